@@ -1,0 +1,302 @@
+#pragma once
+
+// In-place complex and real FFTs over float or double.
+//
+// Layout and conventions (shared by the spectrum display and the analysis library):
+// - ComplexFft: n complex values interleaved (re, im, re, im, ...). Direction +1 computes
+//   X[k] = sum x[j] e^(+2 pi i jk/n) without scaling; direction -1 computes the kernel e^(-2 pi i jk/n)
+//   and divides every value by n, so that +1 followed by -1 returns the input.
+// - RealFft: n real samples in an array of n + 2 values. Direction +1 leaves n/2 + 1 bins:
+//   data[0] = DC, data[1] = 0, (re, im) of bin k at data[2k], data[2k + 1], the Nyquist value at data[n]
+//   and 0 at data[n + 1]. Direction -1 takes that layout and returns the n samples.
+//
+// The work is done by an FftPlan: twiddle factors computed once in double precision, a bit-reversal
+// table, radix-4 passes on short vectors. Plans are immutable after construction and may be shared
+// between threads; FftPlan<T>::Shared keeps one plan per size for the free functions.
+
+#include "numeric/SimdVector.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <numbers>
+#include <vector>
+
+namespace velqar::numeric {
+
+inline bool IsPowerOfTwo(long long n) { return n > 0 && (n & (n - 1)) == 0; }
+
+inline int Log2OfPowerOfTwo(long long n) {
+    int k = 0;
+    while ((1LL << k) < n) ++k;
+    return k;
+}
+
+template <typename T> class FftPlan {
+public:
+    static constexpr int kMaxLog2 = 30;
+
+    // A plan for complex transforms of complexSize values (a power of two, 1 to 2^30) and for real
+    // transforms of 2 * complexSize samples.
+    explicit FftPlan(int complexSize);
+
+    int ComplexSize() const { return n_; }
+    int RealSize() const { return 2 * n_; }
+
+    // One plan per size, built on first use; nullptr when the size is not a power of two in range.
+    static const FftPlan* Shared(int complexSize);
+
+    void Complex(T* data, int direction) const {
+        if (direction > 0) {
+            Transform<1>(data);
+        } else {
+            Transform<-1>(data);
+            Scale(data, 2 * n_, T(1) / static_cast<T>(n_));
+        }
+    }
+
+    void RealForward(T* data) const {
+        Transform<1>(data);
+        SplitReal<1>(data);
+        const T dc = data[0];
+        const T nyquist = data[1];
+        data[0] = dc + nyquist;
+        data[1] = 0;
+        data[2 * n_] = dc - nyquist;
+        data[2 * n_ + 1] = 0;
+    }
+
+    void RealInverse(T* data) const {
+        const T dc = data[0];
+        const T nyquist = data[2 * n_];
+        data[0] = T(0.5) * (dc + nyquist);
+        data[1] = T(0.5) * (dc - nyquist);
+        data[2 * n_] = 0;
+        data[2 * n_ + 1] = 0;
+        SplitReal<-1>(data);
+        Transform<-1>(data);
+        Scale(data, 2 * n_, T(1) / static_cast<T>(n_));
+    }
+
+private:
+    using Vec = SimdVec<T>;
+    static constexpr int kLanes = SimdTraits<T>::kLanes;
+    static constexpr int kPerVec = kLanes / 2; // complex values per vector
+
+    struct Stage {
+        int quarter;        // q: the pass joins four transforms of q values into one of 4q
+        std::size_t offset; // start of the pass's twiddles in twiddles_
+    };
+
+    template <int Dir> void Transform(T* data) const;
+    template <int Dir> void RadixFourPass(T* data, const Stage& stage) const;
+    template <int Dir> void SplitReal(T* data) const;
+    void BitReverse(T* data) const;
+    static void Scale(T* data, int count, T factor) {
+        for (int i = 0; i < count; ++i) data[i] *= factor;
+    }
+
+    int n_ = 1;
+    int log2n_ = 0;
+    std::vector<std::uint32_t> swaps_; // pairs of indices exchanged by the bit reversal
+    std::vector<Stage> stages_;
+    std::vector<T> twiddles_; // per stage and group of kPerVec values: w2, w1, w3 as (re dup, signed im)
+    std::vector<T> split_;    // cos, sin of pi k / n for k = 0 ... n/2 (real-transform split)
+};
+
+template <typename T> FftPlan<T>::FftPlan(int complexSize) {
+    if (!IsPowerOfTwo(complexSize) || complexSize > (1 << kMaxLog2)) complexSize = 1;
+    n_ = complexSize;
+    log2n_ = Log2OfPowerOfTwo(n_);
+
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(n_); ++i) {
+        std::uint32_t r = 0;
+        for (int b = 0; b < log2n_; ++b) r |= ((i >> b) & 1u) << (log2n_ - 1 - b);
+        if (i < r) {
+            swaps_.push_back(i);
+            swaps_.push_back(r);
+        }
+    }
+
+    // Radix-4 passes after the first pass (radix 2 for an odd log2, twiddle-free radix 4 otherwise).
+    int q = (log2n_ & 1) ? 2 : 4;
+    for (; 4LL * q <= n_; q *= 4) {
+        stages_.push_back({q, twiddles_.size()});
+        const double step = 2.0 * std::numbers::pi / (4.0 * q);
+        for (int j0 = 0; j0 < q; j0 += kPerVec) {
+            for (int power : {2, 1, 3}) {
+                for (int lane = 0; lane < kPerVec; ++lane) {
+                    const double a = step * power * (j0 + lane);
+                    twiddles_.push_back(static_cast<T>(std::cos(a)));
+                    twiddles_.push_back(static_cast<T>(std::cos(a)));
+                }
+                for (int lane = 0; lane < kPerVec; ++lane) {
+                    const double a = step * power * (j0 + lane);
+                    twiddles_.push_back(static_cast<T>(-std::sin(a)));
+                    twiddles_.push_back(static_cast<T>(std::sin(a)));
+                }
+            }
+        }
+    }
+
+    const int half = n_ / 2;
+    split_.resize(2 * static_cast<std::size_t>(half + 1));
+    for (int k = 0; k <= half; ++k) {
+        const double a = std::numbers::pi * k / n_;
+        split_[2 * k] = static_cast<T>(std::cos(a));
+        split_[2 * k + 1] = static_cast<T>(std::sin(a));
+    }
+}
+
+template <typename T> const FftPlan<T>* FftPlan<T>::Shared(int complexSize) {
+    if (!IsPowerOfTwo(complexSize) || complexSize > (1 << kMaxLog2)) return nullptr;
+    static std::array<std::once_flag, kMaxLog2 + 1> once;
+    static std::array<std::unique_ptr<FftPlan>, kMaxLog2 + 1> plans;
+    const int k = Log2OfPowerOfTwo(complexSize);
+    std::call_once(once[k], [&] { plans[k] = std::make_unique<FftPlan>(complexSize); });
+    return plans[k].get();
+}
+
+template <typename T> void FftPlan<T>::BitReverse(T* data) const {
+    const std::uint32_t* s = swaps_.data();
+    const std::size_t count = swaps_.size();
+    for (std::size_t p = 0; p < count; p += 2) {
+        T* a = data + 2 * static_cast<std::size_t>(s[p]);
+        T* b = data + 2 * static_cast<std::size_t>(s[p + 1]);
+        const T re = a[0];
+        const T im = a[1];
+        a[0] = b[0];
+        a[1] = b[1];
+        b[0] = re;
+        b[1] = im;
+    }
+}
+
+template <typename T> template <int Dir> void FftPlan<T>::Transform(T* data) const {
+    if (n_ < 2) return;
+    BitReverse(data);
+    if (log2n_ & 1) {
+        for (int i = 0; i < 2 * n_; i += 4) {
+            const T ar = data[i], ai = data[i + 1], br = data[i + 2], bi = data[i + 3];
+            data[i] = ar + br;
+            data[i + 1] = ai + bi;
+            data[i + 2] = ar - br;
+            data[i + 3] = ai - bi;
+        }
+    } else {
+        // Four transforms of one value each into one of four: no twiddles.
+        for (int i = 0; i < 2 * n_; i += 8) {
+            T* x = data + i;
+            const T t0r = x[0] + x[2], t0i = x[1] + x[3];
+            const T t1r = x[0] - x[2], t1i = x[1] - x[3];
+            const T t2r = x[4] + x[6], t2i = x[5] + x[7];
+            const T dr = x[4] - x[6], di = x[5] - x[7];
+            // t3 = Dir * i * (a2 - a3)
+            const T t3r = -Dir * di, t3i = Dir * dr;
+            x[0] = t0r + t2r;
+            x[1] = t0i + t2i;
+            x[4] = t0r - t2r;
+            x[5] = t0i - t2i;
+            x[2] = t1r + t3r;
+            x[3] = t1i + t3i;
+            x[6] = t1r - t3r;
+            x[7] = t1i - t3i;
+        }
+    }
+    for (const Stage& stage : stages_) RadixFourPass<Dir>(data, stage);
+}
+
+// Joins four interleaved sub-transforms of q values (in the bit-reversed order A0, A2, A1, A3 of a
+// decimation in time) into one transform of 4q values.
+template <typename T> template <int Dir> void FftPlan<T>::RadixFourPass(T* data, const Stage& stage) const {
+    const int q = stage.quarter;
+    const std::size_t span = 2 * static_cast<std::size_t>(q); // scalars per quarter
+    const T* twBase = twiddles_.data() + stage.offset;
+    Vec rotate; // multiplies by Dir * i after the pair swap
+    for (int l = 0; l < kLanes; l += 2) {
+        rotate[l] = T(-Dir);
+        rotate[l + 1] = T(Dir);
+    }
+    for (std::size_t block = 0; block < 2 * static_cast<std::size_t>(n_); block += 4 * span) {
+        T* p0 = data + block;
+        T* p1 = p0 + span;
+        T* p2 = p1 + span;
+        T* p3 = p2 + span;
+        const T* tw = twBase;
+        for (std::size_t j = 0; j < span; j += kLanes, tw += 6 * kLanes) {
+            const Vec w2r = SimdLoad(tw), w2i = SimdLoad(tw + kLanes);
+            const Vec w1r = SimdLoad(tw + 2 * kLanes), w1i = SimdLoad(tw + 3 * kLanes);
+            const Vec w3r = SimdLoad(tw + 4 * kLanes), w3i = SimdLoad(tw + 5 * kLanes);
+            const Vec x0 = SimdLoad(p0 + j);
+            const Vec x1 = SimdLoad(p1 + j);
+            const Vec x2 = SimdLoad(p2 + j);
+            const Vec x3 = SimdLoad(p3 + j);
+            Vec a1, a2, a3;
+            if constexpr (Dir > 0) {
+                a1 = x1 * w2r + SwapPairs(x1) * w2i;
+                a2 = x2 * w1r + SwapPairs(x2) * w1i;
+                a3 = x3 * w3r + SwapPairs(x3) * w3i;
+            } else {
+                a1 = x1 * w2r - SwapPairs(x1) * w2i;
+                a2 = x2 * w1r - SwapPairs(x2) * w1i;
+                a3 = x3 * w3r - SwapPairs(x3) * w3i;
+            }
+            const Vec t0 = x0 + a1;
+            const Vec t1 = x0 - a1;
+            const Vec t2 = a2 + a3;
+            const Vec t3 = SwapPairs(a2 - a3) * rotate;
+            SimdStore(p0 + j, t0 + t2);
+            SimdStore(p2 + j, t0 - t2);
+            SimdStore(p1 + j, t1 + t3);
+            SimdStore(p3 + j, t1 - t3);
+        }
+    }
+}
+
+// Separates the half-length transform of the interleaved samples into the spectrum of the real
+// signal (forward), or prepares a spectrum for the half-length inverse (Dir = -1).
+template <typename T> template <int Dir> void FftPlan<T>::SplitReal(T* data) const {
+    const int m = n_;
+    const T c2 = T(-0.5) * Dir;
+    const T* w = split_.data();
+    // The middle pair (k = m/2) maps onto itself unchanged.
+    for (int k = 1; k < (m + 1) / 2; ++k) {
+        T* a = data + 2 * k;
+        T* b = data + 2 * (m - k);
+        const T wr = w[2 * k];
+        const T wi = Dir * w[2 * k + 1];
+        const T h1r = T(0.5) * (a[0] + b[0]);
+        const T h1i = T(0.5) * (a[1] - b[1]);
+        const T h2r = -c2 * (a[1] + b[1]);
+        const T h2i = c2 * (a[0] - b[0]);
+        const T pr = wr * h2r - wi * h2i;
+        const T pi = wr * h2i + wi * h2r;
+        a[0] = h1r + pr;
+        a[1] = h1i + pi;
+        b[0] = h1r - pr;
+        b[1] = pi - h1i;
+    }
+}
+
+// Transforms n complex values stored as 2n values in place (see the top of this file). Sizes that are
+// not powers of two and directions other than +1 and -1 leave the data unchanged.
+template <typename T> void ComplexFft(T* data, int n, int direction) {
+    if (data == nullptr || (direction != 1 && direction != -1)) return;
+    if (const FftPlan<T>* plan = FftPlan<T>::Shared(n)) plan->Complex(data, direction);
+}
+
+// Transforms n real samples in an array of n + 2 values in place (see the top of this file). n must be a
+// power of two of at least 2; other sizes and directions leave the data unchanged.
+template <typename T> void RealFft(T* data, int n, int direction) {
+    if (data == nullptr || n < 2 || (direction != 1 && direction != -1)) return;
+    if (const FftPlan<T>* plan = FftPlan<T>::Shared(n / 2); plan != nullptr && IsPowerOfTwo(n)) {
+        if (direction == 1)
+            plan->RealForward(data);
+        else
+            plan->RealInverse(data);
+    }
+}
+
+} // namespace velqar::numeric
