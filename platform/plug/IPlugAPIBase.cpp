@@ -1,0 +1,89 @@
+#include "platform/plug/IPlugAPIBase.h"
+
+namespace iplug {
+
+IPlugAPIBase::IPlugAPIBase(const Config& config) : IPluginBase(config), IPlugProcessor(config) {}
+
+IPlugAPIBase::~IPlugAPIBase() = default;
+
+void IPlugAPIBase::SetHostInfo(std::string_view name, int version) {
+    {
+        std::lock_guard<std::mutex> guard(mHostNameLock);
+        mHostName.assign(name);
+    }
+    mHostVersion.store(version, std::memory_order_relaxed);
+    mHostCode.store(IdentifyHostName(name), std::memory_order_release);
+}
+
+std::string IPlugAPIBase::GetHostName() const {
+    std::lock_guard<std::mutex> guard(mHostNameLock);
+    return mHostName;
+}
+
+bool IPlugAPIBase::SetParameterValueFromHost(int paramIdx, double normalizedValue, int sampleOffset) {
+    IParam* param = GetParam(paramIdx);
+    if (!param) return false;
+    param->SetNormalized(normalizedValue);
+    OnParamChange(paramIdx, kHost, sampleOffset);
+    MarkParamForEditor(paramIdx);
+    return true;
+}
+
+void IPlugAPIBase::BeginInformHostOfParamChange(int paramIdx) {
+    if (IPlugHost* host = GetHost(); host && GetParam(paramIdx)) host->BeginParamEdit(paramIdx);
+}
+
+void IPlugAPIBase::InformHostOfParamChange(int paramIdx, double normalizedValue) {
+    if (IPlugHost* host = GetHost(); host && GetParam(paramIdx))
+        host->PerformParamEdit(paramIdx, normalizedValue);
+}
+
+void IPlugAPIBase::EndInformHostOfParamChange(int paramIdx) {
+    if (IPlugHost* host = GetHost(); host && GetParam(paramIdx)) host->EndParamEdit(paramIdx);
+}
+
+void IPlugAPIBase::InformHostOfIOChanged() {
+    if (IPlugHost* host = GetHost()) host->IOChanged();
+}
+
+void IPlugAPIBase::SetLatency(int samples) {
+    IPlugProcessor::SetLatency(samples);
+    if (IPlugHost* host = GetHost()) host->LatencyChanged(samples);
+}
+
+void IPlugAPIBase::BeginInformHostOfParamChangeFromUI(int paramIdx) {
+    BeginInformHostOfParamChange(paramIdx);
+    IPluginBase::BeginInformHostOfParamChangeFromUI(paramIdx);
+}
+
+void IPlugAPIBase::EndInformHostOfParamChangeFromUI(int paramIdx) {
+    EndInformHostOfParamChange(paramIdx);
+    IPluginBase::EndInformHostOfParamChangeFromUI(paramIdx);
+}
+
+void IPlugAPIBase::SendParameterValueFromUI(int paramIdx, double normalizedValue) {
+    IParam* param = GetParam(paramIdx);
+    if (!param) return;
+    param->SetNormalized(normalizedValue);
+    InformHostOfParamChange(paramIdx, param->GetNormalized());
+    OnParamChange(paramIdx, kUI, -1);
+}
+
+void IPlugAPIBase::SetParameterValueFromUIWithoutHandler(int paramIdx, double normalizedValue) {
+    IParam* param = GetParam(paramIdx);
+    if (!param) return;
+    param->SetNormalized(normalizedValue);
+    InformHostOfParamChange(paramIdx, param->GetNormalized());
+}
+
+bool IPlugAPIBase::EditorResizeFromUI(int width, int height) {
+    IPlugHost* host = GetHost();
+    return host ? host->EditorResizeRequested(width, height) : false;
+}
+
+void IPlugAPIBase::OnRestoreState() {
+    IPluginBase::OnRestoreState();
+    if (IPlugHost* host = GetHost()) host->ParametersChanged();
+}
+
+} // namespace iplug

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/plug/IPlugHost.h"
+#include "platform/plug/IPlugProcessor.h"
+#include "platform/plug/IPluginBase.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace iplug {
+
+/// The plug-in base every product class derives from: configuration, parameters, presets, state,
+/// editor delegate, processing part, and the seam to the host (IPlugHost).
+///
+/// Format wrappers and the test host drive an instance through these public calls and receive its
+/// notifications through the IPlugHost they attach.
+class IPlugAPIBase : public IPluginBase, public IPlugProcessor {
+public:
+    explicit IPlugAPIBase(const Config& config);
+    ~IPlugAPIBase() override;
+
+    // --- host seam ------------------------------------------------------------------------------
+    /// Attach the host side before the first call that informs it; null detaches.
+    void SetHost(IPlugHost* host) { mHost.store(host, std::memory_order_release); }
+    IPlugHost* GetHost() const { return mHost.load(std::memory_order_acquire); }
+
+    /// The host has announced itself: stores the name and version and sets the HostCode through
+    /// IdentifyHostName.
+    void SetHostInfo(std::string_view name, int version = 0);
+    /// -1 until the host has announced itself, 0 for an unknown host, else the product's code.
+    int GetHostCode() const { return mHostCode.load(std::memory_order_acquire); }
+    std::string GetHostName() const;
+    int GetHostVersion() const { return mHostVersion.load(std::memory_order_relaxed); }
+
+    /// Host automation: stores the value, runs OnParamChange(kHost) and marks it for the editor.
+    /// False for an unknown index.
+    bool SetParameterValueFromHost(int paramIdx, double normalizedValue, int sampleOffset = -1);
+
+    // --- informing the host -----------------------------------------------------------------------
+    void BeginInformHostOfParamChange(int paramIdx);
+    void InformHostOfParamChange(int paramIdx, double normalizedValue);
+    void EndInformHostOfParamChange(int paramIdx);
+    void InformHostOfIOChanged();
+    /// Stores the latency and tells the host.
+    void SetLatency(int samples) override;
+
+    // --- editor delegate calls that reach the host ------------------------------------------------
+    void BeginInformHostOfParamChangeFromUI(int paramIdx) override;
+    void EndInformHostOfParamChangeFromUI(int paramIdx) override;
+    void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;
+    void SetParameterValueFromUIWithoutHandler(int paramIdx, double normalizedValue) override;
+    bool EditorResizeFromUI(int width, int height) override;
+
+protected:
+    /// The product turns a host's name into its HostCode (0 when unknown).
+    virtual int IdentifyHostName(std::string_view name) const { return kHostUnknown; }
+    void OnRestoreState() override;
+
+private:
+    std::atomic<IPlugHost*> mHost{nullptr};
+    std::atomic<int> mHostCode{kHostUninit};
+    std::atomic<int> mHostVersion{0};
+    mutable std::mutex mHostNameLock;
+    std::string mHostName;
+};
+
+} // namespace iplug

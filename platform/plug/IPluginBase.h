@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/plug/IByteChunk.h"
+#include "platform/plug/IEditorDelegate.h"
+#include "platform/plug/IPlugConfig.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace iplug {
+
+/// The plug-in's identity and configuration, its preset slots and its state hooks.
+class IPluginBase : public IEditorDelegate {
+public:
+    explicit IPluginBase(const Config& config);
+    ~IPluginBase() override;
+
+    // --- identity and configuration -----------------------------------------------------------
+    const Config& GetConfig() const { return mConfig; }
+    const std::string& GetPluginName() const { return mConfig.pluginName; }
+    const std::string& GetProductName() const { return mConfig.productName; }
+    const std::string& GetMfrName() const { return mConfig.mfrName; }
+    /// The packed version (0xMMMMmmpp), or, with decimal set, major·1000 + minor·100 + patch.
+    int GetPluginVersion(bool decimal = false) const;
+    /// "major.minor.patch".
+    std::string GetPluginVersionStr() const;
+    int GetUniqueID() const { return mConfig.uniqueID; }
+    int GetMfrID() const { return mConfig.mfrID; }
+    int GetPluginType() const { return mConfig.plugType; }
+    bool DoesStateChunks() const { return mConfig.plugDoesChunks; }
+    bool DoesMIDIIn() const { return mConfig.plugDoesMidiIn; }
+    bool DoesMIDIOut() const { return mConfig.plugDoesMidiOut; }
+    bool DoesMPE() const { return mConfig.plugDoesMPE; }
+    const std::string& GetBundleID() const { return mConfig.bundleID; }
+    const std::string& GetChannelIOStr() const { return mConfig.channelIOStr; }
+    PluginFormat GetAPI() const { return mConfig.format; }
+    std::string_view GetAPIName() const { return PluginFormatName(mConfig.format); }
+    /// Whether the host is told that the plug-in has an editor; may be switched after construction.
+    bool HasUI() const { return mHasUI.load(std::memory_order_relaxed); }
+    void SetHasUI(bool hasUI) { mHasUI.store(hasUI, std::memory_order_relaxed); }
+    int GetEditorWidth() const { return mConfig.plugWidth; }
+    int GetEditorHeight() const { return mConfig.plugHeight; }
+    int GetMinWidth() const { return mConfig.plugMinWidth; }
+    int GetMaxWidth() const { return mConfig.plugMaxWidth; }
+    int GetMinHeight() const { return mConfig.plugMinHeight; }
+    int GetMaxHeight() const { return mConfig.plugMaxHeight; }
+
+    // --- state hooks the product overrides -------------------------------------------------------
+    /// Appends the state to the chunk. The default writes every parameter's value as a double.
+    virtual bool SerializeState(IByteChunk& chunk) const { return SerializeParams(chunk); }
+    /// Reads the state at startPos; returns the position after it, or a negative value on failure.
+    virtual int UnserializeState(const IByteChunk& chunk, int startPos) {
+        return UnserializeParams(chunk, startPos);
+    }
+    bool SerializeParams(IByteChunk& chunk) const;
+    /// Reads one double per parameter, then runs OnParamReset(kPresetRecall); -1 when data is missing.
+    int UnserializeParams(const IByteChunk& chunk, int startPos);
+
+    // --- whole state, as the format wrappers ask for it -------------------------------------------
+    bool GetStateChunk(IByteChunk& chunk) const { return SerializeState(chunk); }
+    /// Restores through UnserializeState and then lets the host and the editor know.
+    int SetStateChunk(const IByteChunk& chunk, int startPos);
+
+    // --- preset slots -------------------------------------------------------------------------
+    int NPresets() const { return static_cast<int>(mPresets.size()); }
+    IPreset* GetPreset(int idx);
+    const IPreset* GetPreset(int idx) const;
+    int GetCurrentPresetIdx() const { return mCurrentPresetIdx; }
+    std::string GetPresetName(int idx) const;
+    /// Restores a used slot through the state hook (chunk plug-ins) and makes it current.
+    bool RestorePreset(int idx);
+
+protected:
+    /// Called after a state or preset restore; the default marks every parameter for the editor.
+    virtual void OnRestoreState();
+
+private:
+    Config mConfig;
+    std::atomic<bool> mHasUI;
+    std::vector<IPreset> mPresets;
+    int mCurrentPresetIdx = 0;
+};
+
+} // namespace iplug
