@@ -1,0 +1,108 @@
+#include "platform/dsp/CDSPResampler24_44k.h"
+
+#include "platform/dsp/KaiserLowpass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace r8b {
+
+namespace {
+
+constexpr int kMaxRatioLog2 = 8;
+
+// log2 of dst / src when it is a whole power of two within range, else a value out of range.
+int RatioLog2(double src, double dst) {
+    if (!(src > 0.0) || !(dst > 0.0) || !std::isfinite(src) || !std::isfinite(dst))
+        return kMaxRatioLog2 + 1;
+    const double l = std::log2(dst / src);
+    const double r = std::round(l);
+    if (std::fabs(l - r) > 1e-9)
+        return kMaxRatioLog2 + 1;
+    return static_cast<int>(r);
+}
+
+// Taps of step s (1 = next to the lower rate) of a cascade. Edges in units of
+// the lower rate: pass band up to pass, images of [0, 0.5] start at
+// 2^(s-1) - 0.5. The step's output (higher) rate is 2^s.
+std::vector<double> StageTaps(int s, double transBand, double atten) {
+    const double rate = std::ldexp(1.0, s);
+    const double pass = 0.5 * (1.0 - transBand / 100.0);
+    const double stop = std::ldexp(1.0, s - 1) - 0.5;
+    // Step s's delay (length - 1) / 2 is a multiple of 2^(s-1) samples of its
+    // higher rate, so that the delays of all steps add up to whole samples of
+    // the lower rate.
+    return DesignKaiserLowpass(pass / rate, stop / rate, atten, 1 << s);
+}
+
+} // namespace
+
+CDSPResampler24_44k::CDSPResampler24_44k(double srcSampleRate, double dstSampleRate, int maxInLen,
+                                         double reqTransBand, double reqAtten, EDSPFilterPhaseResponse) {
+    mMaxInLen = std::max(1, maxInLen);
+    const int log2 = RatioLog2(srcSampleRate, dstSampleRate);
+    mValid = std::abs(log2) <= kMaxRatioLog2;
+    mRatioLog2 = mValid ? log2 : 0;
+    const double transBand = std::clamp(reqTransBand, 0.5, 45.0);
+    const int steps = std::abs(mRatioLog2);
+
+    std::size_t scratch = 0;
+    std::size_t output = static_cast<std::size_t>(mMaxInLen);
+    for (int s = 1; s <= steps; ++s) {
+        const std::vector<double> taps = StageTaps(s, transBand, reqAtten);
+        mStageLengths.push_back(static_cast<int>(taps.size()));
+        if (mRatioLog2 > 0)
+            mUp.emplace_back(taps);
+        else
+            mDown.emplace(mDown.begin(), taps);
+    }
+    if (mRatioLog2 > 0) {
+        // Step s writes at most 2^s * l samples.
+        output = static_cast<std::size_t>(mMaxInLen) << steps;
+        scratch = output / 2;
+    } else if (mRatioLog2 < 0) {
+        // A decimator writes at most n / 2 + 1 samples for n in.
+        std::size_t n = static_cast<std::size_t>(mMaxInLen);
+        for (int s = 0; s < steps; ++s) {
+            n = n / 2 + 1;
+            if (s + 1 < steps)
+                scratch = std::max(scratch, n);
+        }
+        output = n;
+    }
+    mScratchA.assign(scratch, 0.0);
+    mScratchB.assign(scratch, 0.0);
+    mOutput.assign(output, 0.0);
+}
+
+void CDSPResampler24_44k::clear() noexcept {
+    for (Interpolator2x& u : mUp)
+        u.Clear();
+    for (Decimator2x& d : mDown)
+        d.Clear();
+}
+
+int CDSPResampler24_44k::process(const double* ip, int l, double*& op0) noexcept {
+    op0 = mOutput.data();
+    if (!mValid || l < 0 || l > mMaxInLen)
+        return -1;
+    if (mRatioLog2 == 0) {
+        if (l > 0)
+            std::memcpy(mOutput.data(), ip, static_cast<std::size_t>(l) * sizeof(double));
+        return l;
+    }
+
+    // Ping-pong through the scratch buffers; the last step writes the output.
+    const std::size_t steps = mUp.empty() ? mDown.size() : mUp.size();
+    const double* in = ip;
+    int n = l;
+    for (std::size_t s = 0; s < steps; ++s) {
+        double* out = s + 1 == steps ? mOutput.data() : (s % 2 == 0 ? mScratchA.data() : mScratchB.data());
+        n = mUp.empty() ? mDown[s].Process(in, n, out) : mUp[s].Process(in, n, out);
+        in = out;
+    }
+    return n;
+}
+
+} // namespace r8b

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/dsp/HalfRateStages.h"
+
+#include <vector>
+
+namespace r8b {
+
+enum EDSPFilterPhaseResponse { fprLinearPhase = 0, fprMinPhase = 1 };
+
+// Power-of-two sample-rate converter in double precision: a cascade of 2x
+// polyphase FIR steps, linear phase, for the ratios 1/256 ... 256 (1 passes
+// the signal through).
+//
+// The filter of the first step (next to the lower rate) has its stop band
+// starting at the lower rate's Nyquist frequency and its pass band ending
+// reqTransBand percent below it; every further step only has to remove the
+// images (or aliases) of that band. Each step is designed as a Kaiser-windowed
+// sinc for reqAtten dB, and a down-converter uses exactly the filters of the
+// up-converter of the same ratio, in reverse order.
+//
+// While it absorbs the delay of its filters, process() returns fewer samples
+// (at first none); from then on every call returns exactly l * ratio samples
+// (l a multiple of 1 / ratio when down-converting). A down-converter fed one
+// sample at a time therefore stays silent for as many calls as the delay of
+// an up-and-down pair of the same ratio, counted in samples at the higher
+// rate divided by ratio / 2 (see Latency in the oversampler).
+//
+// All memory is allocated by the constructor.
+class CDSPResampler24_44k {
+public:
+    CDSPResampler24_44k(double srcSampleRate, double dstSampleRate, int maxInLen, double reqTransBand = 2.0,
+                        double reqAtten = 136.32, EDSPFilterPhaseResponse reqPhase = fprLinearPhase);
+
+    CDSPResampler24_44k(const CDSPResampler24_44k&) = delete;
+    CDSPResampler24_44k& operator=(const CDSPResampler24_44k&) = delete;
+
+    // Converts l samples from ip. op0 is set to the converter's own output
+    // buffer, valid until the next call. Returns the number of output samples,
+    // or -1 (nothing consumed) when l is negative or above the longest input
+    // given at construction, or when the rates do not form a supported ratio.
+    int process(const double* ip, int l, double*& op0) noexcept;
+
+    // Back to the state after construction: empty filters, start-up again.
+    void clear() noexcept;
+
+    // Longest output of one call.
+    int getMaxOutLen() const noexcept { return static_cast<int>(mOutput.size()); }
+    int getMaxInLen() const noexcept { return mMaxInLen; }
+    // log2 of the ratio (positive up, negative down), or 0 for pass-through.
+    int getRatioLog2() const noexcept { return mRatioLog2; }
+    bool isValid() const noexcept { return mValid; }
+    // Number of taps of each 2x step, the step next to the lower rate first.
+    std::vector<int> getStageLengths() const { return mStageLengths; }
+
+private:
+    std::vector<Interpolator2x> mUp;  // lower rate first
+    std::vector<Decimator2x> mDown;   // higher rate first
+    std::vector<double> mScratchA;
+    std::vector<double> mScratchB;
+    std::vector<double> mOutput;
+    std::vector<int> mStageLengths;
+    int mMaxInLen = 1;
+    int mRatioLog2 = 0;
+    bool mValid = false;
+};
+
+} // namespace r8b
