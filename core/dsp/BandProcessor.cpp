@@ -1,0 +1,248 @@
+#include "core/dsp/BandProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double kDbToGain = std::numbers::ln10 / 20.0;
+
+struct TypeDesign {
+    int detectorKind;   // detector and solo sections
+    double dynamicMode; // dynamic sections
+    int cutDirection;   // -1: not a cut
+    int cutSlope;
+};
+
+constexpr TypeDesign kTypeDesigns[11] = {
+    {BiquadSection::kMatchedLowPass, 0.0, -1, 0},  {BiquadSection::kMatchedBandPass, 1.0, -1, 0},
+    {BiquadSection::kMatchedHighPass, 2.0, -1, 0}, {BiquadSection::kHighPass, 3.0, 0, 0},
+    {BiquadSection::kHighPass, 4.0, 0, 1},         {BiquadSection::kHighPass, 4.0, 0, 3},
+    {BiquadSection::kHighPass, 4.0, 0, 7},         {BiquadSection::kLowPass, 5.0, 1, 0},
+    {BiquadSection::kLowPass, 6.0, 1, 1},          {BiquadSection::kLowPass, 6.0, 1, 3},
+    {BiquadSection::kLowPass, 6.0, 1, 7},
+};
+
+} // namespace
+
+BandProcessor::BandProcessor() {
+    mDetectorHold.Clear();
+    mReductionHold.Clear();
+}
+
+void BandProcessor::Prepare(double fs) {
+    mSlopeExponent = 0.0;
+    mKneeFactor = 1.0;
+    mGain = 1.0;
+    mGainShared.Set(1.0);
+    mLastLevel.Set(0.0);
+    mFs = fs;
+
+    mReductionRise = std::pow(10.0, 1.0 / (0.6 * fs));
+    mGainPeak.Set(1.0);
+    mReductionMeter.Set(1.0);
+    mDetectorAttack = 0.0;
+    mDetectorRelease = std::pow(10.0, -1.0 / (0.6 * fs));
+    mDetectorMeter.Set(0.0);
+    mDetectorMax.Set(0.0);
+    const int hold = static_cast<int>(3.0 * fs);
+    mDetectorHold.SetTiming(0.0, 0.0, hold);
+    mDetectorHold.SetInverted(false);
+    mDetectorHold.Clear();
+    mReductionHold.SetTiming(0.0, 0.0, hold);
+    mReductionHold.SetInverted(true);
+    mReductionHold.Clear();
+
+    for (auto& s : mDetector) s.Reset();
+    for (auto& s : mSolo) s.Reset();
+    for (auto& s : mAudio) s.Prepare(fs);
+    mLiveDisplay.Prepare(fs);
+    mStaticDisplay.Prepare(fs);
+    for (auto& c : mCascade) c.Reset();
+
+    mDisplayRead.store(0, std::memory_order_release);
+    mSmoother.Clear();
+}
+
+void BandProcessor::Configure(double thresholdDb, double ratio, double attackMs, double releaseMs,
+                              double rangeDb, int type, double freq, double q, double gainDb) {
+    mType.Set(type);
+    mRunType = type;
+
+    const double fs = mFs;
+    const double smooth = std::pow(10.0, -freq / fs);
+    mSmoother.SetCoefficients(smooth, smooth);
+
+    mThreshold = std::pow(10.0, thresholdDb / 20.0);
+    mRatio = ratio;
+    mSlopeExponent = 1.0 / ratio - 1.0;
+    mKneeFactor = 1.0 * std::pow(mThreshold, 1.0 - 1.0 / ratio);
+
+    mAttackCoef = attackMs == 0.0 ? 0.0 : std::exp(-1.0 / (attackMs / 1000.0 * fs));
+    mReleaseCoef = releaseMs == 0.0 ? 0.0 : std::exp(-1.0 / (releaseMs / 1000.0 * fs));
+
+    mRangeLimit = std::pow(10.0, rangeDb / 20.0);
+    mRangeLimitInverse = 1.0 / mRangeLimit;
+
+    ResetMeters();
+
+    // A design frequency at or above half the processing rate would make the
+    // filters unstable (low host rates without oversampling).
+    const double f = std::min(freq, 0.499 * fs);
+
+    const bool known = type >= 0 && type <= 10;
+    const TypeDesign& d = kTypeDesigns[known ? type : 0];
+    if (known && d.cutDirection >= 0) {
+        for (auto& c : mCascade) c.DesignCut(d.cutDirection, f, 0.0, q, fs, d.cutSlope);
+    }
+    const int detectorKind = known ? d.detectorKind : -1;
+    for (auto& s : mDetector) s.Design(detectorKind, f, 0.0, q, fs);
+    for (auto& s : mSolo) s.Design(detectorKind, f, 0.0, q, fs);
+
+    const double signedRange = ratio < 1.0 ? -rangeDb : rangeDb;
+    const double mode = known ? d.dynamicMode : -1.0;
+    for (auto& s : mAudio) s.Design(mode, f, q, gainDb, signedRange);
+    mLiveDisplay.Design(mode, f, q, gainDb, signedRange);
+    mStaticDisplay.Design(mode, f, q, gainDb, signedRange);
+
+    mGainDb = gainDb;
+    mStaticGain = std::exp(gainDb * kDbToGain);
+
+    mLiveDisplay.SetGainDb(gainDb);
+    mStaticDisplay.SetGainDb(gainDb);
+}
+
+void BandProcessor::ResetMeters() noexcept {
+    mGainPeak.Set(1.0);
+    mReductionMeter.Set(1.0);
+    mDetectorMeter.Set(0.0);
+    mDetectorMax.Set(0.0);
+    mDetectorHold.Clear();
+    mReductionHold.Clear();
+}
+
+void BandProcessor::ResetState() noexcept { ResetMeters(); }
+
+void BandProcessor::ComputeGain(double x, bool bypass) noexcept {
+    mLastLevel.Set(x);
+
+    const double target = x > mThreshold ? std::exp(std::log(x) * mSlopeExponent) * mKneeFactor : 1.0;
+    const double coef = target < mGain ? mAttackCoef : mReleaseCoef;
+    const double moved = coef * (mGain - target) + target;
+    double g;
+    if (bypass)
+        g = 1.0;
+    else if (mRangeLimit > moved)
+        g = mRangeLimit;
+    else
+        g = std::min(mRangeLimitInverse, moved);
+    mGain = g;
+
+    const double ax = std::fabs(x);
+    if (ax > mDetectorMax.Get())
+        mDetectorMax.Set(ax);
+    const double e = mDetectorMeter.Get();
+    const double eNew = ax > e ? ax : (e - ax) * mDetectorRelease + ax;
+    mDetectorMeter.Set(eNew);
+
+    const double p = mGainPeak.Get();
+    mGainPeak.Set(mRatio < 1.0 ? std::max(p, g) : std::min(p, g));
+    const double m = mReductionMeter.Get();
+    const double mNew = m > g ? g : m * mReductionRise;
+    mReductionMeter.Set(mNew);
+
+    mDetectorHold.Process(eNew);
+    mReductionHold.Process(mNew);
+
+    mGainShared.Set(g);
+}
+
+void BandProcessor::ProcessSample(double inA, double inB, double detA, double detB, int channelMode,
+                                  bool isStatic, bool soloListen, bool detectorFilter) noexcept {
+    const bool cut = IsCutType(mRunType);
+    const bool bandStatic = cut || isStatic;
+    const bool midSide = channelMode == kMid || channelMode == kSide;
+    const bool onlyA = channelMode == kLeft || channelMode == kMid;
+    const bool onlyB = channelMode == kRight || channelMode == kSide;
+
+    double a, b, da, db;
+    if (midSide) {
+        a = (inA + inB) / 2.0;
+        b = (inA - inB) / 2.0;
+        da = (detA + detB) / 2.0;
+        db = (detA - detB) / 2.0;
+    } else {
+        a = inA;
+        b = inB;
+        da = detA;
+        db = detB;
+    }
+
+    if (bandStatic) {
+        if (cut) {
+            if (onlyA)
+                a = mCascade[0].Process(a);
+            else if (onlyB)
+                b = mCascade[1].Process(b);
+            else {
+                a = mCascade[0].Process(a);
+                b = mCascade[1].Process(b);
+            }
+        } else if (onlyA) {
+            a = mAudio[0].ApplyGain(a, mStaticGain, true);
+        } else if (onlyB) {
+            b = mAudio[0].ApplyGain(b, mStaticGain, true);
+        } else {
+            const double h = mSmoother.Process(mStaticGain);
+            a = mAudio[0].ApplyGain(a, h, true);
+            b = mAudio[1].ProcessWith(b, mAudio[0], true);
+        }
+    } else {
+        double level;
+        if (onlyA) {
+            if (detectorFilter)
+                da = mDetector[0].Process(da);
+            level = std::fabs(da);
+        } else if (onlyB) {
+            if (detectorFilter)
+                db = mDetector[1].Process(db);
+            level = std::fabs(db);
+        } else {
+            if (detectorFilter) {
+                da = mDetector[0].Process(da);
+                db = mDetector[1].Process(db);
+            }
+            level = std::max(std::fabs(da), std::fabs(db));
+        }
+        ComputeGain(level, false);
+        const double h = mSmoother.Process(mStaticGain * mGain);
+        if (onlyA) {
+            a = mAudio[0].ApplyGain(a, h, true);
+        } else if (onlyB) {
+            b = mAudio[0].ApplyGain(b, h, true);
+        } else {
+            a = mAudio[0].ApplyGain(a, h, true);
+            b = mAudio[1].ProcessWith(b, mAudio[0], true);
+        }
+    }
+
+    double outA, outB;
+    if (midSide) {
+        outA = a + b;
+        outB = a - b;
+    } else {
+        outA = a;
+        outB = b;
+    }
+
+    if (!bandStatic && mDisplayRead.load(std::memory_order_acquire) == 0)
+        mLiveDisplay.ApplyGain(0.0, mStaticGain * mGain, false);
+
+    if (soloListen) {
+        outA = mSolo[0].Process(outA);
+        outB = mSolo[1].Process(outB);
+    }
+    mOutA = outA;
+    mOutB = outB;
+}

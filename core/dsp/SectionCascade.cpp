@@ -1,0 +1,34 @@
+#include "core/dsp/SectionCascade.h"
+
+namespace {
+struct SlopeEntry {
+    int count;
+    int sections[4];
+};
+constexpr SlopeEntry kSlopeTable[8] = {{1, {0}},       {1, {1}},       {2, {0, 1}},       {2, {1, 2}},
+                                       {3, {0, 1, 2}}, {3, {1, 2, 3}}, {4, {0, 1, 2, 3}}, {4, {1, 2, 3, 4}}};
+} // namespace
+
+int SectionCascade::RunCount(int slope) noexcept {
+    return slope >= 0 && slope < 8 ? kSlopeTable[slope].count : 0;
+}
+
+int SectionCascade::RunSection(int slope, int i) noexcept {
+    return kSlopeTable[slope].sections[i];
+}
+
+void SectionCascade::Reset() noexcept {
+    for (auto& s : mSections) s.Reset();
+}
+
+void SectionCascade::DesignCut(int direction, double freq, double gainDb, double q, double fs,
+                               int slope) noexcept {
+    mSlope.Set(slope);
+    mRunSlope = slope;
+    if (direction != kLowCut && direction != kHighCut)
+        return;
+    const int first = direction == kLowCut ? BiquadSection::kHighPass1 : BiquadSection::kLowPass1HalfAngle;
+    const int second = direction == kLowCut ? BiquadSection::kMatchedHighPass : BiquadSection::kMatchedLowPass;
+    mSections[0].Design(first, freq, gainDb, q, fs);
+    for (int i = 1; i < kSections; ++i) mSections[static_cast<std::size_t>(i)].Design(second, freq, gainDb, q, fs);
+}
