@@ -16,12 +16,14 @@
 
 #include "numeric/SimdVector.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <numbers>
+#include <type_traits>
 #include <vector>
 
 namespace velqar::numeric {
@@ -35,6 +37,8 @@ inline int Log2OfPowerOfTwo(long long n) {
 }
 
 template <typename T> class FftPlan {
+    static_assert(std::is_same_v<T, float> || std::is_same_v<T, double>);
+
 public:
     static constexpr int kMaxLog2 = 30;
 
@@ -48,7 +52,15 @@ public:
     // One plan per size, built on first use; nullptr when the size is not a power of two in range.
     static const FftPlan* Shared(int complexSize);
 
-    void Complex(T* data, int direction) const {
+    // Complex transform of ComplexSize() values; direction > 0 is +1, otherwise -1.
+    void Complex(T* data, int direction) const;
+    // Real transform of RealSize() samples in RealSize() + 2 values.
+    void RealForward(T* data) const;
+    void RealInverse(T* data) const;
+
+    // The transforms themselves, inlined into the kernels of Fft.cpp (which the compiler builds once per
+    // instruction set and picks at run time).
+    VELQAR_SIMD_INLINE void ComplexInline(T* data, int direction) const {
         if (direction > 0) {
             Transform<1>(data);
         } else {
@@ -57,7 +69,7 @@ public:
         }
     }
 
-    void RealForward(T* data) const {
+    VELQAR_SIMD_INLINE void RealForwardInline(T* data) const {
         Transform<1>(data);
         SplitReal<1>(data);
         const T dc = data[0];
@@ -68,7 +80,7 @@ public:
         data[2 * n_ + 1] = 0;
     }
 
-    void RealInverse(T* data) const {
+    VELQAR_SIMD_INLINE void RealInverseInline(T* data) const {
         const T dc = data[0];
         const T nyquist = data[2 * n_];
         data[0] = T(0.5) * (dc + nyquist);
@@ -90,11 +102,16 @@ private:
         std::size_t offset; // start of the pass's twiddles in twiddles_
     };
 
-    template <int Dir> void Transform(T* data) const;
-    template <int Dir> void RadixFourPass(T* data, const Stage& stage) const;
-    template <int Dir> void SplitReal(T* data) const;
-    void BitReverse(T* data) const;
-    static void Scale(T* data, int count, T factor) {
+    // Passes whose blocks fit this many bytes run block by block, while the block is in the cache.
+    static constexpr int kChunkBytes = 16384;
+
+    template <int Dir> VELQAR_SIMD_INLINE void Transform(T* data) const;
+    template <int Dir> VELQAR_SIMD_INLINE void RadixFourPass(T* data, int count, const Stage& stage) const;
+    template <int Dir> VELQAR_SIMD_INLINE void FirstRadixFourPass(T* data, int count) const;
+    template <int Dir> VELQAR_SIMD_INLINE void LastRadixTwoPass(T* data) const;
+    template <int Dir> VELQAR_SIMD_INLINE void SplitReal(T* data) const;
+    VELQAR_SIMD_INLINE void BitReverse(T* data) const;
+    VELQAR_SIMD_INLINE static void Scale(T* data, int count, T factor) {
         for (int i = 0; i < count; ++i) data[i] *= factor;
     }
 
@@ -102,8 +119,25 @@ private:
     int log2n_ = 0;
     std::vector<std::uint32_t> swaps_; // pairs of indices exchanged by the bit reversal
     std::vector<Stage> stages_;
-    std::vector<T> twiddles_; // per stage and group of kPerVec values: w2, w1, w3 as (re dup, signed im)
-    std::vector<T> split_;    // cos, sin of pi k / n for k = 0 ... n/2 (real-transform split)
+    // Per radix-4 stage and group of kPerVec values: w^2j, w^j, w^3j as (re, re) pairs then (-im, im)
+    // pairs; then the last radix-2 pass's w^j in the same form.
+    std::vector<T> twiddles_;
+    std::size_t lastOffset_ = 0; // twiddles of the last radix-2 pass
+    std::vector<T> split_;       // cos, sin of pi k / n for k = 0 ... n/2 (real-transform split)
+
+    // Appends e^(i step j) for j = j0 ... j0 + kPerVec - 1 as (re, re) pairs, then (-im, im) pairs.
+    void AppendTwiddleGroup(double step, int j0) {
+        for (int lane = 0; lane < kPerVec; ++lane) {
+            const double c = std::cos(step * (j0 + lane));
+            twiddles_.push_back(static_cast<T>(c));
+            twiddles_.push_back(static_cast<T>(c));
+        }
+        for (int lane = 0; lane < kPerVec; ++lane) {
+            const double sn = std::sin(step * (j0 + lane));
+            twiddles_.push_back(static_cast<T>(-sn));
+            twiddles_.push_back(static_cast<T>(sn));
+        }
+    }
 };
 
 template <typename T> FftPlan<T>::FftPlan(int complexSize) {
@@ -120,25 +154,17 @@ template <typename T> FftPlan<T>::FftPlan(int complexSize) {
         }
     }
 
-    // Radix-4 passes after the first pass (radix 2 for an odd log2, twiddle-free radix 4 otherwise).
-    int q = (log2n_ & 1) ? 2 : 4;
-    for (; 4LL * q <= n_; q *= 4) {
+    // Radix-4 passes after the twiddle-free first one, then for an odd log2 a last radix-2 pass.
+    for (int q = 4; 4LL * q <= n_; q *= 4) {
         stages_.push_back({q, twiddles_.size()});
         const double step = 2.0 * std::numbers::pi / (4.0 * q);
         for (int j0 = 0; j0 < q; j0 += kPerVec) {
-            for (int power : {2, 1, 3}) {
-                for (int lane = 0; lane < kPerVec; ++lane) {
-                    const double a = step * power * (j0 + lane);
-                    twiddles_.push_back(static_cast<T>(std::cos(a)));
-                    twiddles_.push_back(static_cast<T>(std::cos(a)));
-                }
-                for (int lane = 0; lane < kPerVec; ++lane) {
-                    const double a = step * power * (j0 + lane);
-                    twiddles_.push_back(static_cast<T>(-std::sin(a)));
-                    twiddles_.push_back(static_cast<T>(std::sin(a)));
-                }
-            }
+            for (int power : {2, 1, 3}) AppendTwiddleGroup(step * power, j0);
         }
+    }
+    if ((log2n_ & 1) && n_ >= 2 * kPerVec) {
+        lastOffset_ = twiddles_.size();
+        for (int j0 = 0; j0 < n_ / 2; j0 += kPerVec) AppendTwiddleGroup(2.0 * std::numbers::pi / n_, j0);
     }
 
     const int half = n_ / 2;
@@ -159,7 +185,7 @@ template <typename T> const FftPlan<T>* FftPlan<T>::Shared(int complexSize) {
     return plans[k].get();
 }
 
-template <typename T> void FftPlan<T>::BitReverse(T* data) const {
+template <typename T> inline void FftPlan<T>::BitReverse(T* data) const {
     const std::uint32_t* s = swaps_.data();
     const std::size_t count = swaps_.size();
     for (std::size_t p = 0; p < count; p += 2) {
@@ -174,43 +200,70 @@ template <typename T> void FftPlan<T>::BitReverse(T* data) const {
     }
 }
 
-template <typename T> template <int Dir> void FftPlan<T>::Transform(T* data) const {
+template <typename T> template <int Dir> inline void FftPlan<T>::Transform(T* data) const {
     if (n_ < 2) return;
     BitReverse(data);
-    if (log2n_ & 1) {
-        for (int i = 0; i < 2 * n_; i += 4) {
-            const T ar = data[i], ai = data[i + 1], br = data[i + 2], bi = data[i + 3];
-            data[i] = ar + br;
-            data[i + 1] = ai + bi;
-            data[i + 2] = ar - br;
-            data[i + 3] = ai - bi;
-        }
-    } else {
-        // Four transforms of one value each into one of four: no twiddles.
-        for (int i = 0; i < 2 * n_; i += 8) {
-            T* x = data + i;
-            const T t0r = x[0] + x[2], t0i = x[1] + x[3];
-            const T t1r = x[0] - x[2], t1i = x[1] - x[3];
-            const T t2r = x[4] + x[6], t2i = x[5] + x[7];
-            const T dr = x[4] - x[6], di = x[5] - x[7];
-            // t3 = Dir * i * (a2 - a3)
-            const T t3r = -Dir * di, t3i = Dir * dr;
-            x[0] = t0r + t2r;
-            x[1] = t0i + t2i;
-            x[4] = t0r - t2r;
-            x[5] = t0i - t2i;
-            x[2] = t1r + t3r;
-            x[3] = t1i + t3i;
-            x[6] = t1r - t3r;
-            x[7] = t1i - t3i;
-        }
+    if (n_ == 2) {
+        const T ar = data[0], ai = data[1], br = data[2], bi = data[3];
+        data[0] = ar + br;
+        data[1] = ai + bi;
+        data[2] = ar - br;
+        data[3] = ai - bi;
+        return;
     }
-    for (const Stage& stage : stages_) RadixFourPass<Dir>(data, stage);
+    const int chunk = std::min(n_, static_cast<int>(kChunkBytes / (2 * sizeof(T))));
+    std::size_t s = 0;
+    while (s < stages_.size() && 4 * stages_[s].quarter <= chunk) ++s;
+    for (int start = 0; start < n_; start += chunk) {
+        T* block = data + 2 * static_cast<std::size_t>(start);
+        FirstRadixFourPass<Dir>(block, chunk);
+        for (std::size_t k = 0; k < s; ++k) RadixFourPass<Dir>(block, chunk, stages_[k]);
+    }
+    for (std::size_t k = s; k < stages_.size(); ++k) RadixFourPass<Dir>(data, n_, stages_[k]);
+    if (log2n_ & 1) LastRadixTwoPass<Dir>(data);
+}
+
+// Four transforms of one value each into one of four values: no twiddles.
+template <typename T> template <int Dir> inline void FftPlan<T>::FirstRadixFourPass(T* data, int count) const {
+    for (int i = 0; i < 2 * count; i += 8) {
+        T* x = data + i;
+        const T t0r = x[0] + x[2], t0i = x[1] + x[3];
+        const T t1r = x[0] - x[2], t1i = x[1] - x[3];
+        const T t2r = x[4] + x[6], t2i = x[5] + x[7];
+        const T dr = x[4] - x[6], di = x[5] - x[7];
+        const T t3r = -Dir * di, t3i = Dir * dr; // Dir * i * (a2 - a3)
+        x[0] = t0r + t2r;
+        x[1] = t0i + t2i;
+        x[4] = t0r - t2r;
+        x[5] = t0i - t2i;
+        x[2] = t1r + t3r;
+        x[3] = t1i + t3i;
+        x[6] = t1r - t3r;
+        x[7] = t1i - t3i;
+    }
+}
+
+// Joins the two halves (transforms of the even and the odd samples) into the whole transform.
+template <typename T> template <int Dir> inline void FftPlan<T>::LastRadixTwoPass(T* data) const {
+    const std::size_t half = static_cast<std::size_t>(n_); // scalars per half
+    const T* tw = twiddles_.data() + lastOffset_;
+    T* p0 = data;
+    T* p1 = data + half;
+    for (std::size_t j = 0; j < half; j += kLanes, tw += 2 * kLanes) {
+        const Vec wr = SimdLoad(tw), wi = SimdLoad(tw + kLanes);
+        const Vec x0 = SimdLoad(p0 + j);
+        const Vec x1 = SimdLoad(p1 + j);
+        const Vec a1 = Dir > 0 ? x1 * wr + SwapPairs(x1) * wi : x1 * wr - SwapPairs(x1) * wi;
+        SimdStore(p0 + j, x0 + a1);
+        SimdStore(p1 + j, x0 - a1);
+    }
 }
 
 // Joins four interleaved sub-transforms of q values (in the bit-reversed order A0, A2, A1, A3 of a
 // decimation in time) into one transform of 4q values.
-template <typename T> template <int Dir> void FftPlan<T>::RadixFourPass(T* data, const Stage& stage) const {
+template <typename T>
+template <int Dir>
+inline void FftPlan<T>::RadixFourPass(T* data, int count, const Stage& stage) const {
     const int q = stage.quarter;
     const std::size_t span = 2 * static_cast<std::size_t>(q); // scalars per quarter
     const T* twBase = twiddles_.data() + stage.offset;
@@ -219,7 +272,7 @@ template <typename T> template <int Dir> void FftPlan<T>::RadixFourPass(T* data,
         rotate[l] = T(-Dir);
         rotate[l + 1] = T(Dir);
     }
-    for (std::size_t block = 0; block < 2 * static_cast<std::size_t>(n_); block += 4 * span) {
+    for (std::size_t block = 0; block < 2 * static_cast<std::size_t>(count); block += 4 * span) {
         T* p0 = data + block;
         T* p1 = p0 + span;
         T* p2 = p1 + span;
@@ -257,7 +310,7 @@ template <typename T> template <int Dir> void FftPlan<T>::RadixFourPass(T* data,
 
 // Separates the half-length transform of the interleaved samples into the spectrum of the real
 // signal (forward), or prepares a spectrum for the half-length inverse (Dir = -1).
-template <typename T> template <int Dir> void FftPlan<T>::SplitReal(T* data) const {
+template <typename T> template <int Dir> inline void FftPlan<T>::SplitReal(T* data) const {
     const int m = n_;
     const T c2 = T(-0.5) * Dir;
     const T* w = split_.data();
@@ -279,6 +332,17 @@ template <typename T> template <int Dir> void FftPlan<T>::SplitReal(T* data) con
         b[1] = pi - h1i;
     }
 }
+
+void FftComplexKernel(const FftPlan<float>& plan, float* data, int direction);
+void FftComplexKernel(const FftPlan<double>& plan, double* data, int direction);
+void FftRealKernel(const FftPlan<float>& plan, float* data, int direction);
+void FftRealKernel(const FftPlan<double>& plan, double* data, int direction);
+
+template <typename T> void FftPlan<T>::Complex(T* data, int direction) const {
+    FftComplexKernel(*this, data, direction);
+}
+template <typename T> void FftPlan<T>::RealForward(T* data) const { FftRealKernel(*this, data, 1); }
+template <typename T> void FftPlan<T>::RealInverse(T* data) const { FftRealKernel(*this, data, -1); }
 
 // Transforms n complex values stored as 2n values in place (see the top of this file). Sizes that are
 // not powers of two and directions other than +1 and -1 leave the data unchanged.
