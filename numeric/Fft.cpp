@@ -1,3 +1,8 @@
+// Vectors pass between inlined helpers only: the calling convention for 32-byte vectors never applies.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 #include "numeric/Fft.h"
 
 // The transforms are compiled twice, for the baseline instruction set and for AVX2, and the loader

@@ -26,6 +26,12 @@
 #include <type_traits>
 #include <vector>
 
+// The vector helpers are always inlined: the calling convention for 32-byte vectors never applies.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace velqar::numeric {
 
 inline bool IsPowerOfTwo(long long n) { return n > 0 && (n & (n - 1)) == 0; }
@@ -364,3 +370,7 @@ template <typename T> void RealFft(T* data, int n, int direction) {
 }
 
 } // namespace velqar::numeric
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif

@@ -8,6 +8,12 @@
 #include <cstddef>
 #include <cstring>
 
+// Every function here is inlined, so the calling convention for 32-byte vectors never applies.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace velqar::numeric {
 
 template <typename T> struct SimdTraits {
@@ -47,3 +53,7 @@ VELQAR_SIMD_INLINE SimdVec<double> SwapPairs(SimdVec<double> v) {
 }
 
 } // namespace velqar::numeric
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
