@@ -1,0 +1,14 @@
+#include "core/dsp/DelayLine.h"
+
+#include <algorithm>
+
+void DelayLine::Allocate(int capacity, int length) {
+    mBuffer.assign(static_cast<std::size_t>(std::max(1, capacity)), 0.0);
+    mPosition = 0;
+    mLength = 0;
+    SetLength(length);
+}
+
+void DelayLine::SetLength(int length) noexcept {
+    mLength = std::clamp(length, 0, Capacity());
+}

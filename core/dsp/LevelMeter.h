@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/dsp/DelayLine.h"
+#include "core/dsp/KWeightingStage.h"
+#include "core/dsp/MeanSquareWindow.h"
+#include "core/dsp/PeakHold.h"
+#include "core/dsp/SharedValue.h"
+#include "core/dsp/VuFilter.h"
+
+#include <array>
+#include <atomic>
+
+// One main level meter: measures two channels (A, B) per sample in one of the
+// "Main Meter Mode" modes and keeps a reading for the editor, the display gain
+// that turns it into the shown level, and a held reading.
+//
+// Threads: SetMode and Configure replace buffers and run only while no audio
+// block runs (under the plug-in's main lock). Process runs on the audio thread.
+// The editor reads Reading, DisplayGain and the held reading at any time, and
+// asks for a reset with RequestReset, which the next Process carries out.
+class LevelMeter {
+public:
+    // "Main Meter Mode" indices.
+    enum Mode : int { kPeak = 0, kRms = 1, kEbuMomentary = 2, kEbuShortTerm = 3, kVu = 4 };
+    // Measurement codes: 0 root of one sample's A² + B² (after construction), 1 RMS,
+    // 2 and 3 K-weighted loudness, 4 VU, 5 rectified average, 6 peak, 7 fast VU.
+    enum Code : int {
+        kCodeInstant = 0,
+        kCodeRms = 1,
+        kCodeLoudnessMomentary = 2,
+        kCodeLoudnessShortTerm = 3,
+        kCodeVu = 4,
+        kCodeAverage = 5,
+        kCodePeak = 6,
+        kCodeFastVu = 7
+    };
+    // Channel select of Process: 0 both, 1 and 3 only A, 2 and 4 only B.
+    enum Select : int { kBoth = 0, kLeft = 1, kRight = 2, kMid = 3, kSide = 4 };
+
+    static constexpr double kFloorDb = -144.0;
+
+    LevelMeter();
+
+    // Selects a "Main Meter Mode" (other values measure peaks) for the sample
+    // rate, resets the measurement and sets the held reading to a 3-second hold.
+    // The spare argument has no effect.
+    void SetMode(int type, double fs, int spare = 100);
+    // window, attack, hold and release in seconds, display offset in dB, input delay in ms.
+    void Configure(double windowSeconds, double attackSeconds, double holdSeconds, double releaseSeconds,
+                   double offsetDb, double fs, int code, double delayMs);
+
+    // One sample.
+    void Process(double a, double b, int select) noexcept;
+
+    // Clears the measurement; the held reading, the delays and the coefficients stay.
+    // Only while Process cannot run (the audio thread itself, or under the main lock).
+    void Reset() noexcept;
+    // From any thread: the next Process first clears the measurement and the held reading.
+    void RequestReset() noexcept { mResetRequested.store(true, std::memory_order_release); }
+
+    double Reading() const noexcept { return mReading.Get(); }
+    double DisplayGain() const noexcept { return mDisplayGain.Get(); }
+    double DisplayOffsetDb() const noexcept { return mDisplayOffset.Get(); }
+    PeakHold& HeldReading() noexcept { return mHeld; }
+    const PeakHold& HeldReading() const noexcept { return mHeld; }
+
+    int MeterCode() const noexcept { return mCode; }
+    double Envelope() const noexcept { return mEnvelope; }
+    double MaximumEnvelope() const noexcept { return mMaximum; }
+    double AttackCoefficient() const noexcept { return mAttack; }
+    double ReleaseCoefficient() const noexcept { return mRelease; }
+    int HoldLength() const noexcept { return mHoldLength; }
+    // The last loudness in LUFS of the EBU modes (-144 before the first).
+    double LoudnessLufs() const noexcept { return mWindow.LoudnessDb(); }
+    const MeanSquareWindow& Window() const noexcept { return mWindow; }
+    const KWeightingStage& Stage(int index) const noexcept { return mStages[static_cast<std::size_t>(index)]; }
+    const DelayLine& Delay(int channel) const noexcept { return mDelays[static_cast<std::size_t>(channel)]; }
+
+private:
+    void ApplyBallistics(double x) noexcept;
+
+    double mAttack = 0.0;
+    double mRelease = 0.0;
+    int mHoldLength = 0;
+    int mHoldCounter = 0;
+    int mBallisticsState = 0; // 0 rising, 1 holding, 2 releasing
+    double mEnvelope = 0.0;
+    double mMaximum = 0.0;
+    SharedValue<double> mReading;
+    std::array<KWeightingStage, 4> mStages; // stage 1 A, stage 2 A, stage 1 B, stage 2 B
+    MeanSquareWindow mWindow;
+    VuFilter mVu;
+    MeanSquareWindow mAverage;
+    VuFilter mFastVu;
+    int mCode = kCodeInstant;
+    SharedValue<double> mDisplayGain{1.0};
+    SharedValue<double> mDisplayOffset{0.0};
+    std::array<DelayLine, 2> mDelays;
+    PeakHold mHeld;
+    std::atomic<bool> mResetRequested{false};
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+// The ballistics of a VU meter: two coupled one-pole stages on the rectified
+// mean of two channels, with a little feedback of the output. Scaled by 3π/4,
+// the output of a steady sine settles at its peak amplitude.
+class VuFilter {
+public:
+    static constexpr double kScale = 2.356194490192345; // 3π/4
+
+    // Integration time T in seconds; the output gain follows the offset in dB (1 for 0 dB).
+    void Setup(double seconds, double offsetDb, double fs) noexcept;
+    void Clear() noexcept;
+
+    void Process(double a, double b) noexcept;
+
+    // y × 3π/4 × output gain.
+    double Level() const noexcept { return mY * kScale * mGain; }
+    double Output() const noexcept { return mY; }
+    double MaximumOutput() const noexcept { return mMaxY; }
+    double MaximumInput() const noexcept { return mMaxInput; }
+    double Coefficient() const noexcept { return mK; }
+
+private:
+    double mS = 0.0;
+    double mY = 0.0;
+    double mMaxY = 0.0;
+    double mMaxInput = 0.0;
+    double mK = 0.0;
+    double mGain = 1.0;
+};
