@@ -111,7 +111,8 @@ double IParam::FromNormalized(double normalizedValue) const {
     const double n = std::clamp(std::isnan(normalizedValue) ? 0.0 : normalizedValue, 0.0, 1.0);
     double v = 0.0;
     if (std::holds_alternative<ShapeExp>(mShape) && mMin > 0.0) {
-        v = std::exp(std::log(mMin) + n * std::log(mMax / mMin));
+        // The ends map exactly onto the range's ends.
+        v = n >= 1.0 ? mMax : n <= 0.0 ? mMin : std::exp(std::log(mMin) + n * std::log(mMax / mMin));
     } else if (const auto* pow = std::get_if<ShapePowCurve>(&mShape)) {
         v = mMin + (mMax - mMin) * std::pow(n, pow->exponent);
     } else {
