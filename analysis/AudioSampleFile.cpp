@@ -23,15 +23,28 @@ uint32_t LoadBE32(const unsigned char* p) {
            (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
 }
 
-void StoreLE16(std::vector<unsigned char>& out, uint32_t v) {
-    out.push_back(static_cast<unsigned char>(v));
-    out.push_back(static_cast<unsigned char>(v >> 8));
-}
-void StoreLE32(std::vector<unsigned char>& out, uint32_t v) {
-    StoreLE16(out, v & 0xFFFFu);
-    StoreLE16(out, v >> 16);
-}
-void StoreId(std::vector<unsigned char>& out, const char* id) { out.insert(out.end(), id, id + 4); }
+// The header of a written WAV file (at most 80 bytes).
+class HeaderBytes {
+public:
+    void LE16(uint32_t v) {
+        Byte(v);
+        Byte(v >> 8);
+    }
+    void LE32(uint32_t v) {
+        LE16(v & 0xFFFFu);
+        LE16(v >> 16);
+    }
+    void Id(const char* id) {
+        for (int i = 0; i < 4; ++i) Byte(static_cast<unsigned char>(id[i]));
+    }
+    void Byte(uint32_t v) { bytes_[size_++] = static_cast<unsigned char>(v); }
+    const unsigned char* Data() const { return bytes_; }
+    std::size_t Size() const { return size_; }
+
+private:
+    unsigned char bytes_[80] = {};
+    std::size_t size_ = 0;
+};
 
 void PutLE32(unsigned char* p, uint32_t v) {
     p[0] = static_cast<unsigned char>(v);
@@ -534,34 +547,34 @@ int CAudioSampleFile::WriteWav(const std::string& path) {
     const bool extensible = bytesPerSample > 2 || channels_ > 2;
     const uint32_t dataSize = frames_ * blockAlign;
     const uint32_t pad = dataSize & 1u;
-    std::vector<unsigned char> header;
-    StoreId(header, "RIFF");
-    StoreLE32(header, dataSize + pad + (extensible ? 72u : 36u));
-    StoreId(header, "WAVE");
-    StoreId(header, "fmt ");
-    StoreLE32(header, extensible ? 40u : 16u);
-    StoreLE16(header, extensible ? 0xFFFEu : 1u);
-    StoreLE16(header, channels_);
-    StoreLE32(header, sampleRate_);
-    StoreLE32(header, sampleRate_ * blockAlign);
-    StoreLE16(header, blockAlign);
-    StoreLE16(header, bytesPerSample * 8);
+    HeaderBytes header;
+    header.Id("RIFF");
+    header.LE32(dataSize + pad + (extensible ? 72u : 36u));
+    header.Id("WAVE");
+    header.Id("fmt ");
+    header.LE32(extensible ? 40u : 16u);
+    header.LE16(extensible ? 0xFFFEu : 1u);
+    header.LE16(channels_);
+    header.LE32(sampleRate_);
+    header.LE32(sampleRate_ * blockAlign);
+    header.LE16(blockAlign);
+    header.LE16(bytesPerSample * 8);
     if (extensible) {
         static constexpr unsigned char kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                                         0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-        StoreLE16(header, 22);
-        StoreLE16(header, bytesPerSample * 8);
-        StoreLE32(header, channelMask_);
-        StoreLE16(header, bytesPerSample == 4 ? 3u : 1u);
-        header.insert(header.end(), std::begin(kGuidTail), std::end(kGuidTail));
-        StoreId(header, "fact");
-        StoreLE32(header, 4);
-        StoreLE32(header, frames_);
+        header.LE16(22);
+        header.LE16(bytesPerSample * 8);
+        header.LE32(channelMask_);
+        header.LE16(bytesPerSample == 4 ? 3u : 1u);
+        for (unsigned char b : kGuidTail) header.Byte(b);
+        header.Id("fact");
+        header.LE32(4);
+        header.LE32(frames_);
     }
-    StoreId(header, "data");
-    StoreLE32(header, dataSize);
+    header.Id("data");
+    header.LE32(dataSize);
 
-    bool complete = WriteBytes(f, header.data(), header.size());
+    bool complete = WriteBytes(f, header.Data(), header.Size());
     if (complete && dataSize != 0) {
         const float peak = Peak();
         const float scale = peak > 1.0f ? 1.0f / peak : 1.0f;
