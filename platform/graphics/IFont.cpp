@@ -1,0 +1,131 @@
+#include "platform/graphics/IFont.h"
+
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#include <stb_truetype.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace iplug::igraphics {
+
+namespace {
+const stbtt_fontinfo* InfoOf(const std::vector<unsigned char>& v) {
+    return reinterpret_cast<const stbtt_fontinfo*>(v.data());
+}
+} // namespace
+
+std::vector<uint32_t> DecodeUTF8(std::string_view s) {
+    std::vector<uint32_t> out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + static_cast<size_t>(len) > s.size()) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        uint32_t cp = len == 1 ? c : (c & (0x7F >> len));
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+            if ((cc >> 6) != 2) ok = false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        out.push_back(ok ? cp : 0xFFFD);
+        i += ok ? static_cast<size_t>(len) : 1;
+    }
+    return out;
+}
+
+std::shared_ptr<IFont> IFont::Load(std::span<const unsigned char> bytes) {
+    if (bytes.size() < 12) return nullptr;
+    std::shared_ptr<IFont> font(new IFont());
+    font->mData.assign(bytes.begin(), bytes.end());
+    font->mInfo.assign(sizeof(stbtt_fontinfo), 0);
+    auto* info = reinterpret_cast<stbtt_fontinfo*>(font->mInfo.data());
+    const int offset = stbtt_GetFontOffsetForIndex(font->mData.data(), 0);
+    if (offset < 0 || !stbtt_InitFont(info, font->mData.data(), offset)) return nullptr;
+    return font;
+}
+
+IFont::~IFont() = default;
+
+float IFont::MeasureWidth(std::string_view text, float size) const {
+    const stbtt_fontinfo* info = InfoOf(mInfo);
+    const float scale = stbtt_ScaleForPixelHeight(info, size);
+    const std::vector<uint32_t> cps = DecodeUTF8(text);
+    float w = 0;
+    for (size_t i = 0; i < cps.size(); ++i) {
+        int adv = 0, lsb = 0;
+        stbtt_GetCodepointHMetrics(info, static_cast<int>(cps[i]), &adv, &lsb);
+        w += adv * scale;
+        if (i + 1 < cps.size())
+            w += scale * stbtt_GetCodepointKernAdvance(info, static_cast<int>(cps[i]), static_cast<int>(cps[i + 1]));
+    }
+    return w;
+}
+
+void IFont::VMetrics(float size, float& ascent, float& descent) const {
+    const stbtt_fontinfo* info = InfoOf(mInfo);
+    const float scale = stbtt_ScaleForPixelHeight(info, size);
+    int a = 0, d = 0, gap = 0;
+    stbtt_GetFontVMetrics(info, &a, &d, &gap);
+    ascent = a * scale;
+    descent = d * scale;
+}
+
+IFont::Mask IFont::Rasterise(std::string_view text, float pixelSize, float penX) const {
+    const stbtt_fontinfo* info = InfoOf(mInfo);
+    const float scale = stbtt_ScaleForPixelHeight(info, pixelSize);
+    const std::vector<uint32_t> cps = DecodeUTF8(text);
+    float ascent = 0, descent = 0;
+    VMetrics(pixelSize, ascent, descent);
+
+    Mask m;
+    const float start = penX - std::floor(penX);
+    const float width = MeasureWidth(text, pixelSize);
+    m.x0 = -2;
+    m.y0 = -static_cast<int>(std::ceil(ascent)) - 2;
+    m.w = static_cast<int>(std::ceil(width + start)) + 6;
+    m.h = static_cast<int>(std::ceil(ascent - descent)) + 5;
+    if (m.w <= 0 || m.h <= 0 || cps.empty()) {
+        m.w = m.h = 0;
+        return m;
+    }
+    m.alpha.assign(static_cast<size_t>(m.w * m.h), 0);
+
+    std::vector<unsigned char> glyph;
+    float pen = start;
+    for (size_t i = 0; i < cps.size(); ++i) {
+        const int cp = static_cast<int>(cps[i]);
+        int adv = 0, lsb = 0;
+        stbtt_GetCodepointHMetrics(info, cp, &adv, &lsb);
+        const float fx = std::floor(pen);
+        const float shift = pen - fx;
+        int x0, y0, x1, y1;
+        stbtt_GetCodepointBitmapBoxSubpixel(info, cp, scale, scale, shift, 0, &x0, &y0, &x1, &y1);
+        const int gw = x1 - x0, gh = y1 - y0;
+        if (gw > 0 && gh > 0) {
+            glyph.assign(static_cast<size_t>(gw * gh), 0);
+            stbtt_MakeCodepointBitmapSubpixel(info, glyph.data(), gw, gh, gw, scale, scale, shift, 0, cp);
+            for (int gy = 0; gy < gh; ++gy) {
+                const int my = y0 + gy - m.y0;
+                if (my < 0 || my >= m.h) continue;
+                for (int gx = 0; gx < gw; ++gx) {
+                    const int mx = static_cast<int>(fx) + x0 + gx - m.x0;
+                    if (mx < 0 || mx >= m.w) continue;
+                    uint8_t& d = m.alpha[static_cast<size_t>(my * m.w + mx)];
+                    d = static_cast<uint8_t>(std::min(255, d + glyph[static_cast<size_t>(gy * gw + gx)]));
+                }
+            }
+        }
+        pen += adv * scale;
+        if (i + 1 < cps.size())
+            pen += scale * stbtt_GetCodepointKernAdvance(info, cp, static_cast<int>(cps[i + 1]));
+    }
+    return m;
+}
+
+} // namespace iplug::igraphics

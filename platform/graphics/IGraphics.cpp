@@ -1,0 +1,522 @@
+#include "platform/graphics/IGraphics.h"
+
+#include "platform/graphics/IControls.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STB_IMAGE_STATIC
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace iplug::igraphics {
+
+namespace {
+std::string Upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// "bandframe.png" at scale 2 -> "BANDFRAME@2X.PNG".
+std::string ScaledResourceName(std::string_view name, int scale) {
+    std::string up = Upper(name);
+    if (scale <= 1) return up;
+    const auto dot = up.rfind('.');
+    std::string marker(1, '@');
+    marker += std::to_string(scale);
+    marker += 'X';
+    return dot == std::string::npos ? up + marker : up.substr(0, dot) + marker + up.substr(dot);
+}
+
+std::shared_ptr<const BitmapData> DecodePng(std::span<const unsigned char> bytes) {
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return nullptr;
+    int w = 0, h = 0, comp = 0;
+    unsigned char* px = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &comp, 4);
+    if (!px) return nullptr;
+    auto data = std::make_shared<BitmapData>();
+    data->width = w;
+    data->height = h;
+    data->pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (size_t i = 0; i < data->pixels.size(); ++i) {
+        const unsigned char* p = px + 4 * i;
+        const uint32_t a = p[3];
+        const uint32_t r = (p[0] * a + 127) / 255, g = (p[1] * a + 127) / 255, b = (p[2] * a + 127) / 255;
+        data->pixels[i] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+    stbi_image_free(px);
+    return data;
+}
+} // namespace
+
+IGraphics::IGraphics(IEditorDelegate& delegate, int width, int height, float scale)
+    : mDelegate(delegate), mWidth(width), mHeight(height), mDrawScale(scale),
+      mServices(std::make_unique<DesktopPlatformServices>()) {}
+
+IGraphics::~IGraphics() = default;
+
+// ---- size and scale ---------------------------------------------------------------------------------
+
+void IGraphics::SetScaleConstraints(float lo, float hi) {
+    mMinScale = std::min(lo, hi);
+    mMaxScale = std::max(lo, hi);
+}
+
+void IGraphics::SetSizeConstraints(int minW, int maxW, int minH, int maxH) {
+    mMinW = minW, mMaxW = maxW, mMinH = minH, mMaxH = maxH;
+}
+
+void IGraphics::Resize(int width, int height, float scale) {
+    width = std::clamp(width, mMinW, std::max(mMinW, mMaxW));
+    height = std::clamp(height, mMinH, std::max(mMinH, mMaxH));
+    scale = std::clamp(scale, mMinScale, mMaxScale);
+    // A resize to the current size and scale does nothing, so that handlers that store the size
+    // cannot start another resize.
+    if (width == mWidth && height == mHeight && scale == mDrawScale) return;
+    mWidth = width;
+    mHeight = height;
+    mDrawScale = scale;
+    OnSizeChanged();
+    // The resizer hears of the change only now that the new size and scale are stored.
+    if (mCornerResizer) {
+        mCornerResizer->OnRescale();
+        mCornerResizer->OnResize();
+    }
+    for (auto& c : mControls) c->OnRescale();
+    if (mPopupControl) mPopupControl->OnRescale();
+    if (mTextEntry) mTextEntry->OnRescale();
+    mDelegate.EditorResizeFromUI(static_cast<int>(std::lround(width * scale)),
+                                 static_cast<int>(std::lround(height * scale)));
+    if (mLayoutOnResize) mDelegate.RelayoutEditor();
+    SetAllControlsDirty();
+}
+
+// ---- controls --------------------------------------------------------------------------------------
+
+void IGraphics::PrepareControl(IControl& control, int tag, const std::string& group) {
+    control.SetAttachment(this, &mDelegate, tag, group);
+    control.OnAttached();
+}
+
+IControl* IGraphics::AttachControl(std::unique_ptr<IControl> control, int tag, const std::string& group) {
+    if (!control) return nullptr;
+    PrepareControl(*control, tag, group);
+    mControls.push_back(std::move(control));
+    return mControls.back().get();
+}
+
+IControl* IGraphics::GetControl(int idx) const {
+    return idx >= 0 && idx < NControls() ? mControls[static_cast<size_t>(idx)].get() : nullptr;
+}
+
+IControl* IGraphics::GetControlWithTag(int tag) const {
+    if (tag == kNoTag) return nullptr;
+    for (const auto& c : mControls)
+        if (c->GetTag() == tag) return c.get();
+    return nullptr;
+}
+
+int IGraphics::GetControlIdx(const IControl* control) const {
+    for (int i = 0; i < NControls(); ++i)
+        if (mControls[static_cast<size_t>(i)].get() == control) return i;
+    return -1;
+}
+
+void IGraphics::RemoveAllControls() {
+    mMouseCapture = mMouseOver = mInPopupMenu = mInTextEntry = nullptr;
+    mInteractionIdx = -1;
+    mControls.clear();
+    mCornerResizer.reset();
+    mTextEntry.reset();
+    mPopupControl.reset();
+}
+
+void IGraphics::SetAllControlsDirty() {
+    for (auto& c : mControls) c->SetDirty(false);
+    if (mCornerResizer) mCornerResizer->SetDirty(false);
+}
+
+void IGraphics::AttachCornerResizer(std::unique_ptr<ICornerResizerControl> control, EUIResizerMode mode,
+                                    bool layoutOnResize) {
+    if (!control) return;
+    mResizerMode = mode;
+    mLayoutOnResize = layoutOnResize;
+    mCornerResizer = std::move(control);
+    PrepareControl(*mCornerResizer, kNoTag, "");
+    mCornerResizer->OnRescale();
+    mCornerResizer->OnResize();
+}
+
+void IGraphics::AttachTextEntryControl() {
+    mTextEntry = std::make_unique<ITextEntryControl>();
+    PrepareControl(*mTextEntry, kNoTag, "");
+}
+
+void IGraphics::AttachPopupMenuControl(const IText& text, const IRECT& bounds) {
+    mPopupControl = std::make_unique<IPopupMenuControl>(text, bounds);
+    PrepareControl(*mPopupControl, kNoTag, "");
+}
+
+void IGraphics::SetResizingInProgress(bool on) {
+    mResizingInProgress = on;
+    if (mCornerResizer) mCornerResizer->SetDirty(false);
+}
+
+// ---- pointer -----------------------------------------------------------------------------------------
+
+IControl* IGraphics::GetMouseControl(float x, float y) const {
+    if (mTextEntry && !mTextEntry->IsHidden() && mTextEntry->IsHit(x, y)) return mTextEntry.get();
+    if (mPopupControl && !mPopupControl->IsHidden() && mPopupControl->IsHit(x, y)) return mPopupControl.get();
+    if (mCornerResizer && !mCornerResizer->IsHidden() && mCornerResizer->IsHit(x, y)) return mCornerResizer.get();
+    for (auto it = mControls.rbegin(); it != mControls.rend(); ++it) {
+        IControl* c = it->get();
+        if (c->IsHidden() || c->GetIgnoreMouse() || c->IsDisabled()) continue;
+        if (c->IsHit(x, y)) return c;
+    }
+    return nullptr;
+}
+
+void IGraphics::BeginGesture(IControl& control) {
+    for (int v = 0; v < control.NVals(); ++v)
+        if (control.GetParamIdx(v) > kNoParameter) mDelegate.BeginInformHostOfParamChangeFromUI(control.GetParamIdx(v));
+}
+
+void IGraphics::EndGesture(IControl& control) {
+    for (int v = 0; v < control.NVals(); ++v)
+        if (control.GetParamIdx(v) > kNoParameter) mDelegate.EndInformHostOfParamChangeFromUI(control.GetParamIdx(v));
+}
+
+void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {
+    // A click outside an open text entry ends it, as Enter would.
+    if (mInTextEntry && mTextEntry && !mTextEntry->IsHit(x, y)) SetControlValueAfterTextEdit(mTextEntry->GetEditText());
+    IControl* c = GetMouseControl(x, y);
+    if (!c) return;
+    mMouseCapture = c;
+    mInteractionIdx = GetControlIdx(c);
+    if (c == mCornerResizer.get()) {
+        mResizeStartX = x * mDrawScale;
+        mResizeStartY = y * mDrawScale;
+        mResizeStartScale = mDrawScale;
+    }
+    BeginGesture(*c);
+    c->OnMouseDown(x, y, mod);
+}
+
+void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod) {
+    IControl* c = mMouseCapture;
+    if (mResizingInProgress) SetResizingInProgress(false);
+    if (!c) return;
+    c->OnMouseUp(x, y, mod);
+    EndGesture(*c);
+    mMouseCapture = nullptr;
+    mInteractionIdx = -1;
+}
+
+void IGraphics::OnDragResize(float x, float y) {
+    if (mResizerMode == EUIResizerMode::Scale) {
+        // The pointer's distance from the editor's top-left corner, in device pixels, scales the editor.
+        const float px = x * mDrawScale, py = y * mDrawScale;
+        const float f = std::max(px / std::max(1.f, mResizeStartX), py / std::max(1.f, mResizeStartY));
+        Resize(mWidth, mHeight, mResizeStartScale * f);
+    } else {
+        Resize(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), mDrawScale);
+    }
+}
+
+void IGraphics::OnMouseDrag(float x, float y, float dx, float dy, const IMouseMod& mod) {
+    if (mResizingInProgress) {
+        OnDragResize(x, y);
+        return;
+    }
+    if (mMouseCapture) mMouseCapture->OnMouseDrag(x, y, dx, dy, mod);
+}
+
+void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod) {
+    IControl* c = GetMouseControl(x, y);
+    if (!c) return;
+    if (c->GetMouseDblAsSingleClick()) {
+        OnMouseDown(x, y, mod);
+        return;
+    }
+    // The control holds the pointer until the release, as after a press.
+    mMouseCapture = c;
+    mInteractionIdx = GetControlIdx(c);
+    c->OnMouseDblClick(x, y, mod);
+}
+
+void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float d) {
+    if (IControl* c = GetMouseControl(x, y)) c->OnMouseWheel(x, y, mod, d);
+}
+
+void IGraphics::OnMouseOver(float x, float y, const IMouseMod& mod) {
+    if (!mEnableMouseOver) return;
+    IControl* c = GetMouseControl(x, y);
+    if (c != mMouseOver) {
+        if (mMouseOver) mMouseOver->OnMouseOut();
+        mMouseOver = c;
+    }
+    if (c) c->OnMouseOver(x, y, mod);
+}
+
+void IGraphics::OnMouseOut() {
+    if (mMouseOver) mMouseOver->OnMouseOut();
+    mMouseOver = nullptr;
+}
+
+bool IGraphics::OnKeyDown(int key) { return mInTextEntry && mTextEntry ? mTextEntry->OnKey(key) : false; }
+
+std::string IGraphics::GetShownTooltip() const {
+    if (!mEnableTooltips || !mMouseOver || mMouseOver->IsHidden()) return {};
+    return mMouseOver->GetTooltip();
+}
+
+void IGraphics::HideMouseCursor(bool hide, bool lock) {
+    mCursorHidden = hide;
+    mServices->HideMouseCursor(hide, lock);
+}
+
+void IGraphics::ReleaseMouseCapture() {
+    mMouseCapture = nullptr;
+    mInteractionIdx = -1;
+    if (mCursorHidden) HideMouseCursor(false);
+    mServices->ReleaseMouseCapture();
+}
+
+// ---- menus and text entry ------------------------------------------------------------------------------
+
+void IGraphics::CreatePopupMenu(IControl& caller, IPopupMenu& menu, const IRECT& bounds, int valIdx) {
+    mInPopupMenu = &caller;
+    mPopupValIdx = valIdx;
+    menu.SetChosenItemIdx(-1);
+    if (mScript) {
+        std::string shown = menu.GetTitle();
+        for (int i = 0; i < menu.NItems(); ++i) shown += "|" + menu.GetItem(i)->GetText();
+        mScript->menusShown.push_back(shown);
+        const IUIScript::Answer a = mScript->Next();
+        IPopupMenu* chosen = nullptr;
+        if (a.kind == IUIScript::Answer::kChoose) {
+            int index = -1;
+            chosen = menu.FindByPath(a.path, index);
+            if (chosen) chosen->SetChosenItemIdx(index);
+        }
+        SetControlValueAfterPopupMenu(chosen);
+        return;
+    }
+    if (mPopupControl)
+        mPopupControl->Open(menu, bounds);
+    else
+        SetControlValueAfterPopupMenu(nullptr);
+}
+
+void IGraphics::SetControlValueAfterPopupMenu(IPopupMenu* chosenMenu) {
+    IControl* caller = mInPopupMenu;
+    mInPopupMenu = nullptr;
+    if (!caller) return;
+    if (chosenMenu && chosenMenu->GetFunction()) chosenMenu->ExecFunction();
+    caller->OnPopupMenuSelection(chosenMenu, mPopupValIdx);
+}
+
+void IGraphics::CreateTextEntry(IControl& caller, const IText& text, const IRECT& bounds, const std::string& str,
+                                int valIdx) {
+    mInTextEntry = &caller;
+    mTextEntryValIdx = valIdx;
+    mLastTextEntry = {text, bounds, str, valIdx};
+    if (mScript) {
+        mScript->textEntriesShown.push_back(str);
+        const IUIScript::Answer a = mScript->Next();
+        if (a.kind == IUIScript::Answer::kType)
+            SetControlValueAfterTextEdit(a.text);
+        else
+            CancelTextEntry();
+        return;
+    }
+    if (mTextEntry)
+        mTextEntry->Open(text, bounds, str);
+    else
+        CancelTextEntry();
+}
+
+void IGraphics::CancelTextEntry() {
+    mInTextEntry = nullptr;
+    if (mTextEntry) mTextEntry->Close();
+}
+
+void IGraphics::SetControlValueAfterTextEdit(const std::string& str) {
+    IControl* caller = mInTextEntry;
+    const int valIdx = mTextEntryValIdx;
+    CancelTextEntry();
+    if (!caller) return;
+    if (const IParam* p = caller->GetParam(valIdx))
+        caller->SetValueFromUserInput(p->ToNormalized(p->StringToValue(str)), valIdx);
+    else
+        caller->OnTextEntryCompletion(str, valIdx);
+}
+
+// ---- values and messages from the plug-in ------------------------------------------------------------------
+
+void IGraphics::SetParameterValueFromDelegate(int paramIdx, double normalizedValue) {
+    for (auto& c : mControls)
+        for (int v = 0; v < c->NVals(); ++v)
+            if (c->GetParamIdx(v) == paramIdx) c->SetValueFromDelegate(normalizedValue, v);
+}
+
+void IGraphics::SendControlValueFromDelegate(int ctrlTag, double normalizedValue) {
+    if (IControl* c = GetControlWithTag(ctrlTag)) c->SetValueFromDelegate(normalizedValue);
+}
+
+void IGraphics::SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data) {
+    if (IControl* c = GetControlWithTag(ctrlTag)) c->OnMsgFromDelegate(msgTag, dataSize, data);
+}
+
+void IGraphics::UpdatePeers(IControl* caller, int valIdx) {
+    const int paramIdx = caller->GetParamIdx(valIdx);
+    if (paramIdx <= kNoParameter) return;
+    const double value = caller->GetValue(valIdx);
+    for (auto& c : mControls) {
+        if (c.get() == caller) continue;
+        for (int v = 0; v < c->NVals(); ++v)
+            if (c->GetParamIdx(v) == paramIdx) c->SetValueFromDelegate(value, v);
+    }
+}
+
+// ---- idle and drawing -----------------------------------------------------------------------------------------
+
+void IGraphics::OnIdleTick() {
+    mDelegate.OnIdleTick();
+    if (mIdleHook) mIdleHook();
+    mServices->OnIdle();
+}
+
+bool IGraphics::IsDirty() const {
+    for (const auto& c : mControls)
+        if (c->IsDirty()) return true;
+    return mCornerResizer && mCornerResizer->IsDirty();
+}
+
+void IGraphics::DrawOne(IControl& control, int index) {
+    if (!control.IsHidden()) {
+        BeginControl(control, index);
+        control.Draw(*this);
+        EndControl();
+    }
+    control.SetClean();
+}
+
+void IGraphics::Draw() {
+    BeginFrame();
+    for (int i = 0; i < NControls(); ++i) DrawOne(*mControls[static_cast<size_t>(i)], i);
+    if (mCornerResizer) DrawOne(*mCornerResizer, -1);
+    if (mPopupControl) DrawOne(*mPopupControl, -1);
+    if (mTextEntry) DrawOne(*mTextEntry, -1);
+    EndFrame();
+}
+
+// ---- resources ----------------------------------------------------------------------------------------------
+
+IBitmap IGraphics::LoadBitmap(const std::string& name, int nStates, bool framesAreHorizontal) {
+    const int scale = 2; // every picture is carried once, at double resolution
+    const std::string resName = ScaledResourceName(name, scale);
+    std::shared_ptr<const BitmapData> data;
+    if (auto it = mBitmapCache.find(resName); it != mBitmapCache.end()) {
+        data = it->second;
+    } else if (mResources) {
+        data = DecodePng(mResources(resName));
+        if (data) mBitmapCache.emplace(resName, data);
+    }
+    if (!data) return {};
+    return IBitmap(data, nStates, framesAreHorizontal, scale, name);
+}
+
+IBitmap IGraphics::GetScaledBitmap(const IBitmap& src) {
+    if (!src.IsValid()) return src;
+    IBitmap b = LoadBitmap(src.GetName(), src.N(), src.GetFramesAreHorizontal());
+    return b.IsValid() ? b : src;
+}
+
+bool IGraphics::LoadFont(const std::string& fontID, const std::string& fileName) {
+    if (!mResources) return false;
+    std::shared_ptr<IFont> font = IFont::Load(mResources(Upper(fileName)));
+    if (!font) return false;
+    mFonts[fontID] = std::move(font);
+    return true;
+}
+
+const IFont* IGraphics::GetFont(std::string_view fontID) const {
+    auto it = mFonts.find(fontID);
+    return it == mFonts.end() ? nullptr : it->second.get();
+}
+
+// ---- services -------------------------------------------------------------------------------------------------
+
+void IGraphics::SetPlatformServices(std::unique_ptr<IPlatformServices> services) {
+    if (services) mServices = std::move(services);
+}
+
+bool IGraphics::OpenURL(const std::string& url, const char* msgWindowTitle, const char* confirmMsg, const char* errMsg) {
+    if (confirmMsg && ShowMessageBox(confirmMsg, msgWindowTitle ? msgWindowTitle : "", EMsgBoxType::kYesNo) !=
+                          EMsgBoxResult::kYes)
+        return false;
+    const bool ok = mServices->OpenURL(url);
+    if (!ok && errMsg) ShowMessageBox(errMsg, msgWindowTitle ? msgWindowTitle : "", EMsgBoxType::kOK);
+    return ok;
+}
+
+EMsgBoxResult IGraphics::ShowMessageBox(const std::string& text, const std::string& caption, EMsgBoxType type) {
+    return mServices->ShowMessageBox(text, caption, type);
+}
+
+void IGraphics::PromptForFile(std::string& fileName, std::string& path, EFileAction action, const std::string& ext) {
+    mServices->PromptForFile(fileName, path, action, ext);
+}
+
+// ---- drawing helpers ---------------------------------------------------------------------------------------------
+
+void IGraphics::DrawBitmapFrame(const IBitmap& bitmap, const IRECT& bounds, int frame, const IBlend* blend) {
+    if (!bitmap.IsValid()) return;
+    const int f = std::clamp(frame, 1, bitmap.N()) - 1;
+    const int srcX = bitmap.GetFramesAreHorizontal() ? f * bitmap.FW() : 0;
+    const int srcY = bitmap.GetFramesAreHorizontal() ? 0 : f * bitmap.FH();
+    DrawBitmap(bitmap, bounds, srcX, srcY, blend);
+}
+
+void IGraphics::TextOrigin(const IText& text, const std::string& str, const IRECT& bounds, float& x, float& baseline,
+                           float& width) const {
+    const IFont* font = GetFont(text.Font());
+    float ascent = text.mSize * 0.8f, descent = -text.mSize * 0.2f;
+    width = 0.f;
+    if (font) {
+        font->VMetrics(text.mSize, ascent, descent);
+        width = font->MeasureWidth(str, text.mSize);
+    } else {
+        width = 0.5f * text.mSize * static_cast<float>(DecodeUTF8(str).size());
+    }
+    switch (text.mAlign) {
+    case EAlign::Near: x = bounds.L; break;
+    case EAlign::Center: x = bounds.MW() - 0.5f * width; break;
+    case EAlign::Far: x = bounds.R - width; break;
+    }
+    switch (text.mVAlign) {
+    case EVAlign::Top: baseline = bounds.T + ascent; break;
+    case EVAlign::Middle: baseline = bounds.MH() + 0.5f * (ascent + descent); break;
+    case EVAlign::Bottom: baseline = bounds.B + descent; break;
+    }
+}
+
+float IGraphics::MeasureText(const IText& text, const std::string& str, IRECT& bounds) const {
+    float x = 0, baseline = 0, width = 0;
+    TextOrigin(text, str, bounds, x, baseline, width);
+    const float h = text.mSize;
+    float top = bounds.T;
+    switch (text.mVAlign) {
+    case EVAlign::Top: top = bounds.T; break;
+    case EVAlign::Middle: top = bounds.MH() - 0.5f * h; break;
+    case EVAlign::Bottom: top = bounds.B - h; break;
+    }
+    bounds = {x, top, x + width, top + h};
+    return width;
+}
+
+} // namespace iplug::igraphics

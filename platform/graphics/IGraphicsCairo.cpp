@@ -1,0 +1,346 @@
+#include "platform/graphics/IGraphicsCairo.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace iplug::igraphics {
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+// Degrees clockwise from the top to cairo's radians (clockwise from the +x axis, y downwards).
+double Rad(float deg) { return (static_cast<double>(deg) - 90.0) * kPi / 180.0; }
+
+class CairoLayer : public ILayer {
+public:
+    CairoLayer(const IRECT& r, cairo_surface_t* s)
+        : ILayer(r, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)), surface(s) {}
+    ~CairoLayer() override {
+        if (surface) cairo_surface_destroy(surface);
+    }
+    cairo_surface_t* surface;
+};
+} // namespace
+
+IGraphicsCairo::IGraphicsCairo(IEditorDelegate& delegate, int width, int height, float scale)
+    : IGraphics(delegate, width, height, scale) {
+    CreateSurface();
+}
+
+IGraphicsCairo::~IGraphicsCairo() {
+    for (auto& f : mLayerStack) {
+        cairo_destroy(mCr);
+        cairo_surface_destroy(f.surface);
+        mCr = f.outer;
+    }
+    if (mCr) cairo_destroy(mCr);
+    if (mSurface) cairo_surface_destroy(mSurface);
+}
+
+void IGraphicsCairo::CreateSurface() {
+    if (mCr) cairo_destroy(mCr);
+    if (mSurface) cairo_surface_destroy(mSurface);
+    const int pw = std::max(1, static_cast<int>(std::lround(Width() * GetTotalScale())));
+    const int ph = std::max(1, static_cast<int>(std::lround(Height() * GetTotalScale())));
+    mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+    mCr = cairo_create(mSurface);
+    cairo_scale(mCr, GetTotalScale(), GetTotalScale());
+}
+
+bool IGraphicsCairo::IsReady() const {
+    return mSurface && cairo_surface_status(mSurface) == CAIRO_STATUS_SUCCESS && mCr &&
+           cairo_status(mCr) == CAIRO_STATUS_SUCCESS;
+}
+
+void IGraphicsCairo::OnSizeChanged() { CreateSurface(); }
+
+bool IGraphicsCairo::SaveSnapshot(const std::string& path) {
+    if (!IsReady()) return false;
+    cairo_surface_flush(mSurface);
+    return cairo_surface_write_to_png(mSurface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+void IGraphicsCairo::BeginFrame() {
+    cairo_save(mCr);
+    cairo_reset_clip(mCr);
+    cairo_set_operator(mCr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(mCr, 0, 0, 0, 1);
+    cairo_paint(mCr);
+    cairo_restore(mCr);
+}
+
+void IGraphicsCairo::BeginControl(const IControl& control, int) {
+    cairo_save(mCr);
+    mControlClip = control.GetRECT();
+    mInControl = true;
+    cairo_rectangle(mCr, mControlClip.L, mControlClip.T, mControlClip.W(), mControlClip.H());
+    cairo_clip(mCr);
+    cairo_new_path(mCr);
+}
+
+void IGraphicsCairo::EndControl() {
+    cairo_restore(mCr);
+    mInControl = false;
+}
+
+void IGraphicsCairo::SetColor(const IColor& c, const IBlend* blend) {
+    cairo_set_source_rgba(mCr, c.Rf(), c.Gf(), c.Bf(), c.Af() * BlendWeight(blend));
+}
+
+void IGraphicsCairo::SetSource(const IPattern& p, const IBlend* blend) {
+    const double w = BlendWeight(blend);
+    if (p.mType == EPatternType::Solid) {
+        SetColor(p.GetStop0Color(), blend);
+        return;
+    }
+    cairo_pattern_t* pat = p.mType == EPatternType::Linear
+                               ? cairo_pattern_create_linear(p.x1, p.y1, p.x2, p.y2)
+                               : cairo_pattern_create_radial(p.x1, p.y1, 0, p.x1, p.y1, p.r);
+    for (const IColorStop& s : p.mStops)
+        cairo_pattern_add_color_stop_rgba(pat, s.mOffset, s.mColor.Rf(), s.mColor.Gf(), s.mColor.Bf(),
+                                          s.mColor.Af() * w);
+    cairo_set_source(mCr, pat);
+    cairo_pattern_destroy(pat);
+}
+
+void IGraphicsCairo::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int srcX, int srcY, const IBlend* blend) {
+    const BitmapData* data = bitmap.GetData();
+    if (!data || data->pixels.empty()) return;
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(data->pixels.data())), CAIRO_FORMAT_ARGB32,
+        data->width, data->height, data->width * 4);
+    cairo_save(mCr);
+    cairo_rectangle(mCr, bounds.L, bounds.T, bounds.W(), bounds.H());
+    cairo_clip(mCr);
+    cairo_translate(mCr, bounds.L - srcX, bounds.T - srcY);
+    const double inv = 1.0 / bitmap.GetScale();
+    cairo_scale(mCr, inv, inv);
+    cairo_set_source_surface(mCr, s, 0, 0);
+    cairo_paint_with_alpha(mCr, BlendWeight(blend));
+    cairo_restore(mCr);
+    cairo_surface_destroy(s);
+}
+
+void IGraphicsCairo::FillRect(const IColor& c, const IRECT& r, const IBlend* blend) {
+    cairo_new_path(mCr);
+    cairo_rectangle(mCr, r.L, r.T, r.W(), r.H());
+    SetColor(c, blend);
+    cairo_fill(mCr);
+}
+
+void IGraphicsCairo::DrawRect(const IColor& c, const IRECT& r, const IBlend* blend, float thickness) {
+    cairo_new_path(mCr);
+    cairo_rectangle(mCr, r.L, r.T, r.W(), r.H());
+    SetColor(c, blend);
+    cairo_set_line_width(mCr, thickness);
+    cairo_stroke(mCr);
+}
+
+void IGraphicsCairo::FillRoundRect(const IColor& c, const IRECT& r, float radius, const IBlend* blend) {
+    PathClear();
+    PathRoundRect(r, radius);
+    PathFill(IPattern(c), blend);
+}
+
+void IGraphicsCairo::DrawRoundRect(const IColor& c, const IRECT& r, float radius, const IBlend* blend,
+                                   float thickness) {
+    PathClear();
+    PathRoundRect(r, radius);
+    PathStroke(IPattern(c), thickness, blend);
+}
+
+void IGraphicsCairo::DrawLine(const IColor& c, float x1, float y1, float x2, float y2, const IBlend* blend,
+                              float thickness) {
+    cairo_new_path(mCr);
+    cairo_move_to(mCr, x1, y1);
+    cairo_line_to(mCr, x2, y2);
+    SetColor(c, blend);
+    cairo_set_line_width(mCr, thickness);
+    cairo_stroke(mCr);
+}
+
+void IGraphicsCairo::FillCircle(const IColor& c, float cx, float cy, float r, const IBlend* blend) {
+    cairo_new_path(mCr);
+    cairo_arc(mCr, cx, cy, r, 0, 2 * kPi);
+    SetColor(c, blend);
+    cairo_fill(mCr);
+}
+
+void IGraphicsCairo::DrawCircle(const IColor& c, float cx, float cy, float r, const IBlend* blend, float thickness) {
+    cairo_new_path(mCr);
+    cairo_arc(mCr, cx, cy, r, 0, 2 * kPi);
+    SetColor(c, blend);
+    cairo_set_line_width(mCr, thickness);
+    cairo_stroke(mCr);
+}
+
+void IGraphicsCairo::DrawArc(const IColor& c, float cx, float cy, float r, float a1, float a2, const IBlend* blend,
+                             float thickness) {
+    cairo_new_path(mCr);
+    cairo_arc(mCr, cx, cy, r, Rad(a1), Rad(a2));
+    SetColor(c, blend);
+    cairo_set_line_width(mCr, thickness);
+    cairo_stroke(mCr);
+}
+
+void IGraphicsCairo::FillArc(const IColor& c, float cx, float cy, float r, float a1, float a2, const IBlend* blend) {
+    cairo_new_path(mCr);
+    cairo_move_to(mCr, cx, cy);
+    cairo_arc(mCr, cx, cy, r, Rad(a1), Rad(a2));
+    cairo_close_path(mCr);
+    SetColor(c, blend);
+    cairo_fill(mCr);
+}
+
+void IGraphicsCairo::FillTriangle(const IColor& c, float x1, float y1, float x2, float y2, float x3, float y3,
+                                  const IBlend* blend) {
+    FillConvexPolygon(c, {x1, x2, x3}, {y1, y2, y3}, blend);
+}
+
+void IGraphicsCairo::FillConvexPolygon(const IColor& c, const std::vector<float>& x, const std::vector<float>& y,
+                                       const IBlend* blend) {
+    const size_t n = std::min(x.size(), y.size());
+    if (n < 3) return;
+    cairo_new_path(mCr);
+    cairo_move_to(mCr, x[0], y[0]);
+    for (size_t i = 1; i < n; ++i) cairo_line_to(mCr, x[i], y[i]);
+    cairo_close_path(mCr);
+    SetColor(c, blend);
+    cairo_fill(mCr);
+}
+
+void IGraphicsCairo::PathClear() { cairo_new_path(mCr); }
+void IGraphicsCairo::PathMoveTo(float x, float y) { cairo_move_to(mCr, x, y); }
+void IGraphicsCairo::PathLineTo(float x, float y) { cairo_line_to(mCr, x, y); }
+void IGraphicsCairo::PathCubicBezierTo(float c1x, float c1y, float c2x, float c2y, float x2, float y2) {
+    cairo_curve_to(mCr, c1x, c1y, c2x, c2y, x2, y2);
+}
+void IGraphicsCairo::PathClose() { cairo_close_path(mCr); }
+void IGraphicsCairo::PathRect(const IRECT& r) { cairo_rectangle(mCr, r.L, r.T, r.W(), r.H()); }
+
+void IGraphicsCairo::PathRoundRect(const IRECT& r, float radius) {
+    const double rad = std::min({static_cast<double>(radius), r.W() / 2.0, r.H() / 2.0});
+    if (rad <= 0) {
+        PathRect(r);
+        return;
+    }
+    cairo_new_sub_path(mCr);
+    cairo_arc(mCr, r.R - rad, r.T + rad, rad, -kPi / 2, 0);
+    cairo_arc(mCr, r.R - rad, r.B - rad, rad, 0, kPi / 2);
+    cairo_arc(mCr, r.L + rad, r.B - rad, rad, kPi / 2, kPi);
+    cairo_arc(mCr, r.L + rad, r.T + rad, rad, kPi, 3 * kPi / 2);
+    cairo_close_path(mCr);
+}
+
+void IGraphicsCairo::PathArc(float cx, float cy, float r, float a1, float a2) {
+    cairo_arc(mCr, cx, cy, r, Rad(a1), Rad(a2));
+}
+
+void IGraphicsCairo::PathFill(const IPattern& pattern, const IBlend* blend) {
+    SetSource(pattern, blend);
+    cairo_fill(mCr);
+}
+
+void IGraphicsCairo::PathStroke(const IPattern& pattern, float thickness, const IBlend* blend) {
+    SetSource(pattern, blend);
+    cairo_set_line_width(mCr, thickness);
+    cairo_stroke(mCr);
+}
+
+void IGraphicsCairo::PathClipRegion(const IRECT& r) {
+    cairo_reset_clip(mCr);
+    IRECT clip = r;
+    if (mInControl) {
+        clip = r.Empty() ? mControlClip
+                         : IRECT(std::max(r.L, mControlClip.L), std::max(r.T, mControlClip.T),
+                                 std::min(r.R, mControlClip.R), std::min(r.B, mControlClip.B));
+    }
+    if (clip.Empty() && !mInControl) return;
+    cairo_new_path(mCr);
+    cairo_rectangle(mCr, clip.L, clip.T, std::max(0.f, clip.W()), std::max(0.f, clip.H()));
+    cairo_clip(mCr);
+}
+
+float IGraphicsCairo::DrawText(const IText& text, const std::string& str, const IRECT& bounds, const IBlend* blend) {
+    float x = 0, baseline = 0, width = 0;
+    TextOrigin(text, str, bounds, x, baseline, width);
+    const IFont* font = GetFont(text.Font());
+    if (!font || str.empty()) return width;
+    double dx = x, dy = baseline;
+    cairo_user_to_device(mCr, &dx, &dy);
+    double sx = 1, sy = 0;
+    cairo_user_to_device_distance(mCr, &sx, &sy);
+    const float pxSize = static_cast<float>(text.mSize * sx);
+    const IFont::Mask m = font->Rasterise(str, pxSize, static_cast<float>(dx));
+    if (m.w <= 0 || m.h <= 0) return width;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, m.w);
+    std::vector<unsigned char> buf(static_cast<size_t>(stride * m.h), 0);
+    for (int row = 0; row < m.h; ++row)
+        std::copy_n(m.alpha.begin() + row * m.w, m.w, buf.begin() + row * stride);
+    cairo_surface_t* mask = cairo_image_surface_create_for_data(buf.data(), CAIRO_FORMAT_A8, m.w, m.h, stride);
+    cairo_save(mCr);
+    cairo_identity_matrix(mCr);
+    SetColor(text.mFGColor, blend);
+    cairo_mask_surface(mCr, mask, std::floor(dx) + m.x0, std::round(dy) + m.y0);
+    cairo_restore(mCr);
+    cairo_surface_destroy(mask);
+    return width;
+}
+
+void IGraphicsCairo::StartLayer(IControl*, const IRECT& r) {
+    const double s = GetTotalScale();
+    const int pw = std::max(1, static_cast<int>(std::ceil(r.W() * s)));
+    const int ph = std::max(1, static_cast<int>(std::ceil(r.H() * s)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+    mLayerStack.push_back({mCr, surface, r});
+    mCr = cairo_create(surface);
+    cairo_scale(mCr, s, s);
+    cairo_translate(mCr, -r.L, -r.T);
+}
+
+ILayerPtr IGraphicsCairo::EndLayer() {
+    if (mLayerStack.empty()) return nullptr;
+    LayerFrame f = mLayerStack.back();
+    mLayerStack.pop_back();
+    cairo_destroy(mCr);
+    mCr = f.outer;
+    cairo_surface_flush(f.surface);
+    return std::make_unique<CairoLayer>(f.bounds, f.surface);
+}
+
+void IGraphicsCairo::DrawLayer(const ILayerPtr& layer, const IBlend* blend) {
+    auto* l = dynamic_cast<CairoLayer*>(layer.get());
+    if (!l || !l->surface) return;
+    const IRECT& r = l->Bounds();
+    cairo_save(mCr);
+    cairo_rectangle(mCr, r.L, r.T, r.W(), r.H());
+    cairo_clip(mCr);
+    cairo_translate(mCr, r.L, r.T);
+    cairo_scale(mCr, r.W() / l->PixelW(), r.H() / l->PixelH());
+    cairo_set_source_surface(mCr, l->surface, 0, 0);
+    cairo_paint_with_alpha(mCr, BlendWeight(blend));
+    cairo_restore(mCr);
+}
+
+void IGraphicsCairo::UpdateLayerPixels(ILayer& layer, const uint8_t* rgba, int width, int height) {
+    auto* l = dynamic_cast<CairoLayer*>(&layer);
+    if (!l || !rgba || width <= 0 || height <= 0) return;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_flush(s);
+    unsigned char* dst = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(dst + y * stride);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = rgba + 4 * (static_cast<size_t>(y) * width + x);
+            const uint32_t a = p[3];
+            row[x] = (a << 24) | (((p[0] * a + 127) / 255) << 16) | (((p[1] * a + 127) / 255) << 8) |
+                     ((p[2] * a + 127) / 255);
+        }
+    }
+    cairo_surface_mark_dirty(s);
+    cairo_surface_destroy(l->surface);
+    l->surface = s;
+    l->SetPixelSize(width, height);
+}
+
+} // namespace iplug::igraphics

@@ -1,0 +1,82 @@
+// The cairo back end: draws the editor into an image surface of (width x scale) x (height x scale)
+// pixels; texts are rasterised with stb_truetype.
+#pragma once
+
+#include "platform/graphics/IGraphics.h"
+
+#include <cairo.h>
+
+#include <vector>
+
+namespace iplug::igraphics {
+
+class IGraphicsCairo : public IGraphics {
+public:
+    IGraphicsCairo(IEditorDelegate& delegate, int width, int height, float scale = 1.f);
+    ~IGraphicsCairo() override;
+
+    bool IsReady() const override;
+    cairo_surface_t* GetSurface() const { return mSurface; }
+    bool SaveSnapshot(const std::string& path) override;
+
+    void DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int srcX, int srcY, const IBlend* blend) override;
+    void FillRect(const IColor& c, const IRECT& r, const IBlend* blend) override;
+    void DrawRect(const IColor& c, const IRECT& r, const IBlend* blend, float thickness) override;
+    void FillRoundRect(const IColor& c, const IRECT& r, float radius, const IBlend* blend) override;
+    void DrawRoundRect(const IColor& c, const IRECT& r, float radius, const IBlend* blend, float thickness) override;
+    void DrawLine(const IColor& c, float x1, float y1, float x2, float y2, const IBlend* blend,
+                  float thickness) override;
+    void FillCircle(const IColor& c, float cx, float cy, float r, const IBlend* blend) override;
+    void DrawCircle(const IColor& c, float cx, float cy, float r, const IBlend* blend, float thickness) override;
+    void DrawArc(const IColor& c, float cx, float cy, float r, float a1, float a2, const IBlend* blend,
+                 float thickness) override;
+    void FillArc(const IColor& c, float cx, float cy, float r, float a1, float a2, const IBlend* blend) override;
+    void FillTriangle(const IColor& c, float x1, float y1, float x2, float y2, float x3, float y3,
+                      const IBlend* blend) override;
+    void FillConvexPolygon(const IColor& c, const std::vector<float>& x, const std::vector<float>& y,
+                           const IBlend* blend) override;
+
+    void PathClear() override;
+    void PathMoveTo(float x, float y) override;
+    void PathLineTo(float x, float y) override;
+    void PathCubicBezierTo(float c1x, float c1y, float c2x, float c2y, float x2, float y2) override;
+    void PathClose() override;
+    void PathRect(const IRECT& r) override;
+    void PathRoundRect(const IRECT& r, float radius) override;
+    void PathArc(float cx, float cy, float r, float a1, float a2) override;
+    void PathFill(const IPattern& pattern, const IBlend* blend) override;
+    void PathStroke(const IPattern& pattern, float thickness, const IBlend* blend) override;
+    void PathClipRegion(const IRECT& r) override;
+
+    float DrawText(const IText& text, const std::string& str, const IRECT& bounds, const IBlend* blend) override;
+
+    void StartLayer(IControl* control, const IRECT& r) override;
+    ILayerPtr EndLayer() override;
+    void DrawLayer(const ILayerPtr& layer, const IBlend* blend) override;
+    void UpdateLayerPixels(ILayer& layer, const uint8_t* rgba, int width, int height) override;
+
+protected:
+    void BeginFrame() override;
+    void BeginControl(const IControl& control, int index) override;
+    void EndControl() override;
+    void OnSizeChanged() override;
+
+private:
+    void CreateSurface();
+    void SetSource(const IPattern& pattern, const IBlend* blend);
+    void SetColor(const IColor& c, const IBlend* blend);
+
+    cairo_surface_t* mSurface = nullptr;
+    cairo_t* mCr = nullptr;
+    // Layers being drawn: the context to return to and the layer's rectangle.
+    struct LayerFrame {
+        cairo_t* outer;
+        cairo_surface_t* surface;
+        IRECT bounds;
+    };
+    std::vector<LayerFrame> mLayerStack;
+    IRECT mControlClip;
+    bool mInControl = false;
+};
+
+} // namespace iplug::igraphics

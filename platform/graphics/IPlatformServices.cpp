@@ -1,0 +1,52 @@
+#include "platform/graphics/IPlatformServices.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+
+extern char** environ;
+
+namespace iplug::igraphics {
+
+DesktopPlatformServices::~DesktopPlatformServices() { OnIdle(); }
+
+EMsgBoxResult DesktopPlatformServices::ShowMessageBox(const std::string&, const std::string&, EMsgBoxType type) {
+    return type == EMsgBoxType::kYesNo || type == EMsgBoxType::kYesNoCancel ? EMsgBoxResult::kYes
+                                                                             : EMsgBoxResult::kOK;
+}
+
+void DesktopPlatformServices::PromptForFile(std::string& fileName, std::string&, EFileAction, const std::string&) {
+    fileName.clear();
+}
+
+bool DesktopPlatformServices::OpenURL(const std::string& url) {
+    if (url.empty()) return false;
+    // The address is one argument of the program: nothing in it is interpreted by a shell.
+    std::string program = mOpener, arg = url;
+    char* argv[] = {program.data(), arg.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+    mChildren.push_back(pid);
+    return true;
+}
+
+void DesktopPlatformServices::OnIdle() {
+    // Reap programs that have ended, so that none stays behind as a zombie.
+    mChildren.erase(std::remove_if(mChildren.begin(), mChildren.end(),
+                                   [](pid_t pid) {
+                                       int status = 0;
+                                       return waitpid(pid, &status, WNOHANG) != 0;
+                                   }),
+                    mChildren.end());
+}
+
+void DesktopPlatformServices::WaitForChildren() {
+    for (pid_t pid : mChildren) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    mChildren.clear();
+}
+
+} // namespace iplug::igraphics
