@@ -8,8 +8,11 @@
 
 // A small group of doubles written by one thread at a time and read as a
 // consistent whole by others. The writer never waits; a reader retries while
-// a write is in progress. Every field is a relaxed atomic, the sequence
-// counter orders them (even: stable, odd: being written).
+// a write is in progress. The sequence counter is even while the values are
+// stable and odd while they are being written. Values are stored with release
+// order (so none can overtake the odd count) and loaded with acquire order (so
+// the closing count check cannot overtake them); on common processors both are
+// plain moves.
 template <std::size_t N> class SeqLockedValues {
 public:
     using Values = std::array<double, N>;
@@ -35,8 +38,7 @@ public:
                 std::this_thread::yield();
             s = mSequence.load(std::memory_order_relaxed);
         }
-        std::atomic_thread_fence(std::memory_order_release);
-        for (std::size_t i = 0; i < N; ++i) mValues[i].store(values[i], std::memory_order_relaxed);
+        for (std::size_t i = 0; i < N; ++i) mValues[i].store(values[i], std::memory_order_release);
         mSequence.store(s + 2, std::memory_order_release);
     }
 
@@ -45,8 +47,7 @@ public:
     void StoreOne(std::size_t index, double value) noexcept {
         const std::uint32_t s = mSequence.load(std::memory_order_relaxed);
         mSequence.store(s + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-        mValues[index].store(value, std::memory_order_relaxed);
+        mValues[index].store(value, std::memory_order_release);
         mSequence.store(s + 2, std::memory_order_release);
     }
 
@@ -58,8 +59,7 @@ public:
         for (unsigned spins = 0;; ++spins) {
             const std::uint32_t s1 = mSequence.load(std::memory_order_acquire);
             if ((s1 & 1u) == 0) {
-                for (std::size_t i = 0; i < N; ++i) out[i] = mValues[i].load(std::memory_order_relaxed);
-                std::atomic_thread_fence(std::memory_order_acquire);
+                for (std::size_t i = 0; i < N; ++i) out[i] = mValues[i].load(std::memory_order_acquire);
                 if (mSequence.load(std::memory_order_relaxed) == s1)
                     return out;
             }
