@@ -1,0 +1,58 @@
+#include "formats/vst3/VelqarVst3Plugin.h"
+
+#include "core/Velqar.h"
+#include "formats/vst3/VelqarVst3Info.h"
+
+#include <algorithm>
+
+namespace velqar::vst3 {
+
+bool RecallFactoryPreset(Velqar& plug, int index) {
+    PresetLibrary& library = plug.mPresetLibrary;
+    if (index < 0 || static_cast<std::size_t>(index) >= library.factoryPresets.size()) return false;
+    const PresetRecord& record = *library.factoryPresets[static_cast<std::size_t>(index)];
+    iplug::IPreset* slot = plug.GetPreset(0);
+    if (slot == nullptr) return false;
+    slot->mChunk.Clear();
+    slot->mChunk.PutChunk(record.chunk);
+    slot->mInitialized = true;
+    slot->SetName(record.name);
+    library.restrictToTable = true;
+    const bool restored = plug.RestorePreset(0);
+    library.restrictToTable = false;
+    return restored;
+}
+
+double DeepestBandGain(const Velqar& plug) {
+    (void)plug;
+    return 1.0;
+}
+
+iplug::Vst3ProductHooks MakeVst3Hooks(Velqar& plug) {
+    iplug::Vst3ProductHooks hooks;
+    hooks.busNamer = BusName;
+    hooks.keepsBusesOnArrangement = KeepsBusesOnArrangement;
+    for (const auto& record : plug.mPresetLibrary.factoryPresets) hooks.programNames.push_back(record->name);
+    Velqar* p = &plug;
+    hooks.recallProgram = [p](int index) { return RecallFactoryPreset(*p, index); };
+    hooks.gainReductionDb = [p] { return GainReductionAnswerDb(p->GetBypassed(), DeepestBandGain(*p)); };
+    return hooks;
+}
+
+std::unique_ptr<iplug::IPlugVST3, void (*)(iplug::IPlugVST3*)> WrapForVst3(std::unique_ptr<Velqar> plug) {
+    auto releaser = [](iplug::IPlugVST3* w) { w->release(); };
+    if (!plug) return {nullptr, releaser};
+    iplug::Vst3ProductHooks hooks = MakeVst3Hooks(*plug);
+    // The object lives by its reference count from here on; release() ends it.
+    auto wrapper = std::make_unique<iplug::IPlugVST3>(std::move(plug), std::move(hooks));
+    return {wrapper.release(), releaser};
+}
+
+iplug::vst3::FUnknown* CreateVst3Instance(void*) {
+    auto plug = CreateVelqarInstance(iplug::InstanceInfo{iplug::PluginFormat::VST3, nullptr});
+    if (!plug) return nullptr;
+    auto wrapper = WrapForVst3(std::move(plug));
+    return static_cast<iplug::vst3::IAudioProcessor*>(wrapper.release());
+}
+
+} // namespace velqar::vst3

@@ -1,0 +1,613 @@
+#include "platform/vst3/IPlugVST3.h"
+
+#include "platform/vst3/Vst3Strings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace iplug {
+
+using namespace vst3;
+
+namespace {
+
+// Set while this thread is inside process(): notifications that must reach
+// the host on another thread wait until then.
+thread_local bool tInProcess = false;
+
+struct InProcessScope {
+    InProcessScope() { tInProcess = true; }
+    ~InProcessScope() { tInProcess = false; }
+    InProcessScope(const InProcessScope&) = delete;
+    InProcessScope& operator=(const InProcessScope&) = delete;
+};
+
+// The host's buffer of one channel, by the block's sample size; null when absent.
+void* ChannelPointer(const AudioBusBuffers& bus, int32 channel, bool dbl) {
+    if (dbl) return bus.channelBuffers64 ? static_cast<void*>(bus.channelBuffers64[channel]) : nullptr;
+    return bus.channelBuffers32 ? static_cast<void*>(bus.channelBuffers32[channel]) : nullptr;
+}
+
+bool ReadWholeStream(IBStream* stream, IByteChunk& chunk) {
+    if (stream == nullptr) return false;
+    char buffer[16384];
+    for (;;) {
+        int32 got = 0;
+        if (stream->read(buffer, static_cast<int32>(sizeof buffer), &got) != kResultOk) return chunk.Size() > 0;
+        if (got <= 0) return true;
+        chunk.PutBytes(buffer, got);
+        if (got < static_cast<int32>(sizeof buffer)) return true;
+    }
+}
+
+bool WriteWholeStream(IBStream* stream, const IByteChunk& chunk) {
+    if (stream == nullptr) return false;
+    int32 written = 0;
+    auto* data = const_cast<uint8_t*>(chunk.GetData());
+    return stream->write(data, chunk.Size(), &written) == kResultOk && written == chunk.Size();
+}
+
+} // namespace
+
+IPlugVST3::IPlugVST3(std::unique_ptr<IPlugAPIBase> plug, Vst3ProductHooks hooks)
+    : mPlug(std::move(plug)), mHooks(std::move(hooks)),
+      mPoints(std::make_unique<std::array<ChangePoint, kMaxChangePoints>>()) {
+    mPlug->SetHost(this);
+}
+
+IPlugVST3::~IPlugVST3() {
+    mPlug->SetHost(nullptr);
+    std::lock_guard<std::mutex> guard(mHandlerLock);
+    if (mHandler) mHandler->release();
+    mHandler = nullptr;
+}
+
+// ---- FUnknown ----------------------------------------------------------------
+
+tresult IPlugVST3::queryInterface(const TUID iid, void** obj) {
+    if (obj == nullptr) return kInvalidArgument;
+    void* found = nullptr;
+    if (iid::IMidiMapping.Matches(iid)) {
+        found = static_cast<IMidiMapping*>(this);
+    } else if (iid::IInfoListener.Matches(iid)) {
+        found = static_cast<IInfoListener*>(this);
+    } else if (iid::IGainReductionInfo.Matches(iid)) {
+        found = static_cast<IGainReductionInfo*>(this);
+    } else if (iid::FUnknown.Matches(iid) || iid::IPluginBase.Matches(iid) || iid::IComponent.Matches(iid)) {
+        found = static_cast<IComponent*>(this);
+    } else if (iid::IAudioProcessor.Matches(iid)) {
+        found = static_cast<IAudioProcessor*>(this);
+    } else if (iid::IEditController.Matches(iid)) {
+        found = static_cast<IEditController*>(this);
+    } else if (iid::IUnitInfo.Matches(iid)) {
+        found = static_cast<IUnitInfo*>(this);
+    }
+    *obj = found;
+    if (found == nullptr) return kNoInterface;
+    addRef();
+    return kResultOk;
+}
+
+uint32 IPlugVST3::addRef() { return ++mRefCount; }
+
+uint32 IPlugVST3::release() {
+    const uint32 count = --mRefCount;
+    if (count == 0) {
+        // The last reference is gone: the object ends here, as the binary interface requires.
+        std::unique_ptr<IPlugVST3> self(this);
+    }
+    return count;
+}
+
+// ---- IPluginBase ----------------------------------------------------------------
+
+tresult IPlugVST3::initialize(FUnknown* context) {
+    if (mBuses.Buses(iplug::kInput).empty() && mBuses.Buses(iplug::kOutput).empty())
+        mBuses.CreateNamedBuses(mPlug->GetIOConfigs(), mHooks.busNamer);
+    if (context != nullptr) {
+        void* app = nullptr;
+        if (context->queryInterface(iid::IHostApplication.data(), &app) == kResultOk && app != nullptr) {
+            auto* host = static_cast<IHostApplication*>(app);
+            String128 name{};
+            if (host->getName(name) == kResultOk) mPlug->SetHostInfo(Utf16ToUtf8(name, 128));
+            host->release();
+        }
+    }
+    UpdateConnections();
+    mPlug->ResetProcessor();
+    return kResultOk;
+}
+
+tresult IPlugVST3::terminate() {
+    std::lock_guard<std::mutex> guard(mHandlerLock);
+    if (mHandler) mHandler->release();
+    mHandler = nullptr;
+    return kResultOk;
+}
+
+// ---- IComponent ----------------------------------------------------------------
+
+tresult IPlugVST3::getControllerClassId(TUID classId) {
+    // Component and controller are this one object.
+    return kNotImplemented;
+}
+
+tresult IPlugVST3::setIoMode(IoMode mode) { return kNotImplemented; }
+
+int32 IPlugVST3::getBusCount(MediaType type, BusDirection dir) {
+    if (type != kAudio || (dir != vst3::kBusInput && dir != vst3::kBusOutput)) return 0;
+    return static_cast<int32>(mBuses.Buses(static_cast<ERoute>(dir)).size());
+}
+
+tresult IPlugVST3::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) {
+    if (type != kAudio || (dir != vst3::kBusInput && dir != vst3::kBusOutput)) return kInvalidArgument;
+    const Vst3Bus* b = mBuses.Bus(static_cast<ERoute>(dir), index);
+    if (b == nullptr) return kInvalidArgument;
+    bus = BusInfo{};
+    bus.mediaType = kAudio;
+    bus.direction = dir;
+    bus.channelCount = b->channels;
+    CopyFieldUtf16(bus.name, 128, b->name);
+    bus.busType = b->type;
+    bus.flags = b->flags;
+    return kResultOk;
+}
+
+tresult IPlugVST3::getRoutingInfo(RoutingInfo& inInfo, RoutingInfo& outInfo) { return kNotImplemented; }
+
+tresult IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index, TBool state) {
+    if (type != kAudio || (dir != vst3::kBusInput && dir != vst3::kBusOutput)) return kInvalidArgument;
+    auto& list = mBuses.Buses(static_cast<ERoute>(dir));
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return kInvalidArgument;
+    list[static_cast<std::size_t>(index)].active = state != 0;
+    UpdateConnections();
+    return kResultOk;
+}
+
+tresult IPlugVST3::setActive(TBool state) {
+    FlushPendingRestarts();
+    mActive.store(state != 0);
+    if (state) {
+        UpdateConnections();
+        mPlug->ResetProcessor();
+    }
+    return kResultOk;
+}
+
+void IPlugVST3::UpdateConnections() {
+    mPlug->SetChannelConnections(iplug::kInput, mBuses.ActiveChannels(iplug::kInput));
+    mPlug->SetChannelConnections(iplug::kOutput, mBuses.ActiveChannels(iplug::kOutput));
+}
+
+tresult IPlugVST3::SetComponentState(IBStream* state) {
+    FlushPendingRestarts();
+    IByteChunk chunk;
+    if (!ReadWholeStream(state, chunk) || chunk.Size() == 0) return kResultFalse;
+    const int pos = mPlug->SetStateChunk(chunk, 0);
+    // Nothing read, or a header that claims more data than there is: not a state of ours.
+    if (pos <= 0 || pos > chunk.Size()) return kResultFalse;
+    int32_t bypass = 0;
+    if (chunk.Get(bypass, pos) > 0) mPlug->SetBypassed(bypass != 0);
+    FlushPendingRestarts();
+    return kResultOk;
+}
+
+tresult IPlugVST3::GetComponentState(IBStream* state) {
+    FlushPendingRestarts();
+    IByteChunk chunk;
+    if (!mPlug->GetStateChunk(chunk)) return kResultFalse;
+    chunk.Put(static_cast<int32_t>(mPlug->GetBypassed() ? 1 : 0));
+    return WriteWholeStream(state, chunk) ? kResultOk : kResultFalse;
+}
+
+// ---- IAudioProcessor ----------------------------------------------------------
+
+tresult IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                                      int32 numOuts) {
+    const bool keep = mHooks.keepsBusesOnArrangement && mHooks.keepsBusesOnArrangement(mPlug->GetHostCode());
+    if (!mBuses.SetBusArrangements(mPlug->GetIOConfigs(), mHooks.busNamer, inputs, numIns, outputs, numOuts, keep))
+        return kResultFalse;
+    UpdateConnections();
+    return kResultTrue;
+}
+
+tresult IPlugVST3::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) {
+    if (dir != vst3::kBusInput && dir != vst3::kBusOutput) return kInvalidArgument;
+    const Vst3Bus* b = mBuses.Bus(static_cast<ERoute>(dir), index);
+    if (b == nullptr) return kInvalidArgument;
+    arr = b->arrangement;
+    return kResultOk;
+}
+
+tresult IPlugVST3::canProcessSampleSize(int32 symbolicSampleSize) {
+    return symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64 ? kResultTrue : kResultFalse;
+}
+
+uint32 IPlugVST3::getLatencySamples() { return static_cast<uint32>(std::max(0, mPlug->GetLatency())); }
+
+tresult IPlugVST3::setupProcessing(ProcessSetup& setup) {
+    if (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64) return kResultFalse;
+    if (!(setup.sampleRate > 0.0) || setup.maxSamplesPerBlock <= 0) return kInvalidArgument;
+    FlushPendingRestarts();
+    mSampleSize = setup.symbolicSampleSize;
+    mMaxBlock = setup.maxSamplesPerBlock;
+    const int nIn = std::max(1, mPlug->MaxNChannels(iplug::kInput));
+    const int nOut = std::max(1, mPlug->MaxNChannels(iplug::kOutput));
+    mInScratch.assign(static_cast<std::size_t>(nIn), std::vector<double>(static_cast<std::size_t>(mMaxBlock)));
+    mOutScratch.assign(static_cast<std::size_t>(nOut), std::vector<double>(static_cast<std::size_t>(mMaxBlock)));
+    mInPtrs.assign(mInScratch.size(), nullptr);
+    mOutPtrs.assign(mOutScratch.size(), nullptr);
+    mPlug->SetSampleRate(setup.sampleRate);
+    mPlug->SetBlockSize(setup.maxSamplesPerBlock);
+    mPlug->SetRenderingOffline(setup.processMode == kOffline);
+    mPlug->ResetProcessor();
+    return kResultOk;
+}
+
+tresult IPlugVST3::setProcessing(TBool state) { return kResultOk; }
+
+uint32 IPlugVST3::getTailSamples() { return 0; }
+
+std::size_t IPlugVST3::CollectChangePoints(IParameterChanges* changes) {
+    if (changes == nullptr) return 0;
+    std::array<ChangePoint, kMaxChangePoints>& points = *mPoints;
+    std::size_t n = 0;
+    const int32 queues = changes->getParameterCount();
+    for (int32 q = 0; q < queues; ++q) {
+        IParamValueQueue* queue = changes->getParameterData(q);
+        if (queue == nullptr) continue;
+        const ParamID id = queue->getParameterId();
+        const int32 count = queue->getPointCount();
+        for (int32 p = 0; p < count && n < points.size(); ++p) {
+            int32 offset = 0;
+            ParamValue value = 0.0;
+            if (queue->getPoint(p, offset, value) != kResultOk) continue;
+            points[n] = ChangePoint{std::max<int32>(0, offset), static_cast<int32>(n), id, value};
+            ++n;
+        }
+    }
+    std::sort(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(n),
+              [](const ChangePoint& a, const ChangePoint& b) {
+                  return a.offset != b.offset ? a.offset < b.offset : a.order < b.order;
+              });
+    return n;
+}
+
+void IPlugVST3::ApplyParamChange(ParamID id, double normalizedValue, int sampleOffset, bool fromProcessor) {
+    if (IsPlugParam(id)) {
+        mPlug->SetParameterValueFromHost(static_cast<int>(id), normalizedValue, sampleOffset);
+    } else if (id == kBypassParamId) {
+        mPlug->SetBypassed(normalizedValue >= 0.5);
+    } else if (id == kProgramParamId && NPrograms() > 0) {
+        const int index = std::clamp(static_cast<int>(std::lround(normalizedValue * (NPrograms() - 1))), 0,
+                                     NPrograms() - 1);
+        // A program recall rebuilds the state from its chunk: never on the audio thread. The
+        // processor only notes the choice; the controller side carries it out.
+        if (fromProcessor) {
+            mProgram.store(index);
+        } else if (mHooks.recallProgram && mHooks.recallProgram(index)) {
+            mProgram.store(index);
+        }
+    }
+}
+
+void IPlugVST3::ProcessSegment(ProcessData& data, int start, int frames) {
+    const bool dbl = data.symbolicSampleSize == kSample64;
+    // Inputs: the buses' channels one after another, into our own buffers (the host may
+    // process in place).
+    std::size_t ch = 0;
+    for (int32 b = 0; b < data.numInputs && data.inputs != nullptr; ++b) {
+        const AudioBusBuffers& bus = data.inputs[b];
+        const Vst3Bus* declared = mBuses.Bus(iplug::kInput, b);
+        const bool live = declared != nullptr && (b == 0 || declared->active);
+        for (int32 c = 0; c < bus.numChannels && ch < mInScratch.size(); ++c, ++ch) {
+            double* dst = mInScratch[ch].data();
+            const void* src = ChannelPointer(bus, c, dbl);
+            if (!live || src == nullptr) {
+                std::fill(dst, dst + frames, 0.0);
+            } else if (dbl) {
+                std::copy_n(static_cast<const double*>(src) + start, frames, dst);
+            } else {
+                std::copy_n(static_cast<const float*>(src) + start, frames, dst);
+            }
+        }
+    }
+    for (; ch < mInScratch.size(); ++ch) std::fill(mInScratch[ch].data(), mInScratch[ch].data() + frames, 0.0);
+    for (std::size_t i = 0; i < mInScratch.size(); ++i) mInPtrs[i] = mInScratch[i].data();
+    for (std::size_t i = 0; i < mOutScratch.size(); ++i) {
+        mOutPtrs[i] = mOutScratch[i].data();
+        std::fill(mOutPtrs[i], mOutPtrs[i] + frames, 0.0);
+    }
+
+    mPlug->ProcessBuffers(mInPtrs.data(), mOutPtrs.data(), frames);
+
+    ch = 0;
+    for (int32 b = 0; b < data.numOutputs && data.outputs != nullptr; ++b) {
+        AudioBusBuffers& bus = data.outputs[b];
+        bus.silenceFlags = 0;
+        for (int32 c = 0; c < bus.numChannels; ++c, ++ch) {
+            void* dst = ChannelPointer(bus, c, dbl);
+            if (dst == nullptr) continue;
+            const double* src = ch < mOutScratch.size() ? mOutScratch[ch].data() : nullptr;
+            if (dbl) {
+                double* d = static_cast<double*>(dst) + start;
+                if (src) std::copy_n(src, frames, d);
+                else std::fill(d, d + frames, 0.0);
+            } else {
+                float* d = static_cast<float*>(dst) + start;
+                if (src) {
+                    for (int i = 0; i < frames; ++i) d[i] = static_cast<float>(src[i]);
+                } else {
+                    std::fill(d, d + frames, 0.0f);
+                }
+            }
+        }
+    }
+}
+
+tresult IPlugVST3::process(ProcessData& data) {
+    InProcessScope scope;
+    if (data.symbolicSampleSize != mSampleSize && data.numSamples > 0) return kResultFalse;
+    const std::size_t nPoints = CollectChangePoints(data.inputParameterChanges);
+    const std::array<ChangePoint, kMaxChangePoints>& points = *mPoints;
+    const int total = std::max<int32>(0, data.numSamples);
+    if (total > 0 && mMaxBlock <= 0) return kNotInitialized;
+
+    // Connected channels follow the buffers the host hands over for this block.
+    if (total > 0) {
+        int nIn = 0;
+        for (int32 b = 0; b < data.numInputs && data.inputs != nullptr; ++b) {
+            const Vst3Bus* declared = mBuses.Bus(iplug::kInput, b);
+            if (b > 0 && (declared == nullptr || !declared->active)) break;
+            nIn += data.inputs[b].numChannels;
+        }
+        int nOut = 0;
+        for (int32 b = 0; b < data.numOutputs && data.outputs != nullptr; ++b) nOut += data.outputs[b].numChannels;
+        mPlug->SetChannelConnections(iplug::kInput, nIn);
+        mPlug->SetChannelConnections(iplug::kOutput, nOut);
+    }
+
+    std::size_t next = 0;
+    int pos = 0;
+    while (pos < total) {
+        while (next < nPoints && points[next].offset <= pos) {
+            ApplyParamChange(points[next].id, points[next].value, pos, true);
+            ++next;
+        }
+        int end = total;
+        if (next < nPoints) end = std::min(end, static_cast<int>(points[next].offset));
+        end = std::min(end, pos + mMaxBlock);
+        ProcessSegment(data, pos, end - pos);
+        pos = end;
+    }
+    // Changes at or past the block's end (and all of them in a block without samples).
+    for (; next < nPoints; ++next) {
+        ApplyParamChange(points[next].id, points[next].value, std::min<int>(points[next].offset, total), true);
+    }
+    return kResultOk;
+}
+
+// ---- IEditController -------------------------------------------------------------
+
+tresult IPlugVST3::setComponentState(IBStream* state) {
+    // The component's state is this object's own: setState has applied it already.
+    return kResultOk;
+}
+
+tresult IPlugVST3::SetControllerState(IBStream* state) { return kResultOk; }
+
+tresult IPlugVST3::GetControllerState(IBStream* state) { return kResultOk; }
+
+int32 IPlugVST3::getParameterCount() { return mPlug->NParams() + 1 + (NPrograms() > 0 ? 1 : 0); }
+
+tresult IPlugVST3::getParameterInfo(int32 paramIndex, ParameterInfo& info) {
+    const int32 nPlug = mPlug->NParams();
+    if (paramIndex < 0 || paramIndex >= getParameterCount()) return kInvalidArgument;
+    info = ParameterInfo{};
+    info.unitId = kRootUnitId;
+    if (paramIndex < nPlug) {
+        const IParam& p = *mPlug->GetParam(paramIndex);
+        info.id = static_cast<ParamID>(paramIndex);
+        CopyFieldUtf16(info.title, 128, p.GetName());
+        CopyFieldUtf16(info.shortTitle, 128, p.GetName());
+        CopyFieldUtf16(info.units, 128, p.GetLabel());
+        info.stepCount = p.NSteps();
+        info.defaultNormalizedValue = p.GetDefaultNormalized();
+        info.flags = p.GetCanAutomate() ? kCanAutomate : 0;
+        if (p.Type() == IParam::kTypeEnum || p.Type() == IParam::kTypeBool) info.flags |= kIsList;
+    } else if (paramIndex == nPlug) {
+        info.id = kBypassParamId;
+        CopyFieldUtf16(info.title, 128, "Bypass");
+        CopyFieldUtf16(info.shortTitle, 128, "Bypass");
+        info.stepCount = 1;
+        info.defaultNormalizedValue = 0.0;
+        info.flags = kCanAutomate | kIsBypass;
+    } else {
+        info.id = kProgramParamId;
+        CopyFieldUtf16(info.title, 128, "Program");
+        CopyFieldUtf16(info.shortTitle, 128, "Program");
+        info.stepCount = NPrograms() - 1;
+        info.defaultNormalizedValue = 0.0;
+        info.flags = kIsProgramChange | kIsList;
+    }
+    return kResultOk;
+}
+
+tresult IPlugVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) {
+    if (string == nullptr) return kInvalidArgument;
+    std::string text;
+    if (IsPlugParam(id)) {
+        const IParam& p = *mPlug->GetParam(static_cast<int>(id));
+        text = p.GetDisplay(p.FromNormalized(valueNormalized));
+    } else if (id == kBypassParamId) {
+        text = valueNormalized >= 0.5 ? "on" : "off";
+    } else if (id == kProgramParamId && NPrograms() > 0) {
+        const int index = std::clamp(static_cast<int>(std::lround(valueNormalized * (NPrograms() - 1))), 0,
+                                     NPrograms() - 1);
+        text = mHooks.programNames[static_cast<std::size_t>(index)];
+    } else {
+        return kInvalidArgument;
+    }
+    CopyFieldUtf16(string, 128, text);
+    return kResultOk;
+}
+
+tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) {
+    if (string == nullptr) return kInvalidArgument;
+    const std::string text = Utf16ToUtf8(string, 128);
+    if (IsPlugParam(id)) {
+        const IParam& p = *mPlug->GetParam(static_cast<int>(id));
+        double plain = 0.0;
+        if (!p.MapDisplayText(text, plain)) {
+            char* end = nullptr;
+            plain = std::strtod(text.c_str(), &end);
+            if (end == text.c_str()) return kResultFalse;
+        }
+        valueNormalized = p.ToNormalized(plain);
+        return kResultOk;
+    }
+    if (id == kBypassParamId) {
+        if (text != "on" && text != "off") return kResultFalse;
+        valueNormalized = text == "on" ? 1.0 : 0.0;
+        return kResultOk;
+    }
+    if (id == kProgramParamId) {
+        for (int i = 0; i < NPrograms(); ++i) {
+            if (mHooks.programNames[static_cast<std::size_t>(i)] == text) {
+                valueNormalized = NPrograms() > 1 ? static_cast<double>(i) / (NPrograms() - 1) : 0.0;
+                return kResultOk;
+            }
+        }
+    }
+    return kResultFalse;
+}
+
+ParamValue IPlugVST3::normalizedParamToPlain(ParamID id, ParamValue valueNormalized) {
+    if (IsPlugParam(id)) return mPlug->GetParam(static_cast<int>(id))->FromNormalized(valueNormalized);
+    if (id == kProgramParamId && NPrograms() > 1) return std::round(valueNormalized * (NPrograms() - 1));
+    return valueNormalized;
+}
+
+ParamValue IPlugVST3::plainParamToNormalized(ParamID id, ParamValue plainValue) {
+    if (IsPlugParam(id)) return mPlug->GetParam(static_cast<int>(id))->ToNormalized(plainValue);
+    if (id == kProgramParamId && NPrograms() > 1) return std::clamp(plainValue / (NPrograms() - 1), 0.0, 1.0);
+    return plainValue;
+}
+
+ParamValue IPlugVST3::getParamNormalized(ParamID id) {
+    if (IsPlugParam(id)) return mPlug->GetParam(static_cast<int>(id))->GetNormalized();
+    if (id == kBypassParamId) return mPlug->GetBypassed() ? 1.0 : 0.0;
+    if (id == kProgramParamId && NPrograms() > 1) return static_cast<double>(mProgram.load()) / (NPrograms() - 1);
+    return 0.0;
+}
+
+tresult IPlugVST3::setParamNormalized(ParamID id, ParamValue value) {
+    if (!IsPlugParam(id) && id != kBypassParamId && !(id == kProgramParamId && NPrograms() > 0))
+        return kInvalidArgument;
+    FlushPendingRestarts();
+    ApplyParamChange(id, value, -1, false);
+    FlushPendingRestarts();
+    return kResultOk;
+}
+
+tresult IPlugVST3::setComponentHandler(IComponentHandler* handler) {
+    std::lock_guard<std::mutex> guard(mHandlerLock);
+    if (handler == mHandler) return kResultOk;
+    if (handler) handler->addRef();
+    if (mHandler) mHandler->release();
+    mHandler = handler;
+    return kResultOk;
+}
+
+IPlugView* IPlugVST3::createView(FIDString name) { return nullptr; }
+
+// ---- IUnitInfo -------------------------------------------------------------------
+
+int32 IPlugVST3::getUnitCount() { return 1; }
+
+tresult IPlugVST3::getUnitInfo(int32 unitIndex, UnitInfo& info) {
+    if (unitIndex != 0) return kInvalidArgument;
+    info = UnitInfo{};
+    info.id = kRootUnitId;
+    info.parentUnitId = kNoParentUnitId;
+    CopyFieldUtf16(info.name, 128, "Root");
+    info.programListId = NPrograms() > 0 ? kFactoryProgramListId : kNoProgramListId;
+    return kResultOk;
+}
+
+int32 IPlugVST3::getProgramListCount() { return NPrograms() > 0 ? 1 : 0; }
+
+tresult IPlugVST3::getProgramListInfo(int32 listIndex, ProgramListInfo& info) {
+    if (listIndex != 0 || NPrograms() == 0) return kInvalidArgument;
+    info = ProgramListInfo{};
+    info.id = kFactoryProgramListId;
+    CopyFieldUtf16(info.name, 128, "Factory Presets");
+    info.programCount = NPrograms();
+    return kResultOk;
+}
+
+tresult IPlugVST3::getProgramName(ProgramListID listId, int32 programIndex, String128 name) {
+    if (listId != kFactoryProgramListId || programIndex < 0 || programIndex >= NPrograms() || name == nullptr)
+        return kInvalidArgument;
+    CopyFieldUtf16(name, 128, mHooks.programNames[static_cast<std::size_t>(programIndex)]);
+    return kResultOk;
+}
+
+tresult IPlugVST3::getProgramInfo(ProgramListID, int32, CString, String128) { return kNotImplemented; }
+
+tresult IPlugVST3::hasProgramPitchNames(ProgramListID, int32) { return kResultFalse; }
+
+tresult IPlugVST3::getProgramPitchName(ProgramListID, int32, int16, String128) { return kNotImplemented; }
+
+UnitID IPlugVST3::getSelectedUnit() { return kRootUnitId; }
+
+tresult IPlugVST3::selectUnit(UnitID unitId) { return unitId == kRootUnitId ? kResultOk : kInvalidArgument; }
+
+tresult IPlugVST3::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID& unitId) {
+    unitId = kRootUnitId;
+    return kResultOk;
+}
+
+tresult IPlugVST3::setUnitProgramData(int32, int32, IBStream*) { return kNotImplemented; }
+
+// ---- Extensions -------------------------------------------------------------------
+
+tresult IPlugVST3::getMidiControllerAssignment(int32, int16, CtrlNumber, ParamID& id) { return kResultFalse; }
+
+tresult IPlugVST3::setChannelContextInfos(IAttributeList*) { return kResultOk; }
+
+double IPlugVST3::getGainReductionValueInDb() { return mHooks.gainReductionDb ? mHooks.gainReductionDb() : 0.0; }
+
+// ---- Notifications from the plug-in --------------------------------------------------
+
+void IPlugVST3::RequestRestart(int32 flags) {
+    mPendingRestart.fetch_or(flags);
+    if (!tInProcess) FlushPendingRestarts();
+}
+
+void IPlugVST3::FlushPendingRestarts() {
+    if (tInProcess) return;
+    const int32 flags = mPendingRestart.exchange(0);
+    if (flags != 0) WithHandler([flags](IComponentHandler& h) { h.restartComponent(flags); });
+}
+
+void IPlugVST3::LatencyChanged(int) { RequestRestart(kLatencyChanged); }
+
+void IPlugVST3::IOChanged() { RequestRestart(kIoChanged); }
+
+void IPlugVST3::ParametersChanged() { RequestRestart(kParamValuesChanged); }
+
+void IPlugVST3::BeginParamEdit(int paramIdx) {
+    WithHandler([paramIdx](IComponentHandler& h) { h.beginEdit(static_cast<ParamID>(paramIdx)); });
+}
+
+void IPlugVST3::PerformParamEdit(int paramIdx, double normalizedValue) {
+    WithHandler([=](IComponentHandler& h) { h.performEdit(static_cast<ParamID>(paramIdx), normalizedValue); });
+}
+
+void IPlugVST3::EndParamEdit(int paramIdx) {
+    WithHandler([paramIdx](IComponentHandler& h) { h.endEdit(static_cast<ParamID>(paramIdx)); });
+}
+
+} // namespace iplug

@@ -1,0 +1,423 @@
+#include "tools/velqar-host/HostCommands.h"
+
+#include "tools/velqar-host/AudioFile.h"
+#include "tools/velqar-host/DemoSignal.h"
+#include "tools/velqar-host/PluginInstance.h"
+#include "tools/velqar-host/PluginModule.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <iomanip>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <unistd.h>
+
+namespace vhost {
+
+namespace {
+
+constexpr const char* kHostName = "velqar-host";
+
+// An error that ends the command: its text is the one line the user sees.
+struct Failure {
+    std::string message;
+};
+
+[[noreturn]] void Fail(std::string message) { throw Failure{std::move(message)}; }
+
+std::string Hex(const unsigned char* bytes, int n) {
+    std::ostringstream s;
+    for (int i = 0; i < n; ++i) s << std::hex << std::uppercase << std::setw(2) << std::setfill('0') << int(bytes[i]);
+    return s.str();
+}
+
+std::string Db(double v) {
+    if (!std::isfinite(v)) return v < 0 ? "-inf" : "+inf";
+    std::ostringstream s;
+    s << std::fixed << std::setprecision(2) << v;
+    return s.str();
+}
+
+double ToDb(double linear) { return linear > 0.0 ? std::max(-144.0, 20.0 * std::log10(linear)) : -144.0; }
+
+struct Loaded {
+    std::unique_ptr<PluginModule> module;
+    std::unique_ptr<HostApplication> host;
+    std::unique_ptr<PluginInstance> instance;
+
+    ~Loaded() {
+        instance.reset(); // the instance goes before the module that holds its code
+        module.reset();
+    }
+};
+
+void Load(const std::string& plugin, Loaded& loaded) {
+    std::string error;
+    loaded.module = PluginModule::Load(plugin, error);
+    if (!loaded.module) Fail(error);
+    loaded.host = std::make_unique<HostApplication>(kHostName);
+    loaded.instance = PluginInstance::Create(*loaded.module, *loaded.host, error);
+    if (!loaded.instance) Fail(error);
+}
+
+// Per-channel peak and mean square of a signal.
+struct Meter {
+    std::vector<double> peak, sumSquares;
+    long long frames = 0;
+
+    void Feed(const std::vector<std::vector<double>>& channels) {
+        peak.assign(channels.size(), 0.0);
+        sumSquares.assign(channels.size(), 0.0);
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+            for (double v : channels[c]) {
+                peak[c] = std::max(peak[c], std::fabs(v));
+                sumSquares[c] += v * v;
+            }
+        }
+        frames = channels.empty() ? 0 : static_cast<long long>(channels[0].size());
+    }
+    std::string Describe() const {
+        static const char* names[] = {"L", "R"};
+        std::ostringstream s;
+        for (std::size_t c = 0; c < peak.size(); ++c) {
+            const char* name = peak.size() == 1 ? "M" : c < 2 ? names[c] : "?";
+            const double rms = frames > 0 ? std::sqrt(sumSquares[c] / static_cast<double>(frames)) : 0.0;
+            s << (c ? ", " : "") << name << " peak " << Db(ToDb(peak[c])) << " dBFS, RMS " << Db(ToDb(rms))
+              << " dBFS";
+        }
+        return s.str();
+    }
+};
+
+void ApplyPreset(PluginInstance& inst, const std::string& name) {
+    const std::vector<std::string> programs = inst.ProgramNames();
+    const ParamDescription* param = inst.ProgramParam();
+    if (programs.empty() || param == nullptr) Fail("the plug-in offers no factory presets");
+    const auto it = std::find(programs.begin(), programs.end(), name);
+    if (it == programs.end()) Fail("unknown preset '" + name + "'");
+    const auto index = static_cast<double>(it - programs.begin());
+    const double normalized = programs.size() > 1 ? index / static_cast<double>(programs.size() - 1) : 0.0;
+    if (!inst.SetNormalized(param->id, normalized)) Fail("the plug-in refused the preset '" + name + "'");
+}
+
+void ApplySet(PluginInstance& inst, const std::string& assignment) {
+    const auto eq = assignment.find('=');
+    if (eq == std::string::npos || eq == 0) Fail("--set expects \"NAME=VALUE\", got '" + assignment + "'");
+    const std::string name = assignment.substr(0, eq);
+    const std::string value = assignment.substr(eq + 1);
+    const ParamDescription* param = inst.FindParam(name);
+    if (param == nullptr || (param->flags & kParamIsProgramChange)) Fail("unknown parameter '" + name + "'");
+
+    const double lo = inst.ToPlain(param->id, 0.0);
+    const double hi = inst.ToPlain(param->id, 1.0);
+    double normalized = 0.0;
+    char* end = nullptr;
+    const double plain = std::strtod(value.c_str(), &end);
+    const bool isNumber = !value.empty() && end == value.c_str() + value.size() && std::isfinite(plain);
+    if (isNumber) {
+        const double tolerance = 1e-9 * std::max(1.0, std::fabs(hi - lo));
+        if (plain < std::min(lo, hi) - tolerance || plain > std::max(lo, hi) + tolerance) {
+            std::ostringstream s;
+            s << "value " << value << " is out of range for '" << name << "' (" << lo << " to " << hi << ")";
+            Fail(s.str());
+        }
+        normalized = inst.ToNormalized(param->id, plain);
+    } else if (!inst.TextToNormalized(param->id, value, normalized)) {
+        Fail("invalid value '" + value + "' for '" + name + "'");
+    }
+    if (!inst.SetNormalized(param->id, normalized)) Fail("the plug-in refused the value for '" + name + "'");
+}
+
+SpeakerArr ArrangementFor(int channels) { return channels == 1 ? kArrMono : kArrStereo; }
+
+struct Result {
+    AudioData output;
+    std::uint32_t latency = 0;
+    std::optional<double> grEnd, grDeepest;
+    std::vector<unsigned char> state;
+};
+
+Result ProcessFile(PluginInstance& inst, const ProcessOptions& o, const AudioData& in, const AudioData* sc) {
+    const int nIn = in.NChannels();
+    if (nIn < 1 || nIn > 2) Fail("'" + o.input + "' has " + std::to_string(nIn) + " channels; mono or stereo only");
+    int nSc = sc ? sc->NChannels() : nIn;
+    if (nSc < 1 || nSc > 2)
+        Fail("'" + o.sidechain + "' has " + std::to_string(nSc) + " channels; mono or stereo only");
+    // A stereo main input takes a stereo side chain: a mono side-chain file feeds both channels.
+    if (nIn == 2) nSc = 2;
+    if (!inst.SetArrangements({ArrangementFor(nIn), ArrangementFor(nSc)}, {ArrangementFor(nIn)}))
+        Fail("the plug-in refuses " + std::string(nIn == 1 ? "mono" : "stereo") + " processing");
+    inst.ActivateBus(kDirInput, 1, sc != nullptr);
+
+    const bool use64 = inst.CanProcess64();
+    if (!inst.Setup(in.sampleRate, o.block, use64, true)) Fail("the plug-in refused the processing set-up");
+    if (!inst.SetActive(true)) Fail("the plug-in could not be activated");
+    inst.Handler().TakeRestartFlags();
+
+    Result r;
+    r.latency = inst.Latency();
+    const long long frames = in.NFrames();
+    const long long total = frames + r.latency;
+    r.output.sampleRate = in.sampleRate;
+    r.output.format = in.format;
+    r.output.channels.assign(static_cast<std::size_t>(nIn), std::vector<double>(static_cast<std::size_t>(frames)));
+
+    const auto block = static_cast<std::size_t>(o.block);
+    std::vector<std::vector<double>> inBuf(static_cast<std::size_t>(nIn), std::vector<double>(block));
+    std::vector<std::vector<double>> scBuf(static_cast<std::size_t>(nSc), std::vector<double>(block));
+    std::vector<std::vector<double>> outBuf(static_cast<std::size_t>(nIn), std::vector<double>(block));
+    std::vector<std::vector<double*>> inputs(2), outputs(1);
+    for (auto& ch : inBuf) inputs[0].push_back(ch.data());
+    for (auto& ch : scBuf) inputs[1].push_back(ch.data());
+    for (auto& ch : outBuf) outputs[0].push_back(ch.data());
+
+    for (long long pos = 0; pos < total; pos += o.block) {
+        const int n = static_cast<int>(std::min<long long>(o.block, total - pos));
+        for (std::size_t c = 0; c < inBuf.size(); ++c)
+            for (int i = 0; i < n; ++i) {
+                const long long f = pos + i;
+                inBuf[c][static_cast<std::size_t>(i)] = f < frames ? in.channels[c][static_cast<std::size_t>(f)] : 0.0;
+            }
+        for (std::size_t c = 0; c < scBuf.size(); ++c)
+            for (int i = 0; i < n; ++i) {
+                const long long f = pos + i;
+                double v = 0.0;
+                if (sc) {
+                    const auto& src = sc->channels[std::min<std::size_t>(c, sc->channels.size() - 1)];
+                    if (f < static_cast<long long>(src.size())) v = src[static_cast<std::size_t>(f)];
+                }
+                scBuf[c][static_cast<std::size_t>(i)] = v;
+            }
+        if (!inst.Process(inputs, outputs, n, nullptr)) Fail("the plug-in failed to process a block");
+        // Latency compensation: output frame f comes out at f + latency.
+        for (std::size_t c = 0; c < outBuf.size(); ++c)
+            for (int i = 0; i < n; ++i) {
+                const long long f = pos + i - r.latency;
+                if (f >= 0 && f < frames) r.output.channels[c][static_cast<std::size_t>(f)] = outBuf[c][static_cast<std::size_t>(i)];
+            }
+        if (const auto gr = inst.GainReductionDb()) {
+            r.grEnd = gr;
+            r.grDeepest = r.grDeepest ? std::min(*r.grDeepest, *gr) : *gr;
+        }
+    }
+    inst.SetActive(false);
+    return r;
+}
+
+void PrintReport(std::ostream& out, const Result& r, const AudioData& in) {
+    Meter inMeter, outMeter;
+    inMeter.Feed(in.channels);
+    outMeter.Feed(r.output.channels);
+    out << "latency: " << r.latency << " samples\n";
+    if (r.grEnd)
+        out << "gain reduction: " << Db(*r.grEnd) << " dB at the end, deepest " << Db(*r.grDeepest) << " dB\n";
+    else
+        out << "gain reduction: not reported by the plug-in\n";
+    out << "input meter: " << inMeter.Describe() << "\n";
+    out << "output meter: " << outMeter.Describe() << "\n";
+}
+
+int Process(const ProcessOptions& o, std::ostream& out, const AudioData* given = nullptr) {
+    if (o.block < 1 || o.block > 65536) Fail("--block must be between 1 and 65536");
+    std::string error;
+    AudioData in;
+    if (given) {
+        in = *given;
+    } else if (!ReadAudioFile(o.input, in, error)) {
+        Fail(error);
+    }
+    AudioData sc;
+    if (!o.sidechain.empty()) {
+        if (!ReadAudioFile(o.sidechain, sc, error)) Fail(error);
+        if (sc.sampleRate != in.sampleRate)
+            Fail("the side chain's rate (" + std::to_string(sc.sampleRate) + " Hz) differs from the input's (" +
+                 std::to_string(in.sampleRate) + " Hz)");
+    }
+    std::vector<unsigned char> stateIn;
+    if (!o.stateIn.empty() && !ReadWholeFile(o.stateIn, stateIn, error)) Fail(error);
+
+    Loaded loaded;
+    Load(o.plugin, loaded);
+    PluginInstance& inst = *loaded.instance;
+    if (!o.stateIn.empty() && !inst.SetState(stateIn)) Fail("'" + o.stateIn + "' is not a valid state (damaged?)");
+    if (!o.preset.empty()) ApplyPreset(inst, o.preset);
+    for (const std::string& s : o.sets) ApplySet(inst, s);
+
+    Result r = ProcessFile(inst, o, in, o.sidechain.empty() ? nullptr : &sc);
+    if (!o.stateOut.empty()) {
+        std::vector<std::uint8_t> state;
+        if (!inst.GetState(state)) Fail("the plug-in did not hand over its state");
+        if (!WriteFileAtomically(o.stateOut, state, error)) Fail(error);
+    }
+    if (!WriteAudioFile(o.output, r.output, error)) Fail(error);
+    if (o.report) PrintReport(out, r, in);
+    return 0;
+}
+
+} // namespace
+
+std::string DefaultBundlePath() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "Velqar.vst3";
+    return (exe.parent_path() / VELQAR_HOST_BUNDLE_FROM_EXE).lexically_normal().string();
+}
+
+int RunInfo(const std::string& plugin, std::ostream& out, std::ostream& err) {
+    try {
+        Loaded loaded;
+        Load(plugin, loaded);
+        const FactoryInfoRec f = loaded.module->FactoryInfo();
+        out << "module: " << loaded.module->LibraryPath() << "\n";
+        out << "factory: vendor \"" << f.vendor << "\", url \"" << f.url << "\", e-mail \"" << f.email
+            << "\", flags " << f.flags << "\n";
+        for (const ClassDescription& c : loaded.module->Classes()) {
+            out << "class: \"" << c.name << "\" category \"" << c.category << "\" sub-categories \""
+                << c.subCategories << "\" version \"" << c.version << "\" sdk \"" << c.sdkVersion << "\" id "
+                << Hex(c.cid, 16) << " cardinality " << c.cardinality << " flags " << c.classFlags << "\n";
+        }
+        PluginInstance& inst = *loaded.instance;
+        for (std::int32_t dir : {kDirInput, kDirOutput}) {
+            for (const BusDescription& b : inst.Buses(dir)) {
+                out << (dir == kDirInput ? "input bus: \"" : "output bus: \"") << b.name << "\" " << b.channels
+                    << (b.channels == 1 ? " channel, " : " channels, ") << (b.main ? "main" : "aux")
+                    << (b.defaultActive ? ", active" : "") << "\n";
+            }
+        }
+        out << "latency: " << inst.Latency() << " samples\n";
+        const auto programs = inst.ProgramNames();
+        out << "factory presets: " << programs.size() << "\n";
+        for (std::size_t i = 0; i < programs.size(); ++i) out << "  " << i << "\t" << programs[i] << "\n";
+        out << "parameters: " << inst.Params().size() << "\n";
+        std::size_t index = 0;
+        for (const ParamDescription& p : inst.Params()) {
+            std::string text = inst.ValueText(p.id, p.defaultNormalized);
+            if (!p.units.empty()) text += " " + p.units;
+            out << "  " << index++ << "\t" << p.title << "\t" << text << "\n";
+        }
+        return 0;
+    } catch (const Failure& f) {
+        err << "velqar-host: " << f.message << "\n";
+        return 1;
+    }
+}
+
+int RunProcess(const ProcessOptions& options, std::ostream& out, std::ostream& err) {
+    try {
+        return Process(options, out);
+    } catch (const Failure& f) {
+        err << "velqar-host: " << f.message << "\n";
+        return 1;
+    }
+}
+
+int RunDemo(const std::string& dir, const std::string& plugin, std::ostream& out, std::ostream& err) {
+    try {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (ec) Fail("cannot create '" + dir + "': " + ec.message());
+        const std::string inPath = (std::filesystem::path(dir) / "demo-in.wav").string();
+        const std::string outPath = (std::filesystem::path(dir) / "demo-out.wav").string();
+        const AudioData demo = MakeDemoSignal();
+        std::string error;
+        if (!WriteAudioFile(inPath, demo, error)) Fail(error);
+        ProcessOptions o;
+        o.plugin = plugin;
+        o.input = inPath;
+        o.output = outPath;
+        o.preset = "De-ess";
+        o.report = true;
+        out << "demo: " << inPath << " -> " << outPath << " (factory preset \"De-ess\")\n";
+        return Process(o, out);
+    } catch (const Failure& f) {
+        err << "velqar-host: " << f.message << "\n";
+        return 1;
+    }
+}
+
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const std::string usage = "usage: velqar-host info PLUGIN | process PLUGIN IN.wav OUT.wav [options] | demo [DIR]";
+    if (args.empty()) {
+        err << usage << "\n";
+        return 2;
+    }
+    const std::string& command = args[0];
+    if (command == "info") {
+        if (args.size() != 2) {
+            err << "usage: velqar-host info PLUGIN\n";
+            return 2;
+        }
+        return RunInfo(args[1], out, err);
+    }
+    if (command == "demo") {
+        if (args.size() > 2) {
+            err << "usage: velqar-host demo [DIR]\n";
+            return 2;
+        }
+        return RunDemo(args.size() == 2 ? args[1] : ".", DefaultBundlePath(), out, err);
+    }
+    if (command != "process") {
+        err << "velqar-host: unknown command '" << command << "'\n" << usage << "\n";
+        return 2;
+    }
+    ProcessOptions o;
+    std::vector<std::string> positional;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* option) -> const std::string* {
+            if (i + 1 >= args.size()) {
+                err << "velqar-host: " << option << " needs a value\n";
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        const std::string* v = nullptr;
+        if (a == "--sidechain") {
+            if (!(v = value("--sidechain"))) return 2;
+            o.sidechain = *v;
+        } else if (a == "--preset") {
+            if (!(v = value("--preset"))) return 2;
+            o.preset = *v;
+        } else if (a == "--set") {
+            if (!(v = value("--set"))) return 2;
+            o.sets.push_back(*v);
+        } else if (a == "--block") {
+            if (!(v = value("--block"))) return 2;
+            char* end = nullptr;
+            const long n = std::strtol(v->c_str(), &end, 10);
+            if (v->empty() || *end != '\0' || n < 1 || n > 65536) {
+                err << "velqar-host: --block must be a whole number from 1 to 65536, got '" << *v << "'\n";
+                return 2;
+            }
+            o.block = static_cast<int>(n);
+        } else if (a == "--state-in") {
+            if (!(v = value("--state-in"))) return 2;
+            o.stateIn = *v;
+        } else if (a == "--state-out") {
+            if (!(v = value("--state-out"))) return 2;
+            o.stateOut = *v;
+        } else if (a == "--report") {
+            o.report = true;
+        } else if (a.rfind("--", 0) == 0) {
+            err << "velqar-host: unknown option '" << a << "'\n";
+            return 2;
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() != 3) {
+        err << "usage: velqar-host process PLUGIN IN.wav OUT.wav [--sidechain SC.wav] [--preset NAME] "
+               "[--set NAME=VALUE]... [--block N] [--state-in FILE] [--state-out FILE] [--report]\n";
+        return 2;
+    }
+    o.plugin = positional[0];
+    o.input = positional[1];
+    o.output = positional[2];
+    return RunProcess(o, out, err);
+}
+
+} // namespace vhost

@@ -1,0 +1,135 @@
+#pragma once
+// The objects a host hands to a plug-in: a byte stream, the host application,
+// the component handler and the parameter-change lists. The plug-in sees a
+// record whose first field is the function table (Head); the host owns every
+// object, so the plug-in's reference counting never frees one.
+
+#include "tools/velqar-host/HostAbi.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vhost {
+
+template <typename Vt, typename Owner> struct Head {
+    const Vt* vt;
+    Owner* owner;
+};
+
+class MemoryStream {
+public:
+    explicit MemoryStream(std::vector<std::uint8_t> bytes = {});
+    MemoryStream(const MemoryStream&) = delete;
+    MemoryStream& operator=(const MemoryStream&) = delete;
+
+    void* Interface() { return &mHead; }
+    const std::vector<std::uint8_t>& Bytes() const { return mBytes; }
+
+private:
+    static MemoryStream& Self(void* p) { return *static_cast<Head<StreamVt, MemoryStream>*>(p)->owner; }
+    static tresult Query(void* self, const char* iid, void** obj);
+    static std::uint32_t Ref(void*) { return 1; }
+    static tresult Read(void* self, void* buffer, std::int32_t n, std::int32_t* done);
+    static tresult Write(void* self, void* buffer, std::int32_t n, std::int32_t* done);
+    static tresult Seek(void* self, std::int64_t pos, std::int32_t mode, std::int64_t* result);
+    static tresult Tell(void* self, std::int64_t* pos);
+
+    Head<StreamVt, MemoryStream> mHead;
+    std::vector<std::uint8_t> mBytes;
+    std::int64_t mPos = 0;
+};
+
+class HostApplication {
+public:
+    explicit HostApplication(std::string name);
+    HostApplication(const HostApplication&) = delete;
+    HostApplication& operator=(const HostApplication&) = delete;
+    void* Interface() { return &mHead; }
+
+private:
+    static tresult Query(void* self, const char* iid, void** obj);
+    static std::uint32_t Ref(void*) { return 1; }
+    static tresult GetName(void* self, char16_t* name);
+    static tresult CreateInstance(void* self, char* cid, char* iid, void** obj);
+
+    Head<HostAppVt, HostApplication> mHead;
+    std::string mName;
+};
+
+class ComponentHandler {
+public:
+    ComponentHandler();
+    ComponentHandler(const ComponentHandler&) = delete;
+    ComponentHandler& operator=(const ComponentHandler&) = delete;
+    void* Interface() { return &mHead; }
+
+    /// Every restart request seen since the last call, or-ed.
+    std::int32_t TakeRestartFlags() { return std::exchange(mRestartFlags, 0); }
+    int Edits() const { return mEdits; }
+
+private:
+    static ComponentHandler& Self(void* p) { return *static_cast<Head<HandlerVt, ComponentHandler>*>(p)->owner; }
+    static tresult Query(void* self, const char* iid, void** obj);
+    static std::uint32_t Ref(void*) { return 1; }
+    static tresult Begin(void*, ParamID) { return kOk; }
+    static tresult Perform(void* self, ParamID, double);
+    static tresult End(void*, ParamID) { return kOk; }
+    static tresult Restart(void* self, std::int32_t flags);
+
+    Head<HandlerVt, ComponentHandler> mHead;
+    std::int32_t mRestartFlags = 0;
+    int mEdits = 0;
+};
+
+/// The parameter changes of one block, each parameter's points in offset order.
+class ParameterChangeList {
+public:
+    ParameterChangeList();
+    ParameterChangeList(const ParameterChangeList&) = delete;
+    ParameterChangeList& operator=(const ParameterChangeList&) = delete;
+
+    void Clear() { mQueues.clear(); }
+    void Add(ParamID id, std::int32_t offset, double value);
+    bool Empty() const { return mQueues.empty(); }
+    void* Interface() { return &mHead; }
+
+private:
+    struct Queue;
+    struct QueueHead {
+        const ValueQueueVt* vt;
+        ParameterChangeList* owner;
+        std::size_t index;
+    };
+    struct Queue {
+        ParamID id;
+        std::vector<std::pair<std::int32_t, double>> points;
+        QueueHead head;
+    };
+    static ParameterChangeList& Self(void* p) {
+        return *static_cast<Head<ParamChangesVt, ParameterChangeList>*>(p)->owner;
+    }
+    static Queue& QueueOf(void* p) {
+        auto* h = static_cast<QueueHead*>(p);
+        return h->owner->mQueues[h->index];
+    }
+    static tresult Query(void* self, const char* iid, void** obj);
+    static tresult QueryQueue(void* self, const char* iid, void** obj);
+    static std::uint32_t Ref(void*) { return 1; }
+    static std::int32_t Count(void* self);
+    static void* Data(void* self, std::int32_t index);
+    static void* AddData(void* self, const ParamID* id, std::int32_t* index);
+    static ParamID QueueId(void* self);
+    static std::int32_t QueuePoints(void* self);
+    static tresult QueueGet(void* self, std::int32_t index, std::int32_t* offset, double* value);
+    static tresult QueueAdd(void* self, std::int32_t offset, double value, std::int32_t* index);
+
+    Head<ParamChangesVt, ParameterChangeList> mHead;
+    std::vector<Queue> mQueues;
+};
+
+std::string Utf16ToString(const char16_t* text, std::size_t capacity = 128);
+void StringToUtf16(const std::string& text, char16_t* out, std::size_t capacity = 128);
+
+} // namespace vhost
