@@ -12,12 +12,16 @@
 
 namespace {
 
-uint16_t LoadLE16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t LoadLE16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t LoadLE32(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
-uint16_t LoadBE16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint16_t LoadBE16(const unsigned char* p) {
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
 uint32_t LoadBE32(const unsigned char* p) {
     return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
            (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
@@ -53,8 +57,12 @@ void PutLE32(unsigned char* p, uint32_t v) {
     p[3] = static_cast<unsigned char>(v >> 24);
 }
 
-bool ReadBytes(std::FILE* f, void* dst, std::size_t n) { return std::fread(dst, 1, n, f) == n; }
-bool WriteBytes(std::FILE* f, const void* src, std::size_t n) { return std::fwrite(src, 1, n, f) == n; }
+bool ReadBytes(std::FILE* f, void* dst, std::size_t n) {
+    return std::fread(dst, 1, n, f) == n;
+}
+bool WriteBytes(std::FILE* f, const void* src, std::size_t n) {
+    return std::fwrite(src, 1, n, f) == n;
+}
 bool SeekTo(std::FILE* f, int64_t offset, int whence) {
     return fseeko(f, static_cast<off_t>(offset), whence) == 0;
 }
@@ -87,10 +95,9 @@ struct SampleDecoder {
             return static_cast<float>(static_cast<int16_t>(u)) * kScale16;
         }
         case 3: {
-            const uint32_t u = bigEndian ? (static_cast<uint32_t>(p[0]) << 16) |
-                                               (static_cast<uint32_t>(p[1]) << 8) | p[2]
-                                         : (static_cast<uint32_t>(p[2]) << 16) |
-                                               (static_cast<uint32_t>(p[1]) << 8) | p[0];
+            const uint32_t u =
+                bigEndian ? (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2]
+                          : (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[0];
             const int32_t v = static_cast<int32_t>(u << 8) >> 8;
             return static_cast<float>(v) * kScale24;
         }
@@ -201,8 +208,7 @@ double DecodeExtended80(const unsigned char bytes[10]) {
     const bool negative = (bytes[0] & 0x80) != 0;
     const int exponent = ((bytes[0] & 0x7F) << 8) | bytes[1];
     if (exponent > 32766) {
-        return negative ? -std::numeric_limits<double>::infinity()
-                        : std::numeric_limits<double>::infinity();
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     }
     const uint32_t high = LoadBE32(bytes + 2);
     const uint32_t low = LoadBE32(bytes + 6);
@@ -213,7 +219,8 @@ double DecodeExtended80(const unsigned char bytes[10]) {
 
 double ReadExtended80(std::FILE* file) {
     unsigned char bytes[10];
-    if (file == nullptr || !ReadBytes(file, bytes, sizeof bytes)) return std::numeric_limits<double>::quiet_NaN();
+    if (file == nullptr || !ReadBytes(file, bytes, sizeof bytes))
+        return std::numeric_limits<double>::quiet_NaN();
     return DecodeExtended80(bytes);
 }
 
@@ -239,7 +246,9 @@ private:
     FilePtr& file_;
 };
 
-CAudioSampleFile::~CAudioSampleFile() { ReleaseSamples(); }
+CAudioSampleFile::~CAudioSampleFile() {
+    ReleaseSamples();
+}
 
 void CAudioSampleFile::ReleaseSamples() {
     valid_.store(false);
@@ -257,7 +266,9 @@ void CAudioSampleFile::Init() {
     channels_ = 0;
 }
 
-void CAudioSampleFile::Free() { ReleaseSamples(); }
+void CAudioSampleFile::Free() {
+    ReleaseSamples();
+}
 
 int CAudioSampleFile::Allocate(uint32_t frames, uint16_t channels, uint16_t bits, uint32_t sampleRate,
                                uint32_t channelMask) {
@@ -290,7 +301,8 @@ float* CAudioSampleFile::ChannelData(uint32_t channel, bool take) {
     }
     // Giving back: the answer is worked out while the memory is still held.
     float* data = nullptr;
-    if (valid_.load() && channel < channels_) data = samples_.get() + static_cast<std::size_t>(channel) * frames_;
+    if (valid_.load() && channel < channels_)
+        data = samples_.get() + static_cast<std::size_t>(channel) * frames_;
     busy_.store(false);
     return data;
 }
@@ -326,7 +338,8 @@ int64_t CAudioSampleFile::RemainingBytes() {
     return std::max<int64_t>(size - pos, 0);
 }
 
-int CAudioSampleFile::Read(const std::string& path, uint32_t startFrame, uint32_t maxFrames, bool headerOnly) {
+int CAudioSampleFile::Read(const std::string& path, uint32_t startFrame, uint32_t maxFrames,
+                           bool headerOnly) {
     FileScope scope(file_, path, "rb");
     if (!scope.IsOpen()) return kErrOpen;
     char magic[4];
@@ -628,11 +641,10 @@ int CAudioSampleFile::AppendToWav(const std::string& path) {
     const uint32_t bytesPerSample = WriteBytesPerSample(bits_);
     const uint32_t fileBytesPerSample = fileBits == 0 ? 0 : (fileBits - 1u) / 8u + 1u;
     const uint32_t blockAlign = bytesPerSample * channels_;
-    const bool sameFormat =
-        fileChannels == channels_ && fileRate == sampleRate_ &&
-        fileByteRate == static_cast<uint64_t>(channels_) * sampleRate_ * bytesPerSample &&
-        fileBlockAlign == blockAlign && fileBytesPerSample == bytesPerSample &&
-        ((tag == 1 && (bytesPerSample == 2 || bytesPerSample == 3)) || tag == 3);
+    const bool sameFormat = fileChannels == channels_ && fileRate == sampleRate_ &&
+                            fileByteRate == static_cast<uint64_t>(channels_) * sampleRate_ * bytesPerSample &&
+                            fileBlockAlign == blockAlign && fileBytesPerSample == bytesPerSample &&
+                            ((tag == 1 && (bytesPerSample == 2 || bytesPerSample == 3)) || tag == 3);
     if (!sameFormat) return kErrFormatMismatch;
 
     if (!SeekTo(f, 12, SEEK_SET) || !FindChunk("data", false)) return kErrRead;

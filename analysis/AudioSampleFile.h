@@ -24,17 +24,17 @@ class CAudioSampleFile {
 public:
     enum Result : int {
         kOk = 0,
-        kErrOpen = -1,          // empty path, or the file cannot be opened
-        kErrRead = -2,          // missing chunk, failed seek, short read, header without channels or bits
-        kErrRawEmpty = -3,      // a raw import read nothing
-        kErrTooLarge = -4,      // too large for a WAV file, or a short write while writing
-        kErrAppendWrite = -5,   // a short write while appending
-        kErrNotAudioFile = -6,  // neither "RIFF"/"WAVE" nor "FORM"/"AIFF" or "AIFC"
-        kErrUnsupported = -7,   // sample format, compression, width, zero channels/rate/bits
+        kErrOpen = -1,           // empty path, or the file cannot be opened
+        kErrRead = -2,           // missing chunk, failed seek, short read, header without channels or bits
+        kErrRawEmpty = -3,       // a raw import read nothing
+        kErrTooLarge = -4,       // too large for a WAV file, or a short write while writing
+        kErrAppendWrite = -5,    // a short write while appending
+        kErrNotAudioFile = -6,   // neither "RIFF"/"WAVE" nor "FORM"/"AIFF" or "AIFC"
+        kErrUnsupported = -7,    // sample format, compression, width, zero channels/rate/bits
         kErrFormatMismatch = -8, // appending to a WAV file of another format
-        kErrNoSamples = -9,     // writing or appending without valid sample memory
-        kErrBuffer = -10,       // the temporary conversion buffer cannot be allocated
-        kErrAllocate = -11,     // the sample memory cannot be allocated
+        kErrNoSamples = -9,      // writing or appending without valid sample memory
+        kErrBuffer = -10,        // the temporary conversion buffer cannot be allocated
+        kErrAllocate = -11,      // the sample memory cannot be allocated
     };
 
     CAudioSampleFile() = default;

@@ -14,7 +14,9 @@ FlatXmlRecordStore::~FlatXmlRecordStore() = default;
 
 namespace {
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualIgnoringCase(const char* a, const char* b) {
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
@@ -124,7 +126,9 @@ FlatXmlString FlatXmlCopyString(const char* text, std::size_t n) {
     return copy;
 }
 
-void FlatXmlFreeString(FlatXmlString& string) { string.reset(); }
+void FlatXmlFreeString(FlatXmlString& string) {
+    string.reset();
+}
 
 void FlatXmlRelease(FlatXmlDoc* root) {
     if (root == nullptr) return;

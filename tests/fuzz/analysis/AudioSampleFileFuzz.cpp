@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     CAudioSampleFile raw;
     if (raw.ImportRaw(path, selector & 3u, 64, static_cast<uint16_t>(1 + (selector & 3u)),
-                      static_cast<uint16_t>(8 * (1 + ((selector >> 2) & 3u))), 44100, 0, (selector & 16u) != 0,
-                      (selector & 32u) != 0) == 0) {
+                      static_cast<uint16_t>(8 * (1 + ((selector >> 2) & 3u))), 44100, 0,
+                      (selector & 16u) != 0, (selector & 32u) != 0) == 0) {
         Touch(raw);
     }
 

@@ -84,8 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SoxCase{"aiff_s24_stereo", 88200, "-c 2 -b 24", "aiff", 24, false},
                       SoxCase{"aiff_s32_3ch", 11025, "-c 3 -b 32", "aiff", 32, false},
                       SoxCase{"aifc_none_stereo", 44100, "-c 2 -b 16", "aifc", 16, false},
-                      SoxCase{"aifc_fl32_stereo", 192000, "-c 2 -b 32 -e floating-point", "aifc", 32,
-                              false}),
+                      SoxCase{"aifc_fl32_stereo", 192000, "-c 2 -b 32 -e floating-point", "aifc", 32, false}),
     [](const ::testing::TestParamInfo<SoxCase>& info) { return std::string(info.param.name); });
 
 TEST(AudioSampleFileRead, StereoLayoutHeaderOnlyAndStartBeyondTheEnd) {
@@ -94,10 +93,9 @@ TEST(AudioSampleFileRead, StereoLayoutHeaderOnlyAndStartBeyondTheEnd) {
     for (int f = 0; f < 1000; ++f) data.LE16(static_cast<uint16_t>(f)).LE16(static_cast<uint16_t>(-f));
     TempDir dir;
     const std::string path = dir.File("layout.wav");
-    WriteFileBytes(path, RiffWave(Bytes()
-                                      .Raw(FmtChunk(1, 2, 44100, 16, 4))
-                                      .Raw(Chunk("data", data.Data(), false))
-                                      .Data()));
+    WriteFileBytes(
+        path,
+        RiffWave(Bytes().Raw(FmtChunk(1, 2, 44100, 16, 4)).Raw(Chunk("data", data.Data(), false)).Data()));
     CAudioSampleFile file;
     ASSERT_EQ(file.Read(path, 0, 0, false), 0);
     EXPECT_EQ(file.Frames(), 1000u);
@@ -174,7 +172,8 @@ std::vector<unsigned char> AiffWithOffset(uint32_t commFrames, int offset) {
     Bytes ssnd;
     ssnd.BE32(static_cast<uint32_t>(offset)).BE32(0);
     for (int i = 0; i < offset; ++i) ssnd.U8(0xEE);
-    for (int f = 0; f < 4; ++f) ssnd.BE16(static_cast<uint16_t>(f * 1000)).BE16(static_cast<uint16_t>(-f - 1));
+    for (int f = 0; f < 4; ++f)
+        ssnd.BE16(static_cast<uint16_t>(f * 1000)).BE16(static_cast<uint16_t>(-f - 1));
     Bytes body;
     body.Id("AIFF").Raw(Chunk("COMM", comm.Data(), true)).Raw(Chunk("SSND", ssnd.Data(), true));
     Bytes file;
@@ -209,7 +208,8 @@ TEST(AudioSampleFileRead, AiffFrameCountIsCommCappedBySsnd) {
     EXPECT_EQ(file.ChannelData(0, false)[3], 3000.0f / 32768.0f);
 }
 
-std::vector<unsigned char> Aifc(const char* compression, uint16_t bits, const std::vector<unsigned char>& rate,
+std::vector<unsigned char> Aifc(const char* compression, uint16_t bits,
+                                const std::vector<unsigned char>& rate,
                                 const std::vector<unsigned char>& samples) {
     Bytes comm;
     comm.BE16(1).BE32(static_cast<uint32_t>(samples.size() / ((bits + 7) / 8))).BE16(bits).Raw(rate);
@@ -257,12 +257,12 @@ TEST(AudioSampleFileRead, AiffSampleRatesOutOfRangeAreRefused) {
     const RateCase cases[] = {
         {Bytes().Extended80(44100).Data(), 0, 44100},
         {Bytes().BE16(0x400E).BE32(0xBB800000u).BE32(0).Data(), 0, 48000},
-        {Bytes().BE16(0x3FFE).BE32(0xC0000000u).BE32(0).Data(), 0, 1},          // 0.75 Hz rounds to 1
-        {Bytes().Zeros(10).Data(), -7, 0},                                     // 0 Hz
-        {Bytes().BE16(0xC00E).BE32(0xAC440000u).BE32(0).Data(), -7, 0},        // -44100 Hz
-        {Bytes().BE16(0x7FFF).BE32(0xC0000000u).BE32(0).Data(), -7, 0},        // infinity
-        {Bytes().BE16(0x401F).BE32(0x80000000u).BE32(0).Data(), -7, 0},        // 2^32 Hz
-        {Bytes().BE16(0x43FF).BE32(0x80000000u).BE32(0).Data(), -7, 0},        // 2^1024: beyond double
+        {Bytes().BE16(0x3FFE).BE32(0xC0000000u).BE32(0).Data(), 0, 1},           // 0.75 Hz rounds to 1
+        {Bytes().Zeros(10).Data(), -7, 0},                                       // 0 Hz
+        {Bytes().BE16(0xC00E).BE32(0xAC440000u).BE32(0).Data(), -7, 0},          // -44100 Hz
+        {Bytes().BE16(0x7FFF).BE32(0xC0000000u).BE32(0).Data(), -7, 0},          // infinity
+        {Bytes().BE16(0x401F).BE32(0x80000000u).BE32(0).Data(), -7, 0},          // 2^32 Hz
+        {Bytes().BE16(0x43FF).BE32(0x80000000u).BE32(0).Data(), -7, 0},          // 2^1024: beyond double
         {Bytes().BE16(0x401E).BE32(0xFFFFFFFEu).BE32(0).Data(), 0, 4294967294u}, // largest whole rates
     };
     for (const RateCase& c : cases) {
@@ -325,19 +325,28 @@ TEST(AudioSampleFileRead, BadFilesGiveTheirCodes) {
         {"block align", RiffWave(Bytes().Raw(FmtChunk(1, 1, 8000, 16, 4)).Raw(Pcm16Data(4)).Data()), -7},
         {"64-bit float", RiffWave(Bytes().Raw(FmtChunk(3, 1, 8000, 64, 8)).Raw(Pcm16Data(4)).Data()), -7},
         {"ext mp3 sub-format", RiffWave(Bytes().Raw(ExtensibleFmt(0x55, 16)).Raw(Pcm16Data(4)).Data()), -7},
-        {"short fmt", {'R', 'I', 'F', 'F', 20, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1},
+        {"short fmt",
+         {'R', 'I', 'F', 'F', 20, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1},
          -2},
         {"avi", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '}, -6},
         {"8svx", {'F', 'O', 'R', 'M', 4, 0, 0, 0, '8', 'S', 'V', 'X'}, -6},
         {"ogg", {'O', 'g', 'g', 'S', 0, 2, 0, 0}, -6},
         {"empty", {}, -6},
         {"aiff no ssnd",
-         Bytes().Id("FORM").BE32(30).Id("AIFF")
-             .Raw(Chunk("COMM", Bytes().BE16(1).BE32(1).BE16(16).Extended80(8000).Data(), true)).Data(),
+         Bytes()
+             .Id("FORM")
+             .BE32(30)
+             .Id("AIFF")
+             .Raw(Chunk("COMM", Bytes().BE16(1).BE32(1).BE16(16).Extended80(8000).Data(), true))
+             .Data(),
          -2},
         {"aiff zero channels",
-         Bytes().Id("FORM").BE32(30).Id("AIFF")
-             .Raw(Chunk("COMM", Bytes().BE16(0).BE32(1).BE16(16).Extended80(8000).Data(), true)).Data(),
+         Bytes()
+             .Id("FORM")
+             .BE32(30)
+             .Id("AIFF")
+             .Raw(Chunk("COMM", Bytes().BE16(0).BE32(1).BE16(16).Extended80(8000).Data(), true))
+             .Data(),
          -2},
     };
     TempDir dir;
@@ -380,20 +389,71 @@ TEST(AudioSampleFileImportRaw, WidthsOrdersAndFrameStart) {
     const std::vector<RawCase> cases = {
         {"u8", {0x80, 0xFF, 0x00, 0x40}, 1, 8, true, false, 0, 0, {0.0f, 127 / 128.0f, -1.0f, -0.5f}},
         {"s8", {0x80, 0x7F, 0x00, 0xC0}, 1, 8, false, false, 0, 0, {-1.0f, 127 / 128.0f, 0.0f, -0.5f}},
-        {"s16le stereo", Bytes().LE16(1).LE16(0x8000).LE16(0x4000).LE16(0xFFFF).Data(), 2, 16, false, false, 0,
-         0, {1 / 32768.0f, 0.5f, -1.0f, -1 / 32768.0f}},
+        {"s16le stereo",
+         Bytes().LE16(1).LE16(0x8000).LE16(0x4000).LE16(0xFFFF).Data(),
+         2,
+         16,
+         false,
+         false,
+         0,
+         0,
+         {1 / 32768.0f, 0.5f, -1.0f, -1 / 32768.0f}},
         {"s16be", Bytes().BE16(0x4000).BE16(0xC000).Data(), 1, 16, false, true, 0, 0, {0.5f, -0.5f}},
-        {"s24le", Bytes().LE24(0x7FFFFF).LE24(0x800000).LE24(1).Data(), 1, 24, false, false, 0, 0,
+        {"s24le",
+         Bytes().LE24(0x7FFFFF).LE24(0x800000).LE24(1).Data(),
+         1,
+         24,
+         false,
+         false,
+         0,
+         0,
          {8388607 / 8388608.0f, -1.0f, 1 / 8388608.0f}},
-        {"s24be", Bytes().BE24(0x400000).BE24(0xFFFFFF).Data(), 1, 20, false, true, 0, 0,
+        {"s24be",
+         Bytes().BE24(0x400000).BE24(0xFFFFFF).Data(),
+         1,
+         20,
+         false,
+         true,
+         0,
+         0,
          {0.5f, -1 / 8388608.0f}},
-        {"s32le", Bytes().LE32(0x40000000).LE32(0x80000000u).Data(), 1, 32, false, false, 0, 0, {0.5f, -1.0f}},
-        {"f32be", Bytes().BE32(0x3E800000u).BE32(0xBF800000u).Data(), 1, 32, true, true, 0, 0, {0.25f, -1.0f}},
+        {"s32le",
+         Bytes().LE32(0x40000000).LE32(0x80000000u).Data(),
+         1,
+         32,
+         false,
+         false,
+         0,
+         0,
+         {0.5f, -1.0f}},
+        {"f32be",
+         Bytes().BE32(0x3E800000u).BE32(0xBF800000u).Data(),
+         1,
+         32,
+         true,
+         true,
+         0,
+         0,
+         {0.25f, -1.0f}},
         {"f32le, bits above 32", Bytes().LE32(0x3E800000u).Data(), 1, 64, true, false, 0, 0, {0.25f}},
-        {"start is a frame index", Bytes().LE16(1).LE16(2).LE16(3).LE16(4).LE16(5).LE16(6).Data(), 2, 16, false,
-         false, 1, 0, {3 / 32768.0f, 5 / 32768.0f, 4 / 32768.0f, 6 / 32768.0f}},
-        {"maximum and a cut last frame", Bytes().LE16(1).LE16(2).LE16(3).LE16(4).LE16(5).Data(), 2, 16, false,
-         false, 1, 5, {3 / 32768.0f, 4 / 32768.0f}},
+        {"start is a frame index",
+         Bytes().LE16(1).LE16(2).LE16(3).LE16(4).LE16(5).LE16(6).Data(),
+         2,
+         16,
+         false,
+         false,
+         1,
+         0,
+         {3 / 32768.0f, 5 / 32768.0f, 4 / 32768.0f, 6 / 32768.0f}},
+        {"maximum and a cut last frame",
+         Bytes().LE16(1).LE16(2).LE16(3).LE16(4).LE16(5).Data(),
+         2,
+         16,
+         false,
+         false,
+         1,
+         5,
+         {3 / 32768.0f, 4 / 32768.0f}},
     };
     TempDir dir;
     const std::string path = dir.File("raw");
@@ -408,7 +468,8 @@ TEST(AudioSampleFileImportRaw, WidthsOrdersAndFrameStart) {
         EXPECT_EQ(file.ChannelMask(), 3u);
         EXPECT_TRUE(file.IsValid());
         const float* s = file.ChannelData(0, false);
-        for (std::size_t i = 0; i < c.expected.size(); ++i) EXPECT_EQ(s[i], c.expected[i]) << c.name << " " << i;
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(s[i], c.expected[i]) << c.name << " " << i;
     }
 }
 

@@ -41,10 +41,21 @@ TEST(AudioSampleFileWrite, SixteenBitRoundingAndSaturation) {
         short expected;
     };
     const Case cases[] = {
-        {1.0f, 32767},    {-1.0f, -32768},        {0.5f, 16384},          {-0.5f, -16384},
-        {kStep16, 1},     {-kStep16, -1},         {0.5f * kStep16, 1},    {-0.5f * kStep16, 0},
-        {0.75f * kStep16, 1}, {0.25f * kStep16, 0}, {-0.75f * kStep16, -1}, {0.0f, 0},
-        {32767 * kStep16, 32767}, {0.99999f, 32767}, {NAN, 0},
+        {1.0f, 32767},
+        {-1.0f, -32768},
+        {0.5f, 16384},
+        {-0.5f, -16384},
+        {kStep16, 1},
+        {-kStep16, -1},
+        {0.5f * kStep16, 1},
+        {-0.5f * kStep16, 0},
+        {0.75f * kStep16, 1},
+        {0.25f * kStep16, 0},
+        {-0.75f * kStep16, -1},
+        {0.0f, 0},
+        {32767 * kStep16, 32767},
+        {0.99999f, 32767},
+        {NAN, 0},
     };
     std::vector<float> samples;
     for (const Case& c : cases) samples.push_back(c.sample);
@@ -70,9 +81,8 @@ TEST(AudioSampleFileWrite, TwentyFourBitRoundingSaturationAndPadByte) {
         int expected;
     };
     const Case cases[] = {
-        {1.0f, 8388607}, {-1.0f, -8388608}, {kStep24, 1},      {-kStep24, -1},
-        {0.5f, 4194304}, {0.5f * kStep24, 1}, {-0.5f * kStep24, 0}, {-0.25f, -2097152},
-        {0.0f, 0},
+        {1.0f, 8388607},     {-1.0f, -8388608},    {kStep24, 1},       {-kStep24, -1}, {0.5f, 4194304},
+        {0.5f * kStep24, 1}, {-0.5f * kStep24, 0}, {-0.25f, -2097152}, {0.0f, 0},
     };
     std::vector<float> samples;
     for (const Case& c : cases) samples.push_back(c.sample);
@@ -145,9 +155,14 @@ TEST(AudioSampleFileWrite, EightBitObjectsBecomePlainSixteenBitFiles) {
     const std::string path = dir.File("u8.wav");
     ASSERT_EQ(file.WriteWav(path), 0);
     const std::vector<unsigned char> expected = Bytes()
-                                                    .Id("RIFF").LE32(40).Id("WAVE")
+                                                    .Id("RIFF")
+                                                    .LE32(40)
+                                                    .Id("WAVE")
                                                     .Raw(FmtChunk(1, 2, 22050, 16, 4))
-                                                    .Id("data").LE32(4).LE16(0x4000).LE16(0xC000)
+                                                    .Id("data")
+                                                    .LE32(4)
+                                                    .LE16(0x4000)
+                                                    .LE16(0xC000)
                                                     .Data();
     EXPECT_EQ(ReadFileBytes(path), expected);
 }
@@ -160,12 +175,30 @@ TEST(AudioSampleFileWrite, ThreeChannelsUseTheExtensibleFormWithFact) {
     ASSERT_EQ(file.WriteWav(path), 0);
     const std::vector<unsigned char> expected =
         Bytes()
-            .Id("RIFF").LE32(6 + 72).Id("WAVE")
-            .Id("fmt ").LE32(40).LE16(0xFFFE).LE16(3).LE32(48000).LE32(288000).LE16(6).LE16(16)
-            .LE16(22).LE16(16).LE32(7).LE16(1)
+            .Id("RIFF")
+            .LE32(6 + 72)
+            .Id("WAVE")
+            .Id("fmt ")
+            .LE32(40)
+            .LE16(0xFFFE)
+            .LE16(3)
+            .LE32(48000)
+            .LE32(288000)
+            .LE16(6)
+            .LE16(16)
+            .LE16(22)
+            .LE16(16)
+            .LE32(7)
+            .LE16(1)
             .Raw({0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
-            .Id("fact").LE32(4).LE32(1)
-            .Id("data").LE32(6).LE16(0x4000).LE16(0x2000).LE16(0xC000)
+            .Id("fact")
+            .LE32(4)
+            .LE32(1)
+            .Id("data")
+            .LE32(6)
+            .LE16(0x4000)
+            .LE16(0x2000)
+            .LE16(0xC000)
             .Data();
     EXPECT_EQ(ReadFileBytes(path), expected);
     const auto snd = SndRead(path);
@@ -321,7 +354,7 @@ TEST_F(Append, ToOurOwnExtensibleFile) {
     twice.insert(twice.end(), frame.begin(), frame.end());
     EXPECT_EQ(snd->floats, twice);
     const std::vector<unsigned char> bytes = ReadFileBytes(path);
-    EXPECT_EQ(LE32At(bytes, 68), 4u); // "fact"
+    EXPECT_EQ(LE32At(bytes, 68), 4u);  // "fact"
     EXPECT_EQ(LE32At(bytes, 76), 48u); // "data" size
 }
 

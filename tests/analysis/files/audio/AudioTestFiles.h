@@ -60,13 +60,15 @@ inline bool RunSox(const std::string& sox, const std::string& args) {
     return std::system(command.c_str()) == 0;
 }
 
-inline std::string Quote(const std::string& s) { return "'" + s + "'"; }
+inline std::string Quote(const std::string& s) {
+    return "'" + s + "'";
+}
 
 struct SndFile {
     SF_INFO info{};
-    std::vector<float> floats;  // interleaved, normalised
-    std::vector<int> ints;      // interleaved, full 32-bit scale
-    std::vector<short> shorts;  // interleaved
+    std::vector<float> floats; // interleaved, normalised
+    std::vector<int> ints;     // interleaved, full 32-bit scale
+    std::vector<short> shorts; // interleaved
     std::string log;
 };
 
@@ -152,12 +154,19 @@ inline std::vector<unsigned char> RiffWave(const std::vector<unsigned char>& chu
 inline std::vector<unsigned char> FmtChunk(unsigned tag, unsigned channels, uint32_t rate, unsigned bits,
                                            unsigned blockAlign) {
     Bytes b;
-    b.Id("fmt ").LE32(16).LE16(tag).LE16(channels).LE32(rate).LE32(rate * blockAlign).LE16(blockAlign).LE16(
-        bits);
+    b.Id("fmt ")
+        .LE32(16)
+        .LE16(tag)
+        .LE16(channels)
+        .LE32(rate)
+        .LE32(rate * blockAlign)
+        .LE16(blockAlign)
+        .LE16(bits);
     return b.Data();
 }
 
-inline std::vector<unsigned char> Chunk(const char* id, const std::vector<unsigned char>& body, bool bigEndian) {
+inline std::vector<unsigned char> Chunk(const char* id, const std::vector<unsigned char>& body,
+                                        bool bigEndian) {
     Bytes b;
     b.Id(id);
     if (bigEndian)

@@ -118,8 +118,8 @@ TEST(FlatXml, AttributeLookUpIgnoresCase) {
 TEST(FlatXml, LengthMustBeExact) {
     const char text[] = "<a/>\0<b/>";
     EXPECT_NE(FlatXmlParse(text, 4, "d"), nullptr);
-    EXPECT_EQ(FlatXmlParse(text, 3, "d"), nullptr);  // text is longer
-    EXPECT_EQ(FlatXmlParse(text, 5, "d"), nullptr);  // shorter: never read past its terminator
+    EXPECT_EQ(FlatXmlParse(text, 3, "d"), nullptr); // text is longer
+    EXPECT_EQ(FlatXmlParse(text, 5, "d"), nullptr); // shorter: never read past its terminator
     EXPECT_EQ(FlatXmlParse(text, 9, "d"), nullptr);
     EXPECT_EQ(FlatXmlParse(text, static_cast<std::size_t>(-1), "d"), nullptr);
     EXPECT_EQ(FlatXmlParse(nullptr, 0, "d"), nullptr);
