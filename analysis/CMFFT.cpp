@@ -1,0 +1,190 @@
+#include "analysis/CMFFT.h"
+
+#include "analysis/BandTables.h"
+#include "analysis/CProcessorChain.h"
+#include "analysis/FftFunctions.h"
+#include "numeric/Fft.h"
+
+#include <algorithm>
+#include <cmath>
+
+bool IsValidAnalyserBins(double value) {
+    if (!(value >= 16.0 && value <= 1048576.0)) return false;
+    return velqar::numeric::IsPowerOfTwo(static_cast<long long>(value));
+}
+
+CMFFT::CMFFT() { Rebuild(); }
+
+void CMFFT::Rebuild() {
+    frameLength_ = 2 * n_;
+    position_ = 0;
+    work_.assign(static_cast<std::size_t>(frameLength_) + 2, 0.0);
+    for (auto* v : {&magnitude_, &maxHold_, &peak_, &average_, &smoothed_, &sum_}) v->assign(n_, 0.0);
+    frameCounter_ = 1;
+
+    window_ = MakeWindow(frameLength_, 9, true);
+    const double gain = std::exp(0.9210340371976182); // 10^0.4
+    for (double& w : window_) w *= gain;
+
+    history_.assign(static_cast<std::size_t>(frameLength_), 0.0);
+
+    switch (bandMode_) {
+    case 2: bandsPerOctave_ = 3; break;
+    case 3: bandsPerOctave_ = 6; break;
+    case 4: bandsPerOctave_ = 12; break;
+    case 5: bandsPerOctave_ = 24; break;
+    default: bandsPerOctave_ = 1; break;
+    }
+    const int octaves = static_cast<int>((std::log10(20481.0) - 1.0) / std::log10(2.0));
+    bandCount_ = octaves * bandsPerOctave_ + 1;
+    bandFrequencies_.resize(static_cast<std::size_t>(bandCount_));
+    for (int i = 0; i < bandCount_; ++i)
+        bandFrequencies_[i] = std::pow(10.0, 1.0 + i * std::log10(2.0) / bandsPerOctave_);
+    bandFrequencies_.back() = 22000.0;
+
+    bandA_.assign(bandCount_, 0.0);
+    bandB_.assign(bandCount_, 0.0);
+    bandExtra_.assign(bandCount_, 0.0);
+    bandFrequenciesCopy_ = bandFrequencies_;
+    newData_ = 0;
+}
+
+void CMFFT::Reset() {
+    for (auto* v : {&magnitude_, &maxHold_, &peak_, &average_, &smoothed_, &sum_}) std::fill(v->begin(), v->end(), 0.0);
+    for (auto* v : {&bandA_, &bandB_, &bandExtra_}) std::fill(v->begin(), v->end(), 0.0);
+    bandFrequenciesCopy_ = bandFrequencies_;
+    frameCounter_ = 1;
+    newData_ = 0;
+}
+
+void CMFFT::SetInputChannelCount(int count) {
+    inputChannels_ = std::max(0, count);
+    Rebuild();
+}
+
+void CMFFT::SetOutputChannelCount(int count) { outputChannels_ = std::max(0, count); }
+
+void CMFFT::SetSampleRate(double sampleRate) {
+    if (!(sampleRate > 0.0) || !std::isfinite(sampleRate)) return;
+    sampleRate_ = sampleRate;
+    Rebuild();
+}
+
+void CMFFT::SetParameter(int id, double value) {
+    switch (id) {
+    case 0:
+        if (!IsValidAnalyserBins(value)) return;
+        n_ = static_cast<int>(value);
+        Rebuild();
+        return;
+    case 1:
+        if (!std::isfinite(value)) return;
+        bandMode_ = static_cast<int>(std::clamp(value, -1e9, 1e9));
+        Rebuild();
+        return;
+    case 2:
+        if (!std::isfinite(value)) return;
+        bandSource_ = static_cast<int>(std::clamp(value, -1e9, 1e9));
+        Rebuild();
+        return;
+    case 3: Reset(); return;
+    default: return;
+    }
+}
+
+double CMFFT::GetParameter(int id) const {
+    switch (id) {
+    case 0: return n_;
+    case 1: return bandMode_;
+    case 2: return bandSource_;
+    default: return 0.0;
+    }
+}
+
+double CMFFT::Information(int id) const {
+    switch (id) {
+    case kInfoBandMode: return bandMode_;
+    case kInfoBins: return n_;
+    case kInfoNewData: return newData_;
+    case kInfoBandCount: return bandCount_;
+    default: return 0.0;
+    }
+}
+
+double* CMFFT::Buffer(int id) {
+    switch (id) {
+    case kBufferAverage:
+    case kBufferAverageToo: return average_.data();
+    case kBufferMaxHold: return maxHold_.data();
+    case kBufferBandFrequencies: return bandFrequenciesCopy_.data();
+    case kBufferBandValuesA: return bandA_.data();
+    case kBufferBandValuesB: return bandB_.data();
+    default: return nullptr;
+    }
+}
+
+void CMFFT::Process(const double* const* inputs, double* const* outputs, int frames) {
+    if (frames <= 0) return;
+    if (inputs != nullptr && outputs != nullptr)
+        CopyChannelBuffers(inputs, outputs, std::min(inputChannels_, outputChannels_), frames);
+    Analyse(inputs, frames, bandMode_ != 0);
+}
+
+void CMFFT::ProcessSpectrumOnly(const double* const* inputs, double* const* outputs, int frames) {
+    if (frames <= 0) return;
+    if (inputs != nullptr && outputs != nullptr)
+        CopyChannelBuffers(inputs, outputs, std::min(inputChannels_, outputChannels_), frames);
+    Analyse(inputs, frames, false);
+}
+
+void CMFFT::Analyse(const double* const* inputs, int frames, bool bands) {
+    for (int f = 0; f < frames; ++f) {
+        double sum = 0.0;
+        if (inputs != nullptr) {
+            for (int c = 0; c < inputChannels_; ++c) {
+                if (inputs[c] != nullptr) sum += inputs[c][f];
+            }
+        }
+        history_[static_cast<std::size_t>(n_ + position_)] = sum;
+        if (++position_ < n_) continue;
+        position_ = 0;
+        AnalyseFrame();
+        if (bands) AnalyseBands();
+        newData_ = 1;
+    }
+}
+
+void CMFFT::AnalyseFrame() {
+    const double b = std::pow(10.0, -n_ / (0.01 * sampleRate_));
+    for (int i = 0; i < frameLength_; ++i) work_[i] = history_[i] * window_[i];
+    work_[frameLength_] = 0.0;
+    work_[frameLength_ + 1] = 0.0;
+    RealFft(work_.data(), frameLength_, 1);
+    for (int k = 0; k < n_; ++k) magnitude_[k] = std::sqrt(work_[2 * k] * work_[2 * k] + work_[2 * k + 1] * work_[2 * k + 1]);
+    std::copy(history_.begin() + n_, history_.end(), history_.begin());
+    for (int k = 0; k < n_; ++k) {
+        const double m = magnitude_[k];
+        sum_[k] += m;
+        average_[k] = sum_[k] / frameCounter_;
+        smoothed_[k] = (smoothed_[k] - m) * b + m;
+        maxHold_[k] = std::max(maxHold_[k], m);
+        peak_[k] = m > peak_[k] ? m : peak_[k] * 0.25;
+    }
+    ++frameCounter_;
+}
+
+void CMFFT::AnalyseBands() {
+    switch (bandSource_) {
+    case 0:
+    case 2:
+        BandAverage(average_.data(), n_, bandFrequencies_.data(), bandCount_, bandA_.data(), sampleRate_);
+        BandAverage(smoothed_.data(), n_, bandFrequencies_.data(), bandCount_, bandB_.data(), sampleRate_);
+        break;
+    case 1:
+    case 3:
+        BandAverage(maxHold_.data(), n_, bandFrequencies_.data(), bandCount_, bandA_.data(), sampleRate_);
+        BandAverage(peak_.data(), n_, bandFrequencies_.data(), bandCount_, bandB_.data(), sampleRate_);
+        break;
+    default: break;
+    }
+}
