@@ -35,9 +35,9 @@ struct SoxCase {
     bool extensible;
 };
 
-class SoxRead : public ::testing::TestWithParam<SoxCase> {};
+class AudioSampleFileSoxRead : public ::testing::TestWithParam<SoxCase> {};
 
-TEST_P(SoxRead, GivesTheSamplesLibsndfileReads) {
+TEST_P(AudioSampleFileSoxRead, GivesTheSamplesLibsndfileReads) {
     const std::string sox = FindSox();
     if (sox.empty()) GTEST_SKIP() << "sox is not installed";
     const SoxCase& c = GetParam();
@@ -71,7 +71,7 @@ TEST_P(SoxRead, GivesTheSamplesLibsndfileReads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Formats, SoxRead,
+    Formats, AudioSampleFileSoxRead,
     ::testing::Values(SoxCase{"wav_u8_3ch", 8000, "-c 3 -b 8 -e unsigned-integer", "wav", 8, true},
                       SoxCase{"wav_s16_stereo", 44100, "-c 2 -b 16", "wav", 16, false},
                       SoxCase{"wav_s16_4ch_ext", 32000, "-c 4 -b 16", "wav", 16, true},

@@ -231,7 +231,7 @@ TEST(AudioSampleFileWrite, RefusalsAndEmptyFiles) {
     EXPECT_EQ(file.Allocate(10, 0, 16, 44100, 0), -7);
 }
 
-class Append : public ::testing::Test {
+class AudioSampleFileAppend : public ::testing::Test {
 protected:
     void SetUp() override {
         sox_ = FindSox();
@@ -248,7 +248,7 @@ protected:
     TempDir dir_;
 };
 
-TEST_F(Append, SixteenBitStereoAddsUp) {
+TEST_F(AudioSampleFileAppend, SixteenBitStereoAddsUp) {
     const std::string path = Make("a.wav", "-c 2 -b 16", 44100, "441s");
     const auto before = SndRead(path);
     ASSERT_TRUE(before.has_value());
@@ -278,7 +278,7 @@ TEST_F(Append, SixteenBitStereoAddsUp) {
     EXPECT_EQ(check.ChannelData(1, false)[99], -99 * kStep16);
 }
 
-TEST_F(Append, OddTwentyFourBitDataMovesThePadAndUpdatesFact) {
+TEST_F(AudioSampleFileAppend, OddTwentyFourBitDataMovesThePadAndUpdatesFact) {
     const std::string path = Make("a24.wav", "-c 1 -b 24", 48000, "3s");
     const std::vector<unsigned char> original = ReadFileBytes(path);
     ASSERT_EQ(original.size() % 2, 0u); // 9 data bytes and a pad byte
@@ -304,7 +304,7 @@ TEST_F(Append, OddTwentyFourBitDataMovesThePadAndUpdatesFact) {
     EXPECT_EQ(LE32At(bytes, 68), 5u);
 }
 
-TEST_F(Append, OtherFormatsAndChunksAfterDataLeaveTheFileUnchanged) {
+TEST_F(AudioSampleFileAppend, OtherFormatsAndChunksAfterDataLeaveTheFileUnchanged) {
     const std::string path = Make("b.wav", "-c 2 -b 16", 48000, "100s");
     const std::vector<unsigned char> original = ReadFileBytes(path);
     CAudioSampleFile file;
@@ -339,7 +339,7 @@ TEST_F(Append, OtherFormatsAndChunksAfterDataLeaveTheFileUnchanged) {
     EXPECT_EQ(file.AppendToWav(dir_.File("missing.wav")), -1);
 }
 
-TEST_F(Append, ToOurOwnExtensibleFile) {
+TEST_F(AudioSampleFileAppend, ToOurOwnExtensibleFile) {
     CAudioSampleFile file;
     Fill(file, 3, 32, 44100, {0.5f, 0.25f, -0.5f, 0.125f, 1.0f, -1.0f}, 7);
     const std::string path = dir_.File("own.wav");
