@@ -1,0 +1,188 @@
+#pragma once
+// Host-side objects for driving the VST3 wrapper in process: a memory stream,
+// a host application with a given name, a component handler that records
+// what it is told, and parameter-change lists.
+
+#include "platform/vst3/Vst3Interfaces.h"
+#include "platform/vst3/Vst3Strings.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vst3_test {
+
+using namespace iplug::vst3;
+
+// Host objects live on the test's stack: reference counting is counted, never frees.
+#define VST3_TEST_UNKNOWN(IFACE)                                                                              \
+    tresult queryInterface(const TUID iid, void** obj) override {                                             \
+        if (iid::FUnknown.Matches(iid) || iid::IFACE.Matches(iid)) {                                          \
+            *obj = this;                                                                                      \
+            ++refs;                                                                                           \
+            return kResultOk;                                                                                 \
+        }                                                                                                     \
+        *obj = nullptr;                                                                                       \
+        return kNoInterface;                                                                                  \
+    }                                                                                                         \
+    uint32 addRef() override { return ++refs; }                                                               \
+    uint32 release() override { return --refs; }                                                              \
+    uint32 refs = 1;
+
+class Stream final : public IBStream {
+public:
+    VST3_TEST_UNKNOWN(IBStream)
+    std::vector<char> bytes;
+    int64 pos = 0;
+
+    Stream() = default;
+    explicit Stream(std::vector<char> b) : bytes(std::move(b)) {}
+    tresult read(void* buffer, int32 n, int32* done) override {
+        const int64 count = std::clamp<int64>(static_cast<int64>(bytes.size()) - pos, 0, n);
+        std::memcpy(buffer, bytes.data() + pos, static_cast<size_t>(count));
+        pos += count;
+        if (done) *done = static_cast<int32>(count);
+        return kResultOk;
+    }
+    tresult write(void* buffer, int32 n, int32* done) override {
+        bytes.insert(bytes.end(), static_cast<char*>(buffer), static_cast<char*>(buffer) + n);
+        pos = static_cast<int64>(bytes.size());
+        if (done) *done = n;
+        return kResultOk;
+    }
+    tresult seek(int64 p, int32 mode, int64* result) override {
+        pos = (mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? pos : static_cast<int64>(bytes.size())) + p;
+        if (result) *result = pos;
+        return kResultOk;
+    }
+    tresult tell(int64* p) override {
+        *p = pos;
+        return kResultOk;
+    }
+};
+
+class HostApp final : public IHostApplication {
+public:
+    VST3_TEST_UNKNOWN(IHostApplication)
+    std::string name;
+    explicit HostApp(std::string n) : name(std::move(n)) {}
+    tresult getName(String128 out) override {
+        CopyFieldUtf16(out, 128, name);
+        return kResultOk;
+    }
+    tresult createInstance(TUID, TUID, void** obj) override {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+};
+
+class Handler final : public IComponentHandler {
+public:
+    VST3_TEST_UNKNOWN(IComponentHandler)
+    int32 restartFlags = 0;
+    int restarts = 0;
+    std::vector<std::pair<ParamID, double>> performed;
+    tresult beginEdit(ParamID) override { return kResultOk; }
+    tresult performEdit(ParamID id, ParamValue v) override {
+        performed.emplace_back(id, v);
+        return kResultOk;
+    }
+    tresult endEdit(ParamID) override { return kResultOk; }
+    tresult restartComponent(int32 flags) override {
+        restartFlags |= flags;
+        ++restarts;
+        return kResultOk;
+    }
+};
+
+class ValueQueue final : public IParamValueQueue {
+public:
+    VST3_TEST_UNKNOWN(IParamValueQueue)
+    ParamID id = 0;
+    std::vector<std::pair<int32, double>> points;
+    ParamID getParameterId() override { return id; }
+    int32 getPointCount() override { return static_cast<int32>(points.size()); }
+    tresult getPoint(int32 i, int32& offset, ParamValue& value) override {
+        if (i < 0 || i >= getPointCount()) return kInvalidArgument;
+        offset = points[static_cast<size_t>(i)].first;
+        value = points[static_cast<size_t>(i)].second;
+        return kResultOk;
+    }
+    tresult addPoint(int32, ParamValue, int32&) override { return kResultFalse; }
+};
+
+class Changes final : public IParameterChanges {
+public:
+    VST3_TEST_UNKNOWN(IParameterChanges)
+    std::vector<ValueQueue> queues;
+    void Add(ParamID id, int32 offset, double value) {
+        for (auto& q : queues) {
+            if (q.id == id) {
+                q.points.emplace_back(offset, value);
+                return;
+            }
+        }
+        queues.emplace_back();
+        queues.back().id = id;
+        queues.back().points.emplace_back(offset, value);
+    }
+    int32 getParameterCount() override { return static_cast<int32>(queues.size()); }
+    IParamValueQueue* getParameterData(int32 i) override {
+        return i >= 0 && i < getParameterCount() ? &queues[static_cast<size_t>(i)] : nullptr;
+    }
+    IParamValueQueue* addParameterData(const ParamID&, int32& index) override {
+        index = -1;
+        return nullptr;
+    }
+};
+
+#undef VST3_TEST_UNKNOWN
+
+/// Planar buffers for one process call: one input bus list and one output bus.
+template <typename T> struct Buffers {
+    std::vector<std::vector<T>> in, out;
+    std::vector<std::vector<T*>> inPtrs, outPtrs;
+    std::vector<AudioBusBuffers> inBuses, outBuses;
+
+    Buffers(const std::vector<int>& inBusChannels, int outChannels, int frames) {
+        for (int n : inBusChannels) {
+            inPtrs.emplace_back();
+            for (int c = 0; c < n; ++c) in.emplace_back(static_cast<size_t>(frames), T(0));
+        }
+        out.assign(static_cast<size_t>(outChannels), std::vector<T>(static_cast<size_t>(frames), T(0)));
+        size_t k = 0;
+        for (size_t b = 0; b < inBusChannels.size(); ++b)
+            for (int c = 0; c < inBusChannels[b]; ++c) inPtrs[b].push_back(in[k++].data());
+        outPtrs.emplace_back();
+        for (auto& ch : out) outPtrs[0].push_back(ch.data());
+        for (auto& p : inPtrs) inBuses.push_back(Bus(p));
+        outBuses.push_back(Bus(outPtrs[0]));
+    }
+    static AudioBusBuffers Bus(std::vector<T*>& ptrs) {
+        AudioBusBuffers b{};
+        b.numChannels = static_cast<int32>(ptrs.size());
+        if constexpr (sizeof(T) == 8)
+            b.channelBuffers64 = ptrs.data();
+        else
+            b.channelBuffers32 = ptrs.data();
+        return b;
+    }
+    ProcessData Data(int frames, IParameterChanges* changes = nullptr) {
+        ProcessData d{};
+        d.processMode = kOffline;
+        d.symbolicSampleSize = sizeof(T) == 8 ? kSample64 : kSample32;
+        d.numSamples = frames;
+        d.numInputs = static_cast<int32>(inBuses.size());
+        d.numOutputs = 1;
+        d.inputs = inBuses.data();
+        d.outputs = outBuses.data();
+        d.inputParameterChanges = changes;
+        return d;
+    }
+};
+
+inline std::string Utf8(const char16* text) { return Utf16ToUtf8(text, 128); }
+
+} // namespace vst3_test

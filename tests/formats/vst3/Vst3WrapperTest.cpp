@@ -1,0 +1,307 @@
+// The VST3 wrapper around a small gain plug-in: interfaces, processing in 32
+// and 64 bits with sample-accurate parameter changes, state with the bypass
+// flag, deferred host notifications and the program list.
+
+#include "Vst3TestObjects.h"
+#include "platform/vst3/IPlugVST3.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace vst3_test;
+using iplug::IPlugVST3;
+
+namespace {
+
+iplug::Config GainConfig() {
+    iplug::Config c;
+    c.nParams = 2;
+    c.nPresets = 1;
+    c.channelIOStr = "1.1-1 1.2-1 2.2-2";
+    c.pluginName = c.productName = "Gain";
+    c.mfrName = "Test";
+    return c;
+}
+
+// Multiplies the main input by "Gain" and adds half the first side-chain channel to output 0.
+class GainPlug final : public iplug::IPlugAPIBase {
+public:
+    GainPlug() : IPlugAPIBase(GainConfig()) {
+        GetParam(0)->InitDouble("Gain", 1.0, 0.0, 1.0, 0.001);
+        GetParam(1)->InitEnum("Mode", 1, {"a", "b", "c"}, iplug::IParam::kFlagStepped);
+    }
+    void OnParamChange(int idx, iplug::ParamChangeSource source, int offset) override {
+        if (idx == 0) mGain = GetParam(0)->Value();
+        changes.push_back({idx, source, offset});
+    }
+    void OnReset() override { ++resets; }
+    void ProcessBlock(double** in, double** out, int n) override {
+        blocks.push_back(n);
+        connectedIn = NInChansConnected();
+        connectedOut = NOutChansConnected();
+        for (int c = 0; c < NOutChansConnected(); ++c)
+            for (int i = 0; i < n; ++i) out[c][i] = in[c][i] * mGain + (NInChansConnected() > 2 ? 0.5 * in[2][i] : 0.0);
+        if (latencyFromBlock >= 0) SetLatency(std::exchange(latencyFromBlock, -1));
+    }
+    struct Change {
+        int idx;
+        iplug::ParamChangeSource source;
+        int offset;
+    };
+    double mGain = 1.0;
+    std::vector<Change> changes;
+    std::vector<int> blocks;
+    int resets = 0, connectedIn = 0, connectedOut = 0, latencyFromBlock = -1;
+};
+
+struct Wrapped {
+    GainPlug* plug;
+    std::unique_ptr<IPlugVST3, void (*)(IPlugVST3*)> w;
+    HostApp app{"Test Host"};
+    Handler handler;
+
+    explicit Wrapped(iplug::Vst3ProductHooks hooks = {})
+        : plug(nullptr), w(nullptr, [](IPlugVST3* p) { p->release(); }) {
+        auto p = std::make_unique<GainPlug>();
+        plug = p.get();
+        w.reset(std::make_unique<IPlugVST3>(std::move(p), std::move(hooks)).release());
+        EXPECT_EQ(w->initialize(static_cast<IHostApplication*>(&app)), kResultOk);
+        EXPECT_EQ(w->setComponentHandler(&handler), kResultOk);
+    }
+    ~Wrapped() {
+        w->terminate();
+    }
+    void Setup(int32 sampleSize, int maxBlock = 64) {
+        ProcessSetup s{kOffline, sampleSize, maxBlock, 48000.0};
+        ASSERT_EQ(w->setupProcessing(s), kResultOk);
+        ASSERT_EQ(w->setActive(1), kResultOk);
+    }
+};
+
+TEST(Vst3Wrapper, AnswersItsInterfacesAndRefusesOthers) {
+    Wrapped t;
+    IPlugVST3& w = *t.w;
+    const Uid known[] = {iid::FUnknown, iid::IPluginBase, iid::IComponent, iid::IAudioProcessor,
+                         iid::IEditController, iid::IUnitInfo, iid::IMidiMapping, iid::IInfoListener,
+                         iid::IGainReductionInfo};
+    for (const Uid& id : known) {
+        void* obj = nullptr;
+        const uint32 before = w.RefCount();
+        ASSERT_EQ(w.queryInterface(id.data(), &obj), kResultOk);
+        ASSERT_NE(obj, nullptr);
+        EXPECT_EQ(w.RefCount(), before + 1);
+        static_cast<FUnknown*>(obj)->release();
+        EXPECT_EQ(w.RefCount(), before);
+    }
+    void* gr = nullptr;
+    w.queryInterface(iid::IGainReductionInfo.data(), &gr);
+    EXPECT_EQ(gr, static_cast<IGainReductionInfo*>(&w));
+    static_cast<FUnknown*>(gr)->release();
+
+    const Uid unknown[] = {iid::IPluginFactory, iid::IBStream, iid::IConnectionPoint,
+                           Uid::FromWords(1, 2, 3, 4)};
+    for (const Uid& id : unknown) {
+        void* obj = reinterpret_cast<void*>(1);
+        EXPECT_EQ(w.queryInterface(id.data(), &obj), kNoInterface);
+        EXPECT_EQ(obj, nullptr);
+    }
+}
+
+template <typename T> void CheckGainAndSideChain(int32 sampleSize) {
+    Wrapped t;
+    t.Setup(sampleSize);
+    IPlugVST3& w = *t.w;
+    w.setParamNormalized(0, 0.5);
+    Buffers<T> b({2, 2}, 2, 48);
+    for (int i = 0; i < 48; ++i) {
+        b.in[0][i] = T(0.25) * T(i % 7);
+        b.in[1][i] = -T(0.125) * T(i % 5);
+        b.in[2][i] = T(0.5);
+    }
+    ProcessData d = b.Data(48);
+    ASSERT_EQ(w.process(d), kResultOk);
+    for (int i = 0; i < 48; ++i) {
+        EXPECT_EQ(b.out[0][i], T(0.5 * b.in[0][i])) << i;
+        EXPECT_EQ(b.out[1][i], T(0.5 * b.in[1][i])) << i;
+    }
+    EXPECT_EQ(t.plug->connectedIn, 2) << "the side chain bus is off until the host switches it on";
+
+    // The host switches the side chain on: its first channel now reaches the plug-in.
+    ASSERT_EQ(w.activateBus(kAudio, kBusInput, 1, 1), kResultOk);
+    ASSERT_EQ(w.process(d), kResultOk);
+    EXPECT_EQ(t.plug->connectedIn, 4);
+    EXPECT_EQ(b.out[0][3], T(0.5 * b.in[0][3] + 0.25));
+}
+
+TEST(Vst3Wrapper, Processes32And64BitBlocks) {
+    CheckGainAndSideChain<float>(kSample32);
+    CheckGainAndSideChain<double>(kSample64);
+}
+
+TEST(Vst3Wrapper, AppliesParameterChangesAtTheirSampleOffsets) {
+    Wrapped t;
+    t.Setup(kSample64);
+    Buffers<double> b({2, 2}, 2, 64);
+    for (auto& ch : b.in) std::fill(ch.begin(), ch.end(), 1.0);
+    Changes changes;
+    changes.Add(0, 30, 0.25);
+    changes.Add(0, 10, 0.5);
+    changes.Add(1, 10, 1.0);
+    ProcessData d = b.Data(64, &changes);
+    ASSERT_EQ(t.w->process(d), kResultOk);
+    for (int i = 0; i < 64; ++i) {
+        const double expected = i < 10 ? 1.0 : i < 30 ? 0.5 : 0.25;
+        ASSERT_EQ(b.out[0][i], expected) << i;
+        ASSERT_EQ(b.out[1][i], expected) << i;
+    }
+    EXPECT_EQ(t.plug->blocks, (std::vector<int>{10, 20, 34}));
+    ASSERT_EQ(t.plug->changes.size(), 3u);
+    EXPECT_EQ(t.plug->changes[0].offset, 10);
+    EXPECT_EQ(t.plug->changes[0].source, iplug::kHost);
+    EXPECT_EQ(t.plug->changes[2].offset, 30);
+    EXPECT_EQ(t.plug->GetParam(1)->Int(), 2);
+}
+
+TEST(Vst3Wrapper, SplitsBlocksLongerThanAnnouncedAndProcessesInPlace) {
+    Wrapped t;
+    t.Setup(kSample32, 32);
+    t.w->setParamNormalized(0, 0.5);
+    Buffers<float> b({2, 2}, 2, 100);
+    for (int i = 0; i < 100; ++i) b.in[0][i] = b.in[1][i] = float(i);
+    // In place: the output bus uses the input bus's buffers.
+    b.outBuses[0] = b.inBuses[0];
+    ProcessData d = b.Data(100);
+    ASSERT_EQ(t.w->process(d), kResultOk);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(b.in[0][i], 0.5f * float(i)) << i;
+    for (int n : t.plug->blocks) EXPECT_LE(n, 32);
+}
+
+TEST(Vst3Wrapper, StateCarriesTheBypassFlagAndRefusesDamagedData) {
+    Wrapped t;
+    t.Setup(kSample64);
+    IPlugVST3& w = *t.w;
+    w.setParamNormalized(0, 0.3);
+    Changes changes;
+    changes.Add(IPlugVST3::kBypassParamId, 0, 1.0);
+    Buffers<double> b({2, 2}, 2, 8);
+    ProcessData d = b.Data(8, &changes);
+    w.process(d);
+    EXPECT_TRUE(t.plug->GetBypassed());
+    EXPECT_EQ(w.getParamNormalized(IPlugVST3::kBypassParamId), 1.0);
+
+    Stream saved;
+    ASSERT_EQ(static_cast<IComponent&>(w).getState(&saved), kResultOk);
+    int32_t flag = 0;
+    ASSERT_GE(saved.bytes.size(), 4u);
+    std::memcpy(&flag, saved.bytes.data() + saved.bytes.size() - 4, 4);
+    EXPECT_EQ(flag, 1);
+
+    Wrapped other;
+    Stream restore(saved.bytes);
+    ASSERT_EQ(static_cast<IComponent&>(*other.w).setState(&restore), kResultOk);
+    EXPECT_NEAR(other.plug->GetParam(0)->Value(), 0.3, 1e-12);
+    EXPECT_TRUE(other.plug->GetBypassed());
+    EXPECT_NE(other.handler.restartFlags & kParamValuesChanged, 0);
+
+    // Too short for the parameters: refused, nothing changed.
+    Stream cut(std::vector<char>(saved.bytes.begin(), saved.bytes.begin() + 5));
+    Wrapped third;
+    EXPECT_EQ(static_cast<IComponent&>(*third.w).setState(&cut), kResultFalse);
+    EXPECT_EQ(third.plug->GetParam(0)->Value(), 1.0);
+    Stream empty;
+    EXPECT_EQ(static_cast<IComponent&>(*third.w).setState(&empty), kResultFalse);
+}
+
+TEST(Vst3Wrapper, LatencyChangesReachTheHostOutsideTheAudioCall) {
+    Wrapped t;
+    t.Setup(kSample64);
+    t.handler.restartFlags = 0;
+    t.plug->SetLatency(12);
+    EXPECT_NE(t.handler.restartFlags & kLatencyChanged, 0);
+    EXPECT_EQ(t.w->getLatencySamples(), 12u);
+
+    t.handler.restartFlags = 0;
+    t.plug->latencyFromBlock = 40;
+    Buffers<double> b({2, 2}, 2, 8);
+    ProcessData d = b.Data(8);
+    t.w->process(d);
+    EXPECT_EQ(t.handler.restartFlags, 0) << "never from inside process";
+    EXPECT_EQ(t.w->getLatencySamples(), 40u);
+    t.w->setParamNormalized(1, 0.0); // the next call on the host's thread delivers it
+    EXPECT_NE(t.handler.restartFlags & kLatencyChanged, 0);
+}
+
+TEST(Vst3Wrapper, DescribesParametersWithTextsStepsAndFlags) {
+    Wrapped t;
+    IPlugVST3& w = *t.w;
+    ASSERT_EQ(w.getParameterCount(), 3); // Gain, Mode, Bypass; no programs
+    ParameterInfo info{};
+    ASSERT_EQ(w.getParameterInfo(1, info), kResultOk);
+    EXPECT_EQ(info.id, 1u);
+    EXPECT_EQ(Utf8(info.title), "Mode");
+    EXPECT_EQ(info.stepCount, 2);
+    EXPECT_EQ(info.flags, kCanAutomate | kIsList);
+    EXPECT_DOUBLE_EQ(info.defaultNormalizedValue, 0.5);
+    ASSERT_EQ(w.getParameterInfo(2, info), kResultOk);
+    EXPECT_EQ(info.id, IPlugVST3::kBypassParamId);
+    EXPECT_EQ(info.flags, kCanAutomate | kIsBypass);
+    EXPECT_EQ(w.getParameterInfo(3, info), kInvalidArgument);
+
+    String128 text{};
+    ASSERT_EQ(w.getParamStringByValue(1, 1.0, text), kResultOk);
+    EXPECT_EQ(Utf8(text), "c");
+    String128 input{};
+    CopyFieldUtf16(input, 128, "b");
+    double v = -1;
+    ASSERT_EQ(w.getParamValueByString(1, input, v), kResultOk);
+    EXPECT_DOUBLE_EQ(v, 0.5);
+    CopyFieldUtf16(input, 128, "zz");
+    EXPECT_EQ(w.getParamValueByString(1, input, v), kResultFalse);
+    EXPECT_DOUBLE_EQ(w.normalizedParamToPlain(1, 1.0), 2.0);
+    EXPECT_EQ(w.setParamNormalized(999, 0.5), kInvalidArgument);
+}
+
+TEST(Vst3Wrapper, OffersProgramsAndRecallsThemOnlyFromTheController) {
+    std::vector<int> recalled;
+    iplug::Vst3ProductHooks hooks;
+    hooks.programNames = {"One", "Two", "Three"};
+    hooks.recallProgram = [&recalled](int i) {
+        recalled.push_back(i);
+        return true;
+    };
+    Wrapped t(std::move(hooks));
+    t.Setup(kSample64);
+    IPlugVST3& w = *t.w;
+    ASSERT_EQ(w.getParameterCount(), 4);
+    ParameterInfo info{};
+    ASSERT_EQ(w.getParameterInfo(3, info), kResultOk);
+    EXPECT_EQ(info.flags & kIsProgramChange, kIsProgramChange);
+    EXPECT_EQ(info.stepCount, 2);
+
+    UnitInfo unit{};
+    ASSERT_EQ(w.getUnitInfo(0, unit), kResultOk);
+    ProgramListInfo list{};
+    ASSERT_EQ(w.getProgramListCount(), 1);
+    ASSERT_EQ(w.getProgramListInfo(0, list), kResultOk);
+    EXPECT_EQ(unit.programListId, list.id);
+    EXPECT_EQ(list.programCount, 3);
+    String128 name{};
+    ASSERT_EQ(w.getProgramName(list.id, 2, name), kResultOk);
+    EXPECT_EQ(Utf8(name), "Three");
+    EXPECT_EQ(w.getProgramName(list.id, 3, name), kInvalidArgument);
+
+    ASSERT_EQ(w.setParamNormalized(info.id, 0.5), kResultOk);
+    EXPECT_EQ(recalled, std::vector<int>{1});
+    EXPECT_DOUBLE_EQ(w.getParamNormalized(info.id), 0.5);
+
+    Changes changes;
+    changes.Add(info.id, 0, 1.0);
+    Buffers<double> b({2, 2}, 2, 8);
+    ProcessData d = b.Data(8, &changes);
+    w.process(d);
+    EXPECT_EQ(recalled, std::vector<int>{1}) << "no preset is rebuilt on the audio thread";
+}
+
+} // namespace
