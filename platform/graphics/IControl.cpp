@@ -89,6 +89,8 @@ void IControl::SetPosition(float x, float y) {
     const float tw = mTargetRECT.W(), th = mTargetRECT.H();
     mRECT = {x, y, x + w, y + h};
     mTargetRECT = {x + tdx, y + tdy, x + tdx + tw, y + tdy + th};
+    // Geometry derived from the bounds (a slider's track) follows the move.
+    OnResize();
     SetDirty(false);
 }
 

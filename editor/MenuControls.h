@@ -1,0 +1,191 @@
+// Menu buttons and the preset selector: the bitmap selector of an enumerated parameter, the plug-in
+// menu and analyser options buttons, and the preset selector with its previous and next arrows.
+#pragma once
+
+#include "editor/BitmapControls.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velqar::editor {
+
+// What the preset selector needs of the plug-in and its preset library.
+class IPresetSelectorLink {
+public:
+    virtual ~IPresetSelectorLink() = default;
+    virtual int NumFactoryPresets() const = 0;
+    // The restrict flag: while set, restoring a preset applies only the preset parameters.
+    virtual void SetPresetRestrict(bool on) = 0;
+    // Copies the factory record into preset slot 0.
+    virtual void CopyFactoryPresetToSlot(int index) = 0;
+    // The framework's restore of a preset slot (its state chunk is read back into the plug-in).
+    virtual void RestorePresetSlot(int slot) = 0;
+    // Reports every parameter's current value to the host as if it had been changed in the editor.
+    virtual void PushAllParamsToHost() = 0;
+    // The name of the plug-in's current preset slot.
+    virtual std::string CurrentPresetName() const = 0;
+};
+
+// The shown preset name: with n > 6 and at least n characters, the first n/2 - 2 characters, " ... "
+// and the last n - n/2 - 3 characters (exactly n in all); otherwise the name unchanged.
+std::string ShortenPresetName(const std::string& name, int n);
+
+// A bitmap selector for an enumerated parameter: a press opens the value prompt, the wheel steps.
+class IBPopupMenuQV : public IControl, public IBitmapBase {
+public:
+    IBPopupMenuQV(int x, int y, int paramIdx, const IBitmap& bitmap, bool wheel, IActionFunction action,
+                  bool hidden, bool hoverFrames);
+    void OnMouseDown(float x, float y, const IMouseMod& mod) override;
+    void OnMouseWheel(float x, float y, const IMouseMod& mod, float d) override;
+    void OnMouseOver(float x, float y, const IMouseMod& mod) override;
+    void OnMouseOut() override;
+    void OnRescale() override;
+    void Draw(IGraphics& g) override;
+    void SetDisabled(bool disable) override { IControl::SetDisabled(disable); }
+
+private:
+    bool mWheel;
+    bool mHidden;
+    bool mHoverFrames;
+    bool mHover = false;
+};
+
+// Shared pointer handling of the two menu buttons: a press redraws and builds and opens the menu;
+// the choice comes back to HandleMenuChoice.
+class IBMenuButtonBase : public IControl, public IBitmapBase {
+public:
+    IBMenuButtonBase(int x, int y, const IBitmap& bitmap, IActionFunction action = nullptr);
+    void OnMouseDown(float x, float y, const IMouseMod& mod) override;
+    void OnMouseUp(float x, float y, const IMouseMod& mod) override;
+    void OnMouseOver(float x, float y, const IMouseMod& mod) override;
+    void OnMouseOut() override;
+    void OnPopupMenuSelection(IPopupMenu* menu, int valIdx) override;
+    void Draw(IGraphics& g) override;
+    void SetDisabled(bool disable) override { IControl::SetDisabled(disable); }
+
+    IPopupMenu& GetMenu() { return mMenu; }
+    // Empties the menu, fills it and opens it at the button.
+    virtual void BuildMenu();
+    // The menu holding the chosen item (null when dismissed) and the chosen index.
+    virtual void HandleMenuChoice(IPopupMenu* menu, int chosenIdx) {}
+
+protected:
+    // Fills the emptied menu.
+    virtual void FillMenu(IPopupMenu& menu) {}
+    IPopupMenu mMenu;
+    bool mHover = false;
+};
+
+// The configuration of the plug-in menu.
+struct InfoMenuConfig {
+    int msgAbout = -1;
+    int msgCheckUpdate = -1;
+    int msgResetGuiSize = -1;
+    int msgResetGuiScale = -1;
+    int msgSetMinGuiScale = -1;
+    int paramTooltips = -1;
+    int paramAutoUpdate = -1;
+    int paramSubmenu = -1;
+    std::string dataFolder;
+    std::string changelogAddress;
+    std::vector<int> furtherParams;
+    std::vector<std::pair<std::string, int>> furtherItems; // text, message
+    std::vector<iplug::IParam*> editorOnlyParams;
+    int firstEditorOnlyIdx = -1;
+};
+
+class IBInfoMenuQV : public IBMenuButtonBase {
+public:
+    IBInfoMenuQV(iplug::IEditorDelegate& plugin, int x, int y, const IBitmap& bitmap, InfoMenuConfig config);
+    iplug::IEditorDelegate& GetPlugin() const { return mPlugin; }
+    const InfoMenuConfig& GetConfig() const { return mConfig; }
+    // The item index at which each item landed while the menu was built (-1: not in the menu).
+    std::vector<int>& ItemIndices() { return mItemIndices; }
+
+private:
+    iplug::IEditorDelegate& mPlugin;
+    InfoMenuConfig mConfig;
+    std::vector<int> mItemIndices;
+};
+
+// One entry of the analyser options menu.
+struct OptionMenuEntry {
+    std::string text;
+    int id = -1;   // parameter index or message id
+    int kind = 0;  // 0 toggle, 1 submenu of values, 2 message, 3 open-file prompt, 4 save-file prompt
+    IPopupMenu* submenu = nullptr;
+    std::string folder, extension, file;
+};
+
+class IBOptionMenuQV : public IBMenuButtonBase {
+public:
+    IBOptionMenuQV(iplug::IEditorDelegate& plugin, int x, int y, const IBitmap& bitmap, IActionFunction action);
+    // Appends an entry with empty folder, extension and file texts; returns its index.
+    int AddEntry(const std::string& text, int id, int kind);
+    std::vector<OptionMenuEntry>& Entries() { return mEntries; }
+    iplug::IEditorDelegate& GetPlugin() const { return mPlugin; }
+
+private:
+    iplug::IEditorDelegate& mPlugin;
+    std::vector<OptionMenuEntry> mEntries;
+};
+
+// The message ids of the preset selector.
+struct PresetMenuMessages {
+    int load = -1, save = -1, saveDefault = -1, rescan = -1, resetDefault = -1, afterRecall = -1;
+};
+
+// The preset selector: the current preset's name (which opens the preset menu) and arrows that step
+// through the factory presets.
+class IBPresetMenuQV : public IControl {
+public:
+    IBPresetMenuQV(IPresetSelectorLink& plugin, const IRECT& bounds, const IRECT& nameRect, const IRECT& textRect,
+                   const IText& text, int prevX, int prevY, const IBitmap& prevBitmap, int nextX, int nextY,
+                   const IBitmap& nextBitmap, const PresetMenuMessages& messages, const std::string& dataFolder,
+                   const std::string& loadExt, const std::string& saveExt, int nameLength, bool arrows,
+                   bool pathMode);
+    void OnMouseDown(float x, float y, const IMouseMod& mod) override;
+    void OnMouseUp(float x, float y, const IMouseMod& mod) override;
+    // Called on every pointer move over the control.
+    void OnMouseOver(float x, float y, const IMouseMod& mod) override;
+    void OnMouseOut() override;
+    void OnResize() override;
+    void OnPopupMenuSelection(IPopupMenu* menu, int valIdx) override;
+    void Draw(IGraphics& g) override;
+
+    // Recalls factory record `index` with the restrict flag, then sends the after-recall message.
+    void RecallFactoryPreset(int index);
+    // Empties the menu, fills it and opens it at the selector.
+    virtual void BuildMenu();
+    virtual void HandleMenuChoice(IPopupMenu* menu, int chosenIdx) {}
+
+    int GetCurrentIndex() const { return mCurrentIndex; }
+    void SetCurrentIndex(int i) { mCurrentIndex = i; }
+    IPopupMenu& GetMenu() { return mMenu; }
+    IPresetSelectorLink& GetPlugin() const { return mPlugin; }
+    const PresetMenuMessages& GetMessages() const { return mMsgs; }
+    bool NameHover() const { return mHoverName; }
+    bool PrevHover() const { return mHoverPrev; }
+    bool NextHover() const { return mHoverNext; }
+
+protected:
+    virtual void FillMenu(IPopupMenu& menu) {}
+
+private:
+    static bool Hit(const IRECT& r, float x, float y) { return !r.Empty() && r.Contains(x, y); }
+
+    std::string mDataFolder, mFilePath, mLoadExt, mSaveExt;
+    IPopupMenu mMenu;
+    PresetMenuMessages mMsgs;
+    IPresetSelectorLink& mPlugin;
+    int mNameLength;
+    int mCurrentIndex = 0;
+    IRECT mNameRect, mTextRect, mPrevRect, mNextRect;
+    IBitmap mPrevBitmap, mNextBitmap;
+    bool mArrows;
+    bool mPathMode;
+    bool mHoverName = false, mHoverPrev = false, mHoverNext = false;
+};
+
+} // namespace velqar::editor
