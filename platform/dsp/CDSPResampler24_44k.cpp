@@ -1,5 +1,6 @@
 #include "platform/dsp/CDSPResampler24_44k.h"
 
+#include "platform/dsp/BlockHalfRateStages.h"
 #include "platform/dsp/KaiserLowpass.h"
 
 #include <algorithm>
@@ -36,6 +37,27 @@ std::vector<double> StageTaps(int s, double transBand, double atten) {
     return DesignKaiserLowpass(pass / rate, stop / rate, atten, 1 << s);
 }
 
+// Long filters run in the frequency domain, in blocks of P samples at the
+// step's lower rate: P = 32 for polyphase branches up to 255 taps, else 64.
+// Such a step withholds 2P more samples at its higher rate than its filter
+// delay. Short filters (the later steps of a cascade) stay in direct form.
+constexpr int kBlockFromBranchLength = 96;
+
+int PartitionFor(int branchLength) { return branchLength < 256 ? 32 : 64; }
+
+std::unique_ptr<HalfRateStage> MakeStage(const std::vector<double>& taps, bool up) {
+    const int branch = static_cast<int>(taps.size() + 1) / 2;
+    if (branch >= kBlockFromBranchLength) {
+        const int partition = PartitionFor(branch);
+        if (up)
+            return std::make_unique<BlockInterpolator2x>(taps, partition);
+        return std::make_unique<BlockDecimator2x>(taps, partition);
+    }
+    if (up)
+        return std::make_unique<Interpolator2x>(taps);
+    return std::make_unique<Decimator2x>(taps);
+}
+
 } // namespace
 
 CDSPResampler24_44k::CDSPResampler24_44k(double srcSampleRate, double dstSampleRate, int maxInLen,
@@ -53,9 +75,9 @@ CDSPResampler24_44k::CDSPResampler24_44k(double srcSampleRate, double dstSampleR
         const std::vector<double> taps = StageTaps(s, transBand, reqAtten);
         mStageLengths.push_back(static_cast<int>(taps.size()));
         if (mRatioLog2 > 0)
-            mUp.emplace_back(taps);
+            mStages.push_back(MakeStage(taps, true));
         else
-            mDown.emplace(mDown.begin(), taps);
+            mStages.insert(mStages.begin(), MakeStage(taps, false));
     }
     if (mRatioLog2 > 0) {
         // Step s writes at most 2^s * l samples.
@@ -77,10 +99,17 @@ CDSPResampler24_44k::CDSPResampler24_44k(double srcSampleRate, double dstSampleR
 }
 
 void CDSPResampler24_44k::clear() noexcept {
-    for (Interpolator2x& u : mUp)
-        u.Clear();
-    for (Decimator2x& d : mDown)
-        d.Clear();
+    for (auto& s : mStages)
+        s->Clear();
+}
+
+std::vector<int> CDSPResampler24_44k::getStageDelays() const {
+    std::vector<int> d;
+    for (const auto& s : mStages)
+        d.push_back(s->Delay());
+    if (mRatioLog2 < 0)
+        std::reverse(d.begin(), d.end());
+    return d;
 }
 
 int CDSPResampler24_44k::process(const double* ip, int l, double*& op0) noexcept {
@@ -94,12 +123,12 @@ int CDSPResampler24_44k::process(const double* ip, int l, double*& op0) noexcept
     }
 
     // Ping-pong through the scratch buffers; the last step writes the output.
-    const std::size_t steps = mUp.empty() ? mDown.size() : mUp.size();
+    const std::size_t steps = mStages.size();
     const double* in = ip;
     int n = l;
     for (std::size_t s = 0; s < steps; ++s) {
         double* out = s + 1 == steps ? mOutput.data() : (s % 2 == 0 ? mScratchA.data() : mScratchB.data());
-        n = mUp.empty() ? mDown[s].Process(in, n, out) : mUp[s].Process(in, n, out);
+        n = mStages[s]->Process(in, n, out);
         in = out;
     }
     return n;

@@ -2,6 +2,7 @@
 
 #include "platform/dsp/HalfRateStages.h"
 
+#include <memory>
 #include <vector>
 
 namespace r8b {
@@ -52,10 +53,12 @@ public:
     bool isValid() const noexcept { return mValid; }
     // Number of taps of each 2x step, the step next to the lower rate first.
     std::vector<int> getStageLengths() const { return mStageLengths; }
+    // Samples each step withholds at the start (at its higher rate), the step next to the lower rate first.
+    std::vector<int> getStageDelays() const;
 
 private:
-    std::vector<Interpolator2x> mUp;  // lower rate first
-    std::vector<Decimator2x> mDown;   // higher rate first
+    // Up: the step from the lower rate first; down: the step from the highest rate first.
+    std::vector<std::unique_ptr<HalfRateStage>> mStages;
     std::vector<double> mScratchA;
     std::vector<double> mScratchB;
     std::vector<double> mOutput;

@@ -3,24 +3,10 @@
 #include <cstring>
 
 // Four-lane vectors: the compiler maps them onto AVX registers where the
-// processor has them (a separate clone chosen at load time) and onto pairs of
-// SSE2 registers elsewhere. Each lane keeps its own partial sum in the same
-// order in both clones, and nothing is fused, so the results are identical.
-// Sanitizer builds keep the single default version (load-time selection runs
-// before the sanitizer runtime is ready).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VELQAR_R8B_NO_CLONES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define VELQAR_R8B_NO_CLONES 1
-#endif
-#endif
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(VELQAR_R8B_NO_CLONES)
-#define VELQAR_R8B_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define VELQAR_R8B_CLONES
-#endif
+// processor has them and onto pairs of SSE2 registers elsewhere. Each lane
+// keeps its own partial sum in the same order in both versions, and nothing is
+// fused, so the results are identical.
+#include "platform/dsp/CpuClones.h"
 
 namespace r8b {
 

@@ -1,0 +1,21 @@
+#pragma once
+
+// VELQAR_R8B_CLONES before a function compiles it twice, for AVX2 and for the
+// baseline, and picks the version when the program is loaded. The arithmetic is
+// the same in both (no fused multiply-add: contraction is off), so results do
+// not depend on the processor.
+// Sanitizer builds keep the single default version (load-time selection runs
+// before the sanitizer runtime is ready).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VELQAR_R8B_NO_CLONES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define VELQAR_R8B_NO_CLONES 1
+#endif
+#endif
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(VELQAR_R8B_NO_CLONES)
+#define VELQAR_R8B_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VELQAR_R8B_CLONES
+#endif
