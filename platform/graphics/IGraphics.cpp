@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 
 namespace iplug::igraphics {
 
@@ -349,9 +350,17 @@ void IGraphics::SetControlValueAfterTextEdit(const std::string& str) {
     const int valIdx = mTextEntryValIdx;
     CancelTextEntry();
     if (!caller) return;
-    if (const IParam* p = caller->GetParam(valIdx))
-        caller->SetValueFromUserInput(p->ToNormalized(p->StringToValue(str)), valIdx);
-    else
+    if (const IParam* p = caller->GetParam(valIdx)) {
+        // A text that is neither one of the parameter's display texts nor a finite number changes nothing.
+        double plain = 0.0;
+        if (!p->MapDisplayText(str, plain)) {
+            char* end = nullptr;
+            const double v = std::strtod(str.c_str(), &end);
+            if (end == str.c_str() || !std::isfinite(v)) return;
+            plain = p->StringToValue(str);
+        }
+        caller->SetValueFromUserInput(p->ToNormalized(plain), valIdx);
+    } else
         caller->OnTextEntryCompletion(str, valIdx);
 }
 
