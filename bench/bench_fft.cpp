@@ -2,6 +2,7 @@
 // data, and one frame of the spectrum display's analyser engine at each resolution.
 
 #include "numeric/Fft.h"
+#include "spectrum/SpectrumAnalyzerEngine.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -114,4 +115,23 @@ BENCHMARK(OursReal<double>)->VELQAR_FFT_SIZES;
 BENCHMARK(FftwRealDouble)->VELQAR_FFT_SIZES;
 BENCHMARK(OursReal<float>)->VELQAR_FFT_SIZES;
 BENCHMARK(FftwRealFloat)->VELQAR_FFT_SIZES;
+// One analyser frame of three channels (the display's case) at each resolution.
+void AnalyzerFrame(benchmark::State& state) {
+    SpectrumAnalyzerEngine engine;
+    engine.SetSampleRate(192000.0f);
+    engine.SetAttackTime(5.0f);
+    engine.SetReleaseTime(80.0f);
+    engine.Configure(3, 1024, static_cast<int>(state.range(0)));
+    for (int c = 0; c < 3; ++c) engine.SetChannelEnabled(c, true);
+    engine.SetDeltaEnabled(true);
+    engine.SetDeltaCap(true);
+    const std::vector<float> noise = Noise<float>(1024);
+    for (auto _ : state) {
+        for (int c = 0; c < 3; ++c) std::copy(noise.begin(), noise.end(), engine.NewestBlock(c));
+        engine.AnalyzeFrame(0.0f, 0.0f);
+        benchmark::DoNotOptimize(engine.Smoothed(0));
+    }
+}
+BENCHMARK(AnalyzerFrame)->Arg(4096)->Arg(8192)->Arg(16384)->Arg(32768)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK_MAIN();

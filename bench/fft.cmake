@@ -4,5 +4,5 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFTW3_BENCH IMPORTED_TARGET fftw3 fftw3f)
 if(FFTW3_BENCH_FOUND)
   velqar_add_bench(bench_fft SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench_fft.cpp
-                   LIBS velqar_numeric PkgConfig::FFTW3_BENCH)
+                   LIBS velqar_numeric velqar_spectrum PkgConfig::FFTW3_BENCH)
 endif()

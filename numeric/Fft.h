@@ -20,6 +20,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -123,7 +124,16 @@ private:
 
     int n_ = 1;
     int log2n_ = 0;
-    std::vector<std::uint32_t> swaps_; // pairs of indices exchanged by the bit reversal
+    // Bit reversal: pairs of indices to exchange for small sizes, else the reversed middle bits per tile.
+    static constexpr int kTileBits = sizeof(T) == 4 ? 5 : 4;
+    std::vector<std::uint32_t> swaps_;
+    std::vector<std::uint32_t> midReverse_;
+
+    static constexpr std::uint32_t ReverseBits(std::uint32_t x, int bits) {
+        std::uint32_t r = 0;
+        for (int b = 0; b < bits; ++b) r |= ((x >> b) & 1u) << (bits - 1 - b);
+        return r;
+    }
     std::vector<Stage> stages_;
     // Per radix-4 stage and group of kPerVec values: w^2j, w^j, w^3j as (re, re) pairs then (-im, im)
     // pairs; then the last radix-2 pass's w^j in the same form.
@@ -151,13 +161,18 @@ template <typename T> FftPlan<T>::FftPlan(int complexSize) {
     n_ = complexSize;
     log2n_ = Log2OfPowerOfTwo(n_);
 
-    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(n_); ++i) {
-        std::uint32_t r = 0;
-        for (int b = 0; b < log2n_; ++b) r |= ((i >> b) & 1u) << (log2n_ - 1 - b);
-        if (i < r) {
-            swaps_.push_back(i);
-            swaps_.push_back(r);
+    if (log2n_ < 2 * kTileBits) {
+        for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(n_); ++i) {
+            const std::uint32_t r = ReverseBits(i, log2n_);
+            if (i < r) {
+                swaps_.push_back(i);
+                swaps_.push_back(r);
+            }
         }
+    } else {
+        const int midBits = log2n_ - 2 * kTileBits;
+        midReverse_.resize(std::size_t{1} << midBits);
+        for (std::uint32_t m = 0; m < midReverse_.size(); ++m) midReverse_[m] = ReverseBits(m, midBits);
     }
 
     // Radix-4 passes after the twiddle-free first one, then for an odd log2 a last radix-2 pass.
@@ -192,17 +207,61 @@ template <typename T> const FftPlan<T>* FftPlan<T>::Shared(int complexSize) {
 }
 
 template <typename T> inline void FftPlan<T>::BitReverse(T* data) const {
-    const std::uint32_t* s = swaps_.data();
-    const std::size_t count = swaps_.size();
-    for (std::size_t p = 0; p < count; p += 2) {
-        T* a = data + 2 * static_cast<std::size_t>(s[p]);
-        T* b = data + 2 * static_cast<std::size_t>(s[p + 1]);
+    const auto exchange = [data](std::size_t i, std::size_t j) {
+        T* a = data + 2 * i;
+        T* b = data + 2 * j;
         const T re = a[0];
         const T im = a[1];
         a[0] = b[0];
         a[1] = b[1];
         b[0] = re;
         b[1] = im;
+    };
+    if (midReverse_.empty()) {
+        const std::uint32_t* s = swaps_.data();
+        for (std::size_t p = 0; p < swaps_.size(); p += 2) exchange(s[p], s[p + 1]);
+        return;
+    }
+    // Index = (high: kTileBits, middle, low: kTileBits). For each middle value m the tile of indices
+    // (h, m, l) maps onto the tile (rev l, rev m, rev h): swapping whole tiles keeps both in the cache.
+    constexpr int kSide = 1 << kTileBits;
+    constexpr std::array<std::uint8_t, kSide> kReverse = [] {
+        std::array<std::uint8_t, kSide> r{};
+        for (int i = 0; i < kSide; ++i) r[i] = static_cast<std::uint8_t>(ReverseBits(i, kTileBits));
+        return r;
+    }();
+    // Rows of a tile lie a power of two apart (they would share cache sets): each tile is copied row by
+    // row into a local buffer and written back from the partner's buffer.
+    const std::size_t highStride = std::size_t{1} << (log2n_ - kTileBits);
+    T tileA[2 * kSide * kSide];
+    T tileB[2 * kSide * kSide];
+    const auto load = [&](std::size_t base, T* tile) {
+        for (int h = 0; h < kSide; ++h)
+            std::memcpy(tile + 2 * h * kSide, data + 2 * (base + h * highStride), sizeof(T) * 2 * kSide);
+    };
+    const auto store = [&](std::size_t base, const T* from) {
+        for (int h = 0; h < kSide; ++h) {
+            T* row = data + 2 * (base + h * highStride);
+            for (int l = 0; l < kSide; ++l) {
+                const T* v = from + 2 * (kReverse[l] * kSide + kReverse[h]);
+                row[2 * l] = v[0];
+                row[2 * l + 1] = v[1];
+            }
+        }
+    };
+    for (std::size_t m = 0; m < midReverse_.size(); ++m) {
+        const std::size_t mr = midReverse_[m];
+        if (mr < m) continue;
+        const std::size_t baseA = m << kTileBits;
+        const std::size_t baseB = mr << kTileBits;
+        load(baseA, tileA);
+        if (mr == m) {
+            store(baseA, tileA);
+            continue;
+        }
+        load(baseB, tileB);
+        store(baseA, tileB);
+        store(baseB, tileA);
     }
 }
 

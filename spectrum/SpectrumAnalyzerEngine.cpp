@@ -1,5 +1,6 @@
 #include "spectrum/SpectrumAnalyzerEngine.h"
 
+#include "numeric/SpectrumMath.h"
 #include "numeric/Window.h"
 
 #include <algorithm>
@@ -28,6 +29,7 @@ void SpectrumAnalyzerEngine::Release() {
     smoothed_.clear();
     maxHold_.clear();
     delta_.clear();
+    levels_.clear();
     plan_ = nullptr;
     channels_ = blocks_ = blockSize_ = fftLength_ = bins_ = 0;
 }
@@ -53,6 +55,7 @@ void SpectrumAnalyzerEngine::Configure(int channels, int blockSize, int bins) {
     smoothed_.resize(static_cast<std::size_t>(channels) * bins);
     maxHold_.resize(static_cast<std::size_t>(channels) * bins);
     delta_.resize(static_cast<std::size_t>(bins));
+    levels_.assign(static_cast<std::size_t>(bins), 0.0f);
     deltaEnabled_ = false;
     deltaCap_ = false;
     plan_ = FftPlan<float>::Shared(bins);
@@ -141,27 +144,17 @@ void SpectrumAnalyzerEngine::AnalyzeFrame(float slope, float offset) {
 
         float* smoothed = smoothed_.data() + static_cast<std::size_t>(c) * bins_;
         float* held = maxHold_.data() + static_cast<std::size_t>(c) * bins_;
-        for (int k = 0; k < bins_; ++k) {
-            // The magnitude in double: squares of quiet bins stay out of the subnormal range.
-            const double re = buffer[2 * k];
-            const double im = buffer[2 * k + 1];
-            float m = static_cast<float>(std::sqrt(re * re + im * im) * levelGain_);
-            if (!(m > kFloor)) m = kFloor;
-            float x = m;
-            if (tilted) {
-                const float level = 8.685889f * std::log(m);
+        float* x = levels_.data();
+        velqar::numeric::MagnitudesWithFloor(buffer, bins_, levelGain_, kFloor, x);
+        if (tilted) {
+            for (int k = 0; k < bins_; ++k) {
+                const float level = 8.685889f * std::log(x[k]);
                 const float f = std::max(1.0f, static_cast<float>(k) * hzPerBin);
                 const float tiltedLevel = level + slope * (std::log2(f) - log2Of1000) + offset;
-                x = std::max(kFloor, std::exp(tiltedLevel * 0.115129255f));
+                x[k] = std::max(kFloor, std::exp(tiltedLevel * 0.115129255f));
             }
-            // One-pole smoothing in double, stored no lower than the floor, so that a bin settling on
-            // silence never runs in subnormal numbers.
-            const double y = smoothed[k];
-            const double coefficient = x > y ? attack_ : release_;
-            const double next = x + (y - x) * coefficient;
-            smoothed[k] = next > kFloor ? static_cast<float>(next) : kFloor;
-            held[k] = std::max(held[k], x);
         }
+        velqar::numeric::SmoothAndHold(smoothed, held, x, bins_, attack_, release_, kFloor);
     }
 
     if (deltaEnabled_ && channels_ >= 3) {

@@ -101,6 +101,7 @@ private:
     std::vector<float> smoothed_; // channels x bins
     std::vector<float> maxHold_;  // channels x bins
     std::vector<float> delta_;
+    std::vector<float> levels_; // the newest unsmoothed levels of the channel being analysed
     const velqar::numeric::FftPlan<float>* plan_ = nullptr;
     float attack_ = 0.0f;
     float release_ = 0.0f;
