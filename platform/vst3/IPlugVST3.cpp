@@ -185,10 +185,12 @@ tresult IPlugVST3::SetComponentState(IBStream* state) {
     IByteChunk chunk;
     if (!ReadWholeStream(state, chunk) || chunk.Size() == 0) return kResultFalse;
     const int pos = mPlug->SetStateChunk(chunk, 0);
-    // Nothing read, or a header that claims more data than there is: not a state of ours.
-    if (pos <= 0 || pos > chunk.Size()) return kResultFalse;
+    // Our state is the plug-in's chunk and then the bypass flag, nothing else: a chunk that was
+    // not read to its end, or that claims more data than there is, is not a state of ours.
     int32_t bypass = 0;
-    if (chunk.Get(bypass, pos) > 0) mPlug->SetBypassed(bypass != 0);
+    if (pos <= 0 || static_cast<long long>(pos) + 4 != chunk.Size() || chunk.Get(bypass, pos) < 0)
+        return kResultFalse;
+    mPlug->SetBypassed(bypass != 0);
     FlushPendingRestarts();
     return kResultOk;
 }
@@ -460,9 +462,13 @@ tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue& 
         const IParam& p = *mPlug->GetParam(static_cast<int>(id));
         double plain = 0.0;
         if (!p.MapDisplayText(text, plain)) {
+            // A number, optionally followed by the parameter's unit ("800", "800 Hz").
             char* end = nullptr;
             plain = std::strtod(text.c_str(), &end);
-            if (end == text.c_str()) return kResultFalse;
+            if (end == text.c_str() || !std::isfinite(plain)) return kResultFalse;
+            std::string_view rest(end);
+            while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+            if (!rest.empty() && rest != p.GetLabel()) return kResultFalse;
         }
         valueNormalized = p.ToNormalized(plain);
         return kResultOk;

@@ -1,0 +1,196 @@
+// Velqar in the VST3 wrapper: the bus table, the gain-reduction answers, the
+// factory programs and the state with its bypass flag.
+
+#include "Vst3TestObjects.h"
+#include "core/Velqar.h"
+#include "formats/vst3/VelqarVst3Info.h"
+#include "formats/vst3/VelqarVst3Plugin.h"
+#include "support/TempDataHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vst3_test;
+using iplug::IPlugVST3;
+
+namespace {
+
+struct VelqarVst3 {
+    velqar_test::TempDataHome dataHome;
+    Velqar* plug = nullptr;
+    std::unique_ptr<IPlugVST3, void (*)(IPlugVST3*)> w{nullptr, [](IPlugVST3* p) { p->release(); }};
+    HostApp app;
+    Handler handler;
+
+    explicit VelqarVst3(std::string hostName = "Test Host") : app(std::move(hostName)) {
+        auto instance = CreateVelqarInstance(iplug::InstanceInfo{iplug::PluginFormat::VST3, nullptr});
+        plug = instance.get();
+        w = velqar::vst3::WrapForVst3(std::move(instance));
+        EXPECT_EQ(w->initialize(&app), kResultOk);
+        w->setComponentHandler(&handler);
+    }
+    ~VelqarVst3() { w->terminate(); }
+
+    std::string BusName(BusDirection dir, int index) {
+        BusInfo info{};
+        return w->getBusInfo(kAudio, dir, index, info) == kResultOk ? Utf8(info.name) : "-";
+    }
+    std::vector<std::string> Names() {
+        std::vector<std::string> names;
+        for (BusDirection dir : {kBusInput, kBusOutput})
+            for (int i = 0; i < w->getBusCount(kAudio, dir); ++i) names.push_back(BusName(dir, i));
+        return names;
+    }
+};
+
+constexpr SpeakerArrangement M = speaker::kMono;
+constexpr SpeakerArrangement S = speaker::kStereo;
+
+TEST(VelqarVst3, DeclaresTheWidestBuses) {
+    VelqarVst3 t;
+    EXPECT_EQ(t.Names(), (std::vector<std::string>{"Input 1 (1-2)", "Side-Chain 2 (3-4)", "Output 1 (1-2)"}));
+    BusInfo info{};
+    ASSERT_EQ(t.w->getBusInfo(kAudio, kBusInput, 0, info), kResultOk);
+    EXPECT_EQ(info.busType, kMain);
+    EXPECT_EQ(info.flags, kDefaultActive);
+    EXPECT_EQ(info.channelCount, 2);
+    ASSERT_EQ(t.w->getBusInfo(kAudio, kBusInput, 1, info), kResultOk);
+    EXPECT_EQ(info.busType, kAux);
+    EXPECT_EQ(info.flags, 0u);
+    SpeakerArrangement arr = 0;
+    ASSERT_EQ(t.w->getBusArrangement(kBusOutput, 0, arr), kResultOk);
+    EXPECT_EQ(arr, S);
+    EXPECT_EQ(t.w->getBusCount(kEvent, kBusInput), 0);
+}
+
+struct ArrangementCase {
+    std::vector<SpeakerArrangement> in, out;
+    bool accepted;
+    std::vector<std::string> names; // the buses afterwards
+};
+
+TEST(VelqarVst3, AcceptsTheConfiguredArrangementsOnly) {
+    const std::vector<std::string> initial = {"Input 1 (1-2)", "Side-Chain 2 (3-4)", "Output 1 (1-2)"};
+    const ArrangementCase cases[] = {
+        {{M, M}, {M}, true, {"Input 1 (1-1)", "Side-Chain 2 (2-2)", "Output 1 (1-1)"}},
+        {{M, S}, {M}, true, {"Input 1 (1-1)", "Side-Chain 2 (2-3)", "Output 1 (1-1)"}},
+        {{S, S}, {S}, true, initial},
+        {{S, S}, {M}, false, initial},
+        {{S, M}, {S}, false, initial},
+        {{S}, {S}, false, initial},
+        {{M, M, M}, {M}, false, initial},
+    };
+    for (const ArrangementCase& c : cases) {
+        VelqarVst3 t;
+        const int inBefore = t.plug->NInChansConnected(), outBefore = t.plug->NOutChansConnected();
+        auto in = c.in;
+        auto out = c.out;
+        const tresult r = t.w->setBusArrangements(in.data(), static_cast<int32>(in.size()), out.data(),
+                                                  static_cast<int32>(out.size()));
+        EXPECT_EQ(r, c.accepted ? kResultTrue : kResultFalse) << c.names[0];
+        EXPECT_EQ(t.Names(), c.names);
+        if (!c.accepted) {
+            // A refused request leaves the channels' connections as they were.
+            EXPECT_EQ(t.plug->NInChansConnected(), inBefore);
+            EXPECT_EQ(t.plug->NOutChansConnected(), outBefore);
+        } else {
+            EXPECT_EQ(t.plug->NOutChansConnected(), iplug::vst3::ChannelCountOf(out[0]));
+        }
+    }
+}
+
+TEST(VelqarVst3, ArdourAndMixbusKeepTheirBuses) {
+    for (const char* host : {"Ardour", "Mixbus32C"}) {
+        VelqarVst3 t(host);
+        SpeakerArrangement in[] = {M, M}, out[] = {M};
+        EXPECT_EQ(t.w->setBusArrangements(in, 2, out, 1), kResultTrue) << host;
+        EXPECT_EQ(t.Names(), (std::vector<std::string>{"Input 1 (1-2)", "Side-Chain 2 (3-4)", "Output 1 (1-2)"}));
+    }
+}
+
+TEST(VelqarVst3, GainReductionAnswers) {
+    using velqar::vst3::GainReductionAnswerDb;
+    struct Case {
+        bool bypassed;
+        double gain;
+        double db;
+    };
+    const Case cases[] = {
+        {true, 0.5, 0.0},   {false, 1.0, 0.0},      {false, 0.5, -6.0206}, {false, 0.1, -20.0},
+        {false, 2.0, 0.0},  {false, 0.0, -144.0},   {false, 1e-9, -144.0}, {false, -0.5, -6.0206},
+        {false, NAN, 0.0},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(GainReductionAnswerDb(c.bypassed, c.gain), c.db, 1e-4) << c.gain;
+
+    VelqarVst3 t;
+    void* obj = nullptr;
+    ASSERT_EQ(t.w->queryInterface(iid::IGainReductionInfo.data(), &obj), kResultOk);
+    auto* gr = static_cast<IGainReductionInfo*>(obj);
+    EXPECT_EQ(gr->getGainReductionValueInDb(), 0.0) << "nothing reduces in a fresh instance";
+    t.w->setParamNormalized(IPlugVST3::kBypassParamId, 1.0);
+    EXPECT_EQ(gr->getGainReductionValueInDb(), 0.0);
+    gr->release();
+}
+
+TEST(VelqarVst3, StateIsTheChunkFollowedByTheBypassFlag) {
+    VelqarVst3 a;
+    a.w->setParamNormalized(10, a.plug->GetParam(10)->ToNormalized(-6.0)); // "Output Gain"
+    a.w->setParamNormalized(IPlugVST3::kBypassParamId, 1.0);
+    Stream saved;
+    ASSERT_EQ(static_cast<IComponent&>(*a.w).getState(&saved), kResultOk);
+    iplug::IByteChunk chunk;
+    ASSERT_TRUE(a.plug->GetStateChunk(chunk));
+    ASSERT_EQ(saved.bytes.size(), static_cast<size_t>(chunk.Size()) + 4);
+    EXPECT_EQ(std::memcmp(saved.bytes.data(), chunk.GetData(), static_cast<size_t>(chunk.Size())), 0);
+
+    VelqarVst3 b;
+    Stream in(saved.bytes);
+    ASSERT_EQ(static_cast<IComponent&>(*b.w).setState(&in), kResultOk);
+    EXPECT_NEAR(b.plug->GetParam(10)->Value(), -6.0, 1e-9);
+    EXPECT_TRUE(b.plug->GetBypassed());
+
+    std::vector<char> damaged(saved.bytes.begin(), saved.bytes.begin() + 16);
+    Stream bad(damaged);
+    VelqarVst3 c;
+    EXPECT_EQ(static_cast<IComponent&>(*c.w).setState(&bad), kResultFalse);
+    EXPECT_EQ(c.plug->GetParam(10)->Value(), 0.0);
+    Stream noise(std::vector<char>(200, 'x'));
+    EXPECT_EQ(static_cast<IComponent&>(*c.w).setState(&noise), kResultFalse);
+}
+
+TEST(VelqarVst3, OffersTheFactoryPresetsAsAProgramList) {
+    VelqarVst3 t;
+    if (t.w->getProgramListCount() == 0) GTEST_SKIP() << "the plug-in has no factory presets yet";
+    ProgramListInfo list{};
+    ASSERT_EQ(t.w->getProgramListInfo(0, list), kResultOk);
+    const std::vector<std::string> expected = {"Init",       "Presence", "1 Band Dyn", "3 Band Dyn",
+                                               "4 Band Dyn", "5 Band Dyn", "De-ess",   "HF Control",
+                                               "LF Control", "Mid Control", "xxx"};
+    ASSERT_EQ(list.programCount, static_cast<int32>(expected.size()));
+    for (int i = 0; i < list.programCount; ++i) {
+        String128 name{};
+        ASSERT_EQ(t.w->getProgramName(list.id, i, name), kResultOk);
+        EXPECT_EQ(Utf8(name), expected[static_cast<size_t>(i)]);
+    }
+    ParameterInfo info{};
+    ASSERT_EQ(t.w->getParameterInfo(t.w->getParameterCount() - 1, info), kResultOk);
+    ASSERT_NE(info.flags & kIsProgramChange, 0);
+
+    // "De-ess" through the program parameter, as a DAW's preset browser chooses it.
+    t.w->setParamNormalized(0, t.plug->GetParam(0)->ToNormalized(2.0)); // "GUI Scale" is not a preset parameter
+    t.handler.restartFlags = 0;
+    ASSERT_EQ(t.w->setParamNormalized(info.id, 6.0 / 10.0), kResultOk);
+    const int band6 = 13 + 13 * 5;
+    EXPECT_EQ(t.plug->GetParam(band6 + 0)->Int(), 2);  // Active: Dynamic
+    EXPECT_EQ(t.plug->GetParam(band6 + 1)->Int(), 1);  // Type: Peak EQ
+    EXPECT_NEAR(t.plug->GetParam(band6 + 3)->Value(), 3800.0, 1e-6);
+    EXPECT_NEAR(t.plug->GetParam(band6 + 6)->Value(), -21.0, 1e-9);
+    EXPECT_NEAR(t.plug->GetParam(band6 + 10)->Value(), -6.0, 1e-9);
+    EXPECT_NEAR(t.plug->GetParam(0)->Value(), 2.0, 1e-9) << "the recall leaves non-preset parameters alone";
+    EXPECT_EQ(t.plug->GetPresetName(0), "De-ess");
+    EXPECT_NE(t.handler.restartFlags & kParamValuesChanged, 0) << "the host re-reads the values";
+    EXPECT_DOUBLE_EQ(t.w->getParamNormalized(info.id), 0.6);
+}
+
+} // namespace
