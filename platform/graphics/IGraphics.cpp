@@ -147,8 +147,8 @@ void IGraphics::AttachCornerResizer(std::unique_ptr<ICornerResizerControl> contr
     mLayoutOnResize = layoutOnResize;
     mCornerResizer = std::move(control);
     PrepareControl(*mCornerResizer, kNoTag, "");
+    // Attaching tells the resizer of the current scale; its rectangle stays as built until a resize.
     mCornerResizer->OnRescale();
-    mCornerResizer->OnResize();
 }
 
 void IGraphics::AttachTextEntryControl() {
