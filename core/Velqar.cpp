@@ -62,7 +62,7 @@ Velqar::Velqar(const iplug::InstanceInfo& info) : iplug::IPlugAPIBase(MakeVelqar
 
     FinishUndoSetup(this);
 
-    LoadDefaultPresetXML(this, FormatFolder(), false, false, nullptr);
+    LoadDefaultPresetXML(*this, FormatFolder(), false, false, nullptr);
 
     // A default preset's editor size is in force before the editor first opens.
     mSettings.guiScale = GetParam(kGuiScale)->Value();
@@ -107,7 +107,8 @@ void Velqar::InitParameters() {
         const double defaultValue = HasMirror(spec) ? ReadMirror(mSettings, spec) : spec.defaultValue;
         DeclareParam(*GetParam(index), spec, defaultValue);
     }
-    // The factory presets are built here, from the declared defaults, once the preset library exists.
+    // The factory presets start from the declared defaults.
+    MakeFactoryPresets();
 
     mFirstUiParamIdx = kUiParam_FixedGuiScale;
     auto fixedScale = std::make_unique<iplug::IParam>();

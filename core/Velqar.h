@@ -17,6 +17,9 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 /// The plug-in: an eight-band dynamic equaliser on the framework's plug-in base, with the product's
@@ -75,6 +78,38 @@ public:
     iplug::IParam* ParamAt(int index);
     /// The editor-only parameter with this index (208), or null.
     iplug::IParam* UiParamAt(int index);
+
+    // --- state and presets (VelqarState.cpp, FactoryPresets.cpp, PresetDump.cpp) -------------------
+    bool SerializeState(iplug::IByteChunk& chunk) const override { return SaveState(chunk); }
+    int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override {
+        return LoadState(chunk, startPos);
+    }
+    /// The state-save hook: appends the state chunk (WriteStateChunk).
+    bool SaveState(iplug::IByteChunk& chunk) const;
+    /// The state-restore hook: reads the state chunk at startPos (ReadStateChunk).
+    int LoadState(const iplug::IByteChunk& chunk, int startPos);
+    /// Appends the state chunk of the current values; false when it could not be written.
+    bool WriteStateChunk(iplug::IByteChunk& chunk) const;
+    /// Reads a state chunk at startPos and applies it; with the restrict flag of the preset library
+    /// set only the preset parameters change. The result is described at ReadStateChunkInto.
+    int ReadStateChunk(const iplug::IByteChunk& chunk, int startPos);
+    /// Builds the "Init" record and the factory presets and puts "Init" into preset slot 0; returns the
+    /// number of factory presets (11).
+    int MakeFactoryPresets();
+    /// Appends a factory preset: the listed values, every other parameter at its default.
+    void MakePresetFromNamedParams(std::string_view name, std::span<const NamedParamValue> values);
+    /// Fills a record: used, named, and a state chunk of the listed values (a later value for the same
+    /// parameter wins) with every other parameter at its default.
+    void FillPresetFromNamedParams(PresetRecord& record, std::string_view name,
+                                   std::span<const NamedParamValue> values) const;
+    /// Copies a record into the framework's preset slot (chunk, used flag, name); nothing for a slot
+    /// that does not exist.
+    void CopyPresetToSlot(const PresetRecord& record, int slot);
+    /// Fills a fresh record from a preset file: the file's values, the defaults where it has none.
+    void LoadPresetFileToRecord(PresetRecord& record, const std::string& path, bool restrictToTable);
+    /// Writes the current values of the table's parameters as a MakePresetFromNamedParams call into
+    /// the folder's "preset.txt".
+    void DumpPresetSource(const PresetParamRow* table, const std::string& folder) const;
 
     VelqarSettings& Settings() { return mSettings; }
     const VelqarSettings& Settings() const { return mSettings; }

@@ -56,13 +56,32 @@ const IPreset* IPluginBase::GetPreset(int idx) const {
 
 std::string IPluginBase::GetPresetName(int idx) const {
     const IPreset* preset = GetPreset(idx);
-    return preset ? preset->mName : std::string();
+    if (!preset) return {};
+    std::lock_guard<std::mutex> guard(mPresetNameLock);
+    return preset->mName;
+}
+
+bool IPluginBase::SetPresetName(int idx, std::string_view name) {
+    IPreset* preset = GetPreset(idx);
+    if (!preset) return false;
+    std::lock_guard<std::mutex> guard(mPresetNameLock);
+    preset->SetName(name);
+    return true;
+}
+
+bool IPluginBase::ModifyCurrentPreset(std::string_view name) {
+    IPreset* preset = GetPreset(mCurrentPresetIdx);
+    if (!preset) return false;
+    preset->mChunk.Clear();
+    const bool saved = SerializeState(preset->mChunk);
+    if (!name.empty()) SetPresetName(mCurrentPresetIdx, name);
+    return saved;
 }
 
 bool IPluginBase::RestorePreset(int idx) {
     IPreset* preset = GetPreset(idx);
     if (!preset || !preset->mInitialized) return false;
-    mCurrentPresetIdx = idx;
+    mCurrentPresetIdx.store(idx, std::memory_order_relaxed);
     // Restore from a copy: the state hook may rename or refill the slot it reads.
     const IByteChunk chunk = preset->mChunk;
     const int pos = DoesStateChunks() ? UnserializeState(chunk, 0) : UnserializeParams(chunk, 0);

@@ -5,7 +5,9 @@
 #include "platform/plug/IPlugConfig.h"
 
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace iplug {
@@ -66,10 +68,18 @@ public:
     int NPresets() const { return static_cast<int>(mPresets.size()); }
     IPreset* GetPreset(int idx);
     const IPreset* GetPreset(int idx) const;
-    int GetCurrentPresetIdx() const { return mCurrentPresetIdx; }
+    int GetCurrentPresetIdx() const { return mCurrentPresetIdx.load(std::memory_order_relaxed); }
+    /// The slot's name (empty for an unknown slot). Names are read and written under a lock: the
+    /// state hooks rename slot 0 on the host's thread.
     std::string GetPresetName(int idx) const;
+    /// Renames a slot (at most IPreset::kMaxNameLength bytes are kept); false for an unknown slot.
+    bool SetPresetName(int idx, std::string_view name);
     /// Restores a used slot through the state hook (chunk plug-ins) and makes it current.
     bool RestorePreset(int idx);
+    /// Stores the current state into the current slot: its chunk is emptied and refilled through
+    /// the state hook, and it takes the name when the name is not empty. The used flag is left as
+    /// it is. False when there is no current slot or the state hook failed.
+    bool ModifyCurrentPreset(std::string_view name = {});
 
 protected:
     /// Called after a state or preset restore; the default marks every parameter for the editor.
@@ -79,7 +89,8 @@ private:
     Config mConfig;
     std::atomic<bool> mHasUI;
     std::vector<IPreset> mPresets;
-    int mCurrentPresetIdx = 0;
+    std::atomic<int> mCurrentPresetIdx{0};
+    mutable std::mutex mPresetNameLock;
 };
 
 } // namespace iplug

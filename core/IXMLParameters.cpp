@@ -1,0 +1,205 @@
+#include "core/IXMLParameters.h"
+
+#include "core/NumberText.h"
+#include "core/PresetNameText.h"
+#include "core/StateChunk.h"
+#include "platform/plug/IPluginBase.h"
+
+#include <tinyxml.h>
+
+#include <optional>
+
+namespace {
+
+constexpr size_t kMaxPresetNameLength = iplug::IPreset::kMaxNameLength;
+
+void AddTextElement(TiXmlElement& parent, const char* name, const std::string& text) {
+    TiXmlElement element(name);
+    element.InsertEndChild(TiXmlText(text));
+    parent.InsertEndChild(element);
+}
+
+const char* TextOf(const TiXmlElement* element) {
+    return element ? element->GetText() : nullptr;
+}
+
+bool IsAcceptedName(const iplug::IPluginBase& plugin, const char* name, const char* const* accepted) {
+    if (!name) return false;
+    if (plugin.GetPluginName() == name) return true;
+    for (const char* const* entry = accepted; entry && *entry; ++entry)
+        if (std::string_view(*entry) == name) return true;
+    return false;
+}
+
+/// Appends the document as a 32-bit length and its bytes; false, with nothing appended, when empty.
+bool AppendDocument(const TiXmlDocument& doc, iplug::IByteChunk& chunk) {
+    const std::string text = IXMLParameters::PrintDocument(doc);
+    if (text.empty()) return false;
+    const int before = chunk.Size();
+    AppendU32(chunk, static_cast<uint32_t>(text.size()));
+    const int after = chunk.PutBytes(text.data(), static_cast<int>(text.size()));
+    return after == before + 4 + static_cast<int>(text.size());
+}
+
+} // namespace
+
+ParamDocumentHeader IXMLParameters::DefaultHeader(const iplug::IPluginBase& plugin) {
+    const int version = plugin.GetPluginVersion();
+    return {plugin.GetMfrName(), plugin.GetPluginName(),
+            FormatCLocale("v%d.%d.%d", version >> 16, (version >> 8) & 255, version & 255)};
+}
+
+std::vector<double> IXMLParameters::CurrentValues(const iplug::IPluginBase& plugin) {
+    std::vector<double> values(static_cast<size_t>(plugin.NParams()));
+    for (int i = 0; i < plugin.NParams(); ++i) values[static_cast<size_t>(i)] = plugin.GetParam(i)->Value();
+    return values;
+}
+
+void IXMLParameters::BuildParamDocument(TiXmlDocument& doc, const iplug::IPluginBase& plugin,
+                                        const ParamDocumentHeader& header, std::string_view presetName,
+                                        const std::string* data, std::span<const double> values,
+                                        const PresetParamRow* onlyTable) {
+    doc.Clear();
+    doc.InsertEndChild(TiXmlDeclaration("1.0", "", ""));
+
+    TiXmlElement root("PresetXMLTree");
+    root.SetAttribute("version", "1");
+    AddTextElement(root, "PluginVendor", header.vendor);
+    AddTextElement(root, "PluginName", header.pluginName);
+    AddTextElement(root, "PluginVersion", header.versionText);
+    if (data) AddTextElement(root, "Data", *data);
+
+    TiXmlElement parameter("Parameter");
+    for (int i = 0; i < plugin.NParams(); ++i) {
+        if (onlyTable && !PresetTableHasIndex(onlyTable, i)) continue;
+        const iplug::IParam* param = plugin.GetParam(i);
+        const double value = static_cast<size_t>(i) < values.size() ? values[static_cast<size_t>(i)]
+                                                                    : param->GetDefault();
+        TiXmlElement element("Param");
+        element.SetAttribute("name", param->GetName());
+        element.SetAttribute("val", FormatFixed(value, 6));
+        parameter.InsertEndChild(element);
+    }
+    TiXmlElement preset("Preset");
+    preset.SetAttribute("name", std::string(presetName));
+    preset.InsertEndChild(parameter);
+    root.InsertEndChild(preset);
+    doc.InsertEndChild(root);
+}
+
+std::string IXMLParameters::PrintDocument(const TiXmlDocument& doc) {
+    TiXmlPrinter printer;
+    doc.Accept(&printer);
+    return printer.Str();
+}
+
+bool IXMLParameters::ReadParamDocument(const TiXmlDocument& doc, const iplug::IPluginBase& plugin,
+                                       const ParamDocumentRules& rules, ParamDocumentContent& content) {
+    const TiXmlElement* root = nullptr;
+    if (rules.rootIsFirstNamedChild) {
+        const TiXmlNode* node = doc.FirstChild("PresetXMLTree");
+        root = node ? node->ToElement() : nullptr;
+    } else {
+        root = doc.FirstChildElement("PresetXMLTree");
+    }
+    if (!root) return false;
+
+    const char* vendor = TextOf(root->FirstChildElement("PluginVendor"));
+    if (!vendor || plugin.GetMfrName() != vendor) return false;
+    if (!IsAcceptedName(plugin, TextOf(root->FirstChildElement("PluginName")), rules.acceptedNames))
+        return false;
+    if (!root->FirstChildElement("PluginVersion")) return false;
+
+    std::optional<std::string> data;
+    if (rules.readData) {
+        if (const TiXmlElement* element = root->FirstChildElement("Data")) {
+            const char* text = element->GetText();
+            data = text ? text : "";
+        }
+    }
+
+    const TiXmlElement* preset = root->FirstChildElement("Preset");
+    if (!preset) return false;
+    const TiXmlAttribute* first = preset->FirstAttribute();
+    if (!first || std::string_view(first->Name()) != "name") return false;
+
+    const TiXmlElement* parameter = preset->FirstChildElement("Parameter");
+    const TiXmlNode* firstChild = parameter ? parameter->FirstChild() : nullptr;
+    const TiXmlElement* element = firstChild ? firstChild->ToElement() : nullptr;
+    if (!element) return false;
+
+    std::vector<std::pair<int, double>> values;
+    for (; element; element = element->NextSiblingElement()) {
+        if (std::string_view(element->Value()) != "Param") return false;
+        const char* name = element->Attribute("name");
+        if (!name || !*name) continue;
+        double value = 0.0;
+        ParseLeadingDouble(element->Attribute("val"), value);
+        const int index = FindParamIndexByName(plugin, name);
+        if (index < 0) continue;
+        values.emplace_back(index, value);
+    }
+
+    content.presetName = first->Value();
+    content.data = std::move(data);
+    content.values = std::move(values);
+    return true;
+}
+
+int IXMLParameters::FindParamIndexByName(const iplug::IPluginBase& plugin, std::string_view name) {
+    for (int i = 0; i < plugin.NParams(); ++i)
+        if (plugin.GetParam(i)->GetName() == name) return i;
+    return -1;
+}
+
+void IXMLParameters::ApplyValues(iplug::IPluginBase& plugin, const std::vector<std::pair<int, double>>& values,
+                                 bool restrictToTable, const PresetParamRow* table) {
+    // One set per parameter, with its last value, so that its previous value is the one it held.
+    std::vector<std::optional<double>> last(static_cast<size_t>(plugin.NParams()));
+    for (const auto& [index, value] : values) {
+        if (index < 0 || index >= plugin.NParams()) continue;
+        if (restrictToTable && !PresetTableHasIndex(table, index)) continue;
+        last[static_cast<size_t>(index)] = value;
+    }
+    for (int i = 0; i < plugin.NParams(); ++i)
+        if (const auto& value = last[static_cast<size_t>(i)]) plugin.GetParam(i)->Set(*value);
+}
+
+bool IXMLParameters::SerializeParams2XMLString(const iplug::IPluginBase& plugin, iplug::IByteChunk& chunk) {
+    TiXmlDocument doc;
+    BuildParamDocument(doc, plugin, DefaultHeader(plugin), plugin.GetPresetName(0), nullptr,
+                       CurrentValues(plugin));
+    return AppendDocument(doc, chunk);
+}
+
+bool IXMLParameters::SerializePresetParams2XMLString(const iplug::IPluginBase& plugin,
+                                                     std::span<const double> values, iplug::IByteChunk& chunk,
+                                                     std::string_view presetName) {
+    TiXmlDocument doc;
+    BuildParamDocument(doc, plugin, DefaultHeader(plugin), presetName, nullptr, values);
+    return AppendDocument(doc, chunk);
+}
+
+int IXMLParameters::UnSerializeXMLString2Params(iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk,
+                                                int startPos, bool restrictToTable,
+                                                const PresetParamRow* table) {
+    uint32_t length = 0;
+    if (!ReadU32(chunk, startPos, length)) return 0;
+    const auto available = static_cast<uint64_t>(chunk.Size() - (startPos + 4));
+    // A text that would run past the data is taken as empty, which does not parse.
+    std::string text;
+    if (length <= available)
+        text.assign(reinterpret_cast<const char*>(chunk.GetData()) + startPos + 4, length);
+
+    TiXmlDocument doc;
+    doc.Parse(text.c_str());
+    if (doc.Error()) return 0;
+    ParamDocumentContent content;
+    if (!ReadParamDocument(doc, plugin, ParamDocumentRules{}, content)) return 0;
+
+    if (plugin.NPresets() > 0)
+        plugin.SetPresetName(0, CutAtCharacterBoundary(content.presetName, kMaxPresetNameLength));
+    ApplyValues(plugin, content.values, restrictToTable, table);
+    plugin.OnParamReset(iplug::kPresetRecall);
+    return startPos + 4 + static_cast<int>(length);
+}
