@@ -117,7 +117,24 @@ private:
     template <int Dir> VELQAR_SIMD_INLINE void FirstRadixFourPass(T* data, int count) const;
     template <int Dir> VELQAR_SIMD_INLINE void LastRadixTwoPass(T* data) const;
     template <int Dir> VELQAR_SIMD_INLINE void SplitReal(T* data) const;
-    VELQAR_SIMD_INLINE void BitReverse(T* data) const;
+    // Reorders the values by bit reversal; for large sizes also runs the first radix-4 pass (returns true).
+    template <int Dir> VELQAR_SIMD_INLINE bool BitReverse(T* data) const;
+    template <int Dir>
+    VELQAR_SIMD_INLINE static void RadixFourNoTwiddle(const T* x0, const T* x1, const T* x2, const T* x3, T* out) {
+        const T t0r = x0[0] + x1[0], t0i = x0[1] + x1[1];
+        const T t1r = x0[0] - x1[0], t1i = x0[1] - x1[1];
+        const T t2r = x2[0] + x3[0], t2i = x2[1] + x3[1];
+        const T dr = x2[0] - x3[0], di = x2[1] - x3[1];
+        const T t3r = -Dir * di, t3i = Dir * dr; // Dir * i * (a2 - a3)
+        out[0] = t0r + t2r;
+        out[1] = t0i + t2i;
+        out[2] = t1r + t3r;
+        out[3] = t1i + t3i;
+        out[4] = t0r - t2r;
+        out[5] = t0i - t2i;
+        out[6] = t1r - t3r;
+        out[7] = t1i - t3i;
+    }
     VELQAR_SIMD_INLINE static void Scale(T* data, int count, T factor) {
         for (int i = 0; i < count; ++i) data[i] *= factor;
     }
@@ -206,7 +223,7 @@ template <typename T> const FftPlan<T>* FftPlan<T>::Shared(int complexSize) {
     return plans[k].get();
 }
 
-template <typename T> inline void FftPlan<T>::BitReverse(T* data) const {
+template <typename T> template <int Dir> inline bool FftPlan<T>::BitReverse(T* data) const {
     const auto exchange = [data](std::size_t i, std::size_t j) {
         T* a = data + 2 * i;
         T* b = data + 2 * j;
@@ -220,7 +237,7 @@ template <typename T> inline void FftPlan<T>::BitReverse(T* data) const {
     if (midReverse_.empty()) {
         const std::uint32_t* s = swaps_.data();
         for (std::size_t p = 0; p < swaps_.size(); p += 2) exchange(s[p], s[p + 1]);
-        return;
+        return false;
     }
     // Index = (high: kTileBits, middle, low: kTileBits). For each middle value m the tile of indices
     // (h, m, l) maps onto the tile (rev l, rev m, rev h): swapping whole tiles keeps both in the cache.
@@ -239,13 +256,16 @@ template <typename T> inline void FftPlan<T>::BitReverse(T* data) const {
         for (int h = 0; h < kSide; ++h)
             std::memcpy(tile + 2 * h * kSide, data + 2 * (base + h * highStride), sizeof(T) * 2 * kSide);
     };
+    // Writing a tile back also runs the first radix-4 pass on each group of four values of a row.
     const auto store = [&](std::size_t base, const T* from) {
         for (int h = 0; h < kSide; ++h) {
             T* row = data + 2 * (base + h * highStride);
-            for (int l = 0; l < kSide; ++l) {
-                const T* v = from + 2 * (kReverse[l] * kSide + kReverse[h]);
-                row[2 * l] = v[0];
-                row[2 * l + 1] = v[1];
+            for (int l = 0; l < kSide; l += 4) {
+                const T* v0 = from + 2 * (kReverse[l] * kSide + kReverse[h]);
+                const T* v1 = from + 2 * (kReverse[l + 1] * kSide + kReverse[h]);
+                const T* v2 = from + 2 * (kReverse[l + 2] * kSide + kReverse[h]);
+                const T* v3 = from + 2 * (kReverse[l + 3] * kSide + kReverse[h]);
+                RadixFourNoTwiddle<Dir>(v0, v1, v2, v3, row + 2 * l);
             }
         }
     };
@@ -263,11 +283,12 @@ template <typename T> inline void FftPlan<T>::BitReverse(T* data) const {
         store(baseA, tileB);
         store(baseB, tileA);
     }
+    return true;
 }
 
 template <typename T> template <int Dir> inline void FftPlan<T>::Transform(T* data) const {
     if (n_ < 2) return;
-    BitReverse(data);
+    const bool firstPassDone = BitReverse<Dir>(data);
     if (n_ == 2) {
         const T ar = data[0], ai = data[1], br = data[2], bi = data[3];
         data[0] = ar + br;
@@ -281,7 +302,7 @@ template <typename T> template <int Dir> inline void FftPlan<T>::Transform(T* da
     while (s < stages_.size() && 4 * stages_[s].quarter <= chunk) ++s;
     for (int start = 0; start < n_; start += chunk) {
         T* block = data + 2 * static_cast<std::size_t>(start);
-        FirstRadixFourPass<Dir>(block, chunk);
+        if (!firstPassDone) FirstRadixFourPass<Dir>(block, chunk);
         for (std::size_t k = 0; k < s; ++k) RadixFourPass<Dir>(block, chunk, stages_[k]);
     }
     for (std::size_t k = s; k < stages_.size(); ++k) RadixFourPass<Dir>(data, n_, stages_[k]);
@@ -292,19 +313,9 @@ template <typename T> template <int Dir> inline void FftPlan<T>::Transform(T* da
 template <typename T> template <int Dir> inline void FftPlan<T>::FirstRadixFourPass(T* data, int count) const {
     for (int i = 0; i < 2 * count; i += 8) {
         T* x = data + i;
-        const T t0r = x[0] + x[2], t0i = x[1] + x[3];
-        const T t1r = x[0] - x[2], t1i = x[1] - x[3];
-        const T t2r = x[4] + x[6], t2i = x[5] + x[7];
-        const T dr = x[4] - x[6], di = x[5] - x[7];
-        const T t3r = -Dir * di, t3i = Dir * dr; // Dir * i * (a2 - a3)
-        x[0] = t0r + t2r;
-        x[1] = t0i + t2i;
-        x[4] = t0r - t2r;
-        x[5] = t0i - t2i;
-        x[2] = t1r + t3r;
-        x[3] = t1i + t3i;
-        x[6] = t1r - t3r;
-        x[7] = t1i - t3i;
+        T group[8];
+        RadixFourNoTwiddle<Dir>(x, x + 2, x + 4, x + 6, group);
+        std::memcpy(x, group, sizeof group);
     }
 }
 
