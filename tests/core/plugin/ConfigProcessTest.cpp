@@ -58,7 +58,7 @@ TEST(Configuration, PerFormat) {
         EXPECT_DOUBLE_EQ(plug.mEditorFrameRate, 60.0);
         EXPECT_NEAR(plug.mRefreshIntervalMs, 16.667, 0.001);
         EXPECT_EQ(plug.Capacity(), 255u);
-        EXPECT_EQ(plug.mPresetLibrary.initRecord.name, "empty");
+        EXPECT_EQ(plug.mPresetLibrary.initRecord.name, "Init"); // filled by the factory presets
         EXPECT_EQ(plug.mPresetLibrary.paramTable, PresetParamTable);
         EXPECT_FALSE(plug.IsEditorOpen());
     }
