@@ -39,7 +39,8 @@ int BinOf(double frequency, double hzPerBin, int n) {
     return static_cast<int>(k);
 }
 
-void Average(const double* spectrum, int n, const double* f, int count, double* out, double fs, bool singleEnds) {
+void Average(const double* spectrum, int n, const double* f, int count, double* out, double fs,
+             bool singleEnds) {
     if (!Usable(spectrum, n, f, out, fs)) return;
     const double nyquist = fs / 2.0;
     const double h = nyquist / (n - 1);
@@ -69,8 +70,8 @@ void BandAverage(const double* spectrum, int n, const double* bandFrequencies, i
     Average(spectrum, n, bandFrequencies, bandCount, out, fs, true);
 }
 
-void BandAverageInner(const double* spectrum, int n, const double* bandFrequencies, int bandCount, double* out,
-                      double fs) {
+void BandAverageInner(const double* spectrum, int n, const double* bandFrequencies, int bandCount,
+                      double* out, double fs) {
     Average(spectrum, n, bandFrequencies, bandCount, out, fs, false);
 }
 
@@ -161,7 +162,9 @@ int LogBandFrequencies(double* out, double factor, int bandsPerOctave, double lo
     return count;
 }
 
-const double* R80Table() { return kR80.data(); }
+const double* R80Table() {
+    return kR80.data();
+}
 
 void R80Fill(double* out) {
     if (out != nullptr) std::copy(kR80.begin(), kR80.end(), out);
@@ -169,11 +172,16 @@ void R80Fill(double* out) {
 
 int R80Stride(int stepCode) {
     switch (stepCode) {
-    case 0: return 8;
-    case 1: return 4;
-    case 2: return 2;
-    case 3: return 1;
-    default: return 0;
+    case 0:
+        return 8;
+    case 1:
+        return 4;
+    case 2:
+        return 2;
+    case 3:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -188,7 +196,9 @@ int CountWithin(int stride, double lowest, double highest) {
 
 } // namespace
 
-int R80Count(int stepCode) { return CountWithin(R80Stride(stepCode), kR80Lowest, kR80Highest); }
+int R80Count(int stepCode) {
+    return CountWithin(R80Stride(stepCode), kR80Lowest, kR80Highest);
+}
 
 double R80Query(int row, int column, int stepCode, double lowest, double highest) {
     const int stride = R80Stride(stepCode);

@@ -15,8 +15,8 @@ double RangeMean(const double* values, int first, int last);
 void BandAverage(const double* spectrum, int n, const double* bandFrequencies, int bandCount, double* out,
                  double fs);
 // As BandAverage, the first and the last band averaging like the others.
-void BandAverageInner(const double* spectrum, int n, const double* bandFrequencies, int bandCount, double* out,
-                      double fs);
+void BandAverageInner(const double* spectrum, int n, const double* bandFrequencies, int bandCount,
+                      double* out, double fs);
 
 // Least-squares fit of ln(value) = a + b * frequency over the bins first ... last (frequency = bin *
 // hzPerBin). outStart and outEnd receive the fitted values at the first and the last bin; the end value is

@@ -13,7 +13,9 @@ bool IsValidAnalyserBins(double value) {
     return velqar::numeric::IsPowerOfTwo(static_cast<long long>(value));
 }
 
-CMFFT::CMFFT() { Rebuild(); }
+CMFFT::CMFFT() {
+    Rebuild();
+}
 
 void CMFFT::Rebuild() {
     frameLength_ = 2 * n_;
@@ -29,11 +31,21 @@ void CMFFT::Rebuild() {
     history_.assign(static_cast<std::size_t>(frameLength_), 0.0);
 
     switch (bandMode_) {
-    case 2: bandsPerOctave_ = 3; break;
-    case 3: bandsPerOctave_ = 6; break;
-    case 4: bandsPerOctave_ = 12; break;
-    case 5: bandsPerOctave_ = 24; break;
-    default: bandsPerOctave_ = 1; break;
+    case 2:
+        bandsPerOctave_ = 3;
+        break;
+    case 3:
+        bandsPerOctave_ = 6;
+        break;
+    case 4:
+        bandsPerOctave_ = 12;
+        break;
+    case 5:
+        bandsPerOctave_ = 24;
+        break;
+    default:
+        bandsPerOctave_ = 1;
+        break;
     }
     const int octaves = static_cast<int>((std::log10(20481.0) - 1.0) / std::log10(2.0));
     bandCount_ = octaves * bandsPerOctave_ + 1;
@@ -50,7 +62,8 @@ void CMFFT::Rebuild() {
 }
 
 void CMFFT::Reset() {
-    for (auto* v : {&magnitude_, &maxHold_, &peak_, &average_, &smoothed_, &sum_}) std::fill(v->begin(), v->end(), 0.0);
+    for (auto* v : {&magnitude_, &maxHold_, &peak_, &average_, &smoothed_, &sum_})
+        std::fill(v->begin(), v->end(), 0.0);
     for (auto* v : {&bandA_, &bandB_, &bandExtra_}) std::fill(v->begin(), v->end(), 0.0);
     bandFrequenciesCopy_ = bandFrequencies_;
     frameCounter_ = 1;
@@ -62,7 +75,9 @@ void CMFFT::SetInputChannelCount(int count) {
     Rebuild();
 }
 
-void CMFFT::SetOutputChannelCount(int count) { outputChannels_ = std::max(0, count); }
+void CMFFT::SetOutputChannelCount(int count) {
+    outputChannels_ = std::max(0, count);
+}
 
 void CMFFT::SetSampleRate(double sampleRate) {
     if (!(sampleRate > 0.0) || !std::isfinite(sampleRate)) return;
@@ -87,39 +102,57 @@ void CMFFT::SetParameter(int id, double value) {
         bandSource_ = static_cast<int>(std::clamp(value, -1e9, 1e9));
         Rebuild();
         return;
-    case 3: Reset(); return;
-    default: return;
+    case 3:
+        Reset();
+        return;
+    default:
+        return;
     }
 }
 
 double CMFFT::GetParameter(int id) const {
     switch (id) {
-    case 0: return n_;
-    case 1: return bandMode_;
-    case 2: return bandSource_;
-    default: return 0.0;
+    case 0:
+        return n_;
+    case 1:
+        return bandMode_;
+    case 2:
+        return bandSource_;
+    default:
+        return 0.0;
     }
 }
 
 double CMFFT::Information(int id) const {
     switch (id) {
-    case kInfoBandMode: return bandMode_;
-    case kInfoBins: return n_;
-    case kInfoNewData: return newData_;
-    case kInfoBandCount: return bandCount_;
-    default: return 0.0;
+    case kInfoBandMode:
+        return bandMode_;
+    case kInfoBins:
+        return n_;
+    case kInfoNewData:
+        return newData_;
+    case kInfoBandCount:
+        return bandCount_;
+    default:
+        return 0.0;
     }
 }
 
 double* CMFFT::Buffer(int id) {
     switch (id) {
     case kBufferAverage:
-    case kBufferAverageToo: return average_.data();
-    case kBufferMaxHold: return maxHold_.data();
-    case kBufferBandFrequencies: return bandFrequenciesCopy_.data();
-    case kBufferBandValuesA: return bandA_.data();
-    case kBufferBandValuesB: return bandB_.data();
-    default: return nullptr;
+    case kBufferAverageToo:
+        return average_.data();
+    case kBufferMaxHold:
+        return maxHold_.data();
+    case kBufferBandFrequencies:
+        return bandFrequenciesCopy_.data();
+    case kBufferBandValuesA:
+        return bandA_.data();
+    case kBufferBandValuesB:
+        return bandB_.data();
+    default:
+        return nullptr;
     }
 }
 
@@ -160,7 +193,8 @@ void CMFFT::AnalyseFrame() {
     work_[frameLength_] = 0.0;
     work_[frameLength_ + 1] = 0.0;
     RealFft(work_.data(), frameLength_, 1);
-    for (int k = 0; k < n_; ++k) magnitude_[k] = std::sqrt(work_[2 * k] * work_[2 * k] + work_[2 * k + 1] * work_[2 * k + 1]);
+    for (int k = 0; k < n_; ++k)
+        magnitude_[k] = std::sqrt(work_[2 * k] * work_[2 * k] + work_[2 * k + 1] * work_[2 * k + 1]);
     std::copy(history_.begin() + n_, history_.end(), history_.begin());
     for (int k = 0; k < n_; ++k) {
         const double m = magnitude_[k];
@@ -185,6 +219,7 @@ void CMFFT::AnalyseBands() {
         BandAverage(maxHold_.data(), n_, bandFrequencies_.data(), bandCount_, bandA_.data(), sampleRate_);
         BandAverage(peak_.data(), n_, bandFrequencies_.data(), bandCount_, bandB_.data(), sampleRate_);
         break;
-    default: break;
+    default:
+        break;
     }
 }

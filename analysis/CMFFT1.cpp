@@ -12,7 +12,9 @@ namespace {
 
 constexpr int kFrameCounterLimit = 2147483645;
 
-void Zero(std::vector<double>& v) { std::fill(v.begin(), v.end(), 0.0); }
+void Zero(std::vector<double>& v) {
+    std::fill(v.begin(), v.end(), 0.0);
+}
 
 } // namespace
 
@@ -39,11 +41,21 @@ void CMFFT1::Rebuild() {
 
     int stepCode = 0;
     switch (bandMode_) {
-    case 2: stepCode = 0, bandsPerOctave_ = 3; break;
-    case 3: stepCode = 1, bandsPerOctave_ = 6; break;
-    case 4: stepCode = 2, bandsPerOctave_ = 12; break;
-    case 5: stepCode = 3, bandsPerOctave_ = 24; break;
-    default: stepCode = 0, bandsPerOctave_ = 1; break;
+    case 2:
+        stepCode = 0, bandsPerOctave_ = 3;
+        break;
+    case 3:
+        stepCode = 1, bandsPerOctave_ = 6;
+        break;
+    case 4:
+        stepCode = 2, bandsPerOctave_ = 12;
+        break;
+    case 5:
+        stepCode = 3, bandsPerOctave_ = 24;
+        break;
+    default:
+        stepCode = 0, bandsPerOctave_ = 1;
+        break;
     }
     bandCount_ = R80Count(stepCode);
     bandFrequencies_.assign(static_cast<std::size_t>(bandCount_), 0.0);
@@ -53,7 +65,8 @@ void CMFFT1::Rebuild() {
     for (auto& v : cleared_) v.assign(n_, 0.0);
     bandScratch_.assign(bandCount_, 0.0);
     frameCounter_ = 1;
-    for (auto* v : {&bandValues_, &clearedBand_, &smoothedBandValues_, &bandExtra_}) v->assign(bandCount_, 0.0);
+    for (auto* v : {&bandValues_, &clearedBand_, &smoothedBandValues_, &bandExtra_})
+        v->assign(bandCount_, 0.0);
     bandFrequenciesCopy_ = bandFrequencies_;
     newData_ = 0;
 }
@@ -94,7 +107,9 @@ void CMFFT1::SetInputChannelCount(int count) {
     Rebuild();
 }
 
-void CMFFT1::SetOutputChannelCount(int count) { outputChannels_ = std::max(0, count); }
+void CMFFT1::SetOutputChannelCount(int count) {
+    outputChannels_ = std::max(0, count);
+}
 
 void CMFFT1::SetSampleRate(double sampleRate) {
     if (!(sampleRate >= 1.0) || !std::isfinite(sampleRate) || sampleRate > 1e7) return;
@@ -119,45 +134,73 @@ void CMFFT1::SetParameter(int id, double value) {
         averagingMode_ = asInt(value);
         Rebuild();
         return;
-    case 3: channel_ = asInt(value); return;
-    case 4: Reset(); return;
-    case 15: SetTimeConstant(value); return;
-    case 19: delayLength_ = std::clamp(asInt(value), 0, kDelayCapacity); return;
-    default: return;
+    case 3:
+        channel_ = asInt(value);
+        return;
+    case 4:
+        Reset();
+        return;
+    case 15:
+        SetTimeConstant(value);
+        return;
+    case 19:
+        delayLength_ = std::clamp(asInt(value), 0, kDelayCapacity);
+        return;
+    default:
+        return;
     }
 }
 
 double CMFFT1::GetParameter(int id) const {
     switch (id) {
-    case 0: return n_;
-    case 1: return bandMode_;
-    case 2: return averagingMode_;
-    default: return 0.0;
+    case 0:
+        return n_;
+    case 1:
+        return bandMode_;
+    case 2:
+        return averagingMode_;
+    default:
+        return 0.0;
     }
 }
 
 double CMFFT1::Information(int id) const {
     switch (id) {
-    case kInfoBandMode: return bandMode_;
-    case kInfoBins: return n_;
-    case kInfoNewData: return newData_;
-    case kInfoBandCount: return bandCount_;
-    default: return 0.0;
+    case kInfoBandMode:
+        return bandMode_;
+    case kInfoBins:
+        return n_;
+    case kInfoNewData:
+        return newData_;
+    case kInfoBandCount:
+        return bandCount_;
+    default:
+        return 0.0;
     }
 }
 
 double* CMFFT1::Buffer(int id) {
     switch (id) {
-    case kBufferMagnitude: return magnitude_.data();
-    case kBufferCleared1: return cleared_[0].data();
-    case kBufferCleared2: return cleared_[1].data();
-    case kBufferBandFrequencies: return bandFrequenciesCopy_.data();
-    case kBufferBandValues: return bandValues_.data();
-    case kBufferSmoothedBandValues: return smoothedBandValues_.data();
-    case kBufferClearedBand: return clearedBand_.data();
-    case kBufferSmoothed: return smoothed_.data();
-    case kBufferAverage: return average_.data();
-    default: return nullptr;
+    case kBufferMagnitude:
+        return magnitude_.data();
+    case kBufferCleared1:
+        return cleared_[0].data();
+    case kBufferCleared2:
+        return cleared_[1].data();
+    case kBufferBandFrequencies:
+        return bandFrequenciesCopy_.data();
+    case kBufferBandValues:
+        return bandValues_.data();
+    case kBufferSmoothedBandValues:
+        return smoothedBandValues_.data();
+    case kBufferClearedBand:
+        return clearedBand_.data();
+    case kBufferSmoothed:
+        return smoothed_.data();
+    case kBufferAverage:
+        return average_.data();
+    default:
+        return nullptr;
     }
 }
 
@@ -170,7 +213,8 @@ double CMFFT1::AnalysedSample(const double* const* inputs, int frame) const {
         }
         return sum;
     }
-    if (channel_ >= 0 && channel_ < inputChannels_ && inputs[channel_] != nullptr) return inputs[channel_][frame];
+    if (channel_ >= 0 && channel_ < inputChannels_ && inputs[channel_] != nullptr)
+        return inputs[channel_][frame];
     return 0.0;
 }
 
@@ -229,7 +273,8 @@ void CMFFT1::FeedRing(const double* const* channels, int frames, bool midSide, b
     if (channels != nullptr && ringLength_ > 0) {
         const int count = static_cast<int>(ring_.size());
         for (int f = 0; f < frames && ringFill_ < ringLength_; ++f) {
-            for (int c = 0; c < count; ++c) ring_[c][ringWrite_] = channels[c] != nullptr ? channels[c][f] : 0.0;
+            for (int c = 0; c < count; ++c)
+                ring_[c][ringWrite_] = channels[c] != nullptr ? channels[c][f] : 0.0;
             if (midSide && count >= 2) {
                 const double l = ring_[0][ringWrite_];
                 const double r = ring_[1][ringWrite_];
@@ -295,5 +340,6 @@ void CMFFT1::AnalyseRingFast(int a) {
     }
     BandAverageInner(smoothed_.data(), n_, bandFrequencies_.data(), bandCount_, smoothedBandValues_.data(),
                      sampleRate_);
-    BandAverageInner(average_.data(), n_, bandFrequencies_.data(), bandCount_, bandValues_.data(), sampleRate_);
+    BandAverageInner(average_.data(), n_, bandFrequencies_.data(), bandCount_, bandValues_.data(),
+                     sampleRate_);
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-double sinc(double x) { return std::abs(x) < 1e-14 ? 1.0 : std::sin(x) / x; }
+double sinc(double x) {
+    return std::abs(x) < 1e-14 ? 1.0 : std::sin(x) / x;
+}
 
 void CopyChannelBuffers(const double* const* inputs, double* const* outputs, int count, int frames) {
     if (inputs == nullptr || outputs == nullptr || frames <= 0) return;

@@ -6,15 +6,19 @@
 #include <cmath>
 #include <functional>
 
-void ComplexFft(double* data, int n, int direction) { velqar::numeric::ComplexFft(data, n, direction); }
+void ComplexFft(double* data, int n, int direction) {
+    velqar::numeric::ComplexFft(data, n, direction);
+}
 
-void RealFft(double* data, int n, int direction) { velqar::numeric::RealFft(data, n, direction); }
+void RealFft(double* data, int n, int direction) {
+    velqar::numeric::RealFft(data, n, direction);
+}
 
 namespace {
 
 template <typename Convert>
-void ConvertPairs(const double* source, int sourceStart, double* destination, int destinationStart, int length,
-                  Convert convert) {
+void ConvertPairs(const double* source, int sourceStart, double* destination, int destinationStart,
+                  int length, Convert convert) {
     if (source == nullptr || destination == nullptr || length < 2 || sourceStart < 0 || destinationStart < 0)
         return;
     const int pairs = length / 2;

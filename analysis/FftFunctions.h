@@ -17,8 +17,10 @@ void RealFft(double* data, int n, int direction);
 // Convert length / 2 pairs: (re, im) to (magnitude, phase) and back. When source and destination are
 // the same array and the destination starts behind the source, the pairs are converted from the last
 // one back, so an in-place shift reads every pair before it is overwritten.
-void PolarFromRect(const double* source, int sourceStart, double* destination, int destinationStart, int length);
-void RectFromPolar(const double* source, int sourceStart, double* destination, int destinationStart, int length);
+void PolarFromRect(const double* source, int sourceStart, double* destination, int destinationStart,
+                   int length);
+void RectFromPolar(const double* source, int sourceStart, double* destination, int destinationStart,
+                   int length);
 
 // A new window of n values (types as in numeric/Window.h: 0 Hamming, 1 Blackman, 2 to 5 Kaiser with
 // beta 4, 5, 6, 8, 6 rectangle, 7 Hann, 8 triangle, 9 4-term Blackman-Harris, 10 flat top, 11 squared Hann,

@@ -7,7 +7,8 @@
 
 // The transforms are compiled twice, for the baseline instruction set and for AVX2, and the loader
 // picks the variant the processor supports.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) &&                            \
+    !defined(__SANITIZE_THREAD__)
 #define VELQAR_FFT_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define VELQAR_FFT_CLONES

@@ -35,7 +35,9 @@
 
 namespace velqar::numeric {
 
-inline bool IsPowerOfTwo(long long n) { return n > 0 && (n & (n - 1)) == 0; }
+inline bool IsPowerOfTwo(long long n) {
+    return n > 0 && (n & (n - 1)) == 0;
+}
 
 inline int Log2OfPowerOfTwo(long long n) {
     int k = 0;
@@ -120,7 +122,8 @@ private:
     // Reorders the values by bit reversal; for large sizes also runs the first radix-4 pass (returns true).
     template <int Dir> VELQAR_SIMD_INLINE bool BitReverse(T* data) const;
     template <int Dir>
-    VELQAR_SIMD_INLINE static void RadixFourNoTwiddle(const T* x0, const T* x1, const T* x2, const T* x3, T* out) {
+    VELQAR_SIMD_INLINE static void RadixFourNoTwiddle(const T* x0, const T* x1, const T* x2, const T* x3,
+                                                      T* out) {
         const T t0r = x0[0] + x1[0], t0i = x0[1] + x1[1];
         const T t1r = x0[0] - x1[0], t1i = x0[1] - x1[1];
         const T t2r = x2[0] + x3[0], t2i = x2[1] + x3[1];
@@ -310,7 +313,9 @@ template <typename T> template <int Dir> inline void FftPlan<T>::Transform(T* da
 }
 
 // Four transforms of one value each into one of four values: no twiddles.
-template <typename T> template <int Dir> inline void FftPlan<T>::FirstRadixFourPass(T* data, int count) const {
+template <typename T>
+template <int Dir>
+inline void FftPlan<T>::FirstRadixFourPass(T* data, int count) const {
     for (int i = 0; i < 2 * count; i += 8) {
         T* x = data + i;
         T group[8];
@@ -417,8 +422,12 @@ void FftRealKernel(const FftPlan<double>& plan, double* data, int direction);
 template <typename T> void FftPlan<T>::Complex(T* data, int direction) const {
     FftComplexKernel(*this, data, direction);
 }
-template <typename T> void FftPlan<T>::RealForward(T* data) const { FftRealKernel(*this, data, 1); }
-template <typename T> void FftPlan<T>::RealInverse(T* data) const { FftRealKernel(*this, data, -1); }
+template <typename T> void FftPlan<T>::RealForward(T* data) const {
+    FftRealKernel(*this, data, 1);
+}
+template <typename T> void FftPlan<T>::RealInverse(T* data) const {
+    FftRealKernel(*this, data, -1);
+}
 
 // Transforms n complex values stored as 2n values in place (see the top of this file). Sizes that are
 // not powers of two and directions other than +1 and -1 leave the data unchanged.

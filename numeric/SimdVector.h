@@ -31,7 +31,9 @@ template <typename T> VELQAR_SIMD_INLINE SimdVec<T> SimdLoad(const T* p) {
     return v;
 }
 
-template <typename T> VELQAR_SIMD_INLINE void SimdStore(T* p, SimdVec<T> v) { std::memcpy(p, &v, sizeof v); }
+template <typename T> VELQAR_SIMD_INLINE void SimdStore(T* p, SimdVec<T> v) {
+    std::memcpy(p, &v, sizeof v);
+}
 
 // Exchanges the real and imaginary part of every complex value in the vector.
 VELQAR_SIMD_INLINE SimdVec<float> SwapPairs(SimdVec<float> v) {

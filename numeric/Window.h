@@ -76,21 +76,38 @@ template <typename T> void MakeWindow(T* w, int n, int type, bool normalise) {
         return;
     }
     switch (type) {
-    case kWindowKaiser4: KaiserWindow(w, n, 4.0, normalise); return;
-    case kWindowKaiser5: KaiserWindow(w, n, 5.0, normalise); return;
-    case kWindowKaiser6: KaiserWindow(w, n, 6.0, normalise); return;
-    case kWindowKaiser8: KaiserWindow(w, n, 8.0, normalise); return;
-    default: break;
+    case kWindowKaiser4:
+        KaiserWindow(w, n, 4.0, normalise);
+        return;
+    case kWindowKaiser5:
+        KaiserWindow(w, n, 5.0, normalise);
+        return;
+    case kWindowKaiser6:
+        KaiserWindow(w, n, 6.0, normalise);
+        return;
+    case kWindowKaiser8:
+        KaiserWindow(w, n, 8.0, normalise);
+        return;
+    default:
+        break;
     }
     const double c = 2.0 * std::numbers::pi / (n - 1);
     for (int i = 0; i < n; ++i) {
         const double x = c * i;
         double v;
         switch (type) {
-        case kWindowBlackman: v = 0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2 * x); break;
-        case kWindowRectangle: v = 1.0; break;
-        case kWindowHann: v = 0.5 - 0.5 * std::cos(x); break;
-        case kWindowTriangle: v = 1.0 - std::abs(i - (n - 1) / 2.0) * 2.0 / (n - 1); break;
+        case kWindowBlackman:
+            v = 0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2 * x);
+            break;
+        case kWindowRectangle:
+            v = 1.0;
+            break;
+        case kWindowHann:
+            v = 0.5 - 0.5 * std::cos(x);
+            break;
+        case kWindowTriangle:
+            v = 1.0 - std::abs(i - (n - 1) / 2.0) * 2.0 / (n - 1);
+            break;
         case kWindowBlackmanHarris4:
             v = 0.358750287312166 - 0.4882901074726 * std::cos(x) + 0.141279712970519 * std::cos(2 * x) -
                 0.011679892244715 * std::cos(3 * x);
@@ -114,7 +131,9 @@ template <typename T> void MakeWindow(T* w, int n, int type, bool normalise) {
                 0.06578534329560609 * std::cos(3 * x) + 0.01076186730534183 * std::cos(4 * x) -
                 0.0007700127105808265 * std::cos(5 * x) + 0.00001368088305992921 * std::cos(6 * x);
             break;
-        default: v = 0.53836 - 0.46164 * std::cos(x); break;
+        default:
+            v = 0.53836 - 0.46164 * std::cos(x);
+            break;
         }
         w[i] = static_cast<T>(v);
     }

@@ -11,12 +11,18 @@ using velqar::numeric::IsPowerOfTwo;
 
 float SpectrumAnalyzerEngine::LevelGainForBins(int bins) {
     switch (bins) {
-    case 2048: return static_cast<float>(std::pow(10.0, 0.35));
-    case 4096: return static_cast<float>(std::pow(10.0, 0.5));
-    case 8192: return static_cast<float>(std::pow(10.0, 0.65));
-    case 16384: return static_cast<float>(std::pow(10.0, 0.8));
-    case 32768: return static_cast<float>(std::pow(10.0, 0.95));
-    default: return static_cast<float>(std::pow(10.0, 0.2));
+    case 2048:
+        return static_cast<float>(std::pow(10.0, 0.35));
+    case 4096:
+        return static_cast<float>(std::pow(10.0, 0.5));
+    case 8192:
+        return static_cast<float>(std::pow(10.0, 0.65));
+    case 16384:
+        return static_cast<float>(std::pow(10.0, 0.8));
+    case 32768:
+        return static_cast<float>(std::pow(10.0, 0.95));
+    default:
+        return static_cast<float>(std::pow(10.0, 0.2));
     }
 }
 
@@ -36,8 +42,8 @@ void SpectrumAnalyzerEngine::Release() {
 
 void SpectrumAnalyzerEngine::Configure(int channels, int blockSize, int bins) {
     if (channels == channels_ && blockSize == blockSize_ && bins == bins_) return;
-    if (channels < 1 || channels > 64 || blockSize < 1 || bins < 2 || bins > kMaxBins || !IsPowerOfTwo(bins) ||
-        (2 * bins) % blockSize != 0)
+    if (channels < 1 || channels > 64 || blockSize < 1 || bins < 2 || bins > kMaxBins ||
+        !IsPowerOfTwo(bins) || (2 * bins) % blockSize != 0)
         return;
     Release();
     channels_ = channels;
@@ -76,12 +82,24 @@ void SpectrumAnalyzerEngine::Clear() {
 void SpectrumAnalyzerEngine::UpdateBallistics() {
     double k = 1.0;
     switch (blockSize_) {
-    case 512: k = 1.0; break;
-    case 1024: k = 0.5; break;
-    case 2048: k = 0.25; break;
-    case 4096: k = 0.125; break;
-    case 8192: k = 0.0625; break;
-    default: k = 1.0; break;
+    case 512:
+        k = 1.0;
+        break;
+    case 1024:
+        k = 0.5;
+        break;
+    case 2048:
+        k = 0.25;
+        break;
+    case 4096:
+        k = 0.125;
+        break;
+    case 8192:
+        k = 0.0625;
+        break;
+    default:
+        k = 1.0;
+        break;
     }
     const double c = static_cast<double>(sampleRate_) * 0.02 * k;
     const auto coefficient = [c](float ms) {

@@ -94,10 +94,10 @@ private:
     std::vector<std::uint8_t> channelEnable_;
     bool deltaEnabled_ = false;
     bool deltaCap_ = false;
-    std::vector<float> ring_;  // blocks x channels blocks of block-size floats
-    std::vector<int> order_;   // ring blocks from the oldest to the newest
+    std::vector<float> ring_; // blocks x channels blocks of block-size floats
+    std::vector<int> order_;  // ring blocks from the oldest to the newest
     std::vector<float> window_;
-    std::vector<float> fft_;   // FFT length + 2
+    std::vector<float> fft_;      // FFT length + 2
     std::vector<float> smoothed_; // channels x bins
     std::vector<float> maxHold_;  // channels x bins
     std::vector<float> delta_;

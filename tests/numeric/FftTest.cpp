@@ -120,7 +120,8 @@ TEST(Fft, RealForwardMatchesDirectTransform) {
 
 TEST(Fft, RoundTripsReturnTheInput) {
     for (int n : {2, 4, 8, 64, 512, 4096, 32768}) {
-        const std::vector<double> original = RandomValues<double>(2 * static_cast<std::size_t>(n) + 2, 5u + n);
+        const std::vector<double> original =
+            RandomValues<double>(2 * static_cast<std::size_t>(n) + 2, 5u + n);
         std::vector<double> c = original;
         ComplexFft(c.data(), n, 1);
         ComplexFft(c.data(), n, -1);
@@ -161,9 +162,9 @@ TEST(Fft, InvalidSizesAndDirectionsLeaveTheDataAlone) {
         int direction;
         bool real;
     };
-    for (const Case& c : {Case{12, 1, false}, Case{0, 1, false}, Case{-8, 1, false}, Case{8, 0, false},
-                          Case{8, 2, false}, Case{12, 1, true}, Case{1, 1, true}, Case{0, -1, true},
-                          Case{-16, 1, true}, Case{8, 0, true}}) {
+    for (const Case& c :
+         {Case{12, 1, false}, Case{0, 1, false}, Case{-8, 1, false}, Case{8, 0, false}, Case{8, 2, false},
+          Case{12, 1, true}, Case{1, 1, true}, Case{0, -1, true}, Case{-16, 1, true}, Case{8, 0, true}}) {
         std::vector<double> d = original;
         if (c.real)
             RealFft(d.data(), c.n, c.direction);

@@ -24,20 +24,29 @@ double ClosedForm(int type, int i, int n) {
                std::cyl_bessel_i(0.0, alpha);
     };
     switch (type) {
-    case 1: return 0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2 * x);
-    case 2: return kaiser(4);
-    case 3: return kaiser(5);
-    case 4: return kaiser(6);
-    case 5: return kaiser(8);
-    case 6: return 1;
-    case 7: return std::pow(std::sin(kPi * i / (n - 1)), 2); // Hann = sin^2
-    case 8: return 1 - std::abs(2.0 * i - (n - 1)) / (n - 1);
+    case 1:
+        return 0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2 * x);
+    case 2:
+        return kaiser(4);
+    case 3:
+        return kaiser(5);
+    case 4:
+        return kaiser(6);
+    case 5:
+        return kaiser(8);
+    case 6:
+        return 1;
+    case 7:
+        return std::pow(std::sin(kPi * i / (n - 1)), 2); // Hann = sin^2
+    case 8:
+        return 1 - std::abs(2.0 * i - (n - 1)) / (n - 1);
     case 9:
         return 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
     case 10:
         return 1 - 1.93 * std::cos(x) + 1.29 * std::cos(2 * x) - 0.388 * std::cos(3 * x) +
                0.028 * std::cos(4 * x);
-    case 11: return std::pow(std::sin(kPi * i / (n - 1)), 4);
+    case 11:
+        return std::pow(std::sin(kPi * i / (n - 1)), 4);
     case 12: {
         const double e = (i - n / 2) * 0.25 / kPi;
         return e == 0 ? 1 : std::sin(e) / e;
@@ -46,7 +55,8 @@ double ClosedForm(int type, int i, int n) {
         return 0.27122036 - 0.43344461 * std::cos(x) + 0.21800412 * std::cos(2 * x) -
                0.06578534 * std::cos(3 * x) + 0.01076187 * std::cos(4 * x) - 0.00077001 * std::cos(5 * x) +
                0.00001368 * std::cos(6 * x);
-    default: return 0.53836 - 0.46164 * std::cos(x);
+    default:
+        return 0.53836 - 0.46164 * std::cos(x);
     }
 }
 

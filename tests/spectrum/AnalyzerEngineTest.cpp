@@ -59,8 +59,8 @@ TEST(AnalyzerEngine, BallisticsCoefficients) {
         int blockSize;
         double k;
     };
-    for (const Case& c : {Case{512, 1.0}, Case{1024, 0.5}, Case{2048, 0.25}, Case{4096, 0.125}, Case{8192, 0.0625},
-                          Case{256, 1.0}}) {
+    for (const Case& c : {Case{512, 1.0}, Case{1024, 0.5}, Case{2048, 0.25}, Case{4096, 0.125},
+                          Case{8192, 0.0625}, Case{256, 1.0}}) {
         SpectrumAnalyzerEngine b;
         b.SetSampleRate(44100.0f);
         b.SetAttackTime(5.0f);
@@ -78,8 +78,8 @@ TEST(AnalyzerEngine, BallisticsCoefficients) {
 }
 
 TEST(AnalyzerEngine, LevelGainsPerResolution) {
-    for (auto [bins, exponent] : {std::pair{4096, 0.5}, {8192, 0.65}, {16384, 0.8}, {32768, 0.95}, {2048, 0.35},
-                                  {1024, 0.2}}) {
+    for (auto [bins, exponent] :
+         {std::pair{4096, 0.5}, {8192, 0.65}, {16384, 0.8}, {32768, 0.95}, {2048, 0.35}, {1024, 0.2}}) {
         SpectrumAnalyzerEngine e;
         e.Configure(3, 1024, bins);
         EXPECT_FLOAT_EQ(e.LevelGain(), static_cast<float>(std::pow(10.0, exponent))) << bins;
@@ -96,8 +96,9 @@ TEST(AnalyzerEngine, SineBetweenBinsReadsItsAmplitudeWithinTheScalloping) {
         const double bin = 300.0 + offset;
         const double amplitude = 0.25;
         long long position = 0;
-        Feed(e, position, e.Blocks() + 1,
-             [&](int, long long i) { return amplitude * std::sin(2 * kPi * bin * static_cast<double>(i) / n); });
+        Feed(e, position, e.Blocks() + 1, [&](int, long long i) {
+            return amplitude * std::sin(2 * kPi * bin * static_cast<double>(i) / n);
+        });
         const float* s = e.Smoothed(0);
         const float peak = *std::max_element(s + 295, s + 306);
         const double reading = peak / e.LevelGain();
@@ -123,7 +124,8 @@ TEST(AnalyzerEngine, WithoutSmoothingTheSpectrumIsTheDirectTransformOfTheLastSam
     double sum = 0;
     for (int i = 0; i < n; ++i) {
         const double x = 2 * kPi * i / (n - 1);
-        w[i] = 1 - 1.93 * std::cos(x) + 1.29 * std::cos(2 * x) - 0.388 * std::cos(3 * x) + 0.028 * std::cos(4 * x);
+        w[i] = 1 - 1.93 * std::cos(x) + 1.29 * std::cos(2 * x) - 0.388 * std::cos(3 * x) +
+               0.028 * std::cos(4 * x);
         sum += w[i];
     }
     std::vector<double> frame(n);
@@ -180,8 +182,12 @@ TEST(AnalyzerEngine, ConfigureKeepsOrRestarts) {
     e.Configure(3, 1024, 4096);
     EXPECT_EQ(e.Smoothed(0)[100], before);
     EXPECT_TRUE(e.ChannelEnabled(0));
-    for (auto [c, b, k] : {std::tuple{3, 1024, 3000}, {0, 1024, 8192}, {3, 0, 8192}, {3, 3000, 8192},
-                           {3, 1024, 1 << 22}, {3, 4096, 1024}}) {
+    for (auto [c, b, k] : {std::tuple{3, 1024, 3000},
+                           {0, 1024, 8192},
+                           {3, 0, 8192},
+                           {3, 3000, 8192},
+                           {3, 1024, 1 << 22},
+                           {3, 4096, 1024}}) {
         e.Configure(c, b, k);
         EXPECT_EQ(e.Bins(), 4096) << c << " " << b << " " << k;
     }
@@ -215,7 +221,8 @@ TEST(AnalyzerEngine, DeltaIsLimited) {
         e.SetDeltaCap(cap);
         long long position = 0;
         // Pre silent, post a loud sine: the ratio is limited to +120 dB (or 0 dB).
-        Feed(e, position, 5, [](int c, long long i) { return c == 2 ? 0.9 * std::sin(0.2 * static_cast<double>(i)) : 0.0; });
+        Feed(e, position, 5,
+             [](int c, long long i) { return c == 2 ? 0.9 * std::sin(0.2 * static_cast<double>(i)) : 0.0; });
         const float* d = e.Delta();
         float top = 0;
         for (int k = 0; k < e.Bins(); ++k) {
@@ -238,7 +245,9 @@ TEST(AnalyzerEngine, SlopeTiltsAroundOneKilohertz) {
     SpectrumAnalyzerEngine flat = MakeEngine(2048, 48000.0f, 0.0f, 0.0f);
     SpectrumAnalyzerEngine tilted = MakeEngine(2048, 48000.0f, 0.0f, 0.0f);
     long long p1 = 0, p2 = 0;
-    const auto noise = [](int, long long i) { return std::sin(0.37 * static_cast<double>(i)) + 0.5 * std::sin(0.011 * static_cast<double>(i)); };
+    const auto noise = [](int, long long i) {
+        return std::sin(0.37 * static_cast<double>(i)) + 0.5 * std::sin(0.011 * static_cast<double>(i));
+    };
     Feed(flat, p1, 4, noise);
     for (int f = 0; f < 4; ++f) {
         for (int c = 0; c < 3; ++c) {

@@ -16,12 +16,13 @@ TEST(MusicalNote, WorkedExamples) {
         const char* cents;
         int octave;
     };
-    for (const Case& c : {Case{440, "A 4", " +0C", 4}, Case{261.63, "C 4", " +0C", 4}, Case{523.25, "C 5", " +0C", 5},
-                          Case{466.16, "A#4", " +0C", 4}, Case{430, "A 4", "-40C", 4}, Case{453, "A#4", "-50C", 4},
-                          Case{875, "A 5", "-10C", 5}, Case{10, "D#-1", "+49C", -1}, Case{20000, "D#10", " +8C", 10},
-                          Case{9.99, "---", "---", 0}, Case{20000.5, "---", "---", 0}, Case{-3, "---", "---", 0},
-                          Case{std::nan(""), "---", "---", 0}, Case{435, "A 4", "-20C", 4},
-                          Case{27.5, "A 0", " +0C", 0}, Case{32.703, "C 1", " +0C", 1}}) {
+    for (const Case& c :
+         {Case{440, "A 4", " +0C", 4}, Case{261.63, "C 4", " +0C", 4}, Case{523.25, "C 5", " +0C", 5},
+          Case{466.16, "A#4", " +0C", 4}, Case{430, "A 4", "-40C", 4}, Case{453, "A#4", "-50C", 4},
+          Case{875, "A 5", "-10C", 5}, Case{10, "D#-1", "+49C", -1}, Case{20000, "D#10", " +8C", 10},
+          Case{9.99, "---", "---", 0}, Case{20000.5, "---", "---", 0}, Case{-3, "---", "---", 0},
+          Case{std::nan(""), "---", "---", 0}, Case{435, "A 4", "-20C", 4}, Case{27.5, "A 0", " +0C", 0},
+          Case{32.703, "C 1", " +0C", 1}}) {
         char note[kMusicalNoteTextSize];
         char cents[kMusicalNoteTextSize];
         int octave = 99;
@@ -66,12 +67,13 @@ TEST(SpectrumColorMaps, LevelColoursWorkedExamples) {
         int alpha;
         IColor color;
     };
-    for (const Case& c : {Case{3, 0.5, false, 255, 127, {}}, Case{1, 0.0, true, 511, 255, {}},
-                          Case{2, 1.7, false, 511, 255, {}}, Case{6, -1.0, false, 0, 0, {}},
-                          Case{4, std::nan(""), false, 0, 0, {}}, Case{0, 0.25, false, -1, 0, IColor(63, 59, 59, 59)},
-                          Case{0, 1.0, false, -1, 0, IColor(255, 255, 255, 255)},
-                          Case{7, 0.5, false, -1, 0, IColor(255, 0, 0, 0)},
-                          Case{-1, 0.5, false, -1, 0, IColor(255, 0, 0, 0)}}) {
+    for (const Case& c :
+         {Case{3, 0.5, false, 255, 127, {}}, Case{1, 0.0, true, 511, 255, {}},
+          Case{2, 1.7, false, 511, 255, {}}, Case{6, -1.0, false, 0, 0, {}},
+          Case{4, std::nan(""), false, 0, 0, {}}, Case{0, 0.25, false, -1, 0, IColor(63, 59, 59, 59)},
+          Case{0, 1.0, false, -1, 0, IColor(255, 255, 255, 255)},
+          Case{7, 0.5, false, -1, 0, IColor(255, 0, 0, 0)},
+          Case{-1, 0.5, false, -1, 0, IColor(255, 0, 0, 0)}}) {
         const IColor got = maps.ColorOfLevel(c.set, c.p, c.inverted);
         if (c.entry < 0) {
             EXPECT_EQ(got, c.color) << "set " << c.set << " p " << c.p;

@@ -15,7 +15,8 @@ constexpr double kRate = 44100.0;
 
 // Feeds frames of a two-channel signal: channel 0 a sine on bin k of the 2N-point transform, channel 1
 // silence.
-template <typename Analyser> void FeedSine(Analyser& a, int n, int bin, int frames, double amplitude, int start = 0) {
+template <typename Analyser>
+void FeedSine(Analyser& a, int n, int bin, int frames, double amplitude, int start = 0) {
     std::vector<double> left(frames), right(frames, 0.0), outL(frames), outR(frames);
     for (int f = 0; f < frames; ++f)
         left[f] = amplitude * std::sin(2 * std::numbers::pi * bin * (start + f) / (2.0 * n));
@@ -72,7 +73,8 @@ TEST(CMFFT, DecayingPeakFallsToAQuarterPerFrame) {
     FeedSine(a, 256, 20, 512, 1.0);
     const double held = a.DecayingPeak()[20];
     ASSERT_GT(held, 0.5);
-    FeedSilence(a, 256); // half of the window still holds the sine: the magnitude is lower, so the peak decays
+    FeedSilence(a,
+                256); // half of the window still holds the sine: the magnitude is lower, so the peak decays
     EXPECT_DOUBLE_EQ(a.DecayingPeak()[20], held * 0.25);
     FeedSilence(a, 256);
     EXPECT_DOUBLE_EQ(a.DecayingPeak()[20], held * 0.0625);

@@ -12,7 +12,8 @@ namespace {
 // out = in * gain + offset on every channel; counts its destruction.
 class Affine : public CPluginProcessor {
 public:
-    Affine(double gain, double offset, int* destroyed) : gain_(gain), offset_(offset), destroyed_(destroyed) {}
+    Affine(double gain, double offset, int* destroyed)
+        : gain_(gain), offset_(offset), destroyed_(destroyed) {}
     ~Affine() override { ++*destroyed_; }
     void Process(const double* const* in, double* const* out, int frames) override {
         for (int c = 0; c < std::min(InputChannelCount(), OutputChannelCount()); ++c)
