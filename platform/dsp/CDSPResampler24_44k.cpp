@@ -24,12 +24,14 @@ int RatioLog2(double src, double dst) {
     return static_cast<int>(r);
 }
 
-// Taps of step s (1 = next to the lower rate) of a cascade. Edges in units of
-// the lower rate: pass band up to pass, images of [0, 0.5] start at
-// 2^(s-1) - 0.5. The step's output (higher) rate is 2^s.
+// Taps of step s (1 = next to the lower rate) of a cascade, in units of the
+// lower rate: the first step passes up to pass and stops from 0.5. A later
+// step, at the output rate 2^s, only has to remove the images of [0, 0.5],
+// which start at 2^(s-1) - 0.5; with its pass band taken up to 0.5 it is a
+// half-band filter (cut-off at a quarter of its rate, every other tap zero).
 std::vector<double> StageTaps(int s, double transBand, double atten) {
     const double rate = std::ldexp(1.0, s);
-    const double pass = 0.5 * (1.0 - transBand / 100.0);
+    const double pass = s == 1 ? 0.5 * (1.0 - transBand / 100.0) : 0.5;
     const double stop = std::ldexp(1.0, s - 1) - 0.5;
     // Step s's delay (length - 1) / 2 is a multiple of 2^(s-1) samples of its
     // higher rate, so that the delays of all steps add up to whole samples of

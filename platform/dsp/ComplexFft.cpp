@@ -3,6 +3,7 @@
 #include "platform/dsp/CpuClones.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace r8b {
@@ -26,8 +27,20 @@ int ComplexFft::BinPosition(int k) const noexcept {
     return r;
 }
 
+namespace {
+
+typedef double Lane4 __attribute__((vector_size(32)));
+
+#define VELQAR_R8B_LD(dst, p)                                                                                 \
+    Lane4 dst;                                                                                                \
+    std::memcpy(&dst, (p), sizeof dst)
+#define VELQAR_R8B_ST(p, v) std::memcpy((p), &(v), sizeof(Lane4))
+
+} // namespace
+
 // Decimation in frequency: butterflies from the longest length down; the
-// twiddle e^(-2πij/L) = cos - i·sin multiplies the difference.
+// twiddle e^(-2πij/L) = cos - i·sin multiplies the difference. The lengths 4
+// and 2 run fused as one 4-point step.
 VELQAR_R8B_CLONES
 void ComplexFft::Forward(double* re, double* im) const noexcept {
     const int n = mSize;
@@ -41,68 +54,64 @@ void ComplexFft::Forward(double* re, double* im) const noexcept {
             double* i0 = im + i;
             double* r1 = re + i + half;
             double* i1 = im + i + half;
-            for (int j = 0; j < half; ++j) {
-                const double dr = r0[j] - r1[j];
-                const double di = i0[j] - i1[j];
-                r0[j] = r0[j] + r1[j];
-                i0[j] = i0[j] + i1[j];
-                r1[j] = dr * wc[j] + di * ws[j];
-                i1[j] = di * wc[j] - dr * ws[j];
+            for (int j = 0; j < half; j += 4) {
+                VELQAR_R8B_LD(ar, r0 + j);
+                VELQAR_R8B_LD(ai, i0 + j);
+                VELQAR_R8B_LD(br, r1 + j);
+                VELQAR_R8B_LD(bi, i1 + j);
+                VELQAR_R8B_LD(c, wc + j);
+                VELQAR_R8B_LD(sn, ws + j);
+                const Lane4 sr = ar + br;
+                const Lane4 si = ai + bi;
+                const Lane4 dr = ar - br;
+                const Lane4 di = ai - bi;
+                const Lane4 tr = dr * c + di * sn;
+                const Lane4 ti = di * c - dr * sn;
+                VELQAR_R8B_ST(r0 + j, sr);
+                VELQAR_R8B_ST(i0 + j, si);
+                VELQAR_R8B_ST(r1 + j, tr);
+                VELQAR_R8B_ST(i1 + j, ti);
             }
         }
         table += static_cast<std::size_t>(half);
     }
-    // Lengths 4 and 2 (twiddles 1 and -i, then 1).
     for (int i = 0; i + 4 <= n; i += 4) {
-        double ar = re[i], ai = im[i], br = re[i + 2], bi = im[i + 2];
-        re[i] = ar + br;
-        im[i] = ai + bi;
-        re[i + 2] = ar - br;
-        im[i + 2] = ai - bi;
-        ar = re[i + 1];
-        ai = im[i + 1];
-        br = re[i + 3];
-        bi = im[i + 3];
-        re[i + 1] = ar + br;
-        im[i + 1] = ai + bi;
-        re[i + 3] = ai - bi;  // (a - b) * (-i): real part = imag of difference
-        im[i + 3] = br - ar;  // imag part = -(real of difference)
-    }
-    for (int i = 0; i + 2 <= n; i += 2) {
         const double ar = re[i], ai = im[i], br = re[i + 1], bi = im[i + 1];
-        re[i] = ar + br;
-        im[i] = ai + bi;
-        re[i + 1] = ar - br;
-        im[i + 1] = ai - bi;
+        const double cr = re[i + 2], ci = im[i + 2], dr = re[i + 3], di = im[i + 3];
+        const double s0r = ar + cr, s0i = ai + ci, s1r = br + dr, s1i = bi + di;
+        // (a - c) and (b - d) * (-i)
+        const double d0r = ar - cr, d0i = ai - ci, d1r = bi - di, d1i = dr - br;
+        re[i] = s0r + s1r;
+        im[i] = s0i + s1i;
+        re[i + 1] = s0r - s1r;
+        im[i + 1] = s0i - s1i;
+        re[i + 2] = d0r + d1r;
+        im[i + 2] = d0i + d1i;
+        re[i + 3] = d0r - d1r;
+        im[i + 3] = d0i - d1i;
     }
 }
 
-// Decimation in time with the conjugate twiddles, lengths 2 and 4 first.
+// Decimation in time with the conjugate twiddles: the fused 4-point step first.
 VELQAR_R8B_CLONES
 void ComplexFft::Inverse(double* re, double* im) const noexcept {
     const int n = mSize;
-    for (int i = 0; i + 2 <= n; i += 2) {
-        const double ar = re[i], ai = im[i], br = re[i + 1], bi = im[i + 1];
-        re[i] = ar + br;
-        im[i] = ai + bi;
-        re[i + 1] = ar - br;
-        im[i + 1] = ai - bi;
-    }
     for (int i = 0; i + 4 <= n; i += 4) {
-        double ar = re[i], ai = im[i], br = re[i + 2], bi = im[i + 2];
-        re[i] = ar + br;
-        im[i] = ai + bi;
-        re[i + 2] = ar - br;
-        im[i + 2] = ai - bi;
-        // Twiddle +i: (br, bi) * i = (-bi, br).
-        ar = re[i + 1];
-        ai = im[i + 1];
-        br = -im[i + 3];
-        bi = re[i + 3];
-        re[i + 1] = ar + br;
-        im[i + 1] = ai + bi;
-        re[i + 3] = ar - br;
-        im[i + 3] = ai - bi;
+        // Lengths 2: (x0, x1) and (x2, x3); length 4 with the twiddle +i on the second half.
+        const double s0r = re[i] + re[i + 1], s0i = im[i] + im[i + 1];
+        const double d0r = re[i] - re[i + 1], d0i = im[i] - im[i + 1];
+        const double s1r = re[i + 2] + re[i + 3], s1i = im[i + 2] + im[i + 3];
+        const double d1r = re[i + 2] - re[i + 3], d1i = im[i + 2] - im[i + 3];
+        // (d1) * i = (-d1i, d1r)
+        const double tr = -d1i, ti = d1r;
+        re[i] = s0r + s1r;
+        im[i] = s0i + s1i;
+        re[i + 2] = s0r - s1r;
+        im[i + 2] = s0i - s1i;
+        re[i + 1] = d0r + tr;
+        im[i + 1] = d0i + ti;
+        re[i + 3] = d0r - tr;
+        im[i + 3] = d0i - ti;
     }
     // Tables are stored longest first; walk them from the end.
     std::size_t table = mCos.size();
@@ -116,13 +125,23 @@ void ComplexFft::Inverse(double* re, double* im) const noexcept {
             double* i0 = im + i;
             double* r1 = re + i + half;
             double* i1 = im + i + half;
-            for (int j = 0; j < half; ++j) {
-                const double tr = r1[j] * wc[j] - i1[j] * ws[j];
-                const double ti = r1[j] * ws[j] + i1[j] * wc[j];
-                r1[j] = r0[j] - tr;
-                i1[j] = i0[j] - ti;
-                r0[j] = r0[j] + tr;
-                i0[j] = i0[j] + ti;
+            for (int j = 0; j < half; j += 4) {
+                VELQAR_R8B_LD(ar, r0 + j);
+                VELQAR_R8B_LD(ai, i0 + j);
+                VELQAR_R8B_LD(br, r1 + j);
+                VELQAR_R8B_LD(bi, i1 + j);
+                VELQAR_R8B_LD(c, wc + j);
+                VELQAR_R8B_LD(sn, ws + j);
+                const Lane4 tr = br * c - bi * sn;
+                const Lane4 ti = br * sn + bi * c;
+                const Lane4 xr = ar - tr;
+                const Lane4 xi = ai - ti;
+                const Lane4 yr = ar + tr;
+                const Lane4 yi = ai + ti;
+                VELQAR_R8B_ST(r1 + j, xr);
+                VELQAR_R8B_ST(i1 + j, xi);
+                VELQAR_R8B_ST(r0 + j, yr);
+                VELQAR_R8B_ST(i0 + j, yi);
             }
         }
     }

@@ -12,6 +12,7 @@ namespace r8b {
 // no scaling.
 class ComplexFft {
 public:
+    // size: a power of two, at least 8.
     explicit ComplexFft(int size);
 
     int Size() const noexcept { return mSize; }

@@ -89,4 +89,62 @@ void DotProduct2(const double* x, const double* a, const double* b, int n, doubl
     VELQAR_R8B_SUM(t0, t1, t2, t3, rb);
 }
 
+VELQAR_R8B_CLONES
+void FirOutputs(const double* x, const double* taps, int length, int count, double* out) noexcept {
+    int i = 0;
+    // Sixteen outputs at a time: four vectors of partial sums, one per four neighbours.
+    for (; i + 16 <= count; i += 16) {
+        Lane4 s0 = {0.0, 0.0, 0.0, 0.0};
+        Lane4 s1 = s0;
+        Lane4 s2 = s0;
+        Lane4 s3 = s0;
+        for (int t = 0; t < length; ++t) {
+            const double c = taps[t];
+            const Lane4 cv = {c, c, c, c};
+            VELQAR_R8B_LOAD(x0, x + i + t);
+            VELQAR_R8B_LOAD(x1, x + i + t + 4);
+            VELQAR_R8B_LOAD(x2, x + i + t + 8);
+            VELQAR_R8B_LOAD(x3, x + i + t + 12);
+            s0 += cv * x0;
+            s1 += cv * x1;
+            s2 += cv * x2;
+            s3 += cv * x3;
+        }
+        std::memcpy(out + i, &s0, sizeof s0);
+        std::memcpy(out + i + 4, &s1, sizeof s1);
+        std::memcpy(out + i + 8, &s2, sizeof s2);
+        std::memcpy(out + i + 12, &s3, sizeof s3);
+    }
+    for (; i + 8 <= count; i += 8) {
+        Lane4 s0 = {0.0, 0.0, 0.0, 0.0};
+        Lane4 s1 = s0;
+        for (int t = 0; t < length; ++t) {
+            const double c = taps[t];
+            const Lane4 cv = {c, c, c, c};
+            VELQAR_R8B_LOAD(x0, x + i + t);
+            VELQAR_R8B_LOAD(x1, x + i + t + 4);
+            s0 += cv * x0;
+            s1 += cv * x1;
+        }
+        std::memcpy(out + i, &s0, sizeof s0);
+        std::memcpy(out + i + 4, &s1, sizeof s1);
+    }
+    for (; i + 4 <= count; i += 4) {
+        Lane4 s0 = {0.0, 0.0, 0.0, 0.0};
+        for (int t = 0; t < length; ++t) {
+            const double c = taps[t];
+            const Lane4 cv = {c, c, c, c};
+            VELQAR_R8B_LOAD(x0, x + i + t);
+            s0 += cv * x0;
+        }
+        std::memcpy(out + i, &s0, sizeof s0);
+    }
+    for (; i < count; ++i) {
+        double s = 0.0;
+        for (int t = 0; t < length; ++t)
+            s += taps[t] * x[i + t];
+        out[i] = s;
+    }
+}
+
 } // namespace r8b

@@ -12,6 +12,11 @@ double DotProduct(const double* a, const double* b, int n) noexcept;
 // Two dot products of the same x with a and with b, in one pass over x.
 void DotProduct2(const double* x, const double* a, const double* b, int n, double& ra, double& rb) noexcept;
 
+// Consecutive outputs of one FIR: out[i] = sum over t < length of taps[t] * x[i + t],
+// for i < count. Each output is summed in the order of t, so the results do
+// not depend on how the outputs are grouped or on the processor.
+void FirOutputs(const double* x, const double* taps, int length, int count, double* out) noexcept;
+
 // Rounds n up to a multiple of kDotBlock.
 constexpr int RoundUpToDotBlock(int n) noexcept { return (n + kDotBlock - 1) / kDotBlock * kDotBlock; }
 

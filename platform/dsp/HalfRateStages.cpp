@@ -6,62 +6,100 @@
 
 namespace r8b {
 
-namespace {
+void SampleHistory::Setup(int window) {
+    mWindow = RoundUpToDotBlock(std::max(1, window));
+    mLength = mWindow + kChunk;
+    mRing.assign(static_cast<std::size_t>(2 * mLength), 0.0);
+    Clear();
+}
 
-constexpr int kChunk = 32;
+void SampleHistory::Clear() noexcept {
+    std::fill(mRing.begin(), mRing.end(), 0.0);
+    mEnd = 0;
+}
 
-} // namespace
+void SampleHistory::Write(const double* x, int n) noexcept {
+    for (int i = 0; i < n; ++i) {
+        if (mEnd == mLength)
+            mEnd = 0;
+        mRing[static_cast<std::size_t>(mEnd)] = x[i];
+        mRing[static_cast<std::size_t>(mEnd + mLength)] = x[i];
+        ++mEnd;
+    }
+}
+
+void PolyphaseBranch::Setup(const std::vector<double>& filter, int first, double scale, int window) {
+    taps.assign(static_cast<std::size_t>(window), 0.0);
+    int nonZero = 0;
+    int last = -1;
+    for (int i = 0; first + 2 * i < static_cast<int>(filter.size()); ++i) {
+        const double v = scale * filter[static_cast<std::size_t>(first + 2 * i)];
+        taps[static_cast<std::size_t>(window - 1 - i)] = v;
+        if (v != 0.0) {
+            ++nonZero;
+            last = i;
+        }
+    }
+    single = nonZero == 1 ? last : -1;
+    gain = single >= 0 ? taps[static_cast<std::size_t>(window - 1 - single)] : 0.0;
+    lead = 0;
+    while (lead < window && taps[static_cast<std::size_t>(lead)] == 0.0)
+        ++lead;
+}
+
+void PolyphaseBranch::Apply(const double* window, int count, double* out) const noexcept {
+    const int length = static_cast<int>(taps.size());
+    if (single >= 0) {
+        const double* x = window + length - 1 - single;
+        for (int i = 0; i < count; ++i)
+            out[i] = gain * x[i];
+        return;
+    }
+    FirOutputs(window + lead, taps.data() + lead, length - lead, count, out);
+}
 
 Interpolator2x::Interpolator2x(const std::vector<double>& taps) {
     const int length = static_cast<int>(taps.size());
     mDelay = (length - 1) / 2;
-    mWindow = RoundUpToDotBlock((length + 1) / 2);
-    mEven.assign(static_cast<std::size_t>(mWindow), 0.0);
-    mOdd.assign(static_cast<std::size_t>(mWindow), 0.0);
+    mHistory.Setup((length + 1) / 2);
     // Zero-stuffing halves the level; the gain of 2 restores it.
-    for (int i = 0; 2 * i < length; ++i)
-        mEven[static_cast<std::size_t>(mWindow - 1 - i)] = 2.0 * taps[static_cast<std::size_t>(2 * i)];
-    for (int i = 0; 2 * i + 1 < length; ++i)
-        mOdd[static_cast<std::size_t>(mWindow - 1 - i)] = 2.0 * taps[static_cast<std::size_t>(2 * i + 1)];
-    mRingLength = mWindow + kChunk;
-    mRing.assign(static_cast<std::size_t>(2 * mRingLength), 0.0);
+    mEven.Setup(taps, 0, 2.0, mHistory.WindowLength());
+    mOdd.Setup(taps, 1, 2.0, mHistory.WindowLength());
     Clear();
 }
 
 void Interpolator2x::Clear() noexcept {
-    std::fill(mRing.begin(), mRing.end(), 0.0);
-    mPosition = 0;
+    mHistory.Clear();
     mSkip = mDelay;
 }
 
 int Interpolator2x::Process(const double* in, int n, double* out) noexcept {
-    double* ring = mRing.data();
+    double even[SampleHistory::kChunk];
+    double odd[SampleHistory::kChunk];
     int count = 0;
-    for (int start = 0; start < n; start += kChunk) {
-        const int chunk = std::min(kChunk, n - start);
-        int p = mPosition;
-        for (int i = 0; i < chunk; ++i) {
-            ring[p] = in[start + i];
-            ring[p + mRingLength] = in[start + i];
-            if (++p == mRingLength)
-                p = 0;
+    for (int start = 0; start < n; start += SampleHistory::kChunk) {
+        const int chunk = std::min(SampleHistory::kChunk, n - start);
+        mHistory.Write(in + start, chunk);
+        int first = 0;
+        while (first < chunk && mSkip > 1) {
+            mSkip -= 2;
+            ++first;
         }
-        for (int i = 0; i < chunk; ++i) {
-            // The window ends at the sample just taken, in the upper copy.
-            const double* window = ring + mPosition + mRingLength - mWindow + 1;
-            if (++mPosition == mRingLength)
-                mPosition = 0;
-            if (mSkip > 1) {
-                mSkip -= 2;
-                continue;
-            }
-            double even = 0.0;
-            double odd = 0.0;
-            DotProduct2(window, mEven.data(), mOdd.data(), mWindow, even, odd);
-            if (mSkip == 0)
-                out[count++] = even;
+        const int m = chunk - first;
+        if (m == 0)
+            continue;
+        const double* window = mHistory.Window(chunk - 1 - first);
+        mEven.Apply(window, m, even);
+        mOdd.Apply(window, m, odd);
+        int i = 0;
+        if (mSkip == 1) {
             mSkip = 0;
-            out[count++] = odd;
+            out[count++] = odd[0];
+            i = 1;
+        }
+        for (; i < m; ++i) {
+            out[count++] = even[i];
+            out[count++] = odd[i];
         }
     }
     return count;
@@ -70,44 +108,53 @@ int Interpolator2x::Process(const double* in, int n, double* out) noexcept {
 Decimator2x::Decimator2x(const std::vector<double>& taps) {
     const int length = static_cast<int>(taps.size());
     mDelay = (length - 1) / 2;
-    mWindow = RoundUpToDotBlock(length);
-    mTaps.assign(static_cast<std::size_t>(mWindow), 0.0);
-    for (int i = 0; i < length; ++i)
-        mTaps[static_cast<std::size_t>(mWindow - 1 - i)] = taps[static_cast<std::size_t>(i)];
-    mRingLength = mWindow + kChunk;
-    mRing.assign(static_cast<std::size_t>(2 * mRingLength), 0.0);
+    mOddPhase = mDelay % 2 == 1;
+    mLater.Setup((length + 1) / 2);
+    mEarlier.Setup((length + 1) / 2);
+    mEven.Setup(taps, 0, 1.0, mLater.WindowLength());
+    mOdd.Setup(taps, 1, 1.0, mEarlier.WindowLength());
     Clear();
 }
 
 void Decimator2x::Clear() noexcept {
-    std::fill(mRing.begin(), mRing.end(), 0.0);
-    mPosition = 0;
-    mCountdown = mDelay;
+    mLater.Clear();
+    mEarlier.Clear();
+    // Causal output m lies at input time 2m + 1 - D (odd D) or 2m - D (even D).
+    mSkip = mOddPhase ? (mDelay - 1) / 2 : mDelay / 2;
+    // With an even delay the first pair is (0, v[0]): its first half is already there.
+    mHaveFirst = !mOddPhase;
+    mFirst = 0.0;
 }
 
 int Decimator2x::Process(const double* in, int n, double* out) noexcept {
-    double* ring = mRing.data();
+    double later[SampleHistory::kChunk];
+    double earlier[SampleHistory::kChunk];
     int count = 0;
-    for (int start = 0; start < n; start += kChunk) {
-        const int chunk = std::min(kChunk, n - start);
-        int p = mPosition;
-        for (int i = 0; i < chunk; ++i) {
-            ring[p] = in[start + i];
-            ring[p + mRingLength] = in[start + i];
-            if (++p == mRingLength)
-                p = 0;
-        }
-        for (int i = 0; i < chunk; ++i) {
-            const double* window = ring + mPosition + mRingLength - mWindow + 1;
-            if (++mPosition == mRingLength)
-                mPosition = 0;
-            if (mCountdown == 0) {
-                out[count++] = DotProduct(window, mTaps.data(), mWindow);
-                mCountdown = 1;
-            } else {
-                --mCountdown;
+    int i = 0;
+    while (i < n) {
+        int pairs = 0;
+        for (; i < n && pairs < SampleHistory::kChunk; ++i) {
+            if (!mHaveFirst) {
+                mFirst = in[i];
+                mHaveFirst = true;
+                continue;
             }
+            mHaveFirst = false;
+            earlier[pairs] = mFirst;
+            later[pairs] = in[i];
+            ++pairs;
         }
+        mLater.Write(later, pairs);
+        mEarlier.Write(earlier, pairs);
+        const int first = std::min(mSkip, pairs);
+        mSkip -= first;
+        const int m = pairs - first;
+        if (m == 0)
+            continue;
+        mEven.Apply(mLater.Window(pairs - 1 - first), m, later);
+        mOdd.Apply(mEarlier.Window(pairs - 1 - first), m, earlier);
+        for (int p = 0; p < m; ++p)
+            out[count++] = later[p] + earlier[p];
     }
     return count;
 }

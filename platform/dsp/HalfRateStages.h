@@ -7,14 +7,9 @@ namespace r8b {
 // One 2x step of the power-of-two converters: a polyphase interpolator or
 // decimator around a symmetric odd-length low-pass (taps summing to 1).
 //
-// Both are aligned: the first delay = (length - 1) / 2 samples that the causal
-// filter produces are withheld, so output sample j of the interpolator lies at
-// input time j / 2, and output sample m of the decimator at input time 2m.
-// The history is a mirrored ring (every sample written twice), so that the
-// newest samples always form one contiguous window. Inputs are written a
-// chunk at a time before their outputs are computed (the ring has room for a
-// chunk beyond the window), so the vector loads do not wait for just-written
-// single values.
+// Both are aligned: the first samples that the causal filter produces are
+// withheld, so output sample j of the interpolator lies at input time j / 2,
+// and output sample m of the decimator at input time 2m.
 
 class HalfRateStage {
 public:
@@ -28,7 +23,44 @@ public:
     virtual int Delay() const noexcept = 0;
 };
 
-// Direct form: every output is one dot product. Best for short filters.
+// The most recent samples of a signal as one contiguous window: a mirrored
+// ring (every sample written twice) with room for a chunk beyond the window,
+// so that a chunk of inputs is written before their outputs are computed and
+// the vector loads do not wait for just-written single values.
+class SampleHistory {
+public:
+    static constexpr int kChunk = 32;
+
+    void Setup(int window);
+    void Clear() noexcept;
+    // Writes n <= kChunk samples.
+    void Write(const double* x, int n) noexcept;
+    // The window ending at the sample written `age` writes ago (0: the latest).
+    const double* Window(int age) const noexcept { return mRing.data() + mEnd - age - mWindow + mLength; }
+    int WindowLength() const noexcept { return mWindow; }
+
+private:
+    std::vector<double> mRing;
+    int mWindow = 0;
+    int mLength = 0;
+    int mEnd = 0; // one past the position of the latest sample (lower copy)
+};
+
+// One polyphase branch, its taps reversed (newest last) and padded for the
+// dot product. A branch with a single non-zero tap (the centre of a half-band
+// filter) is applied as a scaled delayed sample.
+struct PolyphaseBranch {
+    std::vector<double> taps;
+    int lead = 0;    // leading zero taps (padding) that need no work
+    int single = -1; // distance of the single tap from the newest sample, or -1
+    double gain = 0.0;
+
+    void Setup(const std::vector<double>& filter, int first, double scale, int window);
+    // Outputs for count consecutive windows, the first starting at window.
+    void Apply(const double* window, int count, double* out) const noexcept;
+};
+
+// Direct form: every output is one dot product per branch. Best for short filters.
 class Interpolator2x final : public HalfRateStage {
 public:
     explicit Interpolator2x(const std::vector<double>& taps);
@@ -38,12 +70,9 @@ public:
     int Delay() const noexcept override { return mDelay; }
 
 private:
-    std::vector<double> mEven; // taps 0, 2, 4, ... times 2, newest last
-    std::vector<double> mOdd;  // taps 1, 3, 5, ... times 2, newest last
-    std::vector<double> mRing;
-    int mWindow = 0;
-    int mRingLength = 0;
-    int mPosition = 0;
+    PolyphaseBranch mEven; // taps 0, 2, 4, ... times 2
+    PolyphaseBranch mOdd;  // taps 1, 3, 5, ... times 2
+    SampleHistory mHistory;
     int mDelay = 0;
     int mSkip = 0;
 };
@@ -57,13 +86,16 @@ public:
     int Delay() const noexcept override { return mDelay; }
 
 private:
-    std::vector<double> mTaps; // newest last
-    std::vector<double> mRing;
-    int mWindow = 0;
-    int mRingLength = 0;
-    int mPosition = 0;
+    // Input pairs: the later sample meets the even taps, the earlier one the odd taps.
+    PolyphaseBranch mEven;
+    PolyphaseBranch mOdd;
+    SampleHistory mLater;
+    SampleHistory mEarlier;
     int mDelay = 0;
-    int mCountdown = 0;
+    int mSkip = 0;
+    bool mOddPhase = false; // filter delay odd: pairs are (v[2m], v[2m+1]), else (v[2m-1], v[2m])
+    bool mHaveFirst = false;
+    double mFirst = 0.0;
 };
 
 } // namespace r8b

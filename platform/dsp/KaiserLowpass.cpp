@@ -57,7 +57,9 @@ std::vector<double> DesignKaiserLowpass(double passEdge, double stopEdge, double
         const double sinc = k == 0 ? 1.0 : std::sin(std::numbers::pi * arg) / (std::numbers::pi * arg);
         const double r = t / static_cast<double>(half);
         const double window = BesselI0(beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / i0Beta;
-        const double v = 2.0 * cutoff * sinc * window;
+        // At a cut-off of a quarter of the rate (half-band), every other tap is exactly zero.
+        const bool halfBandZero = cutoff == 0.25 && k != 0 && k % 2 == 0;
+        const double v = halfBandZero ? 0.0 : 2.0 * cutoff * sinc * window;
         taps[static_cast<std::size_t>(n)] = v;
         taps[static_cast<std::size_t>(length - 1 - n)] = v;
         sum += n == half ? v : 2.0 * v;

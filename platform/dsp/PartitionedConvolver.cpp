@@ -9,13 +9,40 @@ namespace r8b {
 
 namespace {
 
-// a += f * x over n complex bins.
+typedef double Lane4 __attribute__((vector_size(32)));
+
+#define VELQAR_R8B_LOAD4(dst, p)                                                                              \
+    Lane4 dst;                                                                                                \
+    std::memcpy(&dst, (p), sizeof dst)
+
+// a = sum over the partitions of f[p] * x[p], bin by bin (n a multiple of 8).
+// The sums stay in registers while the partitions are walked.
 VELQAR_R8B_CLONES
-void MultiplyAdd(double* ar, double* ai, const double* fr, const double* fi, const double* xr, const double* xi,
-                 std::size_t n) noexcept {
-    for (std::size_t k = 0; k < n; ++k) {
-        ar[k] += fr[k] * xr[k] - fi[k] * xi[k];
-        ai[k] += fr[k] * xi[k] + fi[k] * xr[k];
+void SumOfProducts(double* ar, double* ai, const double* const* fr, const double* const* fi,
+                   const double* const* xr, const double* const* xi, int count, std::size_t n) noexcept {
+    for (std::size_t k = 0; k < n; k += 8) {
+        Lane4 sr0 = {0.0, 0.0, 0.0, 0.0};
+        Lane4 sr1 = sr0;
+        Lane4 si0 = sr0;
+        Lane4 si1 = sr0;
+        for (int p = 0; p < count; ++p) {
+            VELQAR_R8B_LOAD4(fr0, fr[p] + k);
+            VELQAR_R8B_LOAD4(fr1, fr[p] + k + 4);
+            VELQAR_R8B_LOAD4(fi0, fi[p] + k);
+            VELQAR_R8B_LOAD4(fi1, fi[p] + k + 4);
+            VELQAR_R8B_LOAD4(xr0, xr[p] + k);
+            VELQAR_R8B_LOAD4(xr1, xr[p] + k + 4);
+            VELQAR_R8B_LOAD4(xi0, xi[p] + k);
+            VELQAR_R8B_LOAD4(xi1, xi[p] + k + 4);
+            sr0 += fr0 * xr0 - fi0 * xi0;
+            sr1 += fr1 * xr1 - fi1 * xi1;
+            si0 += fr0 * xi0 + fi0 * xr0;
+            si1 += fr1 * xi1 + fi1 * xr1;
+        }
+        std::memcpy(ar + k, &sr0, sizeof sr0);
+        std::memcpy(ar + k + 4, &sr1, sizeof sr1);
+        std::memcpy(ai + k, &si0, sizeof si0);
+        std::memcpy(ai + k + 4, &si1, sizeof si1);
     }
 }
 
@@ -50,6 +77,12 @@ PartitionedConvolver::PartitionedConvolver(const std::vector<double>& tapsRe, co
     mInIm.assign(bins, 0.0);
     mOutRe.assign(bins, 0.0);
     mOutIm.assign(bins, 0.0);
+    for (int p = 0; p < mCount; ++p) {
+        mPartRe.push_back(mFilterRe.data() + bins * static_cast<std::size_t>(p));
+        mPartIm.push_back(mFilterIm.data() + bins * static_cast<std::size_t>(p));
+    }
+    mSlotRe.assign(static_cast<std::size_t>(mCount), nullptr);
+    mSlotIm.assign(static_cast<std::size_t>(mCount), nullptr);
 }
 
 void PartitionedConvolver::Clear() noexcept {
@@ -74,19 +107,15 @@ void PartitionedConvolver::RunBlock() noexcept {
     std::memmove(mInIm.data(), mInIm.data() + half, half * sizeof(double));
 
     // Sum over the partitions: partition p meets the spectrum p blocks old.
-    double* ar = mOutRe.data();
-    double* ai = mOutIm.data();
-    std::fill(ar, ar + bins, 0.0);
-    std::fill(ai, ai + bins, 0.0);
     int slot = mNewest;
     for (int p = 0; p < mCount; ++p) {
-        const double* fr = mFilterRe.data() + bins * static_cast<std::size_t>(p);
-        const double* fi = mFilterIm.data() + bins * static_cast<std::size_t>(p);
-        const double* xr = mSpectraRe.data() + bins * static_cast<std::size_t>(slot);
-        const double* xi = mSpectraIm.data() + bins * static_cast<std::size_t>(slot);
-        MultiplyAdd(ar, ai, fr, fi, xr, xi, bins);
+        mSlotRe[static_cast<std::size_t>(p)] = mSpectraRe.data() + bins * static_cast<std::size_t>(slot);
+        mSlotIm[static_cast<std::size_t>(p)] = mSpectraIm.data() + bins * static_cast<std::size_t>(slot);
         slot = slot == 0 ? mCount - 1 : slot - 1;
     }
+    double* ar = mOutRe.data();
+    double* ai = mOutIm.data();
+    SumOfProducts(ar, ai, mPartRe.data(), mPartIm.data(), mSlotRe.data(), mSlotIm.data(), mCount, bins);
     // Back to the time domain; the upper half holds this block's outputs.
     mFft.Inverse(ar, ai);
 }

@@ -16,6 +16,8 @@ namespace r8b {
 class PartitionedConvolver {
 public:
     PartitionedConvolver(const std::vector<double>& tapsRe, const std::vector<double>& tapsIm, int partition);
+    PartitionedConvolver(const PartitionedConvolver&) = delete;
+    PartitionedConvolver& operator=(const PartitionedConvolver&) = delete;
 
     void Clear() noexcept;
 
@@ -41,6 +43,8 @@ private:
     std::vector<double> mFilterRe, mFilterIm; // mCount spectra of 2P bins, scaled by 1/(2P)
     std::vector<double> mSpectraRe, mSpectraIm; // ring of mCount input spectra
     int mNewest = 0;
+    std::vector<const double*> mPartRe, mPartIm; // the filter spectra
+    std::vector<const double*> mSlotRe, mSlotIm; // the input spectra, newest first (per block)
     std::vector<double> mInRe, mInIm;     // previous block, then the block being filled
     std::vector<double> mOutRe, mOutIm;   // the last block's outputs in the upper half
     int mFill = 0;

@@ -181,3 +181,37 @@ TEST(Resampler, RatioOnePassesThrough) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Resampler, DeeperCascadesKeepTheLatencyRule) {
+    // 8x and 16x: a down-converter's silent calls (one sample each) times 2 / ratio
+    // is the delay of the up-and-down pair, in whole samples.
+    for (const int factor : {8, 16}) {
+        const double fs = 48000.0;
+        CDSPResampler24_44k up(fs, fs * factor, 64, 10.0, 136.32);
+        CDSPResampler24_44k down(fs * factor, fs, 64 * factor, 10.0, 136.32);
+        CDSPResampler24_44k probe(fs * factor, fs, 64 * factor, 10.0, 136.32);
+        int silent = 0;
+        double* op = nullptr;
+        const double zero = 0.0;
+        while (probe.process(&zero, 1, op) == 0) ++silent;
+        ASSERT_EQ(silent * 2 % factor, 0);
+        const int latency = silent * 2 / factor;
+        const std::vector<double> in = Sine(1000.0, fs, 4096 + 2 * static_cast<std::size_t>(latency), 0.5);
+        std::vector<double> out;
+        for (std::size_t pos = 0; pos < in.size(); pos += 64) {
+            const int n = up.process(in.data() + pos, 64, op);
+            const std::vector<double> high(op, op + n);
+            const int m = down.process(high.data(), n, op);
+            out.insert(out.end(), static_cast<std::size_t>(64 - m), 0.0); // start-up: silence
+            out.insert(out.end(), op, op + m);
+        }
+        double error = 0.0;
+        for (std::size_t i = 2 * static_cast<std::size_t>(latency); i < in.size(); ++i)
+            error = std::max(error, std::fabs(out[i] - in[i - static_cast<std::size_t>(latency)]));
+        EXPECT_LT(Db(error / 0.5), -100.0) << factor;
+    }
+}
+
+} // namespace
