@@ -41,7 +41,7 @@ public:
     explicit Stream(std::vector<char> b) : bytes(std::move(b)) {}
     tresult read(void* buffer, int32 n, int32* done) override {
         const int64 count = std::clamp<int64>(static_cast<int64>(bytes.size()) - pos, 0, n);
-        std::memcpy(buffer, bytes.data() + pos, static_cast<size_t>(count));
+        if (count > 0) std::memcpy(buffer, bytes.data() + pos, static_cast<size_t>(count));
         pos += count;
         if (done) *done = static_cast<int32>(count);
         return kResultOk;
