@@ -13,13 +13,11 @@ public:
     void SetLength(int length) noexcept;
 
     double Process(double x) noexcept {
-        if (mLength == 0)
-            return x;
+        if (mLength == 0) return x;
         const double y = mBuffer[static_cast<std::size_t>(mPosition)];
         mBuffer[static_cast<std::size_t>(mPosition)] = x;
         // A position left beyond a shortened length wraps at once.
-        if (++mPosition >= mLength)
-            mPosition = 0;
+        if (++mPosition >= mLength) mPosition = 0;
         return y;
     }
 

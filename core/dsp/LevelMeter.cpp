@@ -8,8 +8,7 @@ namespace {
 
 // One-pole coefficient that shrinks a distance by the factor `base` in `seconds` (0 s: immediate).
 double TimeCoefficient(double base, double seconds, double fs) {
-    if (seconds == 0.0)
-        return 0.0;
+    if (seconds == 0.0) return 0.0;
     return std::pow(base, -1.0 / (seconds * fs));
 }
 
@@ -57,8 +56,7 @@ void LevelMeter::Configure(double windowSeconds, double attackSeconds, double ho
     case kCodePeak:
         mAttack = TimeCoefficient(10.0, attackSeconds, fs);
         mRelease = TimeCoefficient(10.0, releaseSeconds, fs);
-        if (code == kCodeInstant)
-            mWindow.Setup(windowSeconds, 1.0, fs, false);
+        if (code == kCodeInstant) mWindow.Setup(windowSeconds, 1.0, fs, false);
         break;
     case kCodeRms:
         mAttack = TimeCoefficient(10.0, attackSeconds, fs);
@@ -98,8 +96,7 @@ void LevelMeter::Configure(double windowSeconds, double attackSeconds, double ho
     mDisplayOffset.Set(-offsetDb);
 
     const int capacity = static_cast<int>(fs);
-    for (DelayLine& d : mDelays)
-        d.Allocate(capacity, static_cast<int>(delayMs / 1000.0 * fs));
+    for (DelayLine& d : mDelays) d.Allocate(capacity, static_cast<int>(delayMs / 1000.0 * fs));
 
     Reset();
 }
@@ -110,8 +107,7 @@ void LevelMeter::Reset() noexcept {
     mEnvelope = 0.0;
     mMaximum = 0.0;
     mReading.Set(0.0);
-    for (KWeightingStage& s : mStages)
-        s.Clear();
+    for (KWeightingStage& s : mStages) s.Clear();
     mWindow.Clear();
     mAverage.Clear();
     mVu.Clear();
@@ -124,10 +120,8 @@ void LevelMeter::Process(double a, double b, int select) noexcept {
         mHeld.Clear();
     }
 
-    if (mDelays[0].Length() != 0)
-        a = mDelays[0].Process(a);
-    if (mDelays[1].Length() != 0)
-        b = mDelays[1].Process(b);
+    if (mDelays[0].Length() != 0) a = mDelays[0].Process(a);
+    if (mDelays[1].Length() != 0) b = mDelays[1].Process(b);
 
     const bool onlyA = select == kLeft || select == kMid;
     const bool onlyB = select == kRight || select == kSide;

@@ -73,7 +73,9 @@ public:
     // The last loudness in LUFS of the EBU modes (-144 before the first).
     double LoudnessLufs() const noexcept { return mWindow.LoudnessDb(); }
     const MeanSquareWindow& Window() const noexcept { return mWindow; }
-    const KWeightingStage& Stage(int index) const noexcept { return mStages[static_cast<std::size_t>(index)]; }
+    const KWeightingStage& Stage(int index) const noexcept {
+        return mStages[static_cast<std::size_t>(index)];
+    }
     const DelayLine& Delay(int channel) const noexcept { return mDelays[static_cast<std::size_t>(channel)]; }
 
 private:

@@ -27,8 +27,7 @@ void LoudnessMatcher::Setup(int mode, int delaySamples, double fs, double limitD
     const double c = std::pow(10.0, -1.0 / (TimeConstant(mode) * fs));
     mInput.rise = mInput.fall = mOutput.rise = mOutput.fall = c;
     mOutput.power = mOutput.maximum = 0.0;
-    if (mode != kOff)
-        mFixedGain.Set(0.0);
+    if (mode != kOff) mFixedGain.Set(0.0);
     mDelay.Allocate(std::max(1, delaySamples), delaySamples);
     mLimit = limitDb;
     mMatchingGain.Set(0.0);
@@ -55,8 +54,7 @@ double LoudnessMatcher::Process(double a, double b, double c, double d, bool ste
         d = 0.0;
     }
     double p = a * a + b * b;
-    if (mDelay.Length() != 0)
-        p = mDelay.Process(p);
+    if (mDelay.Length() != 0) p = mDelay.Process(p);
     const double in = mInput.Step(p);
     const double out = mOutput.Step(c * c + d * d);
 

@@ -8,7 +8,14 @@
 // measurement the meter's held reading takes the displayed level
 // (reading × display gain) and the clip hold takes 1 when it is above 0 dB.
 struct MainMeters {
-    enum ChannelMode : int { kInOut = 0, kInLeftRight = 1, kOutLeftRight = 2, kInMidSide = 3, kOutMidSide = 4, kOff = 5 };
+    enum ChannelMode : int {
+        kInOut = 0,
+        kInLeftRight = 1,
+        kOutLeftRight = 2,
+        kInMidSide = 3,
+        kOutMidSide = 4,
+        kOff = 5
+    };
 
     LevelMeter& meter1;
     LevelMeter& meter2;

@@ -43,8 +43,7 @@ bool MeanSquareWindow::ProcessValue(double v) noexcept {
     const double step = (1.0 - mOverlap) * n;
     if (mFull) {
         mSum -= mRemoved;
-        if (mSum < 0.0)
-            mSum = 0.0;
+        if (mSum < 0.0) mSum = 0.0;
         if (static_cast<double>(mCounter) > step) {
             mMean = mSum / n;
             mMinimum = std::min(mMinimum, mMean);

@@ -18,8 +18,7 @@ public:
     // One sample pair; returns true when a new mean was published.
     bool Process(double a, double b) noexcept {
         double v = a * a + b * b;
-        if (mHalve)
-            v *= 0.5;
+        if (mHalve) v *= 0.5;
         return ProcessValue(v);
     }
     bool ProcessValue(double v) noexcept;

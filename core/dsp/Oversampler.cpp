@@ -11,7 +11,9 @@ constexpr double kAttenuationDb = 136.32;
 // A converter that stays silent longer than this is broken; the measurement stops there.
 constexpr int kLatencyProbeLimit = 1 << 20;
 
-double TransitionBand(double sampleRate) { return sampleRate > 44100.0 ? 10.0 : 3.0; }
+double TransitionBand(double sampleRate) {
+    return sampleRate > 44100.0 ? 10.0 : 3.0;
+}
 
 } // namespace
 
@@ -25,15 +27,13 @@ void Oversampler::AlignedBuffer::Allocate(int length) {
 
 int Oversampler::SlotOf(int factor) noexcept {
     for (int s = 0; s < kFactorSlots; ++s)
-        if (factor == 1 << s)
-            return s;
+        if (factor == 1 << s) return s;
     return -1;
 }
 
 void Oversampler::Build(int factor, int maxFactor, double sampleRate, int blockSize, int inputChannels,
                         int outputChannels, int workChannels) {
-    if (maxFactor > 256)
-        return;
+    if (maxFactor > 256) return;
     // A block size of 0 would leave the converters without room for a sample.
     const int n = std::max(1, blockSize);
     if (!IsBuilt() || n != mBlockSize || std::trunc(sampleRate) != std::trunc(mSampleRate)) {
@@ -50,13 +50,11 @@ void Oversampler::Build(int factor, int maxFactor, double sampleRate, int blockS
         mUpOutputs.assign(static_cast<std::size_t>(mInputs), nullptr);
         mDownOutputs.assign(static_cast<std::size_t>(mOutputs), nullptr);
         mWork.resize(static_cast<std::size_t>(mWorkChannels));
-        for (AlignedBuffer& b : mWork)
-            b.Allocate(mMaxLength);
+        for (AlignedBuffer& b : mWork) b.Allocate(mMaxLength);
 
         const double tb = TransitionBand(sampleRate);
         mInputBuffers.resize(static_cast<std::size_t>(mInputs));
-        for (AlignedBuffer& b : mInputBuffers)
-            b.Allocate(n);
+        for (AlignedBuffer& b : mInputBuffers) b.Allocate(n);
         mOutputBuffers.resize(static_cast<std::size_t>(mOutputs));
         for (AlignedBuffer& b : mOutputBuffers) {
             b.Allocate(mMaxLength);
@@ -66,19 +64,17 @@ void Oversampler::Build(int factor, int maxFactor, double sampleRate, int blockS
         mLatency.fill(0);
         for (int slot = 0; slot < kFactorSlots; ++slot) {
             const int k = 1 << slot;
-            if (k > kHighestFactor || (k > 1 && k > maxFactor))
-                continue;
+            if (k > kHighestFactor || (k > 1 && k > maxFactor)) continue;
             for (int ch = 0; ch < mInputs; ++ch) {
-                mUp[slot].push_back(
-                    std::make_unique<r8b::CDSPResampler24_44k>(sampleRate, k * sampleRate, n, tb, kAttenuationDb));
+                mUp[slot].push_back(std::make_unique<r8b::CDSPResampler24_44k>(sampleRate, k * sampleRate, n,
+                                                                               tb, kAttenuationDb));
                 mUp[slot].back()->clear();
             }
             for (int ch = 0; ch < mOutputs; ++ch) {
                 mDown[slot].push_back(std::make_unique<r8b::CDSPResampler24_44k>(k * sampleRate, sampleRate,
                                                                                  k * n, tb, kAttenuationDb));
                 mDown[slot].back()->clear();
-                if (k > 1)
-                    mLatency[static_cast<std::size_t>(slot)] = MeasureLatency(*mDown[slot].back(), k);
+                if (k > 1) mLatency[static_cast<std::size_t>(slot)] = MeasureLatency(*mDown[slot].back(), k);
             }
         }
         mCurrentUp = &mUp[0];
@@ -93,33 +89,27 @@ int Oversampler::MeasureLatency(r8b::CDSPResampler24_44k& down, int factor) {
     const double zero = 0.0;
     double* out = nullptr;
     int count = 0;
-    while (count < kLatencyProbeLimit && down.process(&zero, 1, out) == 0)
-        ++count;
+    while (count < kLatencyProbeLimit && down.process(&zero, 1, out) == 0) ++count;
     down.clear();
     return count * 2 / factor;
 }
 
 void Oversampler::SetFactor(int factor) {
-    if (factor == mFactor || factor > mMaxFactor || factor > kHighestFactor)
-        return;
+    if (factor == mFactor || factor > mMaxFactor || factor > kHighestFactor) return;
     const int slot = SlotOf(factor);
     const std::size_t s = static_cast<std::size_t>(slot < 0 ? 0 : slot);
     mCurrentUp = &mUp[s];
     mCurrentDown = &mDown[s];
     mFactor = factor;
     for (ConverterList& list : mUp)
-        for (auto& c : list)
-            c->clear();
+        for (auto& c : list) c->clear();
     for (ConverterList& list : mDown)
-        for (auto& c : list)
-            c->clear();
+        for (auto& c : list) c->clear();
 }
 
 void Oversampler::Release() {
-    for (ConverterList& list : mUp)
-        list.clear();
-    for (ConverterList& list : mDown)
-        list.clear();
+    for (ConverterList& list : mUp) list.clear();
+    for (ConverterList& list : mDown) list.clear();
     mCurrentUp = &mUp[0];
     mCurrentDown = &mDown[0];
     mUpOutputs.clear();
@@ -138,8 +128,7 @@ void Oversampler::Release() {
 }
 
 int Oversampler::Latency() const noexcept {
-    if (mFactor < 0)
-        return 0;
+    if (mFactor < 0) return 0;
     const int slot = SlotOf(mFactor);
     return slot < 0 ? 0 : mLatency[static_cast<std::size_t>(slot)];
 }
@@ -150,11 +139,9 @@ int Oversampler::LatencyOf(int factor) const noexcept {
 }
 
 int Oversampler::UpConvert(int ch, const double* in, int n) noexcept {
-    if (ch < 0 || ch >= static_cast<int>(mCurrentUp->size()) || n < 0 || n > mBlockSize)
-        return -1;
+    if (ch < 0 || ch >= static_cast<int>(mCurrentUp->size()) || n < 0 || n > mBlockSize) return -1;
     AlignedBuffer& buffer = mInputBuffers[static_cast<std::size_t>(ch)];
-    if (n > 0)
-        std::memcpy(buffer.data, in, static_cast<std::size_t>(n) * sizeof(double));
+    if (n > 0) std::memcpy(buffer.data, in, static_cast<std::size_t>(n) * sizeof(double));
     double* out = nullptr;
     const int count = (*mCurrentUp)[static_cast<std::size_t>(ch)]->process(buffer.data, n, out);
     mUpOutputs[static_cast<std::size_t>(ch)] = out;
@@ -162,8 +149,7 @@ int Oversampler::UpConvert(int ch, const double* in, int n) noexcept {
 }
 
 int Oversampler::DownConvert(int ch, int n) noexcept {
-    if (ch < 0 || ch >= static_cast<int>(mCurrentDown->size()))
-        return -1;
+    if (ch < 0 || ch >= static_cast<int>(mCurrentDown->size())) return -1;
     double* out = nullptr;
     const int count = (*mCurrentDown)[static_cast<std::size_t>(ch)]->process(
         mOutputBuffers[static_cast<std::size_t>(ch)].data, n, out);
@@ -173,9 +159,7 @@ int Oversampler::DownConvert(int ch, int n) noexcept {
 
 int Oversampler::ConverterCount() const noexcept {
     int count = 0;
-    for (const ConverterList& list : mUp)
-        count += static_cast<int>(list.size());
-    for (const ConverterList& list : mDown)
-        count += static_cast<int>(list.size());
+    for (const ConverterList& list : mUp) count += static_cast<int>(list.size());
+    for (const ConverterList& list : mDown) count += static_cast<int>(list.size());
     return count;
 }

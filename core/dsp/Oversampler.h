@@ -68,7 +68,9 @@ public:
     double* WorkBuffer(int ch) noexcept { return mWork[static_cast<std::size_t>(ch)].data; }
 
     // The converters of the selected factor.
-    r8b::CDSPResampler24_44k& UpConverter(int ch) noexcept { return *(*mCurrentUp)[static_cast<std::size_t>(ch)]; }
+    r8b::CDSPResampler24_44k& UpConverter(int ch) noexcept {
+        return *(*mCurrentUp)[static_cast<std::size_t>(ch)];
+    }
     r8b::CDSPResampler24_44k& DownConverter(int ch) noexcept {
         return *(*mCurrentDown)[static_cast<std::size_t>(ch)];
     }

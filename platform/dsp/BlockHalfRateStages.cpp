@@ -6,14 +6,12 @@ namespace {
 
 std::vector<double> Branch(const std::vector<double>& taps, std::size_t first, double scale) {
     std::vector<double> b;
-    for (std::size_t i = first; i < taps.size(); i += 2)
-        b.push_back(scale * taps[i]);
+    for (std::size_t i = first; i < taps.size(); i += 2) b.push_back(scale * taps[i]);
     return b;
 }
 
 std::vector<double> Negated(std::vector<double> v) {
-    for (double& x : v)
-        x = -x;
+    for (double& x : v) x = -x;
     return v;
 }
 

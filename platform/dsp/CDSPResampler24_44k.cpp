@@ -15,12 +15,10 @@ constexpr int kMaxRatioLog2 = 8;
 
 // log2 of dst / src when it is a whole power of two within range, else a value out of range.
 int RatioLog2(double src, double dst) {
-    if (!(src > 0.0) || !(dst > 0.0) || !std::isfinite(src) || !std::isfinite(dst))
-        return kMaxRatioLog2 + 1;
+    if (!(src > 0.0) || !(dst > 0.0) || !std::isfinite(src) || !std::isfinite(dst)) return kMaxRatioLog2 + 1;
     const double l = std::log2(dst / src);
     const double r = std::round(l);
-    if (std::fabs(l - r) > 1e-9)
-        return kMaxRatioLog2 + 1;
+    if (std::fabs(l - r) > 1e-9) return kMaxRatioLog2 + 1;
     return static_cast<int>(r);
 }
 
@@ -45,18 +43,18 @@ std::vector<double> StageTaps(int s, double transBand, double atten) {
 // delay. Short filters (the later steps of a cascade) stay in direct form.
 constexpr int kBlockFromBranchLength = 96;
 
-int PartitionFor(int branchLength) { return branchLength < 256 ? 32 : 64; }
+int PartitionFor(int branchLength) {
+    return branchLength < 256 ? 32 : 64;
+}
 
 std::unique_ptr<HalfRateStage> MakeStage(const std::vector<double>& taps, bool up) {
     const int branch = static_cast<int>(taps.size() + 1) / 2;
     if (branch >= kBlockFromBranchLength) {
         const int partition = PartitionFor(branch);
-        if (up)
-            return std::make_unique<BlockInterpolator2x>(taps, partition);
+        if (up) return std::make_unique<BlockInterpolator2x>(taps, partition);
         return std::make_unique<BlockDecimator2x>(taps, partition);
     }
-    if (up)
-        return std::make_unique<Interpolator2x>(taps);
+    if (up) return std::make_unique<Interpolator2x>(taps);
     return std::make_unique<Decimator2x>(taps);
 }
 
@@ -90,8 +88,7 @@ CDSPResampler24_44k::CDSPResampler24_44k(double srcSampleRate, double dstSampleR
         std::size_t n = static_cast<std::size_t>(mMaxInLen);
         for (int s = 0; s < steps; ++s) {
             n = n / 2 + 1;
-            if (s + 1 < steps)
-                scratch = std::max(scratch, n);
+            if (s + 1 < steps) scratch = std::max(scratch, n);
         }
         output = n;
     }
@@ -101,26 +98,21 @@ CDSPResampler24_44k::CDSPResampler24_44k(double srcSampleRate, double dstSampleR
 }
 
 void CDSPResampler24_44k::clear() noexcept {
-    for (auto& s : mStages)
-        s->Clear();
+    for (auto& s : mStages) s->Clear();
 }
 
 std::vector<int> CDSPResampler24_44k::getStageDelays() const {
     std::vector<int> d;
-    for (const auto& s : mStages)
-        d.push_back(s->Delay());
-    if (mRatioLog2 < 0)
-        std::reverse(d.begin(), d.end());
+    for (const auto& s : mStages) d.push_back(s->Delay());
+    if (mRatioLog2 < 0) std::reverse(d.begin(), d.end());
     return d;
 }
 
 int CDSPResampler24_44k::process(const double* ip, int l, double*& op0) noexcept {
     op0 = mOutput.data();
-    if (!mValid || l < 0 || l > mMaxInLen)
-        return -1;
+    if (!mValid || l < 0 || l > mMaxInLen) return -1;
     if (mRatioLog2 == 0) {
-        if (l > 0)
-            std::memcpy(mOutput.data(), ip, static_cast<std::size_t>(l) * sizeof(double));
+        if (l > 0) std::memcpy(mOutput.data(), ip, static_cast<std::size_t>(l) * sizeof(double));
         return l;
     }
 

@@ -9,8 +9,7 @@
 namespace r8b {
 
 ComplexFft::ComplexFft(int size) : mSize(size) {
-    while ((1 << mBits) < size)
-        ++mBits;
+    while ((1 << mBits) < size) ++mBits;
     for (int len = size; len >= 8; len /= 2) {
         for (int j = 0; j < len / 2; ++j) {
             const double a = 2.0 * std::numbers::pi * j / len;
@@ -22,8 +21,7 @@ ComplexFft::ComplexFft(int size) : mSize(size) {
 
 int ComplexFft::BinPosition(int k) const noexcept {
     int r = 0;
-    for (int b = 0; b < mBits; ++b)
-        r |= ((k >> b) & 1) << (mBits - 1 - b);
+    for (int b = 0; b < mBits; ++b) r |= ((k >> b) & 1) << (mBits - 1 - b);
     return r;
 }
 
@@ -31,8 +29,8 @@ namespace {
 
 typedef double Lane4 __attribute__((vector_size(32)));
 
-#define VELQAR_R8B_LD(dst, p)                                                                                 \
-    Lane4 dst;                                                                                                \
+#define VELQAR_R8B_LD(dst, p)                                                                                \
+    Lane4 dst;                                                                                               \
     std::memcpy(&dst, (p), sizeof dst)
 #define VELQAR_R8B_ST(p, v) std::memcpy((p), &(v), sizeof(Lane4))
 

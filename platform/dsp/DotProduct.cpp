@@ -15,15 +15,15 @@ namespace {
 typedef double Lane4 __attribute__((vector_size(32)));
 
 // Unaligned four-value load (memcpy into a vector compiles to one load).
-#define VELQAR_R8B_LOAD(dst, p)                                                                               \
-    Lane4 dst;                                                                                                \
+#define VELQAR_R8B_LOAD(dst, p)                                                                              \
+    Lane4 dst;                                                                                               \
     std::memcpy(&dst, (p), sizeof dst)
 
 // Fixed-order reduction of four partial-sum vectors.
-#define VELQAR_R8B_SUM(s0, s1, s2, s3, result)                                                                \
-    do {                                                                                                      \
-        const Lane4 all = ((s0) + (s1)) + ((s2) + (s3));                                                      \
-        (result) = (all[0] + all[1]) + (all[2] + all[3]);                                                     \
+#define VELQAR_R8B_SUM(s0, s1, s2, s3, result)                                                               \
+    do {                                                                                                     \
+        const Lane4 all = ((s0) + (s1)) + ((s2) + (s3));                                                     \
+        (result) = (all[0] + all[1]) + (all[2] + all[3]);                                                    \
     } while (false)
 
 } // namespace
@@ -141,8 +141,7 @@ void FirOutputs(const double* x, const double* taps, int length, int count, doub
     }
     for (; i < count; ++i) {
         double s = 0.0;
-        for (int t = 0; t < length; ++t)
-            s += taps[t] * x[i + t];
+        for (int t = 0; t < length; ++t) s += taps[t] * x[i + t];
         out[i] = s;
     }
 }

@@ -18,6 +18,8 @@ void DotProduct2(const double* x, const double* a, const double* b, int n, doubl
 void FirOutputs(const double* x, const double* taps, int length, int count, double* out) noexcept;
 
 // Rounds n up to a multiple of kDotBlock.
-constexpr int RoundUpToDotBlock(int n) noexcept { return (n + kDotBlock - 1) / kDotBlock * kDotBlock; }
+constexpr int RoundUpToDotBlock(int n) noexcept {
+    return (n + kDotBlock - 1) / kDotBlock * kDotBlock;
+}
 
 } // namespace r8b

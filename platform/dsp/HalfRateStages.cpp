@@ -20,8 +20,7 @@ void SampleHistory::Clear() noexcept {
 
 void SampleHistory::Write(const double* x, int n) noexcept {
     for (int i = 0; i < n; ++i) {
-        if (mEnd == mLength)
-            mEnd = 0;
+        if (mEnd == mLength) mEnd = 0;
         mRing[static_cast<std::size_t>(mEnd)] = x[i];
         mRing[static_cast<std::size_t>(mEnd + mLength)] = x[i];
         ++mEnd;
@@ -43,16 +42,14 @@ void PolyphaseBranch::Setup(const std::vector<double>& filter, int first, double
     single = nonZero == 1 ? last : -1;
     gain = single >= 0 ? taps[static_cast<std::size_t>(window - 1 - single)] : 0.0;
     lead = 0;
-    while (lead < window && taps[static_cast<std::size_t>(lead)] == 0.0)
-        ++lead;
+    while (lead < window && taps[static_cast<std::size_t>(lead)] == 0.0) ++lead;
 }
 
 void PolyphaseBranch::Apply(const double* window, int count, double* out) const noexcept {
     const int length = static_cast<int>(taps.size());
     if (single >= 0) {
         const double* x = window + length - 1 - single;
-        for (int i = 0; i < count; ++i)
-            out[i] = gain * x[i];
+        for (int i = 0; i < count; ++i) out[i] = gain * x[i];
         return;
     }
     FirOutputs(window + lead, taps.data() + lead, length - lead, count, out);
@@ -86,8 +83,7 @@ int Interpolator2x::Process(const double* in, int n, double* out) noexcept {
             ++first;
         }
         const int m = chunk - first;
-        if (m == 0)
-            continue;
+        if (m == 0) continue;
         const double* window = mHistory.Window(chunk - 1 - first);
         mEven.Apply(window, m, even);
         mOdd.Apply(window, m, odd);
@@ -149,12 +145,10 @@ int Decimator2x::Process(const double* in, int n, double* out) noexcept {
         const int first = std::min(mSkip, pairs);
         mSkip -= first;
         const int m = pairs - first;
-        if (m == 0)
-            continue;
+        if (m == 0) continue;
         mEven.Apply(mLater.Window(pairs - 1 - first), m, later);
         mOdd.Apply(mEarlier.Window(pairs - 1 - first), m, earlier);
-        for (int p = 0; p < m; ++p)
-            out[count++] = later[p] + earlier[p];
+        for (int p = 0; p < m; ++p) out[count++] = later[p] + earlier[p];
     }
     return count;
 }

@@ -16,8 +16,7 @@ double BesselI0(double x) {
     for (int k = 1; k < 500; ++k) {
         term *= q / (static_cast<double>(k) * static_cast<double>(k));
         sum += term;
-        if (term < sum * 1e-17)
-            break;
+        if (term < sum * 1e-17) break;
     }
     return sum;
 }
@@ -25,10 +24,8 @@ double BesselI0(double x) {
 } // namespace
 
 double KaiserBeta(double a) {
-    if (a > 50.0)
-        return 0.1102 * (a - 8.7);
-    if (a >= 21.0)
-        return 0.5842 * std::pow(a - 21.0, 0.4) + 0.07886 * (a - 21.0);
+    if (a > 50.0) return 0.1102 * (a - 8.7);
+    if (a >= 21.0) return 0.5842 * std::pow(a - 21.0, 0.4) + 0.07886 * (a - 21.0);
     return 0.0;
 }
 
@@ -43,8 +40,7 @@ std::vector<double> DesignKaiserLowpass(double passEdge, double stopEdge, double
     const double order = std::ceil((a - 7.95) / (2.285 * 2.0 * std::numbers::pi * width));
     const int modulo = std::max(2, lengthModulo);
     int length = std::max(3, static_cast<int>(order) + 1);
-    while (length % modulo != 1 % modulo || length % 2 == 0)
-        ++length;
+    while (length % modulo != 1 % modulo || length % 2 == 0) ++length;
 
     const int half = (length - 1) / 2;
     const double i0Beta = BesselI0(beta);
@@ -64,8 +60,7 @@ std::vector<double> DesignKaiserLowpass(double passEdge, double stopEdge, double
         taps[static_cast<std::size_t>(length - 1 - n)] = v;
         sum += n == half ? v : 2.0 * v;
     }
-    for (double& v : taps)
-        v /= sum;
+    for (double& v : taps) v /= sum;
     return taps;
 }
 

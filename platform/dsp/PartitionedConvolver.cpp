@@ -11,8 +11,8 @@ namespace {
 
 typedef double Lane4 __attribute__((vector_size(32)));
 
-#define VELQAR_R8B_LOAD4(dst, p)                                                                              \
-    Lane4 dst;                                                                                                \
+#define VELQAR_R8B_LOAD4(dst, p)                                                                             \
+    Lane4 dst;                                                                                               \
     std::memcpy(&dst, (p), sizeof dst)
 
 // a = sum over the partitions of f[p] * x[p], bin by bin (n a multiple of 8).
@@ -48,8 +48,8 @@ void SumOfProducts(double* ar, double* ai, const double* const* fr, const double
 
 } // namespace
 
-PartitionedConvolver::PartitionedConvolver(const std::vector<double>& tapsRe, const std::vector<double>& tapsIm,
-                                           int partition)
+PartitionedConvolver::PartitionedConvolver(const std::vector<double>& tapsRe,
+                                           const std::vector<double>& tapsIm, int partition)
     : mFft(2 * partition), mPartition(partition) {
     const int size = 2 * partition;
     const int length = static_cast<int>(std::max(tapsRe.size(), tapsIm.size()));

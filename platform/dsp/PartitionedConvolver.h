@@ -39,14 +39,14 @@ private:
 
     ComplexFft mFft;
     int mPartition;
-    int mCount; // number of partitions
-    std::vector<double> mFilterRe, mFilterIm; // mCount spectra of 2P bins, scaled by 1/(2P)
+    int mCount;                                 // number of partitions
+    std::vector<double> mFilterRe, mFilterIm;   // mCount spectra of 2P bins, scaled by 1/(2P)
     std::vector<double> mSpectraRe, mSpectraIm; // ring of mCount input spectra
     int mNewest = 0;
     std::vector<const double*> mPartRe, mPartIm; // the filter spectra
     std::vector<const double*> mSlotRe, mSlotIm; // the input spectra, newest first (per block)
-    std::vector<double> mInRe, mInIm;     // previous block, then the block being filled
-    std::vector<double> mOutRe, mOutIm;   // the last block's outputs in the upper half
+    std::vector<double> mInRe, mInIm;            // previous block, then the block being filled
+    std::vector<double> mOutRe, mOutIm;          // the last block's outputs in the upper half
     int mFill = 0;
 };
 

@@ -58,8 +58,7 @@ TEST(KWeighting, FilterRunsTheDesign) {
     double peak = 0.0;
     for (int i = 0; i < 44100; ++i) {
         const double y = shelf.Process(std::sin(2.0 * std::numbers::pi * f * i / 44100.0));
-        if (i > 22050)
-            peak = std::max(peak, std::fabs(y));
+        if (i > 22050) peak = std::max(peak, std::fabs(y));
     }
     EXPECT_NEAR(peak, Gain(shelf, f, 44100.0), 2e-3);
     EXPECT_GT(peak, 1.4);

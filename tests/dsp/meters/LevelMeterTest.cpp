@@ -1,6 +1,6 @@
 #include "core/dsp/LevelMeter.h"
-#include "core/dsp/MainMeterFeed.h"
 #include "TestSignals.h"
+#include "core/dsp/MainMeterFeed.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,9 @@ TEST_P(MeterTable, ReadsTheExpectedLevel) {
     }
 }
 
-void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
+void PrintTo(const Row& r, std::ostream* os) {
+    *os << r.name;
+}
 
 const double kVuSine = std::pow(10.0, -18.0 / 20.0);
 const double kHalf = 20.0 * std::log10(0.5);
@@ -73,16 +75,18 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"rms full scale", LevelMeter::kRms, MainMeters::kInOut, 1000, 1, 1, 1, 0, kHalf, 0.02},
         Row{"rms left counts twice", LevelMeter::kRms, MainMeters::kInLeftRight, 1000, 1, 0, 1, 0, kSilent,
             0.02},
-        Row{"rms out l/r", LevelMeter::kRms, MainMeters::kOutLeftRight, 1000, 1, 0.5, 1, kHalf, 2 * kHalf, 0.02},
-        Row{"vu -18 dBFS", LevelMeter::kVu, MainMeters::kInOut, 1000, kVuSine, kVuSine, 4, 0, kHalf, 0.1},
-        Row{"ebu momentary", LevelMeter::kEbuMomentary, MainMeters::kInOut, 997, 0.1, 0.1, 1, -20, -20 + kHalf,
+        Row{"rms out l/r", LevelMeter::kRms, MainMeters::kOutLeftRight, 1000, 1, 0.5, 1, kHalf, 2 * kHalf,
             0.02},
-        Row{"ebu momentary one channel", LevelMeter::kEbuMomentary, MainMeters::kInOut, 997, 0.1, 0, 1, -23.01,
-            -23.01 + kHalf, 0.02},
+        Row{"vu -18 dBFS", LevelMeter::kVu, MainMeters::kInOut, 1000, kVuSine, kVuSine, 4, 0, kHalf, 0.1},
+        Row{"ebu momentary", LevelMeter::kEbuMomentary, MainMeters::kInOut, 997, 0.1, 0.1, 1, -20,
+            -20 + kHalf, 0.02},
+        Row{"ebu momentary one channel", LevelMeter::kEbuMomentary, MainMeters::kInOut, 997, 0.1, 0, 1,
+            -23.01, -23.01 + kHalf, 0.02},
         Row{"ebu short-term", LevelMeter::kEbuShortTerm, MainMeters::kInOut, 997, 0.1, 0.1, 3.5, -20,
             -20 + kHalf, 0.02},
         Row{"rms in m/s", LevelMeter::kRms, MainMeters::kInMidSide, 1000, 1, 1, 1, 0, kSilent, 0.02},
-        Row{"peak out m/s", LevelMeter::kPeak, MainMeters::kOutMidSide, 1000, 1, -1, 0.1, kSilent, kHalf, 0.1},
+        Row{"peak out m/s", LevelMeter::kPeak, MainMeters::kOutMidSide, 1000, 1, -1, 0.1, kSilent, kHalf,
+            0.1},
         Row{"off", LevelMeter::kPeak, MainMeters::kOff, 1000, 1, 1, 0.1, kSilent, kSilent, 0},
         Row{"unknown mode measures peaks", 9, MainMeters::kInOut, 1000, 1, 1, 0.1, 0, kHalf, 0.1}));
 
@@ -98,8 +102,7 @@ TEST(LevelMeter, ShortTermReadingMovesOnlyEveryTenthOfASecond) {
         noise = noise * 1664525u + 1013904223u;
         m.Process((noise >> 8) / 16777216.0 - 0.5, 0.0, LevelMeter::kBoth);
         if (m.Reading() != last) {
-            if (lastChange >= 0)
-                steps.push_back(i - lastChange);
+            if (lastChange >= 0) steps.push_back(i - lastChange);
             lastChange = i;
             last = m.Reading();
         }
@@ -183,7 +186,8 @@ TEST(LevelMeter, SetModeConfiguresTheModeTable) {
         int type, code;
         double offset;
     };
-    for (const Case c : {Case{0, 6, 0}, Case{1, 1, 3}, Case{2, 2, 0}, Case{3, 3, 0}, Case{4, 4, 18}, Case{7, 6, 0}}) {
+    for (const Case c :
+         {Case{0, 6, 0}, Case{1, 1, 3}, Case{2, 2, 0}, Case{3, 3, 0}, Case{4, 4, 18}, Case{7, 6, 0}}) {
         LevelMeter m;
         m.SetMode(c.type, 48000.0);
         EXPECT_EQ(m.MeterCode(), c.code);

@@ -22,7 +22,9 @@ double RunMatcher(LoudnessMatcher& m, Quad in, Quad out, long samples, long star
     return g;
 }
 
-double FromDb(double db) { return std::pow(10.0, db / 20.0); }
+double FromDb(double db) {
+    return std::pow(10.0, db / 20.0);
+}
 
 TEST(LoudnessMatcher, OffAppliesExactlyTheFixedGain) {
     LoudnessMatcher m;
@@ -48,7 +50,8 @@ TEST(LoudnessMatcher, MakesUpALevelDifferenceWithinTheLimit) {
     for (const Case c : {Case{0, -3, 3}, Case{-10, -4, -6}, Case{0, -20, 12}, Case{-20, 0, -12}}) {
         LoudnessMatcher m;
         m.Setup(LoudnessMatcher::kFast, 0, kFs, 12.0);
-        const double g = RunMatcher(m, Quad{FromDb(c.inDb)}, Quad{FromDb(c.outDb)}, static_cast<long>(2 * kFs));
+        const double g =
+            RunMatcher(m, Quad{FromDb(c.inDb)}, Quad{FromDb(c.outDb)}, static_cast<long>(2 * kFs));
         EXPECT_NEAR(m.MatchingGainDb(), c.expectDb, 1e-9) << c.inDb << " " << c.outDb;
         EXPECT_NEAR(g, FromDb(c.expectDb), 1e-9);
     }
@@ -75,8 +78,7 @@ long SettleTime(int mode) {
     for (long i = 0; i < static_cast<long>(60 * kFs); ++i) {
         m.Process(std::sin(0.1 * i), std::cos(0.1 * i), FromDb(-3) * std::sin(0.1 * i),
                   FromDb(-3) * std::cos(0.1 * i), true);
-        if (m.MatchingGainDb() >= 2.0)
-            return i;
+        if (m.MatchingGainDb() >= 2.0) return i;
     }
     return -1;
 }
@@ -102,8 +104,7 @@ TEST(LoudnessMatcher, DelayShiftsTheInputPowerByItsLength) {
         long first = -1;
         for (long i = 0; i < 1000 && first < 0; ++i) {
             m.Process(0.5, 0.5, 0.0, 0.0, true); // input only: +12 once the input power arrives
-            if (m.MatchingGainDb() != 0.0)
-                first = i;
+            if (m.MatchingGainDb() != 0.0) first = i;
         }
         EXPECT_EQ(first, delay);
     }

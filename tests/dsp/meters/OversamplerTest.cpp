@@ -23,7 +23,8 @@ std::vector<double> RunPair(Oversampler& os, const std::vector<double>& in, int 
     bool started = false;
     long oversampledSoFar = 0;
     for (std::size_t pos = 0; pos < in.size(); pos += static_cast<std::size_t>(block)) {
-        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), in.size() - pos));
+        const int n =
+            static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), in.size() - pos));
         const int count = os.UpConvert(0, in.data() + pos, n);
         EXPECT_GE(count, 0);
         if (bands)
@@ -113,8 +114,7 @@ TEST(Oversampler, OutOfBandToneFromTheBandsIsAttenuated130Db) {
                     for (int i = 0; i < n; ++i) buffer[i] = up[i] + Sine(tone, high, t0 + i);
                 });
             double alias = std::fmod(tone, fs);
-            if (alias > fs / 2.0)
-                alias = fs - alias;
+            if (alias > fs / 2.0) alias = fs - alias;
             EXPECT_LT(Db(Amplitude(out, out.size() - m, m, alias, fs)), -130.0) << fs << " " << factor;
         }
     }
@@ -130,8 +130,7 @@ TEST(Oversampler, BuildsConvertersForTheSelectableFactorsOnly) {
     EXPECT_GT(os.LatencyOf(2), 0);
     EXPECT_GT(os.LatencyOf(4), os.LatencyOf(2));
     EXPECT_EQ(os.LatencyOf(8), 0);
-    for (int ch = 0; ch < 2; ++ch)
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(os.OutputBuffer(ch)) % 64, 0u);
+    for (int ch = 0; ch < 2; ++ch) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(os.OutputBuffer(ch)) % 64, 0u);
     // Factors above 4 are ignored even when the maximum allows them.
     Oversampler big;
     big.Build(2, 256, 48000.0, 64, 4, 2, 2);

@@ -11,7 +11,9 @@ inline double Sine(double freq, double fs, long i, double amplitude = 1.0) {
     return amplitude * std::sin(2.0 * std::numbers::pi * freq * static_cast<double>(i) / fs);
 }
 
-inline double Db(double a) { return 20.0 * std::log10(std::max(a, 1e-300)); }
+inline double Db(double a) {
+    return 20.0 * std::log10(std::max(a, 1e-300));
+}
 
 // Amplitude of a component that fits a whole number of cycles into x[start, start + length).
 inline double Amplitude(const std::vector<double>& x, std::size_t start, std::size_t length, double freq,

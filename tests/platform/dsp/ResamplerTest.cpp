@@ -11,7 +11,9 @@ namespace {
 
 using r8b::CDSPResampler24_44k;
 
-double TransBandFor(double fs) { return fs > 44100.0 ? 10.0 : 3.0; }
+double TransBandFor(double fs) {
+    return fs > 44100.0 ? 10.0 : 3.0;
+}
 
 // Runs the whole signal through a converter in blocks of the given length and
 // returns everything it produced.
@@ -48,7 +50,9 @@ double Amplitude(const std::vector<double>& x, std::size_t start, std::size_t le
     return 2.0 * std::hypot(re, im) / static_cast<double>(length);
 }
 
-double Db(double a) { return 20.0 * std::log10(std::max(a, 1e-30)); }
+double Db(double a) {
+    return 20.0 * std::log10(std::max(a, 1e-30));
+}
 
 // Response of taps, evaluated on its own (no shared code with the design).
 double Response(const std::vector<double>& h, double f) {
@@ -66,7 +70,8 @@ TEST(KaiserLowpass, MeetsPassAndStopBands) {
         double pass, stop;
     };
     // First steps at 44.1 kHz (3 %) and 48 kHz (10 %), and a second step, at their higher rates.
-    for (const Case c : {Case{0.5 * 0.97 / 2.0, 0.25}, Case{0.5 * 0.90 / 2.0, 0.25}, Case{0.485 / 4.0, 1.5 / 4.0}}) {
+    for (const Case c :
+         {Case{0.5 * 0.97 / 2.0, 0.25}, Case{0.5 * 0.90 / 2.0, 0.25}, Case{0.485 / 4.0, 1.5 / 4.0}}) {
         const std::vector<double> h = r8b::DesignKaiserLowpass(c.pass, c.stop, 136.32, 4);
         ASSERT_EQ(h.size() % 4, 1u);
         for (std::size_t i = 0; i < h.size(); ++i) ASSERT_EQ(h[i], h[h.size() - 1 - i]);
@@ -124,10 +129,8 @@ TEST_P(ResamplerRates, ImagesOfAnUpConversionAre130DbDown) {
     const std::size_t start = out.size() - m * rc.factor;
     EXPECT_NEAR(Db(Amplitude(out, start, m * rc.factor, tone, high)), 0.0, 0.05);
     std::vector<double> images = {rc.fs - tone};
-    if (rc.factor == 4)
-        images.insert(images.end(), {2.0 * rc.fs - tone, rc.fs + tone});
-    for (const double f : images)
-        EXPECT_LT(Db(Amplitude(out, start, m * rc.factor, f, high)), -130.0) << f;
+    if (rc.factor == 4) images.insert(images.end(), {2.0 * rc.fs - tone, rc.fs + tone});
+    for (const double f : images) EXPECT_LT(Db(Amplitude(out, start, m * rc.factor, f, high)), -130.0) << f;
 }
 
 TEST_P(ResamplerRates, OutOfBandInputOfADownConversionIs130DbDown) {
@@ -135,14 +138,12 @@ TEST_P(ResamplerRates, OutOfBandInputOfADownConversionIs130DbDown) {
     const double high = rc.fs * rc.factor;
     const std::size_t m = static_cast<std::size_t>(rc.fs / 10.0);
     std::vector<double> tones = {rc.fs / 2.0 + 100.0, 0.7 * rc.fs, rc.fs - 10.0};
-    if (rc.factor == 4)
-        tones.insert(tones.end(), {1.3 * rc.fs, 1.9 * rc.fs});
+    if (rc.factor == 4) tones.insert(tones.end(), {1.3 * rc.fs, 1.9 * rc.fs});
     for (const double tone : tones) {
         CDSPResampler24_44k down(high, rc.fs, 512 * rc.factor, TransBandFor(rc.fs), 136.32);
         const std::vector<double> out = Convert(down, Sine(tone, high, 3 * m * rc.factor), 512 * rc.factor);
         double alias = std::fmod(tone, rc.fs);
-        if (alias > rc.fs / 2.0)
-            alias = rc.fs - alias;
+        if (alias > rc.fs / 2.0) alias = rc.fs - alias;
         EXPECT_LT(Db(Amplitude(out, out.size() - m, m, alias, rc.fs)), -130.0) << tone;
     }
 }

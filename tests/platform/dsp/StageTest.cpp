@@ -29,7 +29,8 @@ std::vector<double> RunStage(HalfRateStage& stage, const std::vector<double>& in
     const int blocks[] = {1, 7, 64, 3, 333, 2, 700};
     std::size_t pos = 0;
     for (int b = 0; pos < in.size(); ++b) {
-        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(blocks[b % 7]), in.size() - pos));
+        const int n =
+            static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(blocks[b % 7]), in.size() - pos));
         const int m = stage.Process(in.data() + pos, n, buffer.data());
         out.insert(out.end(), buffer.begin(), buffer.begin() + m);
         pos += static_cast<std::size_t>(n);
@@ -40,7 +41,8 @@ std::vector<double> RunStage(HalfRateStage& stage, const std::vector<double>& in
 TEST(HalfRateStages, FrequencyDomainStepsEqualTheDirectForm) {
     const std::vector<double> in = Noise(6000);
     for (const double transBand : {3.0, 10.0}) {
-        const std::vector<double> taps = DesignKaiserLowpass(0.5 * (1.0 - transBand / 100.0) / 2.0, 0.25, 136.32);
+        const std::vector<double> taps =
+            DesignKaiserLowpass(0.5 * (1.0 - transBand / 100.0) / 2.0, 0.25, 136.32);
         for (const int partition : {32, 64}) {
             Interpolator2x directUp(taps);
             BlockInterpolator2x blockUp(taps, partition);
@@ -71,8 +73,7 @@ TEST(HalfRateStages, DirectFormIsTheFilterAligned) {
         double s = 0.0;
         for (std::size_t k = 0; k < taps.size(); ++k) {
             const long i = t - static_cast<long>(k);
-            if (i >= 0 && i < static_cast<long>(x.size()))
-                s += taps[k] * x[static_cast<std::size_t>(i)];
+            if (i >= 0 && i < static_cast<long>(x.size())) s += taps[k] * x[static_cast<std::size_t>(i)];
         }
         return s;
     };
