@@ -159,14 +159,16 @@ double* CMFFT::Buffer(int id) {
 void CMFFT::Process(const double* const* inputs, double* const* outputs, int frames) {
     if (frames <= 0) return;
     if (inputs != nullptr && outputs != nullptr)
-        CopyChannelBuffers(inputs, outputs, std::min(inputChannels_, outputChannels_), frames);
+        CProcessorChain::CopyChannelBuffers(inputs, outputs, std::min(inputChannels_, outputChannels_),
+                                            frames);
     Analyse(inputs, frames, bandMode_ != 0);
 }
 
 void CMFFT::ProcessSpectrumOnly(const double* const* inputs, double* const* outputs, int frames) {
     if (frames <= 0) return;
     if (inputs != nullptr && outputs != nullptr)
-        CopyChannelBuffers(inputs, outputs, std::min(inputChannels_, outputChannels_), frames);
+        CProcessorChain::CopyChannelBuffers(inputs, outputs, std::min(inputChannels_, outputChannels_),
+                                            frames);
     Analyse(inputs, frames, false);
 }
 

@@ -245,7 +245,8 @@ void CMFFT1::CountFrame() {
 void CMFFT1::Process(const double* const* inputs, double* const* outputs, int frames) {
     if (frames <= 0) return;
     if (inputs != nullptr && outputs != nullptr)
-        CopyChannelBuffers(inputs, outputs, std::min(inputChannels_, outputChannels_), frames);
+        CProcessorChain::CopyChannelBuffers(inputs, outputs, std::min(inputChannels_, outputChannels_),
+                                            frames);
     for (int f = 0; f < frames; ++f) {
         history_[static_cast<std::size_t>(n_ + position_)] = AnalysedSample(inputs, f);
         if (++position_ < n_) continue;

@@ -7,7 +7,8 @@ double sinc(double x) {
     return std::abs(x) < 1e-14 ? 1.0 : std::sin(x) / x;
 }
 
-void CopyChannelBuffers(const double* const* inputs, double* const* outputs, int count, int frames) {
+void CProcessorChain::CopyChannelBuffers(const double* const* inputs, double* const* outputs, int count,
+                                         int frames) {
     if (inputs == nullptr || outputs == nullptr || frames <= 0) return;
     for (int c = 0; c < count; ++c) {
         if (inputs[c] != nullptr && outputs[c] != nullptr && inputs[c] != outputs[c])

@@ -8,9 +8,6 @@
 // sin(x) / x, and 1 where |x| < 1e-14.
 double sinc(double x);
 
-// Copies channel c of inputs to channel c of outputs for c < count, skipping missing channels.
-void CopyChannelBuffers(const double* const* inputs, double* const* outputs, int count, int frames);
-
 // Runs a list of processors on one block after another; owns the processors.
 //
 // Process copies the input into work arrays (one per input channel of the chain), runs every enabled
@@ -29,6 +26,10 @@ public:
     // there; null when the chain is empty.
     CPluginProcessor* ProcessorAt(int index);
     int Count() const { return static_cast<int>(processors_.size()); }
+
+    // Copies channel c of inputs to channel c of outputs for c < count, skipping missing channels.
+    static void CopyChannelBuffers(const double* const* inputs, double* const* outputs, int count,
+                                   int frames);
 
     // Stores the channel counts and the rate and passes them to every processor in order.
     void SetUp(int inputs, int outputs, double sampleRate);
