@@ -63,12 +63,15 @@ void BandProcessor::Prepare(double fs) {
 
     mDisplayRead.store(0, std::memory_order_release);
     mSmoother.Clear();
+    mStaticSettled = false;
 }
 
 void BandProcessor::Configure(double thresholdDb, double ratio, double attackMs, double releaseMs,
                               double rangeDb, int type, double freq, double q, double gainDb) {
     mType.Set(type);
     mRunType = type;
+    mRunCut = IsCutType(type);
+    mStaticSettled = false;
 
     const double fs = mFs;
     const double smooth = std::pow(10.0, -freq / fs);
@@ -122,9 +125,16 @@ void BandProcessor::ResetMeters() noexcept {
     mReductionHold.Clear();
 }
 
-void BandProcessor::ResetState() noexcept { ResetMeters(); }
+void BandProcessor::ResetState() noexcept {
+    ResetMeters();
+}
 
 void BandProcessor::ComputeGain(double x, bool bypass) noexcept {
+    RunGainComputer(x, bypass);
+}
+
+// Inlined into the band step: it sits on the path from the detector to the filter.
+[[gnu::always_inline]] inline void BandProcessor::RunGainComputer(double x, bool bypass) noexcept {
     mLastLevel.Set(x);
 
     const double target = x > mThreshold ? std::exp(std::log(x) * mSlopeExponent) * mKneeFactor : 1.0;
@@ -140,14 +150,14 @@ void BandProcessor::ComputeGain(double x, bool bypass) noexcept {
     mGain = g;
 
     const double ax = std::fabs(x);
-    if (ax > mDetectorMax.Get())
-        mDetectorMax.Set(ax);
+    if (ax > mDetectorMax.Get()) mDetectorMax.Set(ax);
     const double e = mDetectorMeter.Get();
     const double eNew = ax > e ? ax : (e - ax) * mDetectorRelease + ax;
     mDetectorMeter.Set(eNew);
 
     const double p = mGainPeak.Get();
-    mGainPeak.Set(mRatio < 1.0 ? std::max(p, g) : std::min(p, g));
+    const double pNew = mRatio < 1.0 ? std::max(p, g) : std::min(p, g);
+    if (pNew != p) mGainPeak.Set(pNew);
     const double m = mReductionMeter.Get();
     const double mNew = m > g ? g : m * mReductionRise;
     mReductionMeter.Set(mNew);
@@ -158,8 +168,10 @@ void BandProcessor::ComputeGain(double x, bool bypass) noexcept {
     mGainShared.Set(g);
 }
 
-void BandProcessor::ProcessSample(double inA, double inB, double detA, double detB, int channelMode,
-                                  bool isStatic, bool soloListen, bool detectorFilter) noexcept {
+BandProcessor::Output BandProcessor::ProcessSampleFull(double inA, double inB, double detA, double detB,
+                                                       int channelMode, bool isStatic, bool soloListen,
+                                                       bool detectorFilter) noexcept {
+    mStaticSettled = false;
     const bool cut = IsCutType(mRunType);
     const bool bandStatic = cut || isStatic;
     const bool midSide = channelMode == kMid || channelMode == kSide;
@@ -195,18 +207,16 @@ void BandProcessor::ProcessSample(double inA, double inB, double detA, double de
             b = mAudio[0].ApplyGain(b, mStaticGain, true);
         } else {
             const double h = mSmoother.Process(mStaticGain);
-            a = mAudio[0].ApplyGain(a, h, true);
-            b = mAudio[1].ProcessWith(b, mAudio[0], true);
+            mAudio[0].ApplyGainPair(a, mAudio[1], b, h);
+            mStaticSettled = mSmoother.SettledAt(mStaticGain) && mAudio[0].ReadyFor(h);
         }
     } else {
         double level;
         if (onlyA) {
-            if (detectorFilter)
-                da = mDetector[0].Process(da);
+            if (detectorFilter) da = mDetector[0].Process(da);
             level = std::fabs(da);
         } else if (onlyB) {
-            if (detectorFilter)
-                db = mDetector[1].Process(db);
+            if (detectorFilter) db = mDetector[1].Process(db);
             level = std::fabs(db);
         } else {
             if (detectorFilter) {
@@ -215,15 +225,14 @@ void BandProcessor::ProcessSample(double inA, double inB, double detA, double de
             }
             level = std::max(std::fabs(da), std::fabs(db));
         }
-        ComputeGain(level, false);
+        RunGainComputer(level, false);
         const double h = mSmoother.Process(mStaticGain * mGain);
         if (onlyA) {
             a = mAudio[0].ApplyGain(a, h, true);
         } else if (onlyB) {
             b = mAudio[0].ApplyGain(b, h, true);
         } else {
-            a = mAudio[0].ApplyGain(a, h, true);
-            b = mAudio[1].ProcessWith(b, mAudio[0], true);
+            mAudio[0].ApplyGainPair(a, mAudio[1], b, h);
         }
     }
 
@@ -245,4 +254,5 @@ void BandProcessor::ProcessSample(double inA, double inB, double detA, double de
     }
     mOutA = outA;
     mOutB = outB;
+    return {outA, outB};
 }

@@ -51,9 +51,32 @@ public:
     void Configure(double thresholdDb, double ratio, double attackMs, double releaseMs, double rangeDb,
                    int type, double freq, double q, double gainDb);
 
-    // One sample at the processing rate. The results are OutputA()/OutputB().
-    void ProcessSample(double inA, double inB, double detA, double detB, int channelMode, bool isStatic,
-                       bool soloListen, bool detectorFilter) noexcept;
+    struct Output {
+        double a, b;
+    };
+
+    // One sample at the processing rate. The results are stored as
+    // OutputA()/OutputB() and also returned.
+    Output ProcessSample(double inA, double inB, double detA, double detB, int channelMode, bool isStatic,
+                         bool soloListen, bool detectorFilter) noexcept {
+        // Two common cases on both channels, with exactly the arithmetic of
+        // the full step: a cut band, and a static shelf or peak band whose
+        // smoothed gain has settled (its filter no longer changes).
+        if (channelMode == kAll && !soloListen) {
+            if (mRunCut) {
+                mOutA = mCascade[0].Process(inA);
+                mOutB = mCascade[1].Process(inB);
+                return {mOutA, mOutB};
+            }
+            if (isStatic && mStaticSettled) {
+                mAudio[0].FilterPairReady(inA, mAudio[1], inB);
+                mOutA = inA;
+                mOutB = inB;
+                return {inA, inB};
+            }
+        }
+        return ProcessSampleFull(inA, inB, detA, detB, channelMode, isStatic, soloListen, detectorFilter);
+    }
 
     // Gain computer and band meters for one detector level.
     void ComputeGain(double level, bool bypass) noexcept;
@@ -106,6 +129,9 @@ public:
 
 private:
     void ResetMeters() noexcept;
+    void RunGainComputer(double level, bool bypass) noexcept;
+    Output ProcessSampleFull(double inA, double inB, double detA, double detB, int channelMode, bool isStatic,
+                             bool soloListen, bool detectorFilter) noexcept;
 
     // Gain computer (the gain below the threshold is always 1).
     double mSlopeExponent = 0.0; // 1/R - 1
@@ -140,5 +166,7 @@ private:
     GainSmoother mSmoother;
     SharedValue<int> mType{0};
     int mRunType = 0;
+    bool mRunCut = false;        // the configured type is a cut
+    bool mStaticSettled = false; // static All step: smoother and filter settled
     double mOutA = 0.0, mOutB = 0.0;
 };

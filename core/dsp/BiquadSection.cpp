@@ -50,8 +50,7 @@ CoefficientSet NyquistGainPeak(double g0, double g, double gb, double w0, double
         const double G11 = std::fabs(gg - g12);
         const double F01 = std::fabs(gb2 - g0 * g1);
         const double F11 = std::fabs(gb2 - g12);
-        if (F <= 0.0 || G00 <= 0.0 || F11 <= 0.0)
-            return false;
+        if (F <= 0.0 || G00 <= 0.0 || F11 <= 0.0) return false;
         const double t = std::tan(w0 / 2.0);
         const double W2 = std::sqrt(G11 / G00) * t * t;
         const double DW = (1.0 + std::sqrt(F00 / F11) * W2) * std::tan(dw / 2.0);
@@ -59,8 +58,7 @@ CoefficientSet NyquistGainPeak(double g0, double g, double gb, double w0, double
         const double D = 2.0 * W2 * (G01 - std::sqrt(G00 * G11));
         const double ra = (C + D) / F;
         const double rb = (gg * C + gb2 * D) / F;
-        if (!(ra >= 0.0) || !(rb >= 0.0))
-            return false;
+        if (!(ra >= 0.0) || !(rb >= 0.0)) return false;
         const double A = std::sqrt(ra);
         const double B = std::sqrt(rb);
         const double n = 1.0 + W2 + A;
@@ -74,14 +72,13 @@ CoefficientSet NyquistGainPeak(double g0, double g, double gb, double w0, double
                std::isfinite(c.a2);
     };
     const double d = w0 * w0 - kPi * kPi;
-    const double g1 = std::sqrt((g0 * g0 * d * d + g * g * kPi * kPi * dw * dw) / (d * d + kPi * kPi * dw * dw));
+    const double g1 =
+        std::sqrt((g0 * g0 * d * d + g * g * kPi * kPi * dw * dw) / (d * d + kPi * kPi * dw * dw));
     const bool between = (g0 <= g1 && g1 < gb) || (gb < g1 && g1 <= g0);
     CoefficientSet c;
-    if (between && design(g1, c))
-        return c;
+    if (between && design(g1, c)) return c;
     c = {};
-    if (design(g0, c))
-        return c;
+    if (design(g0, c)) return c;
     return {1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
 }
 
@@ -155,8 +152,8 @@ CoefficientSet MatchedDesign(int kind, double f, double gainDb, double q, double
 } // namespace
 
 void BiquadSection::Reset() noexcept {
-    mX1 = mX2 = mLastIn = 0.0;
-    mY1 = mY2 = mLastOut = 0.0;
+    mX1 = mX2 = 0.0;
+    mY1 = mY2 = 0.0;
     mB0 = mB1 = mB2 = mA1 = mA2 = 0.0;
     mRunKind = 0;
     mKind.Set(0);
@@ -234,8 +231,7 @@ void BiquadSection::Design(int kind, double f, double gainDb, double q, double f
         const double dw = 2.0 * std::atan(std::sin(w0 / 2.0) / qc);
         if (kind == kPeakingNyquist) {
             double g = gainDb;
-            if (std::fabs(g) < 0.001)
-                g = g < 0.0 ? -0.001 : 0.001;
+            if (std::fabs(g) < 0.001) g = g < 0.0 ? -0.001 : 0.001;
             const double G = std::pow(10.0, g / 20.0);
             c = NyquistGainPeak(1.0, G, std::sqrt((G * G + 1.0) / 2.0), w0, dw);
         } else if (kind == kBandPassNyquist) {

@@ -51,20 +51,18 @@ public:
     void Design(int kind, double freq, double gainDb, double q, double fs) noexcept;
 
     // One step of the difference equation at the section's own rate.
-    double Step(double x) noexcept {
+    [[gnu::always_inline]] double Step(double x) noexcept {
         const double xin = x + 1e-24;
         const double y = mB0 * xin + mB1 * mX1 + mB2 * mX2 - mA1 * mY1 - mA2 * mY2 + 1e-24;
         mX2 = mX1;
         mX1 = xin;
-        mLastIn = xin;
         mY2 = mY1;
         mY1 = y;
-        mLastOut = y;
         return y;
     }
 
     // One sample at the processing rate: the half-angle kinds step twice.
-    double Process(double x) noexcept {
+    [[gnu::always_inline]] double Process(double x) noexcept {
         if (mRunKind == kLowPassHalfAngle) {
             const double y = Step(x);
             Step(1e-24);
@@ -84,13 +82,14 @@ public:
     void RefreshDisplayCopy() noexcept { mDisplay.Store(mRaw.Load()); }
     // Normalised coefficients (divided by a0): b0, b1, b2, a1, a2.
     CoefficientSet Normalised() const noexcept { return {mB0, mB1, mB2, 1.0, mA1, mA2}; }
-    double LastInput() const noexcept { return mLastIn; }
-    double LastOutput() const noexcept { return mLastOut; }
+    // The last input (with its offset) and output of Step: the newest state values.
+    double LastInput() const noexcept { return mX1; }
+    double LastOutput() const noexcept { return mY1; }
 
 private:
-    // State.
-    double mX1 = 0.0, mX2 = 0.0, mLastIn = 0.0;
-    double mY1 = 0.0, mY2 = 0.0, mLastOut = 0.0;
+    // State: the two previous inputs and outputs.
+    double mX1 = 0.0, mX2 = 0.0;
+    double mY1 = 0.0, mY2 = 0.0;
     // Normalised coefficients (a0/a0 is always 1).
     double mB0 = 0.0, mB1 = 0.0, mB2 = 0.0, mA1 = 0.0, mA2 = 0.0;
     int mRunKind = 0;

@@ -4,60 +4,12 @@
 
 void DynamicSection::Prepare(double fs) noexcept {
     mFs = fs;
-    mX1 = mX2 = mLastOutOffset = mY1 = mY2 = mLastOut = 0.0;
-}
-
-CoefficientSet DynamicSection::Derive(double mode, double alpha, double cosW0, double A) noexcept {
-    CoefficientSet c;
-    if (mode == 0.0 || mode == 2.0) {
-        const double sa = 2.0 * std::sqrt(A) * alpha;
-        if (mode == 0.0) { // low shelf
-            c.b0 = A * ((A + 1.0) - (A - 1.0) * cosW0 + sa);
-            c.b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * cosW0);
-            c.b2 = A * ((A + 1.0) - (A - 1.0) * cosW0 - sa);
-            c.a0 = (A + 1.0) + (A - 1.0) * cosW0 + sa;
-            c.a1 = -2.0 * ((A - 1.0) + (A + 1.0) * cosW0);
-            c.a2 = (A + 1.0) + (A - 1.0) * cosW0 - sa;
-        } else { // high shelf
-            c.b0 = A * ((A + 1.0) + (A - 1.0) * cosW0 + sa);
-            c.b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cosW0);
-            c.b2 = A * ((A + 1.0) + (A - 1.0) * cosW0 - sa);
-            c.a0 = (A + 1.0) - (A - 1.0) * cosW0 + sa;
-            c.a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cosW0);
-            c.a2 = (A + 1.0) - (A - 1.0) * cosW0 - sa;
-        }
-    } else if (mode == 1.0) { // peaking
-        c.b0 = 1.0 + alpha * A;
-        c.b1 = -2.0 * cosW0;
-        c.b2 = 1.0 - alpha * A;
-        c.a0 = 1.0 + alpha / A;
-        c.a1 = -2.0 * cosW0;
-        c.a2 = 1.0 - alpha / A;
-    } else if (mode == 3.0 || mode == 4.0) { // high-pass
-        c.b0 = (1.0 + cosW0) / 2.0;
-        c.b1 = -(1.0 + cosW0);
-        c.b2 = c.b0;
-        c.a0 = 1.0 + alpha;
-        c.a1 = -2.0 * cosW0;
-        c.a2 = 1.0 - alpha;
-    } else if (mode == 5.0 || mode == 6.0) { // low-pass
-        c.b0 = (1.0 - cosW0) / 2.0;
-        c.b1 = 1.0 - cosW0;
-        c.b2 = c.b0;
-        c.a0 = 1.0 + alpha;
-        c.a1 = -2.0 * cosW0;
-        c.a2 = 1.0 - alpha;
-    } else { // no such mode: pass the signal unchanged
-        c.b0 = 1.0;
-        c.a0 = 1.0;
-    }
-    return c;
+    mX1 = mX2 = mY1 = mY2 = 0.0;
 }
 
 void DynamicSection::Design(double mode, double freq, double q, double gainDb, double rangeDb) noexcept {
     freq = std::clamp(freq, 1.0, 20000.0);
-    if (q <= 0.1)
-        q = 0.1;
+    if (q <= 0.1) q = 0.1;
     mFreq = freq;
     mQ = q;
     mGainDb = gainDb;
@@ -76,25 +28,19 @@ void DynamicSection::Design(double mode, double freq, double q, double gainDb, d
     mKeyValid = false;
 }
 
-void DynamicSection::SetWorkingAmplitude(double A) noexcept {
-    if (mDesignChanged || !mWorkSet) {
-        mWorkAlpha = mAlpha;
-        mWorkCos = mCos;
-        mWorkMode = mMode;
-        mWorkA = A;
-        mWorkPublished.Store({mWorkAlpha, mWorkCos, mWorkMode, mWorkA, 1.0});
-        mDesignChanged = false;
-        mWorkSet = true;
-    } else {
-        mWorkA = A;
-        mWorkPublished.StoreOne(3, A);
-    }
-    mWorkCurrent = false;
+void DynamicSection::PublishDesign(double A) noexcept {
+    mWorkAlpha = mAlpha;
+    mWorkCos = mCos;
+    mWorkMode = mMode;
+    mWorkShape = ShapeOf(mMode);
+    mWorkA = A;
+    mWorkPublished.Store({mWorkAlpha, mWorkCos, mWorkMode, mWorkA, 1.0});
+    mDesignChanged = false;
+    mWorkSet = true;
 }
 
 void DynamicSection::SetGainDb(double gainDb) noexcept {
-    if (gainDb != 0.0 && std::fabs(gainDb) < 0.1)
-        gainDb = gainDb < 0.0 ? -0.1 : 0.1;
+    if (gainDb != 0.0 && std::fabs(gainDb) < 0.1) gainDb = gainDb < 0.0 ? -0.1 : 0.1;
     SetWorkingAmplitude(std::exp(gainDb * kDbToAmplitude));
     mKeyValid = false;
     UpdateWorkingSet();
@@ -102,7 +48,6 @@ void DynamicSection::SetGainDb(double gainDb) noexcept {
 
 CoefficientSet DynamicSection::WorkingSet() const noexcept {
     const auto v = mWorkPublished.Load();
-    if (v[4] == 0.0)
-        return {};
+    if (v[4] == 0.0) return {};
     return Derive(v[2], v[0], v[1], v[3]);
 }

@@ -33,14 +33,13 @@ public:
 
     // Re-derives the working set for the linear gain g (amplitude A = sqrt(g))
     // and, when run is set, filters one sample with it. Returns 0 when run is clear.
-    double ApplyGain(double x, double g, bool run) noexcept {
+    [[gnu::always_inline]] double ApplyGain(double x, double g, bool run) noexcept {
         if (!(mKeyValid && g == mKeyGain)) {
             SetWorkingAmplitude(std::sqrt(g));
             mKeyGain = g;
             mKeyValid = true;
         }
-        if (!run)
-            return 0.0;
+        if (!run) return 0.0;
         UpdateWorkingSet();
         return Filter(x, mWork);
     }
@@ -48,10 +47,33 @@ public:
     // Filters one sample with another section's working set and this
     // section's state. Returns 0 when run is clear.
     double ProcessWith(double x, DynamicSection& other, bool run) noexcept {
-        if (!run)
-            return 0.0;
+        if (!run) return 0.0;
         other.UpdateWorkingSet();
         return Filter(x, other.mWork);
+    }
+
+    // ApplyGain(a, g, true) on this section followed by ProcessWith(b, *this,
+    // true) on the other: both channels with one look at the coefficients.
+    [[gnu::always_inline]] void ApplyGainPair(double& a, DynamicSection& other, double& b,
+                                              double g) noexcept {
+        if (!(mKeyValid && g == mKeyGain)) {
+            SetWorkingAmplitude(std::sqrt(g));
+            mKeyGain = g;
+            mKeyValid = true;
+        }
+        UpdateWorkingSet();
+        const CoefficientSet c = mWork;
+        a = Filter(a, c);
+        b = other.Filter(b, c);
+    }
+
+    // True when ApplyGain(x, g, true) would filter with the current working
+    // set unchanged; FilterPairReady may then stand in for ApplyGainPair.
+    bool ReadyFor(double g) const noexcept { return mKeyValid && g == mKeyGain && mWorkCurrent; }
+    [[gnu::always_inline]] void FilterPairReady(double& a, DynamicSection& other, double& b) noexcept {
+        const CoefficientSet c = mWork;
+        a = Filter(a, c);
+        b = other.Filter(b, c);
     }
 
     // Re-derives the working set for a gain in dB (gains of magnitude below
@@ -66,35 +88,56 @@ public:
     double Frequency() const noexcept { return mFreq; }
     double Q() const noexcept { return mQ; }
     double GainDb() const noexcept { return mGainDb; }
-    double LastOutput() const noexcept { return mLastOut; }
+    // The last output of the filter (the newest output state).
+    double LastOutput() const noexcept { return mY1; }
 
     // The cookbook design of a mode for a given alpha, cos(w0) and shelf amplitude A.
-    static CoefficientSet Derive(double mode, double alpha, double cosW0, double A) noexcept;
+    static CoefficientSet Derive(double mode, double alpha, double cosW0, double A) noexcept {
+        return DeriveShape(ShapeOf(mode), alpha, cosW0, A);
+    }
 
 private:
-    double Filter(double x, const CoefficientSet& c) noexcept {
+    enum Shape : int { kLowShelf, kPeaking, kHighShelf, kHighPass, kLowPass, kUnity };
+    static Shape ShapeOf(double mode) noexcept {
+        if (mode == 0.0) return kLowShelf;
+        if (mode == 1.0) return kPeaking;
+        if (mode == 2.0) return kHighShelf;
+        if (mode == 3.0 || mode == 4.0) return kHighPass;
+        if (mode == 5.0 || mode == 6.0) return kLowPass;
+        return kUnity;
+    }
+    static CoefficientSet DeriveShape(Shape shape, double alpha, double cosW0, double A) noexcept;
+
+    [[gnu::always_inline]] double Filter(double x, const CoefficientSet& c) noexcept {
         const double xin = x + 1e-24;
         const double y = (c.b0 * xin + c.b1 * mX1 + c.b2 * mX2 - c.a1 * mY1 - c.a2 * mY2) / c.a0;
         mX2 = mX1;
         mX1 = xin;
         mY2 = mY1;
         mY1 = y;
-        mLastOutOffset = y + 1e-24;
-        mLastOut = y;
         return y;
     }
 
-    void UpdateWorkingSet() noexcept {
+    [[gnu::always_inline]] void UpdateWorkingSet() noexcept {
         if (!mWorkCurrent) {
-            mWork = Derive(mWorkMode, mWorkAlpha, mWorkCos, mWorkA);
+            mWork = DeriveShape(mWorkShape, mWorkAlpha, mWorkCos, mWorkA);
             mWorkCurrent = true;
         }
     }
 
-    void SetWorkingAmplitude(double A) noexcept;
+    [[gnu::always_inline]] void SetWorkingAmplitude(double A) noexcept {
+        if (mDesignChanged || !mWorkSet) {
+            PublishDesign(A);
+        } else {
+            mWorkA = A;
+            mWorkPublished.StoreOne(3, A);
+        }
+        mWorkCurrent = false;
+    }
+    void PublishDesign(double A) noexcept;
 
-    // State.
-    double mX1 = 0.0, mX2 = 0.0, mLastOutOffset = 0.0, mY1 = 0.0, mY2 = 0.0, mLastOut = 0.0;
+    // State: the two previous inputs (with their offset) and outputs.
+    double mX1 = 0.0, mX2 = 0.0, mY1 = 0.0, mY2 = 0.0;
     double mFs = 44100.0;
     // Last design.
     double mAlpha = 0.0, mCos = 0.0, mMode = 0.0;
@@ -102,6 +145,7 @@ private:
 
     // Working set: the values it was derived from, and the coefficients.
     double mWorkAlpha = 0.0, mWorkCos = 0.0, mWorkMode = 0.0, mWorkA = 0.0;
+    Shape mWorkShape = kLowShelf;
     bool mWorkSet = false;      // the working set has been derived at least once
     bool mWorkCurrent = false;  // mWork matches the values above
     bool mDesignChanged = true; // the published values lag behind the design
@@ -114,3 +158,59 @@ private:
     SharedCoefficientSet mStatic;
     SharedCoefficientSet mRange;
 };
+
+[[gnu::always_inline]] inline CoefficientSet DynamicSection::DeriveShape(Shape shape, double alpha,
+                                                                         double cosW0, double A) noexcept {
+    CoefficientSet c;
+    switch (shape) {
+    case kLowShelf: {
+        const double sa = 2.0 * std::sqrt(A) * alpha;
+        c.b0 = A * ((A + 1.0) - (A - 1.0) * cosW0 + sa);
+        c.b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * cosW0);
+        c.b2 = A * ((A + 1.0) - (A - 1.0) * cosW0 - sa);
+        c.a0 = (A + 1.0) + (A - 1.0) * cosW0 + sa;
+        c.a1 = -2.0 * ((A - 1.0) + (A + 1.0) * cosW0);
+        c.a2 = (A + 1.0) + (A - 1.0) * cosW0 - sa;
+        break;
+    }
+    case kHighShelf: {
+        const double sa = 2.0 * std::sqrt(A) * alpha;
+        c.b0 = A * ((A + 1.0) + (A - 1.0) * cosW0 + sa);
+        c.b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cosW0);
+        c.b2 = A * ((A + 1.0) + (A - 1.0) * cosW0 - sa);
+        c.a0 = (A + 1.0) - (A - 1.0) * cosW0 + sa;
+        c.a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cosW0);
+        c.a2 = (A + 1.0) - (A - 1.0) * cosW0 - sa;
+        break;
+    }
+    case kPeaking:
+        c.b0 = 1.0 + alpha * A;
+        c.b1 = -2.0 * cosW0;
+        c.b2 = 1.0 - alpha * A;
+        c.a0 = 1.0 + alpha / A;
+        c.a1 = -2.0 * cosW0;
+        c.a2 = 1.0 - alpha / A;
+        break;
+    case kHighPass:
+        c.b0 = (1.0 + cosW0) / 2.0;
+        c.b1 = -(1.0 + cosW0);
+        c.b2 = c.b0;
+        c.a0 = 1.0 + alpha;
+        c.a1 = -2.0 * cosW0;
+        c.a2 = 1.0 - alpha;
+        break;
+    case kLowPass:
+        c.b0 = (1.0 - cosW0) / 2.0;
+        c.b1 = 1.0 - cosW0;
+        c.b2 = c.b0;
+        c.a0 = 1.0 + alpha;
+        c.a1 = -2.0 * cosW0;
+        c.a2 = 1.0 - alpha;
+        break;
+    default: // no such mode: pass the signal unchanged
+        c.b0 = 1.0;
+        c.a0 = 1.0;
+        break;
+    }
+    return c;
+}

@@ -5,8 +5,7 @@
 #include <numbers>
 
 int OversamplingFactor(int modeIndex) noexcept {
-    if (modeIndex < 0 || modeIndex > 8)
-        return 1;
+    if (modeIndex < 0 || modeIndex > 8) return 1;
     return 1 << modeIndex;
 }
 
@@ -26,8 +25,7 @@ double BiquadMagnitudeDb(BiquadSection& section, double f, double fs) noexcept {
         return 0.0;
     }
     const int kind = section.GetKind();
-    if (kind == BiquadSection::kLowPassHalfAngle || kind == BiquadSection::kLowPass1HalfAngle)
-        f = f / 2.0;
+    if (kind == BiquadSection::kLowPassHalfAngle || kind == BiquadSection::kLowPass1HalfAngle) f = f / 2.0;
     return CoefficientSetMagnitudeDb(section.DisplayCopy(), f, fs);
 }
 
@@ -35,7 +33,8 @@ double CascadeMagnitudeDb(SectionCascade& cascade, double f, double fs) noexcept
     const int k = cascade.Slope();
     const int n = SectionCascade::RunCount(k);
     double sum = 0.0;
-    for (int i = 0; i < n; ++i) sum += BiquadMagnitudeDb(cascade.Section(SectionCascade::RunSection(k, i)), f, fs);
+    for (int i = 0; i < n; ++i)
+        sum += BiquadMagnitudeDb(cascade.Section(SectionCascade::RunSection(k, i)), f, fs);
     return sum;
 }
 
@@ -68,20 +67,16 @@ double EvaluateEqResponse(const EqResponseSource& src, int command, double freq,
         command == kResponseCurve || command == kResponseRangeStart || command == kResponseRangeEnd;
 
     if (band >= 0) {
-        if (band > 7 || !takesPart(band) || !curveCommand)
-            return 0.0;
+        if (band > 7 || !takesPart(band) || !curveCommand) return 0.0;
         BandProcessor& d = src.displayBands[static_cast<std::size_t>(band)];
-        if (BandProcessor::IsCutType(d.GetType()))
-            return CascadeMagnitudeDb(d.Cascade(0), freq, fs);
+        if (BandProcessor::IsCutType(d.GetType())) return CascadeMagnitudeDb(d.Cascade(0), freq, fs);
         return BiquadMagnitudeDb(d.DetectorFilter(0), freq, fs);
     }
-    if (band != -1)
-        return 0.0;
+    if (band != -1) return 0.0;
 
     double sum = 0.0;
     for (int b = 0; b < 8; ++b) {
-        if (!takesPart(b))
-            continue;
+        if (!takesPart(b)) continue;
         const auto i = static_cast<std::size_t>(b);
         BandProcessor& a = src.audioBands[i];
         BandProcessor& d = src.displayBands[i];
@@ -90,10 +85,8 @@ double EvaluateEqResponse(const EqResponseSource& src, int command, double freq,
 
         if (freq < 0.0) {
             if (BandProcessor::IsCutType(src.type[i])) {
-                if (audioCut)
-                    CascadeMagnitudeDb(a.Cascade(0), freq, fs);
-                if (displayCut)
-                    CascadeMagnitudeDb(d.Cascade(0), freq, fs);
+                if (audioCut) CascadeMagnitudeDb(a.Cascade(0), freq, fs);
+                if (displayCut) CascadeMagnitudeDb(d.Cascade(0), freq, fs);
             } else if (displayCut) {
                 CascadeMagnitudeDb(d.Cascade(0), freq, fs);
             } else {
@@ -101,8 +94,7 @@ double EvaluateEqResponse(const EqResponseSource& src, int command, double freq,
             }
             continue;
         }
-        if (src.channel[i] != channelKey && src.channel[i] != 0)
-            continue;
+        if (src.channel[i] != channelKey && src.channel[i] != 0) continue;
 
         switch (command) {
         case kResponseCurve:

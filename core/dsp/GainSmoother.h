@@ -9,20 +9,28 @@ public:
     void SetCoefficients(double rise, double fall) noexcept {
         mRise = rise;
         mFall = fall;
+        mSettledTarget = -1.0;
     }
     void Clear() noexcept {
         mState = 0.0;
         mMaximum = 0.0;
+        mSettledTarget = -1.0;
     }
 
     double Process(double x) noexcept {
         x = std::fabs(x);
-        if (x > mMaximum)
-            mMaximum = x;
-        mState = (mState - x) * (x > mState ? mRise : mFall) + x;
+        // Once the state has reached its fixed point for this target, the
+        // step would return the same value again.
+        if (x == mSettledTarget) return mState;
+        if (x > mMaximum) mMaximum = x;
+        const double next = (mState - x) * (x > mState ? mRise : mFall) + x;
+        mSettledTarget = next == mState ? x : -1.0;
+        mState = next;
         return mState;
     }
 
+    // True when Process(x) would return the state unchanged.
+    bool SettledAt(double x) const noexcept { return std::fabs(x) == mSettledTarget; }
     double State() const noexcept { return mState; }
     double Maximum() const noexcept { return mMaximum; }
     double RiseCoefficient() const noexcept { return mRise; }
@@ -33,4 +41,5 @@ private:
     double mFall = 0.0;
     double mState = 0.0;
     double mMaximum = 0.0;
+    double mSettledTarget = -1.0; // the target whose fixed point the state has reached (-1: none)
 };

@@ -2,6 +2,9 @@
 
 #include "core/dsp/SharedValue.h"
 
+#include <algorithm>
+#include <cmath>
+
 // Peak follower with a hold time. A new peak is taken with the attack
 // coefficient and held for the hold length; afterwards the envelope follows
 // the input down with the release coefficient. An inverted hold works on
@@ -20,7 +23,34 @@ public:
     void Clear() noexcept;
 
     // Takes one input value and returns the held value (1 - envelope when inverted).
-    double Process(double x) noexcept;
+    [[gnu::always_inline]] double Process(double x) noexcept {
+        x = std::fabs(x);
+        if (mInverted != 0) x = 1.0 - std::min(x, 1.0);
+
+        if (x > mMaximum.Get()) mMaximum.Set(x);
+
+        const double before = mEnvelope.Get();
+        double env = before;
+        if (x > env) {
+            mCounter = 0;
+            mState.Set(kHolding);
+            env = (env - x) * mAttack + x;
+        } else {
+            const int state = mState.Get();
+            if (state == kHolding) {
+                ++mCounter;
+                if (mCounter > mHoldLength) {
+                    mState.Set(kReleasing);
+                    env = (env - x) * mRelease + x;
+                }
+            } else if (state == kReleasing) {
+                env = (env - x) * mRelease + x;
+            }
+        }
+        if (env < 1e-8) env = 0.0;
+        if (env != before) mEnvelope.Set(env);
+        return mInverted != 0 ? 1.0 - env : env;
+    }
 
     double AttackCoefficient() const noexcept { return mAttack; }
     double ReleaseCoefficient() const noexcept { return mRelease; }

@@ -25,10 +25,11 @@ void SectionCascade::DesignCut(int direction, double freq, double gainDb, double
                                int slope) noexcept {
     mSlope.Set(slope);
     mRunSlope = slope;
-    if (direction != kLowCut && direction != kHighCut)
-        return;
+    if (direction != kLowCut && direction != kHighCut) return;
     const int first = direction == kLowCut ? BiquadSection::kHighPass1 : BiquadSection::kLowPass1HalfAngle;
-    const int second = direction == kLowCut ? BiquadSection::kMatchedHighPass : BiquadSection::kMatchedLowPass;
+    const int second =
+        direction == kLowCut ? BiquadSection::kMatchedHighPass : BiquadSection::kMatchedLowPass;
     mSections[0].Design(first, freq, gainDb, q, fs);
-    for (int i = 1; i < kSections; ++i) mSections[static_cast<std::size_t>(i)].Design(second, freq, gainDb, q, fs);
+    for (int i = 1; i < kSections; ++i)
+        mSections[static_cast<std::size_t>(i)].Design(second, freq, gainDb, q, fs);
 }

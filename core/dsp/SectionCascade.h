@@ -27,15 +27,24 @@ public:
     double Process(double x) noexcept {
         BiquadSection* s = mSections.data();
         switch (mRunSlope) {
-        case 0: return s[0].Process(x);
-        case 1: return s[1].Process(x);
-        case 2: return s[1].Process(s[0].Process(x));
-        case 3: return s[2].Process(s[1].Process(x));
-        case 4: return s[2].Process(s[1].Process(s[0].Process(x)));
-        case 5: return s[3].Process(s[2].Process(s[1].Process(x)));
-        case 6: return s[3].Process(s[2].Process(s[1].Process(s[0].Process(x))));
-        case 7: return s[4].Process(s[3].Process(s[2].Process(s[1].Process(x))));
-        default: return 0.0;
+        case 0:
+            return s[0].Process(x);
+        case 1:
+            return s[1].Process(x);
+        case 2:
+            return s[1].Process(s[0].Process(x));
+        case 3:
+            return s[2].Process(s[1].Process(x));
+        case 4:
+            return s[2].Process(s[1].Process(s[0].Process(x)));
+        case 5:
+            return s[3].Process(s[2].Process(s[1].Process(x)));
+        case 6:
+            return s[3].Process(s[2].Process(s[1].Process(s[0].Process(x))));
+        case 7:
+            return s[4].Process(s[3].Process(s[2].Process(s[1].Process(x))));
+        default:
+            return 0.0;
         }
     }
 

@@ -31,11 +31,10 @@ public:
     void Store(const Values& values) noexcept {
         std::uint32_t s = mSequence.load(std::memory_order_relaxed);
         for (unsigned spins = 0;; ++spins) {
-            if ((s & 1u) == 0 &&
-                mSequence.compare_exchange_weak(s, s + 1, std::memory_order_acquire, std::memory_order_relaxed))
+            if ((s & 1u) == 0 && mSequence.compare_exchange_weak(s, s + 1, std::memory_order_acquire,
+                                                                 std::memory_order_relaxed))
                 break;
-            if (spins > 64)
-                std::this_thread::yield();
+            if (spins > 64) std::this_thread::yield();
             s = mSequence.load(std::memory_order_relaxed);
         }
         for (std::size_t i = 0; i < N; ++i) mValues[i].store(values[i], std::memory_order_release);
@@ -60,11 +59,9 @@ public:
             const std::uint32_t s1 = mSequence.load(std::memory_order_acquire);
             if ((s1 & 1u) == 0) {
                 for (std::size_t i = 0; i < N; ++i) out[i] = mValues[i].load(std::memory_order_acquire);
-                if (mSequence.load(std::memory_order_relaxed) == s1)
-                    return out;
+                if (mSequence.load(std::memory_order_relaxed) == s1) return out;
             }
-            if (spins > 64)
-                std::this_thread::yield();
+            if (spins > 64) std::this_thread::yield();
         }
     }
 

@@ -24,7 +24,9 @@ std::unique_ptr<BandProcessor> MakeBand(double fs, const Settings& s) {
     return b;
 }
 
-double FromDb(double db) { return std::pow(10.0, db / 20.0); }
+double FromDb(double db) {
+    return std::pow(10.0, db / 20.0);
+}
 
 // Expected magnitude of a configured static band at f, from its coefficients.
 double ExpectedBandDb(const BandProcessor& b, double f, double fs) {
@@ -132,7 +134,8 @@ TEST(BandProcessor, FrequencyAtHalfTheRateStaysStable) {
             EXPECT_TRUE(IsStable(b->AudioSection(0).StaticSet())) << type;
             EXPECT_TRUE(IsStable(b->AudioSection(0).RangeSet())) << type;
             for (int i = 1; i <= 4; ++i)
-                EXPECT_TRUE(!BandProcessor::IsCutType(type) || IsStable(b->Cascade(0).Section(i).Raw())) << type;
+                EXPECT_TRUE(!BandProcessor::IsCutType(type) || IsStable(b->Cascade(0).Section(i).Raw()))
+                    << type;
         }
     }
 }
@@ -142,15 +145,15 @@ TEST(BandProcessor, GainComputerStaticCurve) {
         double thr, ratio, range, levelDb, expectDb;
     };
     const Case cases[] = {
-        {0, 4, -60, 0, 0},         // full scale never exceeds a 0 dB threshold
-        {-20, 2, -9, -10, -5},     // 10 dB over at ratio 2
-        {-20, 2, -3, -10, -3},     // limited by the range
-        {-20, 0.5, -9, -14, 6},    // expansion upward
-        {-20, 0.5, -9, 0, 9},      // limited by the range, upward
-        {-20, 1, -9, 0, 0},        // ratio 1
-        {-20, 4, 0, 0, 0},         // range 0
+        {0, 4, -60, 0, 0},      // full scale never exceeds a 0 dB threshold
+        {-20, 2, -9, -10, -5},  // 10 dB over at ratio 2
+        {-20, 2, -3, -10, -3},  // limited by the range
+        {-20, 0.5, -9, -14, 6}, // expansion upward
+        {-20, 0.5, -9, 0, 9},   // limited by the range, upward
+        {-20, 1, -9, 0, 0},     // ratio 1
+        {-20, 4, 0, 0, 0},      // range 0
         {-30, 50, -60, -10, -19.6},
-        {-20, 4, -60, -20, 0},     // at the threshold: no change (hard knee)
+        {-20, 4, -60, -20, 0}, // at the threshold: no change (hard knee)
         {-20, 4, -60, -19.9, -0.075},
         {-20, 4, -60, -40, 0},
     };
@@ -209,7 +212,8 @@ TEST(BandProcessor, DetectorFilterModes) {
         double minMax, maxMax;
     };
     // A peak band at 1 kHz, Q 2: its detector is a band-pass at 1 kHz.
-    for (const Case& c : {Case{100, false, 0.999, 1.0}, Case{100, true, 0.0, 0.1}, Case{1000, true, 0.98, 1.02}}) {
+    for (const Case& c :
+         {Case{100, false, 0.999, 1.0}, Case{100, true, 0.0, 0.1}, Case{1000, true, 0.98, 1.02}}) {
         Settings s;
         s.q = 2;
         s.ratio = 2;
@@ -217,8 +221,7 @@ TEST(BandProcessor, DetectorFilterModes) {
         for (int i = 0; i < 9600; ++i) {
             const double d = std::sin(2 * kPi * c.detFreq * i / fs);
             b->ProcessSample(0.0, 0.0, d, d, 0, false, false, c.filter);
-            if (i == 4800)
-                b->ResetState(); // measure after the filter has settled
+            if (i == 4800) b->ResetState(); // measure after the filter has settled
         }
         EXPECT_GE(b->DetectorMaximum(), c.minMax) << c.detFreq << " " << c.filter;
         EXPECT_LE(b->DetectorMaximum(), c.maxMax) << c.detFreq << " " << c.filter;
@@ -459,4 +462,65 @@ TEST(BandProcessor, LiveDisplaySectionFollowsTheGainUnlessRead) {
     b->SetDisplayRead(true);
     b->Prepare(fs);
     EXPECT_FALSE(b->IsDisplayRead());
+}
+
+TEST(BandProcessor, SettledStaticBandMatchesTheStepBitForBit) {
+    // The band's step against its building blocks run one by one: smoother,
+    // channel-A section with the smoothed gain, channel B with A's coefficients.
+    const double fs = 48000;
+    for (int type : {BandProcessor::kLowShelf, BandProcessor::kPeak, BandProcessor::kHighShelf}) {
+        Settings s;
+        s.type = type;
+        s.freq = 2000;
+        s.gainDb = 5;
+        auto band = MakeBand(fs, s);
+        GainSmoother smoother;
+        const double c = std::pow(10.0, -2000.0 / fs);
+        smoother.SetCoefficients(c, c);
+        DynamicSection a, b;
+        a.Prepare(fs);
+        b.Prepare(fs);
+        const double mode = type;
+        a.Design(mode, 2000, s.q, 5, s.rangeDb);
+        b.Design(mode, 2000, s.q, 5, s.rangeDb);
+        double gainDb = 5;
+        for (int i = 0; i < 20000; ++i) {
+            if (i == 12000) { // a gain change while settled leaves the shortcut
+                gainDb = -3;
+                band->Configure(s.thresholdDb, s.ratio, 0, 0, s.rangeDb, type, 2000, s.q, gainDb);
+                a.Design(mode, 2000, s.q, gainDb, s.rangeDb);
+            }
+            const double x = std::sin(0.3 * i), y = std::cos(0.01 * i);
+            const BandProcessor::Output o =
+                band->ProcessSample(x, y, x, y, BandProcessor::kAll, true, false, true);
+            const double h = smoother.Process(std::exp(gainDb * std::numbers::ln10 / 20.0));
+            const double ra = a.ApplyGain(x, h, true);
+            const double rb = b.ProcessWith(y, a, true);
+            ASSERT_EQ(o.a, ra) << type << " " << i;
+            ASSERT_EQ(o.b, rb) << type << " " << i;
+            ASSERT_EQ(band->OutputA(), ra);
+            ASSERT_EQ(band->OutputB(), rb);
+        }
+    }
+}
+
+TEST(BandProcessor, CutBandMatchesItsCascadesBitForBit) {
+    Settings s;
+    s.type = BandProcessor::kHighCut24;
+    s.freq = 3000;
+    auto band = MakeBand(48000, s);
+    SectionCascade a, b;
+    a.DesignCut(SectionCascade::kHighCut, 3000, 0, s.q, 48000, 3);
+    b.DesignCut(SectionCascade::kHighCut, 3000, 0, s.q, 48000, 3);
+    for (int i = 0; i < 5000; ++i) {
+        const double x = std::sin(0.2 * i), y = std::cos(0.05 * i);
+        const bool solo = i % 1000 == 999; // the full step in between
+        const BandProcessor::Output o =
+            band->ProcessSample(x, y, x, y, BandProcessor::kAll, false, solo, true);
+        const double ra = a.Process(x), rb = b.Process(y);
+        if (!solo) {
+            ASSERT_EQ(o.a, ra) << i;
+            ASSERT_EQ(o.b, rb) << i;
+        }
+    }
 }

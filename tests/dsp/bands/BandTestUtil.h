@@ -19,7 +19,9 @@ inline double ComplexMagnitudeDb(const CoefficientSet& c, double f, double fs) {
     return 20.0 * std::log10(std::abs(n / d));
 }
 
-inline double ToDb(double x) { return 20.0 * std::log10(x); }
+inline double ToDb(double x) {
+    return 20.0 * std::log10(x);
+}
 
 // Amplitude of the component at frequency f of a signal, by correlation over
 // the given samples (the caller passes a whole number of periods or many).
@@ -40,8 +42,7 @@ inline std::size_t WholePeriods(double f, double fs, std::size_t minSamples) {
 
 // True when both poles of the section lie strictly inside the unit circle.
 inline bool IsStable(const CoefficientSet& c) {
-    if (c.a0 == 0.0)
-        return false;
+    if (c.a0 == 0.0) return false;
     const double a1 = c.a1 / c.a0, a2 = c.a2 / c.a0;
     return std::fabs(a2) < 1.0 && std::fabs(a1) < 1.0 + a2;
 }

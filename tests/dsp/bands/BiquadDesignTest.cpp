@@ -25,7 +25,8 @@ struct DesignCase {
 
 // The half-angle kinds run at twice the rate: evaluate them at 2 fs.
 double EvalRate(int kind, double fs) {
-    return kind == BiquadSection::kLowPassHalfAngle || kind == BiquadSection::kLowPass1HalfAngle ? 2.0 * fs : fs;
+    return kind == BiquadSection::kLowPassHalfAngle || kind == BiquadSection::kLowPass1HalfAngle ? 2.0 * fs
+                                                                                                 : fs;
 }
 
 } // namespace

@@ -52,7 +52,9 @@ struct Bands {
         return src;
     }
 
-    double Query(int command, double f, int key, int band) { return EvaluateEqResponse(Source(), command, f, key, band); }
+    double Query(int command, double f, int key, int band) {
+        return EvaluateEqResponse(Source(), command, f, key, band);
+    }
     // A curve as the display reads it: preparation, then the value.
     double Curve(int command, double f, int key, int band) {
         Query(kResponseCurve, -1, key, band);
@@ -60,7 +62,9 @@ struct Bands {
     }
 };
 
-std::unique_ptr<Bands> MakeBands() { return std::make_unique<Bands>(); }
+std::unique_ptr<Bands> MakeBands() {
+    return std::make_unique<Bands>();
+}
 
 } // namespace
 
@@ -72,8 +76,7 @@ TEST(EqResponse, MagnitudeMatchesComplexResponseOfRandomSets) {
         const double fs = i % 2 ? 48000.0 : 44100.0;
         const double f = frac(rng) * fs;
         const double expect = ComplexMagnitudeDb(c, f, fs);
-        if (expect < -100.0 || expect > 100.0)
-            continue;
+        if (expect < -100.0 || expect > 100.0) continue;
         EXPECT_NEAR(CoefficientSetMagnitudeDb(c, f, fs), expect, 1e-6) << i;
     }
 }
@@ -256,8 +259,7 @@ TEST(EqResponse, EndToEndAgainstMeasuredSines) {
     const double fs = 48000;
     for (int type = 0; type <= 10; ++type) {
         for (bool dynamic : {false, true}) {
-            if (dynamic && BandProcessor::IsCutType(type))
-                continue;
+            if (dynamic && BandProcessor::IsCutType(type)) continue;
             auto b = MakeBands();
             BandSetting& s = b->settings[4];
             s.active = dynamic ? 2 : 1;

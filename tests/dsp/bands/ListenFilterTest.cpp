@@ -12,7 +12,8 @@ namespace {
 double MeasureDb(ListenFilter& lf, double f, double fs) {
     const std::size_t n = WholePeriods(f, fs, 48000);
     std::vector<double> y(n);
-    for (std::size_t i = 0; i < n; ++i) y[i] = lf.Process(std::sin(2 * kPi * f * static_cast<double>(i) / fs));
+    for (std::size_t i = 0; i < n; ++i)
+        y[i] = lf.Process(std::sin(2 * kPi * f * static_cast<double>(i) / fs));
     return ToDb(SineAmplitude(y, f, fs, n / 2));
 }
 

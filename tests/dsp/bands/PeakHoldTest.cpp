@@ -21,7 +21,7 @@ TEST(PeakHold, ReleaseAndAttackCoefficientsAndFloor) {
     PeakHold h;
     h.SetTiming(0.5, 0.5, 0);
     h.Clear();
-    EXPECT_DOUBLE_EQ(h.Process(1.0), 0.5);  // (0 - 1)*0.5 + 1
+    EXPECT_DOUBLE_EQ(h.Process(1.0), 0.5); // (0 - 1)*0.5 + 1
     EXPECT_DOUBLE_EQ(h.Process(1.0), 0.75);
     EXPECT_DOUBLE_EQ(h.Process(0.0), 0.375); // counter 1 > 0: releasing
     EXPECT_DOUBLE_EQ(h.Process(0.0), 0.1875);
@@ -42,13 +42,13 @@ TEST(PeakHold, InvertedHoldsDeepestReduction) {
     h.SetTiming(0.0, 0.0, 3);
     h.SetInverted(true);
     h.Clear();
-    EXPECT_DOUBLE_EQ(h.Process(0.5), 0.5);  // depth 0.5
-    EXPECT_DOUBLE_EQ(h.Process(0.9), 0.5);  // shallower: held
+    EXPECT_DOUBLE_EQ(h.Process(0.5), 0.5); // depth 0.5
+    EXPECT_DOUBLE_EQ(h.Process(0.9), 0.5); // shallower: held
     EXPECT_DOUBLE_EQ(h.HeldValue(), 0.5);
     EXPECT_DOUBLE_EQ(h.Envelope(), 0.5);
-    EXPECT_DOUBLE_EQ(h.Process(2.0), 0.5);  // above 1 counts as no reduction
+    EXPECT_DOUBLE_EQ(h.Process(2.0), 0.5); // above 1 counts as no reduction
     EXPECT_DOUBLE_EQ(h.Process(1.0), 0.5);
-    EXPECT_DOUBLE_EQ(h.Process(1.0), 1.0);  // hold over: back to no reduction
+    EXPECT_DOUBLE_EQ(h.Process(1.0), 1.0); // hold over: back to no reduction
     EXPECT_DOUBLE_EQ(h.Maximum(), 0.5);
     h.Clear();
     EXPECT_EQ(h.Envelope(), 0.0);

@@ -15,7 +15,7 @@ namespace {
 // evaluated by complex arithmetic (the held-input section by its
 // equivalent at the processing rate).
 double ExpectedCascadeDb(const SectionCascade& c, double f, double fs) {
-    static const int kRun[8][5] = {{0, -1}, {1, -1}, {0, 1, -1}, {1, 2, -1},
+    static const int kRun[8][5] = {{0, -1},       {1, -1},       {0, 1, -1},       {1, 2, -1},
                                    {0, 1, 2, -1}, {1, 2, 3, -1}, {0, 1, 2, 3, -1}, {1, 2, 3, 4, -1}};
     double db = 0.0;
     for (int i = 0; kRun[c.Slope()][i] >= 0; ++i) {
@@ -30,7 +30,8 @@ double ExpectedCascadeDb(const SectionCascade& c, double f, double fs) {
 double MeasureDb(SectionCascade& c, double f, double fs) {
     const std::size_t n = WholePeriods(f, fs, 48000);
     std::vector<double> y(n);
-    for (std::size_t i = 0; i < n; ++i) y[i] = c.Process(std::sin(2.0 * kPi * f * static_cast<double>(i) / fs));
+    for (std::size_t i = 0; i < n; ++i)
+        y[i] = c.Process(std::sin(2.0 * kPi * f * static_cast<double>(i) / fs));
     return ToDb(SineAmplitude(y, f, fs, n / 2));
 }
 
@@ -133,7 +134,8 @@ TEST(DynamicSection, SetGainDbRoundsSmallGainsAwayFromZero) {
     struct Case {
         double in, expect;
     };
-    for (const Case c : {Case{0.04, 0.1}, Case{-0.04, -0.1}, Case{0.0, 0.0}, Case{0.1, 0.1}, Case{-3.0, -3.0}}) {
+    for (const Case c :
+         {Case{0.04, 0.1}, Case{-0.04, -0.1}, Case{0.0, 0.0}, Case{0.1, 0.1}, Case{-3.0, -3.0}}) {
         DynamicSection s;
         s.Prepare(48000);
         s.Design(1, 1000, 1.0, 0, 0);

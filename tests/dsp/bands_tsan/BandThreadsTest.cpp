@@ -24,7 +24,8 @@ TEST(BandThreads, AudioProcessingWhileCurvesAreRead) {
     auto p = std::make_unique<Plugin>();
     const double fs = 48000;
     const auto configure = [&](BandProcessor& b, int i, double gain) {
-        b.Configure(-30, 3, 1, 50, -12, i % 3 == 2 ? BandProcessor::kHighShelf : i % 3, 100.0 * (i + 1), 1.0, gain);
+        b.Configure(-30, 3, 1, 50, -12, i % 3 == 2 ? BandProcessor::kHighShelf : i % 3, 100.0 * (i + 1), 1.0,
+                    gain);
     };
     for (int i = 0; i < 8; ++i) {
         for (BandProcessor* b : {&p->audio[i], &p->display[i]}) {
