@@ -4,19 +4,15 @@
 #include "formats/vst3/VelqarVst3Info.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace velqar::vst3 {
 
 bool RecallFactoryPreset(Velqar& plug, int index) {
     PresetLibrary& library = plug.mPresetLibrary;
-    if (index < 0 || static_cast<std::size_t>(index) >= library.factoryPresets.size()) return false;
-    const PresetRecord& record = *library.factoryPresets[static_cast<std::size_t>(index)];
-    iplug::IPreset* slot = plug.GetPreset(0);
-    if (slot == nullptr) return false;
-    slot->mChunk.Clear();
-    slot->mChunk.PutChunk(record.chunk);
-    slot->mInitialized = true;
-    slot->SetName(record.name);
+    if (index < 0 || static_cast<std::size_t>(index) >= library.factoryPresets.size() || plug.NPresets() < 1)
+        return false;
+    plug.CopyPresetToSlot(*library.factoryPresets[static_cast<std::size_t>(index)], 0);
     library.restrictToTable = true;
     const bool restored = plug.RestorePreset(0);
     library.restrictToTable = false;
@@ -24,8 +20,15 @@ bool RecallFactoryPreset(Velqar& plug, int index) {
 }
 
 double DeepestBandGain(const Velqar& plug) {
-    (void)plug;
-    return 1.0;
+    const VelqarSettings& s = plug.Settings();
+    // With the filters bypassed no band acts on the signal.
+    if (s.filterBypass.Get() > 0) return 1.0;
+    double deepest = 1.0;
+    for (int b = 0; b < kNumBands; ++b) {
+        if (s.bandActive[static_cast<std::size_t>(b)].Get() != 2) continue; // dynamic bands only
+        deepest = std::min(deepest, std::fabs(plug.mAudioBands[static_cast<std::size_t>(b)].CurrentGain()));
+    }
+    return deepest;
 }
 
 iplug::Vst3ProductHooks MakeVst3Hooks(Velqar& plug) {

@@ -25,7 +25,7 @@ std::unique_ptr<PluginInstance> PluginInstance::Create(const PluginModule& modul
         error = "the module offers no audio effect class";
         return nullptr;
     }
-    std::unique_ptr<PluginInstance> inst(new PluginInstance());
+    auto inst = std::make_unique<PluginInstance>(Token{});
     inst->mComponent = AsIface<ComponentVt>(module.CreateInstance(effect->cid, guid::Component));
     if (!inst->mComponent) {
         error = "the module could not create its effect";

@@ -77,8 +77,14 @@ public:
 
     ComponentHandler& Handler() { return mHandler; }
 
+    /// Only PluginInstance's own factory function can make one.
+    class Token {
+        Token() = default;
+        friend class PluginInstance;
+    };
+    explicit PluginInstance(Token) {}
+
 private:
-    PluginInstance() = default;
 
     Iface<ComponentVt> mComponent;
     Iface<ProcessorVt> mProcessor;

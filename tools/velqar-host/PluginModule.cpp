@@ -29,7 +29,7 @@ std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, std::s
         }
     }
 
-    std::unique_ptr<PluginModule> module(new PluginModule());
+    auto module = std::make_unique<PluginModule>(Token{});
     module->mLibraryPath = library.string();
     module->mLibrary = dlopen(module->mLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module->mLibrary == nullptr) {

@@ -39,8 +39,14 @@ public:
     /// Asks the factory for an object of the class with the interface iid; null when refused.
     void* CreateInstance(const unsigned char* cid, const Guid& iid) const;
 
+    /// Only PluginModule's own factory function can make one.
+    class Token {
+        Token() = default;
+        friend class PluginModule;
+    };
+    explicit PluginModule(Token) {}
+
 private:
-    PluginModule() = default;
 
     void* mLibrary = nullptr;
     Iface<FactoryVt> mFactory;

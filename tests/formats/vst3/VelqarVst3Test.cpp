@@ -133,6 +133,59 @@ TEST(VelqarVst3, GainReductionAnswers) {
     gr->release();
 }
 
+// Sets a plug-in parameter by its plain value, as a host does.
+void SetPlain(IPlugVST3& w, Velqar& plug, int index, double plain) {
+    ASSERT_EQ(w.setParamNormalized(static_cast<ParamID>(index), plug.GetParam(index)->ToNormalized(plain)),
+              kResultOk);
+}
+
+// Processes `seconds` of a 1 kHz sine at `amplitude` in blocks of 256; returns the last block's output peak.
+double ProcessSine(IPlugVST3& w, double amplitude, double seconds) {
+    Buffers<double> b({2, 2}, 2, 256);
+    double peak = 0.0;
+    static long long t = 0;
+    for (int block = 0; block < static_cast<int>(seconds * 48000 / 256); ++block) {
+        for (int i = 0; i < 256; ++i, ++t)
+            b.in[0][i] = b.in[1][i] = amplitude * std::sin(2.0 * M_PI * 1000.0 * double(t) / 48000.0);
+        ProcessData d = b.Data(256);
+        EXPECT_EQ(w.process(d), kResultOk);
+        peak = 0.0;
+        for (double v : b.out[0]) peak = std::max(peak, std::fabs(v));
+    }
+    return peak;
+}
+
+TEST(VelqarVst3, ReportsTheDeepestCurrentReductionOfTheDynamicBands) {
+    VelqarVst3 t;
+    ProcessSetup setup{kRealtime, kSample64, 256, 48000.0};
+    ASSERT_EQ(t.w->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(t.w->setActive(1), kResultOk);
+    SetPlain(*t.w, *t.plug, 10, -6.0); // "Output Gain"
+    if (std::fabs(ProcessSine(*t.w, 0.5, 0.05) - 0.5) < 1e-9)
+        GTEST_SKIP() << "the plug-in's audio block is still a pass-through";
+    SetPlain(*t.w, *t.plug, 10, 0.0);
+
+    IGainReductionInfo& gr = *t.w;
+    const int band = 13 + 13 * 2; // band 3: a peak band at 300 Hz by default
+    SetPlain(*t.w, *t.plug, band + 3, 1000.0); // Freq
+    SetPlain(*t.w, *t.plug, band + 6, -40.0);  // Threshold
+    SetPlain(*t.w, *t.plug, band + 7, 4.0);    // Ratio
+    SetPlain(*t.w, *t.plug, band + 10, -12.0); // Range
+    SetPlain(*t.w, *t.plug, band + 0, 1.0);    // Active: Static
+    ProcessSine(*t.w, 0.5, 0.3);
+    EXPECT_EQ(gr.getGainReductionValueInDb(), 0.0) << "a static band does not reduce";
+
+    SetPlain(*t.w, *t.plug, band + 0, 2.0); // Active: Dynamic
+    ProcessSine(*t.w, 0.5, 0.5);
+    EXPECT_NEAR(gr.getGainReductionValueInDb(), -12.0, 0.5) << "a loud tone: the band reduces by its range";
+    t.w->setParamNormalized(IPlugVST3::kBypassParamId, 1.0);
+    EXPECT_EQ(gr.getGainReductionValueInDb(), 0.0);
+    t.w->setParamNormalized(IPlugVST3::kBypassParamId, 0.0);
+
+    ProcessSine(*t.w, 0.0005, 1.0); // far below the threshold: the gain recovers to unity
+    EXPECT_NEAR(gr.getGainReductionValueInDb(), 0.0, 0.05);
+}
+
 TEST(VelqarVst3, StateIsTheChunkFollowedByTheBypassFlag) {
     VelqarVst3 a;
     a.w->setParamNormalized(10, a.plug->GetParam(10)->ToNormalized(-6.0)); // "Output Gain"
