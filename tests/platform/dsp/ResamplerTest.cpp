@@ -201,7 +201,7 @@ TEST(Resampler, DeeperCascadesKeepTheLatencyRule) {
         const int latency = silent * 2 / factor;
         const std::vector<double> in = Sine(1000.0, fs, 4096 + 2 * static_cast<std::size_t>(latency), 0.5);
         std::vector<double> out;
-        for (std::size_t pos = 0; pos < in.size(); pos += 64) {
+        for (std::size_t pos = 0; pos + 64 <= in.size(); pos += 64) {
             const int n = up.process(in.data() + pos, 64, op);
             const std::vector<double> high(op, op + n);
             const int m = down.process(high.data(), n, op);
@@ -209,7 +209,7 @@ TEST(Resampler, DeeperCascadesKeepTheLatencyRule) {
             out.insert(out.end(), op, op + m);
         }
         double error = 0.0;
-        for (std::size_t i = 2 * static_cast<std::size_t>(latency); i < in.size(); ++i)
+        for (std::size_t i = 2 * static_cast<std::size_t>(latency); i < out.size(); ++i)
             error = std::max(error, std::fabs(out[i] - in[i - static_cast<std::size_t>(latency)]));
         EXPECT_LT(Db(error / 0.5), -100.0) << factor;
     }
