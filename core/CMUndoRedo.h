@@ -2,16 +2,25 @@
 
 #include <vector>
 
-namespace iplug {
-class IPluginBase;
-}
+class Velqar;
 
 /// The undo and redo history of the parameter changes made in the editor. Each entry holds one
-/// or two parameters (index -1 for none) with their old and new values.
+/// or two parameters (index -1 for none) with their old and new values. User-interface thread only.
 class CMUndoRedo {
 public:
     static constexpr unsigned kInitialCapacity = 10;
     static constexpr unsigned kCapacity = 255;
+
+    /// Records the change just made to one parameter (second index -1) or to two changed together.
+    /// Consecutive changes of one continuous parameter within one gesture become one entry.
+    void RecordChange(int firstIndex, int secondIndex);
+    /// One step back / forward.
+    void Undo();
+    void Redo();
+    /// Forgets every entry; every parameter's previous value becomes its current value.
+    void ClearHistory();
+    /// Sets one parameter to a stored value as if the user had changed it in the editor.
+    void ApplyStoredValue(int index, double value);
 
     /// Undo is possible when at least one entry is applied.
     bool CanUndo() const { return mCursor >= 1; }
@@ -21,6 +30,17 @@ public:
     int Cursor() const { return mCursor; }
     unsigned Capacity() const { return mCapacity; }
 
+    struct Entry {
+        int firstIndex;
+        double firstOld;
+        double firstNew;
+        int secondIndex;
+        double secondOld;
+        double secondNew;
+    };
+    /// The entry at a position (0 oldest).
+    Entry EntryAt(int i) const;
+
     /// Called when an editor control is pressed and released.
     void SetGesture(bool pressed) {
         mGesture = pressed;
@@ -29,14 +49,22 @@ public:
 
 protected:
     /// Attach to the plug-in and set the final capacity (after the parameters are declared).
-    void FinishUndoSetup(iplug::IPluginBase* plugin) {
+    void FinishUndoSetup(Velqar* plugin) {
         mUndoPlugin = plugin;
         mCapacity = kCapacity;
         mGesture = false;
         mGestureEnded = false;
     }
 
-    iplug::IPluginBase* mUndoPlugin = nullptr;
+private:
+    void Append(const Entry& e);
+    void DropOldest();
+    void DropLast();
+    /// Whether a new record of these parameters continues the last entry.
+    bool ContinuesLastEntry(int firstIndex, int secondIndex) const;
+    bool IsContinuous(int index) const;
+
+    Velqar* mUndoPlugin = nullptr;
     int mCursor = 0;
     std::vector<int> mFirstIndex;
     std::vector<double> mFirstOld;

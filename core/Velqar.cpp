@@ -10,15 +10,6 @@
 #include <ctime>
 #include <mutex>
 
-namespace {
-
-// "OS Mode" index to oversampling factor.
-int FactorOfOsMode(int osMode) {
-    return osMode == 2 ? 4 : osMode == 1 ? 2 : 1;
-}
-
-} // namespace
-
 Velqar::Velqar(const iplug::InstanceInfo& info) : iplug::IPlugAPIBase(MakeVelqarConfig(info.format)) {
     // Mixin data, the main lock, the band lists and the preset library start empty through their
     // initialisers; the editor sizes start at 100 until the real defaults below.
@@ -95,7 +86,10 @@ void Velqar::InitRuntimeState() {
     mListenQ = 0.5;
     mListenFrequency = 10.0;
     mListenLevelDb = 0.0;
+    for (ListenFilter& filter : mListenFilters) filter.Clear();
     mListening = false;
+    for (DelayLine& delay : mDeltaDelay) delay.Allocate(kDelayCapacity, kDelayCapacity);
+    for (DelayLine& delay : mInputMeterDelay) delay.Allocate(kDelayCapacity, kDelayCapacity);
     InitProcessing();
 }
 
@@ -126,89 +120,6 @@ iplug::IParam* Velqar::UiParamAt(int index) {
     return offset < mUiParams.size() ? mUiParams[offset].get() : nullptr;
 }
 
-void Velqar::OnParamChange(int paramIdx, iplug::ParamChangeSource source, int sampleOffset) {
-    switch (source) {
-    case iplug::kReset:
-    case iplug::kPresetRecall:
-    case iplug::kUI:
-        break;
-    case iplug::kHost: {
-        const iplug::IParam* param = ParamAt(paramIdx);
-        if (param && !param->GetCanAutomate()) return;
-        break;
-    }
-    default:
-        return;
-    }
-    // The full handler (processing objects, undo, editor) arrives with the audio engine and the
-    // editor; the mirror already follows every accepted change.
-    const iplug::IParam* param = ParamAt(paramIdx);
-    if (!param) return;
-    const ParamSpec& spec = VelqarParamSpecs()[static_cast<size_t>(paramIdx)];
-    if (HasMirror(spec)) WriteMirror(mSettings, spec, param->Value());
-}
-
-// --- processing --------------------------------------------------------------------------------
-
-void Velqar::ProcessAudioBlock(double** inputs, double** outputs, int nFrames) {
-    std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
-    if (GetHostCode() == kHostProTools && PendingLatency() != GetLatency()) SetLatency(PendingLatency());
-
-    // Until the band engine is in place the main input passes through unchanged.
-    const int nIn = NInChansConnected();
-    const int nOut = NOutChansConnected();
-    const size_t bytes = sizeof(double) * static_cast<size_t>(std::max(nFrames, 0));
-    for (int c = 0; c < nOut; ++c) {
-        if (!outputs[c]) continue;
-        if (c < std::min(nIn, 2) && inputs[c]) {
-            if (inputs[c] != outputs[c]) std::memmove(outputs[c], inputs[c], bytes);
-        } else {
-            std::memset(outputs[c], 0, bytes);
-        }
-    }
-}
-
-void Velqar::ResetProcessing() {
-    std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
-    const double sampleRate = GetSampleRate();
-    const int blockSize = GetBlockSize();
-    const double stored = mSampleRate;
-    if (sampleRate != stored || std::isnan(sampleRate) || std::isnan(stored) || blockSize != mBlockSize) {
-        mSampleRate = sampleRate;
-        mBlockSize = blockSize;
-        InitProcessing();
-        SetPendingLatency(mCurrentLatency);
-        if (PendingLatency() != GetLatency()) ReportLatency(PendingLatency());
-    }
-    mNumInputs = MaxNChannels(iplug::kInput);
-    mNumOutputs = MaxNChannels(iplug::kOutput);
-}
-
-void Velqar::InitProcessing() {
-    const double fs = mSampleRate;
-    mMeterRefreshFlag = false;
-    mIndicatorRefreshFlag = false;
-    mRefreshCounter = {0, 0};
-    const int period = static_cast<int>(mRefreshIntervalMs * 0.001 * fs);
-    mRefreshPeriod = {period, period};
-
-    const double processingRate = FactorOfOsMode(mSettings.osMode) * fs;
-    mBypassState = 0.0;
-    mBypassCoefficient = std::pow(10.0, -1.0 / (processingRate * 0.05));
-
-    mCurrentLatency = ComputeLatency();
-}
-
-int Velqar::ComputeLatency() const {
-    // Only the oversampler adds latency; without it the plug-in has none.
-    return 0;
-}
-
-void Velqar::ReportLatency(int samples) {
-    if (GetHostCode() == kHostUninit) return;
-    SetLatency(samples);
-}
-
 // --- editor ------------------------------------------------------------------------------------
 
 void Velqar::EditorOpened() {
@@ -218,6 +129,7 @@ void Velqar::EditorOpened() {
 
 void Velqar::EditorClosed() {
     mEditorOpen.store(false, std::memory_order_release);
+    SetEditorLink(nullptr);
 }
 
 void Velqar::ControlGestureBegan() {

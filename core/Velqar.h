@@ -10,6 +10,16 @@
 #include "core/PresetRecord.h"
 #include "core/VelqarParams.h"
 #include "core/VelqarSettings.h"
+#include "core/ChannelBuffers.h"
+#include "core/SpectrumDataQueue.h"
+#include "core/VelqarEditorLink.h"
+#include "core/dsp/BandProcessor.h"
+#include "core/dsp/DelayLine.h"
+#include "core/dsp/LevelMeter.h"
+#include "core/dsp/ListenFilter.h"
+#include "core/dsp/LoudnessMatcher.h"
+#include "core/dsp/Oversampler.h"
+#include "core/dsp/PeakHold.h"
 #include "core/dsp/SharedValue.h"
 #include "platform/plug/IPlugAPIBase.h"
 #include "platform/plug/Locks.h"
@@ -17,6 +27,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,6 +71,29 @@ public:
     int ComputeLatency() const;
     /// Tells the host the latency, unless the host has not announced itself yet.
     void ReportLatency(int samples);
+    /// InitProcessing, the spectrum settings, and the latency report when it changed. No lock.
+    void ResetAndReportLatency();
+
+    /// The channels the band loop reads (0-based input channels) and whether it writes one output.
+    struct BandRouting {
+        int mainL, mainR, sideL, sideR;
+        bool monoOutput;
+    };
+    static BandRouting RouteBandChannels(bool sideChainInUse, int nInputs, int nOutputs);
+    /// The band loop at the processing rate. in: four channel pointers, out: two.
+    void ProcessBands(const double* const* in, double* const* out, int nFrames, int nInputs, int nOutputs);
+    /// Raises the refresh flags as the block does (step of ProcessAudioBlock).
+    void UpdateRefreshTimers(int nFrames);
+    bool AnyBandUsesSideChain() const;
+    void SetDisplayReadFlags();
+    void ClearDisplayReadFlags();
+    void FeedInputMeters(double left, double right);
+    void FeedOutputMeters(double left, double right);
+    /// Designs the four listen filters from the listen settings at the processing rate (main lock).
+    void DesignListenFilters();
+    /// The EQ display's response query (magnitude in dB; 0 for commands 3 and 4 and a negative
+    /// frequency).
+    static double ComputeDisplayResponse(Velqar* plugin, int command, double freq, int channelKey, int band);
 
     // --- editor hooks ---------------------------------------------------------------------------
     void EditorOpened();
@@ -78,6 +112,22 @@ public:
     iplug::IParam* ParamAt(int index);
     /// The editor-only parameter with this index (208), or null.
     iplug::IParam* UiParamAt(int index);
+
+    // --- parameter handler (VelqarParamChange.cpp) ------------------------------------------------
+    /// Sets a host parameter from editor code without running the handler and shows it on the
+    /// editor's controls; nothing when it already holds the value.
+    void SetParamFromUI(int index, double value, bool normalized);
+    void SetIntParamFromUI(int index, int value);
+    /// Switches an Off band to mode (1 Static, 2 Dynamic) when the change comes from the control
+    /// the user holds (or index is -1); returns the band's Active value afterwards.
+    int AutoActivateBand(int index, SharedValue<int>& activeField, int activeParamIdx, int mode);
+
+    // --- editor side of the handler: through the editor link, nothing while none is installed -----
+    void SetEditorLink(std::shared_ptr<IVelqarEditorLink> link);
+    std::shared_ptr<IVelqarEditorLink> EditorLink() const;
+    void RefreshControlStates();
+    void ApplySpectrumSettings();
+    void SyncCurveSwitches(int band);
 
     // --- state and presets (VelqarState.cpp, FactoryPresets.cpp, PresetDump.cpp) -------------------
     bool SerializeState(iplug::IByteChunk& chunk) const override { return SaveState(chunk); }
@@ -136,7 +186,7 @@ public:
     std::array<int, 2> mRefreshPeriod{0, 0};
     std::array<int, 2> mRefreshCounter{0, 0};
 
-    // The oversampler is added here with the audio engine.
+    Oversampler mOversampler;
 
     /// Bypass crossfade (audio thread): coefficient and state (0 processed, 1 dry).
     double mBypassCoefficient = 0.0;
@@ -155,15 +205,33 @@ public:
     /// Indices of each band strip's dynamics controls.
     std::array<std::vector<int>, kNumBands> mBandControlIndices;
 
-    // The dry buffer, the delta and input-meter delay lines, both sets of band processors, the
-    // listen filters, the analyser queue, the level meters with their holds and the loudness
-    // matcher are added here with the audio engine.
+    // --- audio engine (the audio thread uses these under the main lock) ---------------------------
+    static constexpr int kDelayCapacity = 32768;
+    /// The dry input: four channels of the block size.
+    ChannelBuffers mDryBuffer;
+    /// Latency compensation of the delta signal and of the input meters (left, right).
+    std::array<DelayLine, 2> mDeltaDelay;
+    /// The audio set (runs) and the display set (read by the EQ display) of band processors.
+    std::array<BandProcessor, kNumBands> mAudioBands;
+    std::array<BandProcessor, kNumBands> mDisplayBands;
+    std::array<ListenFilter, 4> mListenFilters;
 
     // Listen settings (the listen filters audition a band around the pointer).
-    double mListenQ = 0.5;
-    double mListenFrequency = 10.0;
-    double mListenLevelDb = 0.0;
+    SharedValue<double> mListenQ{0.5};
+    SharedValue<double> mListenFrequency{10.0};
+    SharedValue<double> mListenLevelDb{0.0};
     std::atomic<bool> mListening{false};
+
+    SpectrumDataQueue mSpectrumQueue;
+    LevelMeter mMeter1;
+    LevelMeter mMeter2;
+    PeakHold mClipHold1;
+    PeakHold mClipHold2;
+    std::array<DelayLine, 2> mInputMeterDelay;
+    LoudnessMatcher mLoudnessMatcher;
+    /// Silence for channels the host did not give, and a sink for outputs it did not give.
+    std::vector<double> mSilence;
+    ChannelBuffers mOutputScratch;
 
     // --- editor-only parameters -----------------------------------------------------------------
     std::vector<std::unique_ptr<iplug::IParam>> mUiParams;
@@ -177,6 +245,25 @@ private:
     /// Set when the editor has opened, cleared when it is about to close (user-interface thread);
     /// the audio thread reads it.
     std::atomic<bool> mEditorOpen{false};
+
+    /// The handler's step for a host parameter (0 to 163).
+    void HandleParamChange(int index, ParamChangeWork& work);
+    void HandleBandParamChange(int index, ParamChangeWork& work);
+    /// Rebuild, display update, refresh flags and latency report after every handled change.
+    void FinishParamChange(ParamChangeWork& work);
+    /// Switches the oversampling factor to the "OS Mode" setting (main lock).
+    void SwitchOversampling();
+    /// Every latency delay line takes the latency (capped) when its length differs.
+    void ApplyLatencyToDelays(int latency);
+    /// Resets the meters and holds of all audio bands (main lock).
+    void ResetAudioBandStates();
+    /// The analyser feed of one block.
+    void FeedAnalyser(const double* const* out, int nFrames, int nInputs, int nOutputs, bool sideChainInUse);
+    /// One piece of a host block, at most the block size long.
+    void ProcessChunk(const double* const* in, double* const* out, int nFrames, int nInputs, int nOutputs);
+
+    mutable std::mutex mEditorLinkLock;
+    std::shared_ptr<IVelqarEditorLink> mEditorLink;
 
 protected:
     int IdentifyHostName(std::string_view name) const override { return IdentifyHost(name); }

@@ -86,11 +86,11 @@ TEST(Processing, MainInputPassesThroughWithChosenChannels) {
     EXPECT_EQ(out[0], in[0]);
     EXPECT_EQ(out[1], in[1]);
 
-    // Mono in, stereo out: the second output is silent.
+    // Mono in, stereo out: the main input goes to both outputs.
     host.SetChannels(1, 2);
     host.Process({in[0]}, out, 64);
     EXPECT_EQ(out[0], in[0]);
-    EXPECT_EQ(out[1], std::vector<double>(64, 0.0));
+    EXPECT_EQ(out[1], in[0]);
 
     host.SetBypass(true);
     host.SetOffline(true);

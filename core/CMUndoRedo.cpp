@@ -1,0 +1,140 @@
+#include "core/CMUndoRedo.h"
+
+#include "core/Velqar.h"
+
+CMUndoRedo::Entry CMUndoRedo::EntryAt(int i) const {
+    const auto k = static_cast<std::size_t>(i);
+    return {mFirstIndex[k], mFirstOld[k], mFirstNew[k], mSecondIndex[k], mSecondOld[k], mSecondNew[k]};
+}
+
+void CMUndoRedo::Append(const Entry& e) {
+    mFirstIndex.push_back(e.firstIndex);
+    mFirstOld.push_back(e.firstOld);
+    mFirstNew.push_back(e.firstNew);
+    mSecondIndex.push_back(e.secondIndex);
+    mSecondOld.push_back(e.secondOld);
+    mSecondNew.push_back(e.secondNew);
+}
+
+void CMUndoRedo::DropOldest() {
+    mFirstIndex.erase(mFirstIndex.begin());
+    mFirstOld.erase(mFirstOld.begin());
+    mFirstNew.erase(mFirstNew.begin());
+    mSecondIndex.erase(mSecondIndex.begin());
+    mSecondOld.erase(mSecondOld.begin());
+    mSecondNew.erase(mSecondNew.begin());
+}
+
+void CMUndoRedo::DropLast() {
+    mFirstIndex.pop_back();
+    mFirstOld.pop_back();
+    mFirstNew.pop_back();
+    mSecondIndex.pop_back();
+    mSecondOld.pop_back();
+    mSecondNew.pop_back();
+}
+
+bool CMUndoRedo::IsContinuous(int index) const {
+    const iplug::IParam* param = mUndoPlugin ? mUndoPlugin->GetParam(index) : nullptr;
+    return param && param->Type() == iplug::IParam::kTypeDouble;
+}
+
+bool CMUndoRedo::ContinuesLastEntry(int firstIndex, int secondIndex) const {
+    if (mFirstIndex.empty()) return false;
+    if (firstIndex != -1) return mFirstIndex.back() == firstIndex && IsContinuous(firstIndex);
+    if (secondIndex != -1) return mSecondIndex.back() == secondIndex && IsContinuous(secondIndex);
+    return false;
+}
+
+void CMUndoRedo::RecordChange(int firstIndex, int secondIndex) {
+    if (mSuppress || !mUndoPlugin) return;
+
+    // Changes that were undone can no longer be redone.
+    const auto keep = static_cast<std::size_t>(mCursor);
+    if (mFirstIndex.size() > keep) {
+        mFirstIndex.resize(keep);
+        mFirstOld.resize(keep);
+        mFirstNew.resize(keep);
+        mSecondIndex.resize(keep);
+        mSecondOld.resize(keep);
+        mSecondNew.resize(keep);
+    }
+
+    bool merge = ContinuesLastEntry(firstIndex, secondIndex);
+    if (mGestureEnded) {
+        // A released control starts a new entry.
+        mGestureEnded = false;
+        merge = false;
+    }
+
+    // A merge replaces the last entry, so only a new entry makes room at capacity.
+    if (!merge && mCapacity > 0 && mFirstIndex.size() >= mCapacity) {
+        DropOldest();
+        --mCursor;
+    }
+
+    auto side = [this](int index, double& oldValue, double& newValue) {
+        const iplug::IParam* param = index != -1 ? mUndoPlugin->GetParam(index) : nullptr;
+        oldValue = param ? param->PreviousValue() : 0.0;
+        newValue = param ? param->Value() : 0.0;
+    };
+    Entry e{firstIndex, 0.0, 0.0, secondIndex, 0.0, 0.0};
+    side(firstIndex, e.firstOld, e.firstNew);
+    side(secondIndex, e.secondOld, e.secondNew);
+
+    if (merge) {
+        // The merged entry undoes the whole gesture: it keeps the value from before its start.
+        const Entry removed = EntryAt(NumEntries() - 1);
+        DropLast();
+        if (firstIndex != -1) e.firstOld = removed.firstOld;
+        // A second parameter that the removed entry did not name keeps its own previous value.
+        if (secondIndex != -1 && removed.secondIndex == secondIndex) e.secondOld = removed.secondOld;
+    }
+    Append(e);
+    mCursor = NumEntries();
+}
+
+void CMUndoRedo::Undo() {
+    if (NumEntries() == 0 || mCursor < 1) return;
+    mSuppress = true;
+    const Entry e = EntryAt(mCursor - 1);
+    ApplyStoredValue(e.firstIndex, e.firstOld);
+    ApplyStoredValue(e.secondIndex, e.secondOld);
+    --mCursor;
+    mSuppress = false;
+}
+
+void CMUndoRedo::Redo() {
+    if (NumEntries() == 0 || mCursor >= NumEntries()) return;
+    mSuppress = true;
+    const Entry e = EntryAt(mCursor);
+    ApplyStoredValue(e.firstIndex, e.firstNew);
+    ApplyStoredValue(e.secondIndex, e.secondNew);
+    ++mCursor;
+    mSuppress = false;
+}
+
+void CMUndoRedo::ClearHistory() {
+    if (NumEntries() == 0) return;
+    mCursor = 0;
+    mFirstIndex.clear();
+    mFirstOld.clear();
+    mFirstNew.clear();
+    mSecondIndex.clear();
+    mSecondOld.clear();
+    mSecondNew.clear();
+    if (!mUndoPlugin) return;
+    // Setting each parameter to its own value makes its previous value the current one.
+    for (int i = 0; i < mUndoPlugin->NParams(); ++i) {
+        iplug::IParam* param = mUndoPlugin->GetParam(i);
+        param->Set(param->Value());
+    }
+}
+
+void CMUndoRedo::ApplyStoredValue(int index, double value) {
+    if (index == -1 || !mUndoPlugin) return;
+    const iplug::IParam* param = mUndoPlugin->GetParam(index);
+    if (!param || param->Value() == value) return;
+    mUndoPlugin->SetParamFromUI(index, value, false);
+    mUndoPlugin->OnParamChange(index, iplug::kUI, -1);
+}

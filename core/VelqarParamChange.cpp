@@ -1,0 +1,396 @@
+// The parameter change handler: entry filter by source, the step of each host parameter, the
+// editor messages (through the editor link), and the end steps that rebuild the bands and report
+// the latency.
+
+#include "core/HostIdentification.h"
+#include "core/Velqar.h"
+#include "core/VelqarParamTable.h"
+#include "core/dsp/EqResponse.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+// Parameters whose editor changes are never recorded for undo: every band's Solo and "Large Scope".
+constexpr std::array<int, 9> kUndoExcludedParams = {24, 37, 50, 63, 76, 89, 102, 115, 134};
+
+bool IsUndoExcluded(int index) {
+    return std::find(kUndoExcludedParams.begin(), kUndoExcludedParams.end(), index) != kUndoExcludedParams.end();
+}
+
+const ParamSpec& SpecOf(int index) {
+    return VelqarParamSpecs()[static_cast<std::size_t>(index)];
+}
+
+// Whether the parameter's value differs from its mirror field (ints compared after truncation).
+bool MirrorDiffers(const VelqarSettings& settings, int index, double value) {
+    const ParamSpec& spec = SpecOf(index);
+    const double field = ReadMirror(settings, spec);
+    if (spec.kind == ParamKind::Double) return value != field;
+    return static_cast<int>(value) != static_cast<int>(field);
+}
+
+// Hosts that take a latency change at once from the handler.
+bool TakesLatencyFromHandler(int hostCode, iplug::PluginFormat format) {
+    switch (hostCode) {
+    case kHostFL:
+    case kHostLogic:
+    case kHostGarageBand:
+    case kHostStudioOne:
+    case kHostWaveform:
+    case kHostSadie:
+        return true;
+    case kHostAbletonLive:
+        return format == iplug::PluginFormat::VST2;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// --- editor link --------------------------------------------------------------------------------
+
+void Velqar::SetEditorLink(std::shared_ptr<IVelqarEditorLink> link) {
+    std::lock_guard<std::mutex> guard(mEditorLinkLock);
+    mEditorLink = std::move(link);
+}
+
+std::shared_ptr<IVelqarEditorLink> Velqar::EditorLink() const {
+    std::lock_guard<std::mutex> guard(mEditorLinkLock);
+    return mEditorLink;
+}
+
+void Velqar::RefreshControlStates() {
+    if (auto link = EditorLink()) link->RefreshControlStates();
+}
+
+void Velqar::ApplySpectrumSettings() {
+    if (auto link = EditorLink()) link->ApplySpectrumSettings();
+}
+
+void Velqar::SyncCurveSwitches(int band) {
+    if (auto link = EditorLink()) link->SyncCurveSwitches(band);
+}
+
+// --- setters ------------------------------------------------------------------------------------
+
+void Velqar::SetParamFromUI(int index, double value, bool normalized) {
+    const iplug::IParam* param = ParamAt(index);
+    if (!param) return;
+    if (normalized ? param->GetNormalized() == value : param->Value() == value) return;
+    SetParameterValueFromUIWithoutHandler(index, normalized ? value : param->ToNormalized(value));
+    if (auto link = EditorLink()) link->PushParamValue(index, value, normalized);
+}
+
+void Velqar::SetIntParamFromUI(int index, int value) {
+    const iplug::IParam* param = ParamAt(index);
+    if (!param || static_cast<int>(param->Value()) == value) return;
+    const double normalized = param->ToNormalized(static_cast<double>(value));
+    SetParameterValueFromUIWithoutHandler(index, normalized);
+    if (auto link = EditorLink()) link->PushParamValue(index, normalized, true);
+}
+
+int Velqar::AutoActivateBand(int index, SharedValue<int>& activeField, int activeParamIdx, int mode) {
+    const auto link = EditorLink();
+    if (link && (index == -1 || link->CapturedParam() == index) && activeField <= 0) {
+        activeField = mode;
+        SetIntParamFromUI(activeParamIdx, mode);
+        RecordChange(activeParamIdx, -1);
+    }
+    return activeField;
+}
+
+// --- the handler ----------------------------------------------------------------------------------
+
+void Velqar::OnParamChange(int paramIdx, iplug::ParamChangeSource source, int sampleOffset) {
+    switch (source) {
+    case iplug::kReset:
+    case iplug::kPresetRecall:
+        break;
+    case iplug::kUI:
+        if (paramIdx >= 0 && paramIdx < kNumParams && !IsUndoExcluded(paramIdx)) RecordChange(paramIdx, -1);
+        break;
+    case iplug::kHost: {
+        const iplug::IParam* param = ParamAt(paramIdx);
+        if (param && !param->GetCanAutomate()) return;
+        break;
+    }
+    default:
+        return;
+    }
+
+    ParamChangeWork work;
+    if (paramIdx >= 0 && paramIdx < kNumParams) {
+        HandleParamChange(paramIdx, work);
+    } else if (paramIdx >= kFirstEditorMessage && paramIdx <= kLastEditorMessage) {
+        if (auto link = EditorLink()) link->HandleEditorMessage(paramIdx, work);
+    }
+    FinishParamChange(work);
+}
+
+void Velqar::HandleBandParamChange(int index, ParamChangeWork& work) {
+    const int band = (index - kFirstBandParam) / FILTER_PARAM;
+    const int offset = (index - kFirstBandParam) % FILTER_PARAM;
+    const auto b = static_cast<std::size_t>(band);
+    const double value = GetParam(index)->Value();
+    if (!MirrorDiffers(mSettings, index, value)) return;
+    WriteMirror(mSettings, SpecOf(index), value);
+
+    const int activeParam = BandParam(band, kFilter_Active);
+    switch (offset) {
+    case kFilter_Active:
+    case kFilter_ExtSC:
+        break;
+    case kFilter_Type:
+        ResetAudioBandStates();
+        RefreshControlStates();
+        break;
+    case kFilter_Source:
+        ResetAudioBandStates();
+        break;
+    case kFilter_Freq:
+    case kFilter_Q:
+    case kFilter_Gain:
+        mSettings.bandActive[b] = AutoActivateBand(index, mSettings.bandActive[b], activeParam, 1);
+        break;
+    case kFilter_Threshold:
+    case kFilter_Ratio:
+    case kFilter_Attack:
+    case kFilter_Release:
+    case kFilter_MaxGR:
+        mSettings.bandActive[b] = AutoActivateBand(index, mSettings.bandActive[b], activeParam, 2);
+        break;
+    case kFilter_Solo:
+        if (static_cast<int>(value) == 1) {
+            // Exclusive solo: the other bands' solos go off without the handler and without undo.
+            for (int j = 0; j < kNumBands; ++j) {
+                if (j == band) continue;
+                const int soloParam = BandParam(j, kFilter_Solo);
+                mSettings.bandSolo[static_cast<std::size_t>(j)] = 0;
+                SetIntParamFromUI(soloParam, 0);
+                mSettings.bandSolo[static_cast<std::size_t>(j)] = GetParam(soloParam)->Int();
+            }
+        }
+        // The audio block reads the solos directly.
+        return;
+    default:
+        return;
+    }
+    work.redesign = true;
+    work.display = true;
+}
+
+void Velqar::HandleParamChange(int index, ParamChangeWork& work) {
+    if (index >= kFirstBandParam && index < kFScale) {
+        HandleBandParamChange(index, work);
+        return;
+    }
+    const double value = GetParam(index)->Value();
+    const auto store = [&] { WriteMirror(mSettings, SpecOf(index), value); };
+    const auto differs = [&] { return MirrorDiffers(mSettings, index, value); };
+
+    switch (index) {
+    case kGuiScale:
+    case kGuiWidth:
+    case kGuiHeight:
+        if (differs()) {
+            for (int i : {kGuiScale, kGuiWidth, kGuiHeight})
+                WriteMirror(mSettings, SpecOf(i), GetParam(i)->Value());
+            mResizePending.store(true, std::memory_order_release);
+        }
+        break;
+    case kToggleTooltips:
+        if (differs()) {
+            store();
+            if (auto link = EditorLink()) link->EnableTooltips(value > 0.0);
+        }
+        break;
+    case kos_mode:
+        if (differs()) {
+            store();
+            SwitchOversampling();
+            work.factorChanged = true;
+            work.display = true;
+            work.rebuild = true;
+        }
+        break;
+    case kFilterBypass:
+        if (differs()) store();
+        ApplySpectrumSettings();
+        break;
+    case kHold:
+    case kMonitorDelta:
+    case kOutputGain:
+    case kMix:
+        if (differs()) store();
+        break;
+    case kMainMeterMode: {
+        store();
+        std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
+        mMeter1.SetMode(mSettings.mainMeterMode, mSampleRate, 100);
+        mMeter2.SetMode(mSettings.mainMeterMode, mSampleRate, 100);
+        break;
+    }
+    case kMainMeterChannelMode:
+        store();
+        {
+            std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
+            mMeter1.SetMode(mSettings.mainMeterMode, mSampleRate, 100);
+            mMeter2.SetMode(mSettings.mainMeterMode, mSampleRate, 100);
+        }
+        RefreshControlStates();
+        break;
+    case kVarnelLiteMode:
+        if (differs()) {
+            store();
+            std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
+            mLoudnessMatcher.Setup(mSettings.varnelLiteMode, ComputeLatency(), mSampleRate, 12.0);
+        }
+        break;
+    case kFScale:
+    case kFOffset:
+    case kGScale:
+    case kEQScale:
+    case kAnalyzerMode:
+    case kShowMusicalNote:
+    case kFrequencyTracking:
+    case kPredictivePostSpectrum:
+    case kSpectrogramOrientation:
+    case kSpectrogramFrequencyScale:
+    case kSpectrogramLegend:
+    case kGRMeterMode:
+        store();
+        break;
+    case kDBOffset:
+        mSettings.dbOffset = std::floor(10.0 * value + 0.5) / 10.0;
+        break;
+    case kSlope:
+    case kPreFilterSpectrum:
+    case kSidechainSpectrum:
+    case kPostFilterSpectrum:
+    case kDeltaSpectrum:
+    case kShowAnalyzerGrid:
+    case kShowPreFilterCurves:
+    case kEQCheatSheet:
+    case kShowCurveAll:
+    case kShowCurveLeft:
+    case kShowCurveRight:
+    case kShowCurveMid:
+    case kShowCurveSide:
+    case kSpectrumCurveType:
+    case kShowOnlySelectedCurve:
+    case kShowMax:
+    case kSpectrogramModeInplace:
+    case kDeltaPostRefSpectrum:
+    case kShowEQInfo:
+    case kShowSpectrogram:
+    case kSpectrogramColorSet:
+    case kSpectrogramColorInverted:
+    case kAnalyzerUpdateSpeed:
+    case kShowFilterResponse:
+    case kCurrentFilterNr:
+        store();
+        ApplySpectrumSettings();
+        break;
+    case kAnalyzerResolution:
+        if (differs()) {
+            store();
+            ApplySpectrumSettings();
+        }
+        break;
+    case kLinkEQ:
+        store();
+        RefreshControlStates();
+        break;
+    case kLargeScope:
+        if (differs()) {
+            store();
+            RefreshControlStates();
+        }
+        break;
+    case kResetSpectrum:
+        // The parameter keeps its value.
+        if (value == 1.0)
+            if (auto link = EditorLink()) link->ResetSpectrum();
+        break;
+    case kVarnelLiteGain:
+        store();
+        mLoudnessMatcher.SetFixedGainDb(value);
+        break;
+    default: // "Analyzer Speed", "HiRes Analyzer", "Online Update Check", "GOffset"
+        break;
+    }
+}
+
+void Velqar::SwitchOversampling() {
+    std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
+    // The new factor first, so that the loudness matcher delays its input by the new latency.
+    mOversampler.SetFactor(OversamplingFactor(mSettings.osMode));
+    mCurrentLatency = ComputeLatency();
+    mLoudnessMatcher.Setup(mSettings.varnelLiteMode, mCurrentLatency, mSampleRate, 12.0);
+    ApplyLatencyToDelays(mCurrentLatency);
+}
+
+void Velqar::ResetAudioBandStates() {
+    std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
+    for (BandProcessor& band : mAudioBands) band.ResetState();
+}
+
+void Velqar::FinishParamChange(ParamChangeWork& work) {
+    const VelqarSettings& s = mSettings;
+    auto configure = [&s](BandProcessor& band, std::size_t b) {
+        band.Configure(s.bandThreshold[b], s.bandRatio[b], s.bandAttack[b], s.bandRelease[b], s.bandRange[b],
+                       s.bandType[b], s.bandFreq[b], s.bandQ[b], s.bandGain[b]);
+    };
+    const int first = work.band >= 0 ? std::min(work.band, kNumBands - 1) : 0;
+    const int last = work.band >= 0 ? first : kNumBands - 1;
+
+    // 1. Rebuild the band filters under the main lock.
+    if (work.redesign || work.rebuild || work.factorChanged) {
+        std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
+        const double rate = OversamplingFactor(s.osMode) * static_cast<double>(mSampleRate);
+        for (int band = first; band <= last; ++band) {
+            const auto b = static_cast<std::size_t>(band);
+            if (work.band < 0 && work.factorChanged) {
+                mAudioBands[b].Prepare(rate);
+                mDisplayBands[b].Prepare(rate);
+            }
+            configure(mAudioBands[b], b);
+            configure(mDisplayBands[b], b);
+            if (work.band < 0 && work.factorChanged) {
+                mAudioBands[b].ResetState();
+                mDisplayBands[b].ResetState();
+            }
+        }
+        mCurrentLatency = ComputeLatency();
+    }
+
+    // 2. The display set and the curve switches. The display bands are configured under the lock
+    // (other threads run the handler too); the editor is reached without it.
+    if (work.display) {
+        for (int band = first; band <= last; ++band) {
+            const auto b = static_cast<std::size_t>(band);
+            {
+                std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
+                configure(mDisplayBands[b], b);
+            }
+            SyncCurveSwitches(band);
+            if (work.factorChanged) {
+                std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
+                mDisplayBands[b].ResetState();
+            }
+        }
+    }
+
+    // 3. The editor refreshes its read-outs.
+    mMeterRefreshFlag.store(true, std::memory_order_release);
+    mIndicatorRefreshFlag.store(true, std::memory_order_release);
+
+    // 4, 5. The latency: at once for the hosts that want it from here.
+    SetPendingLatency(mCurrentLatency);
+    if (TakesLatencyFromHandler(GetHostCode(), GetAPI()) && mCurrentLatency != GetLatency())
+        ReportLatency(mCurrentLatency);
+}

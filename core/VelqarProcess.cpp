@@ -1,0 +1,286 @@
+// The audio block: dry copy, input meters, the eight bands (directly or between the converters),
+// mix, bypass crossfade, listen filter, loudness matching, analyser frames, output gain, output
+// meters, delta monitoring and the editor's refresh flags.
+
+#include "core/HostIdentification.h"
+#include "core/Velqar.h"
+#include "core/dsp/MainMeterFeed.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+constexpr double kDbToGain = 0.11512925464970228; // ln(10) / 20
+
+// One analyser sample of a channel pair by "Analyzer Mode".
+inline float RouteAnalyser(int mode, double l, double r) noexcept {
+    switch (mode) {
+    case 1:
+        return static_cast<float>(l);
+    case 2:
+        return static_cast<float>(r);
+    case 4:
+        return static_cast<float>((l - r) * 0.5);
+    default: // 0 "All", 3 "Mid"
+        return static_cast<float>((l + r) * 0.5);
+    }
+}
+
+} // namespace
+
+void Velqar::ProcessAudioBlock(double** inputs, double** outputs, int nFrames) {
+    std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
+    if (GetHostCode() == kHostProTools && PendingLatency() != GetLatency()) SetLatency(PendingLatency());
+
+    const int nIn = std::clamp(NInChansConnected(), 0, 4);
+    const int nOut = std::clamp(NOutChansConnected(), 0, 2);
+    const int givenIn = inputs ? MaxNChannels(iplug::kInput) : 0;
+    const int givenOut = outputs ? MaxNChannels(iplug::kOutput) : 0;
+
+    // Blocks longer than the block size set up run in pieces; channels the host did not hand
+    // over read as silence and write into scratch.
+    const int total = std::max(nFrames, 0);
+    const int piece = mDryBuffer.Frames();
+    int done = 0;
+    do {
+        const int n = std::min(piece, total - done);
+        const double* in[4];
+        double* out[2];
+        for (int k = 0; k < 4; ++k)
+            in[k] = k < givenIn && inputs[k] ? inputs[k] + done : mSilence.data();
+        for (int k = 0; k < 2; ++k)
+            out[k] = k < givenOut && outputs[k] ? outputs[k] + done : mOutputScratch.Channel(k);
+        ProcessChunk(in, out, n, nIn, nOut);
+        done += n;
+    } while (done < total);
+}
+
+void Velqar::ProcessChunk(const double* const* in, double* const* out, int n, int nIn, int nOut) {
+    double* const* dry = mDryBuffer.Pointers();
+
+    // Dry copy; channels the host did not give read as silence.
+    CopyChannelBuffers(in, dry, n, nIn, 0);
+    ClearChannelBuffers(dry + nIn, n, 4 - nIn);
+
+    // Input meters, delayed by the latency so that they line up with the output. The right
+    // channel is the second main input only when the main input is stereo.
+    const bool mainStereo = nIn >= 2 && nOut >= 2;
+    const int meterMode = mSettings.mainMeterChannelMode;
+    for (int i = 0; i < n; ++i) {
+        const double l = mInputMeterDelay[0].Process(in[0][i]);
+        const double r = mInputMeterDelay[1].Process(mainStereo ? in[1][i] : 0.0);
+        MainMeters{mMeter1, mMeter2, mClipHold1, mClipHold2}.FeedInput(meterMode, l, r);
+    }
+
+    // Bands, at the host rate or between the converters.
+    if (mOversampler.Factor() <= 1) {
+        ProcessBands(in, out, n, nIn, nOut);
+    } else {
+        const double* up[4] = {mSilence.data(), mSilence.data(), mSilence.data(), mSilence.data()};
+        int upCount = 0;
+        for (int k = 0; k < nIn; ++k) {
+            upCount = mOversampler.UpConvert(k, in[k], n);
+            if (upCount > 0) up[k] = mOversampler.UpOutput(k);
+        }
+        upCount = std::clamp(upCount, 0, mOversampler.MaxOversampledLength());
+        double* oversampled[2] = {mOversampler.OutputBuffer(0), mOversampler.OutputBuffer(1)};
+        ProcessBands(up, oversampled, upCount, nIn, nOut);
+        int downCount = 0;
+        for (int k = 0; k < nOut; ++k) downCount = mOversampler.DownConvert(k, upCount);
+        if (downCount != n) {
+            // The converters are still filling: silence.
+            ClearChannelBuffers(out, n, 2);
+        } else {
+            for (int k = 0; k < nOut; ++k) CopyChannelBuffer(mOversampler.DownOutput(k), out[k], n, 0);
+        }
+    }
+
+    // Loudness matching against the dry input.
+    const bool mono = std::min(nIn, nOut) < 2;
+    for (int i = 0; i < n; ++i) {
+        const double g = mLoudnessMatcher.Process(dry[0][i], mono ? 0.0 : dry[1][i], out[0][i],
+                                                  mono ? 0.0 : out[1][i], true);
+        out[0][i] *= g;
+        if (!mono) out[1][i] *= g;
+    }
+
+    FeedAnalyser(out, n, nIn, nOut, AnyBandUsesSideChain());
+
+    // Output gain (none while listening).
+    const double gainDb = mSettings.outputGain;
+    double gain = gainDb > -144.0 ? std::exp(gainDb * kDbToGain) : 0.0;
+    if (mListening.load(std::memory_order_relaxed)) gain = 1.0;
+    for (int i = 0; i < n; ++i) out[0][i] *= gain;
+    if (nOut >= 2)
+        for (int i = 0; i < n; ++i) out[1][i] *= gain;
+
+    for (int i = 0; i < n; ++i)
+        MainMeters{mMeter1, mMeter2, mClipHold1, mClipHold2}.FeedOutput(meterMode, out[0][i],
+                                                                       nOut >= 2 ? out[1][i] : 0.0);
+
+    // Delta: what the processing removed or added, against the dry input delayed by the latency.
+    // The dry copy keeps it right when the host processes in place.
+    if (mSettings.monitorDelta > 0) {
+        for (int i = 0; i < n; ++i) out[0][i] = mDeltaDelay[0].Process(dry[0][i]) - out[0][i];
+        if (nOut >= 2)
+            for (int i = 0; i < n; ++i) out[1][i] = mDeltaDelay[1].Process(dry[1][i]) - out[1][i];
+    }
+
+    UpdateRefreshTimers(n);
+}
+
+void Velqar::UpdateRefreshTimers(int n) {
+    if (!IsEditorOpen()) return;
+    mRefreshCounter[0] += n;
+    if (mRefreshCounter[0] >= mRefreshPeriod[0]) {
+        mRefreshCounter[0] %= mRefreshPeriod[0];
+        mMeterRefreshFlag.store(true, std::memory_order_release);
+    }
+    mRefreshCounter[1] += n;
+    if (mRefreshCounter[1] >= mRefreshPeriod[1]) {
+        mRefreshCounter[1] %= mRefreshPeriod[1];
+        mIndicatorRefreshFlag.store(true, std::memory_order_release);
+    }
+}
+
+bool Velqar::AnyBandUsesSideChain() const {
+    return std::any_of(mSettings.bandExtSC.begin(), mSettings.bandExtSC.end(),
+                       [](const SharedValue<int>& v) { return v.Get() > 1; });
+}
+
+Velqar::BandRouting Velqar::RouteBandChannels(bool sideChainInUse, int nIn, int nOut) {
+    const bool monoOut = nOut == 1;
+    if (!sideChainInUse) {
+        if (nIn >= 2 && nIn <= 4 && nOut == 2) return {0, 1, 0, 1, monoOut};
+        return {0, 0, 0, 0, monoOut};
+    }
+    if (nIn == 1 && nOut == 1) return {0, 0, 0, 0, monoOut};
+    if (nIn == 2 && nOut == 1) return {0, 0, 1, 1, monoOut};
+    if (nIn == 2 && nOut == 2) return {0, 1, 0, 1, monoOut};
+    if (nIn == 3 && nOut == 1) return {0, 0, 1, 2, monoOut};
+    if (nIn == 3 && nOut == 2) return {0, 1, 2, 2, monoOut};
+    if (nIn == 4 && nOut == 2) return {0, 1, 2, 3, monoOut};
+    return {0, 1, 0, 1, monoOut};
+}
+
+void Velqar::ProcessBands(const double* const* in, double* const* out, int n, int nIn, int nOut) {
+    const BandRouting route = RouteBandChannels(AnyBandUsesSideChain(), nIn, nOut);
+    const double* mainL = in[route.mainL];
+    const double* mainR = in[route.mainR];
+    const double* sideL = in[route.sideL];
+    const double* sideR = in[route.sideR];
+    double* outL = out[0];
+    double* outR = route.monoOutput ? out[0] : out[1];
+
+    const VelqarSettings& s = mSettings;
+    const bool bypass = s.filterBypass == 1 || GetBypassed();
+    const double target = bypass ? 1.0 : 0.0;
+    const double mix = s.mix / 100.0;
+    const bool monitorDelta = s.monitorDelta != 0;
+    const bool listening = mListening.load(std::memory_order_relaxed);
+
+    // The band settings of this block.
+    struct Run {
+        BandProcessor* band;
+        int channelMode;
+        bool isStatic, soloListen, sideChain, detectorFilter;
+    };
+    std::array<Run, kNumBands> runs{};
+    int nRuns = 0;
+    const bool anySolo =
+        std::any_of(s.bandSolo.begin(), s.bandSolo.end(), [](const SharedValue<int>& v) { return v.Get() != 0; });
+    for (std::size_t b = 0; b < kNumBands; ++b) {
+        const int active = s.bandActive[b];
+        const int solo = s.bandSolo[b];
+        if (active <= 0 || (anySolo && solo <= 0)) continue;
+        const int extSC = s.bandExtSC[b];
+        runs[static_cast<std::size_t>(nRuns++)] = {&mAudioBands[b], s.bandChannelMode[b], active == 1,
+                                                   solo > 0 && !monitorDelta, extSC >= 2,
+                                                   extSC == 0 || extSC == 2};
+    }
+
+    double f = mBypassState;
+    const double c = mBypassCoefficient;
+    for (int i = 0; i < n; ++i) {
+        const double l = mainL[i];
+        const double r = mainR[i];
+        f = (f - target) * c + target;
+        const bool crossfading = f > 0.0001 && f < 0.9999;
+        if (!crossfading && bypass) {
+            outL[i] = l;
+            outR[i] = r;
+            continue;
+        }
+        double x, y;
+        if (listening) {
+            x = mListenFilters[0].Process(l);
+            y = mListenFilters[1].Process(r);
+        } else {
+            x = l;
+            y = r;
+            for (int k = 0; k < nRuns; ++k) {
+                const Run& run = runs[static_cast<std::size_t>(k)];
+                const double detL = run.sideChain ? sideL[i] : x;
+                const double detR = run.sideChain ? sideR[i] : y;
+                run.band->ProcessSample(x, y, detL, detR, run.channelMode, run.isStatic, run.soloListen,
+                                        run.detectorFilter);
+                x = run.band->OutputA();
+                y = run.band->OutputB();
+            }
+            x = (1.0 - mix) * l + mix * x;
+            y = (1.0 - mix) * r + mix * y;
+        }
+        if (crossfading) {
+            x = (1.0 - f) * x + f * l;
+            y = (1.0 - f) * y + f * r;
+        }
+        outL[i] = x;
+        outR[i] = y;
+    }
+    mBypassState = f;
+}
+
+void Velqar::FeedAnalyser(const double* const* out, int n, int nIn, int nOut, bool sideChainInUse) {
+    const VelqarSettings& s = mSettings;
+    if (s.hold == 1 || GetRenderingOffline() || GetBypassed() || s.filterBypass > 0 || !EditorExists()) {
+        mSpectrumQueue.DiscardAll();
+        return;
+    }
+    const double* const* dry = mDryBuffer.Pointers();
+    const bool stereoIn = nIn >= 2 && nIn <= 4 && nOut == 2;
+    const double* a = dry[0];
+    const double* b = stereoIn ? dry[1] : dry[0];
+    const double* c = out[0];
+    const double* d = nOut != 1 ? out[1] : out[0];
+    // Channel 1: the dry side chain when a band listens to it, else the main input.
+    const BandRouting route = RouteBandChannels(sideChainInUse, nIn, nOut);
+    const double* sideL = sideChainInUse ? dry[route.sideL] : a;
+    const double* sideR = sideChainInUse ? dry[route.sideR] : b;
+
+    const int mode = s.analyzerMode;
+    const double rate = mSampleRate;
+    SpectrumDataFrame& frame = mSpectrumQueue.FillFrame();
+    int count = mSpectrumQueue.FillCount();
+    for (int i = 0; i < n; ++i) {
+        if (count >= SpectrumDataFrame::kSamples) {
+            frame.Complete(rate);
+            mSpectrumQueue.Push(frame); // dropped when the queue is full
+            count = 0;
+        }
+        frame.samples[0][count] = RouteAnalyser(mode, a[i], b[i]);
+        frame.samples[1][count] = RouteAnalyser(mode, sideL[i], sideR[i]);
+        frame.samples[2][count] = RouteAnalyser(mode, c[i], d[i]);
+        ++count;
+    }
+    mSpectrumQueue.SetFillCount(count);
+}
+
+void Velqar::FeedInputMeters(double left, double right) {
+    MainMeters{mMeter1, mMeter2, mClipHold1, mClipHold2}.FeedInput(mSettings.mainMeterChannelMode, left, right);
+}
+
+void Velqar::FeedOutputMeters(double left, double right) {
+    MainMeters{mMeter1, mMeter2, mClipHold1, mClipHold2}.FeedOutput(mSettings.mainMeterChannelMode, left, right);
+}

@@ -1,0 +1,138 @@
+// Processing reset, the rebuild of every processing object, and the plug-in latency.
+
+#include "core/HostIdentification.h"
+#include "core/Velqar.h"
+#include "core/dsp/EqResponse.h"
+#include "core/dsp/MainMeterFeed.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+void Velqar::ResetProcessing() {
+    bool rebuilt = false;
+    {
+        std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
+        const double sampleRate = GetSampleRate();
+        // A rate that is not a finite positive number cannot set anything up.
+        if (!std::isfinite(sampleRate) || sampleRate <= 0.0) return;
+        const int blockSize = GetBlockSize();
+        const double stored = mSampleRate;
+        if (sampleRate != stored || std::isnan(stored) || blockSize != mBlockSize) {
+            mSampleRate = sampleRate;
+            mBlockSize = blockSize;
+            InitProcessing();
+            rebuilt = true;
+        }
+        mNumInputs = MaxNChannels(iplug::kInput);
+        mNumOutputs = MaxNChannels(iplug::kOutput);
+    }
+    if (!rebuilt) return;
+    // The editor is reached outside the main lock: the editor side may take it itself.
+    ApplySpectrumSettings();
+    SetPendingLatency(mCurrentLatency);
+    if (PendingLatency() != GetLatency()) ReportLatency(PendingLatency());
+}
+
+void Velqar::ResetAndReportLatency() {
+    InitProcessing();
+    ApplySpectrumSettings();
+    SetPendingLatency(mCurrentLatency);
+    if (PendingLatency() != GetLatency()) ReportLatency(PendingLatency());
+}
+
+void Velqar::InitProcessing() {
+    std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
+    const double fs = mSampleRate;
+    const int n = mBlockSize;
+    const int frames = std::max(n, 1);
+
+    mDryBuffer.Allocate(frames, 4);
+    mOutputScratch.Allocate(frames, 2);
+    mSilence.assign(static_cast<std::size_t>(Oversampler::kHighestFactor * frames), 0.0);
+
+    mMeterRefreshFlag.store(false, std::memory_order_release);
+    mIndicatorRefreshFlag.store(false, std::memory_order_release);
+    mRefreshCounter = {0, 0};
+    // At least one sample, so that the counters always wrap.
+    const int period = std::max(1, static_cast<int>(mRefreshIntervalMs * 0.001 * fs));
+    mRefreshPeriod = {period, period};
+
+    const int factor = OversamplingFactor(mSettings.osMode);
+    const double processingRate = factor * fs;
+    const VelqarSettings& s = mSettings;
+    for (int b = 0; b < kNumBands; ++b) {
+        const auto k = static_cast<std::size_t>(b);
+        for (BandProcessor* band : {&mAudioBands[k], &mDisplayBands[k]}) {
+            band->Prepare(processingRate);
+            band->Configure(s.bandThreshold[k], s.bandRatio[k], s.bandAttack[k], s.bandRelease[k], s.bandRange[k],
+                            s.bandType[k], s.bandFreq[k], s.bandQ[k], s.bandGain[k]);
+        }
+    }
+    for (ListenFilter& filter : mListenFilters)
+        filter.Design(mListenQ, mListenFrequency, mListenLevelDb, processingRate);
+
+    mMeter1.SetMode(s.mainMeterMode, fs, 100);
+    mMeter2.SetMode(s.mainMeterMode, fs, 100);
+    for (PeakHold* clip : {&mClipHold1, &mClipHold2}) {
+        clip->Clear();
+        clip->SetInverted(false);
+        MainMeters::SetupClipHold(*clip, fs);
+    }
+
+    mLoudnessMatcher.Setup(s.varnelLiteMode, 0, fs, 12.0);
+
+    mBypassState = 0.0;
+    mBypassCoefficient = std::pow(10.0, -1.0 / (processingRate * 0.05));
+
+    mOversampler.Build(factor, 4, fs, n, 4, 2, 2);
+
+    mCurrentLatency = ComputeLatency();
+    ApplyLatencyToDelays(mCurrentLatency);
+}
+
+void Velqar::ApplyLatencyToDelays(int latency) {
+    const int length = std::min(kDelayCapacity, std::max(latency, 0));
+    for (auto* lines : {&mInputMeterDelay, &mDeltaDelay})
+        for (DelayLine& line : *lines)
+            if (line.Length() != length) line.SetLength(length);
+}
+
+int Velqar::ComputeLatency() const {
+    return mOversampler.Latency();
+}
+
+void Velqar::ReportLatency(int samples) {
+    if (GetHostCode() == kHostUninit) return;
+    SetLatency(samples);
+}
+
+void Velqar::DesignListenFilters() {
+    std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
+    const double rate = OversamplingFactor(mSettings.osMode) * static_cast<double>(mSampleRate);
+    for (ListenFilter& filter : mListenFilters)
+        filter.Design(mListenQ, mListenFrequency, mListenLevelDb, rate);
+}
+
+void Velqar::SetDisplayReadFlags() {
+    for (BandProcessor& band : mAudioBands) band.SetDisplayRead(true);
+}
+
+void Velqar::ClearDisplayReadFlags() {
+    for (BandProcessor& band : mAudioBands) band.SetDisplayRead(false);
+}
+
+double Velqar::ComputeDisplayResponse(Velqar* plugin, int command, double freq, int channelKey, int band) {
+    if (!plugin) return 0.0;
+    const VelqarSettings& s = plugin->mSettings;
+    EqResponseSource source{plugin->mAudioBands, plugin->mDisplayBands};
+    source.sampleRate = plugin->mSampleRate;
+    source.osMode = s.osMode;
+    for (std::size_t b = 0; b < kNumBands; ++b) {
+        source.active[b] = s.bandActive[b];
+        source.type[b] = s.bandType[b];
+        source.channel[b] = s.bandChannelMode[b];
+        source.solo[b] = s.bandSolo[b];
+    }
+    return EvaluateEqResponse(source, command, freq, channelKey, band);
+}
