@@ -353,38 +353,48 @@ inline void FftPlan<T>::RadixFourPass(T* data, int count, const Stage& stage) co
         rotate[l] = T(-Dir);
         rotate[l + 1] = T(Dir);
     }
-    for (std::size_t block = 0; block < 2 * static_cast<std::size_t>(count); block += 4 * span) {
+    const auto butterfly = [&rotate](T* p0, T* p1, T* p2, T* p3, const Vec* w) {
+        const Vec x0 = SimdLoad(p0);
+        const Vec x1 = SimdLoad(p1);
+        const Vec x2 = SimdLoad(p2);
+        const Vec x3 = SimdLoad(p3);
+        Vec a1, a2, a3;
+        if constexpr (Dir > 0) {
+            a1 = x1 * w[0] + SwapPairs(x1) * w[1];
+            a2 = x2 * w[2] + SwapPairs(x2) * w[3];
+            a3 = x3 * w[4] + SwapPairs(x3) * w[5];
+        } else {
+            a1 = x1 * w[0] - SwapPairs(x1) * w[1];
+            a2 = x2 * w[2] - SwapPairs(x2) * w[3];
+            a3 = x3 * w[4] - SwapPairs(x3) * w[5];
+        }
+        const Vec t0 = x0 + a1;
+        const Vec t1 = x0 - a1;
+        const Vec t2 = a2 + a3;
+        const Vec t3 = SwapPairs(a2 - a3) * rotate;
+        SimdStore(p0, t0 + t2);
+        SimdStore(p2, t0 - t2);
+        SimdStore(p1, t1 + t3);
+        SimdStore(p3, t1 - t3);
+    };
+    const auto loadTwiddles = [](const T* tw, Vec* w) {
+        for (int i = 0; i < 6; ++i) w[i] = SimdLoad(tw + i * kLanes);
+    };
+    const std::size_t total = 2 * static_cast<std::size_t>(count);
+    Vec w[6];
+    if (span == static_cast<std::size_t>(kLanes)) {
+        // One group of twiddles for the whole pass: keep it in registers.
+        loadTwiddles(twBase, w);
+        for (std::size_t block = 0; block < total; block += 4 * span)
+            butterfly(data + block, data + block + span, data + block + 2 * span, data + block + 3 * span, w);
+        return;
+    }
+    for (std::size_t block = 0; block < total; block += 4 * span) {
         T* p0 = data + block;
-        T* p1 = p0 + span;
-        T* p2 = p1 + span;
-        T* p3 = p2 + span;
         const T* tw = twBase;
         for (std::size_t j = 0; j < span; j += kLanes, tw += 6 * kLanes) {
-            const Vec w2r = SimdLoad(tw), w2i = SimdLoad(tw + kLanes);
-            const Vec w1r = SimdLoad(tw + 2 * kLanes), w1i = SimdLoad(tw + 3 * kLanes);
-            const Vec w3r = SimdLoad(tw + 4 * kLanes), w3i = SimdLoad(tw + 5 * kLanes);
-            const Vec x0 = SimdLoad(p0 + j);
-            const Vec x1 = SimdLoad(p1 + j);
-            const Vec x2 = SimdLoad(p2 + j);
-            const Vec x3 = SimdLoad(p3 + j);
-            Vec a1, a2, a3;
-            if constexpr (Dir > 0) {
-                a1 = x1 * w2r + SwapPairs(x1) * w2i;
-                a2 = x2 * w1r + SwapPairs(x2) * w1i;
-                a3 = x3 * w3r + SwapPairs(x3) * w3i;
-            } else {
-                a1 = x1 * w2r - SwapPairs(x1) * w2i;
-                a2 = x2 * w1r - SwapPairs(x2) * w1i;
-                a3 = x3 * w3r - SwapPairs(x3) * w3i;
-            }
-            const Vec t0 = x0 + a1;
-            const Vec t1 = x0 - a1;
-            const Vec t2 = a2 + a3;
-            const Vec t3 = SwapPairs(a2 - a3) * rotate;
-            SimdStore(p0 + j, t0 + t2);
-            SimdStore(p2 + j, t0 - t2);
-            SimdStore(p1 + j, t1 + t3);
-            SimdStore(p3 + j, t1 - t3);
+            loadTwiddles(tw, w);
+            butterfly(p0 + j, p0 + span + j, p0 + 2 * span + j, p0 + 3 * span + j, w);
         }
     }
 }
