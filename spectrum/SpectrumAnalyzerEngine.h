@@ -23,15 +23,16 @@ public:
 
     // (Re)builds the buffers for channels C, blocks of blockSize samples and bins K (a power of two; FFT
     // length 2K, a multiple of the block size). The same values as now change nothing; values that cannot
-    // be analysed (C or the block size below 1, K not a power of two from 2 to kMaxBins, 2K not a
-    // multiple of the block size) are ignored.
+    // be analysed (C below 1 or above 64, a block size below 1, K not a power of two from 2 to kMaxBins, 2K
+    // not a multiple of the block size) are ignored.
     void Configure(int channels, int blockSize, int bins);
     // Empties the history and the spectra (the delta to 1.0, 0 dB).
     void Clear();
     // Recomputes the attack and release coefficients from the times, the sample rate and the block size.
     void UpdateBallistics();
     // Analyses the current window of every enabled channel with a display slope (dB per octave around
-    // 1 kHz) and offset (dB), computes the delta when enabled and advances the ring by one block.
+    // 1 kHz) and offset (dB), computes the delta (post, channel 2, over pre, channel 0; needs three
+    // channels) when enabled and advances the ring by one block.
     void AnalyzeFrame(float slope, float offset);
 
     int Channels() const { return channels_; }
