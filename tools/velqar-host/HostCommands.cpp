@@ -38,7 +38,7 @@ std::string Hex(const unsigned char* bytes, int n) {
 std::string Db(double v) {
     if (!std::isfinite(v)) return v < 0 ? "-inf" : "+inf";
     std::ostringstream s;
-    s << std::fixed << std::setprecision(2) << v;
+    s << std::fixed << std::setprecision(2) << (std::fabs(v) < 0.005 ? 0.0 : v);
     return s.str();
 }
 
