@@ -40,8 +40,7 @@ TEST(MeterThreads, EditorReadsAndResetsWhileTheAudioThreadMeasures) {
             m1.RequestReset();
             m2.RequestReset();
         }
-        if (k == 1500)
-            matcher.SetFixedGainDb(matcher.MatchingGainDb());
+        if (k == 1500) matcher.SetFixedGainDb(matcher.MatchingGainDb());
     }
     running.store(false);
     audio.join();
