@@ -15,17 +15,22 @@ enum EDSPFilterPhaseResponse { fprLinearPhase = 0, fprMinPhase = 1 };
 //
 // The filter of the first step (next to the lower rate) has its stop band
 // starting at the lower rate's Nyquist frequency and its pass band ending
-// reqTransBand percent below it; every further step only has to remove the
-// images (or aliases) of that band. Each step is designed as a Kaiser-windowed
-// sinc for reqAtten dB, and a down-converter uses exactly the filters of the
-// up-converter of the same ratio, in reverse order.
+// reqTransBand percent of that frequency below it; every further step only has
+// to remove the images (or aliases) of that band and is a half-band filter.
+// Each step is a Kaiser-windowed sinc for reqAtten dB (the phase argument is
+// accepted for compatibility; the response is always linear phase). A
+// down-converter uses exactly the filters of the up-converter of the same
+// ratio, in reverse order. Long filters run in the frequency domain in short
+// blocks, which adds a fixed delay.
 //
-// While it absorbs the delay of its filters, process() returns fewer samples
-// (at first none); from then on every call returns exactly l * ratio samples
-// (l a multiple of 1 / ratio when down-converting). A down-converter fed one
-// sample at a time therefore stays silent for as many calls as the delay of
-// an up-and-down pair of the same ratio, counted in samples at the higher
-// rate divided by ratio / 2 (see Latency in the oversampler).
+// Each converter is aligned: it withholds the first outputs for as long as
+// its filters (and blocks) delay the signal, so that its output k lies at
+// input time k / ratio. While it does so, process() returns fewer samples (at
+// first none); from then on every call returns exactly l * ratio samples (for
+// l a multiple of 1 / ratio when down-converting). Fed one sample at a time, a
+// down-converter of ratio 1/k returns nothing for c calls, where c * 2 / k is
+// the delay in samples of the lower rate that an up-and-down pair of ratio k
+// adds to a signal.
 //
 // All memory is allocated by the constructor.
 class CDSPResampler24_44k {
