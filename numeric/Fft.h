@@ -121,6 +121,28 @@ private:
     template <int Dir> VELQAR_SIMD_INLINE void SplitReal(T* data) const;
     // Reorders the values by bit reversal; for large sizes also runs the first radix-4 pass (returns true).
     template <int Dir> VELQAR_SIMD_INLINE bool BitReverse(T* data) const;
+    // Writes lane i of y0 ... y3 as the four consecutive complex values at out + i * rowStride.
+    VELQAR_SIMD_INLINE static void StoreTransposed(Vec y0, Vec y1, Vec y2, Vec y3, T* out,
+                                                   std::size_t rowStride) {
+        if constexpr (kPerVec == 4) {
+            const ComplexLanes c0 = AsComplexLanes(y0), c1 = AsComplexLanes(y1);
+            const ComplexLanes c2 = AsComplexLanes(y2), c3 = AsComplexLanes(y3);
+            const ComplexLanes u0 = ShuffleComplex<0, 4, 2, 6>(c0, c1),
+                               u1 = ShuffleComplex<1, 5, 3, 7>(c0, c1);
+            const ComplexLanes u2 = ShuffleComplex<0, 4, 2, 6>(c2, c3),
+                               u3 = ShuffleComplex<1, 5, 3, 7>(c2, c3);
+            StoreComplexLanes(out, ShuffleComplex<0, 1, 4, 5>(u0, u2));
+            StoreComplexLanes(out + rowStride, ShuffleComplex<0, 1, 4, 5>(u1, u3));
+            StoreComplexLanes(out + 2 * rowStride, ShuffleComplex<2, 3, 6, 7>(u0, u2));
+            StoreComplexLanes(out + 3 * rowStride, ShuffleComplex<2, 3, 6, 7>(u1, u3));
+        } else {
+            SimdStore(out, ShuffleComplex<0, 1, 4, 5>(y0, y1));
+            SimdStore(out + kLanes, ShuffleComplex<0, 1, 4, 5>(y2, y3));
+            SimdStore(out + rowStride, ShuffleComplex<2, 3, 6, 7>(y0, y1));
+            SimdStore(out + rowStride + kLanes, ShuffleComplex<2, 3, 6, 7>(y2, y3));
+        }
+    }
+
     template <int Dir>
     VELQAR_SIMD_INLINE static void RadixFourNoTwiddle(const T* x0, const T* x1, const T* x2, const T* x3,
                                                       T* out) {
@@ -251,24 +273,42 @@ template <typename T> template <int Dir> inline bool FftPlan<T>::BitReverse(T* d
         return r;
     }();
     // Rows of a tile lie a power of two apart (they would share cache sets): each tile is copied row by
-    // row into a local buffer and written back from the partner's buffer.
+    // row into a local buffer, buffer(x, y) = tile(rev x, rev y), and written back transposed from the
+    // partner's buffer: new tile(h, l) = partner(rev l, rev h) = partner buffer(l, h).
     const std::size_t highStride = std::size_t{1} << (log2n_ - kTileBits);
     T tileA[2 * kSide * kSide];
     T tileB[2 * kSide * kSide];
     const auto load = [&](std::size_t base, T* tile) {
-        for (int h = 0; h < kSide; ++h)
-            std::memcpy(tile + 2 * h * kSide, data + 2 * (base + h * highStride), sizeof(T) * 2 * kSide);
+        for (int x = 0; x < kSide; ++x) {
+            const T* row = data + 2 * (base + kReverse[x] * highStride);
+            T* out = tile + 2 * x * kSide;
+            for (int y = 0; y < kSide; ++y) {
+                out[2 * y] = row[2 * kReverse[y]];
+                out[2 * y + 1] = row[2 * kReverse[y] + 1];
+            }
+        }
     };
-    // Writing a tile back also runs the first radix-4 pass on each group of four values of a row.
+    // The first radix-4 pass joins buffer rows 4g ... 4g + 3 (lane by lane) before the transposition
+    // writes them as values 4g ... 4g + 3 of the tile's rows.
+    Vec rotate;
+    for (int l = 0; l < kLanes; l += 2) {
+        rotate[l] = T(-Dir);
+        rotate[l + 1] = T(Dir);
+    }
     const auto store = [&](std::size_t base, const T* from) {
-        for (int h = 0; h < kSide; ++h) {
-            T* row = data + 2 * (base + h * highStride);
-            for (int l = 0; l < kSide; l += 4) {
-                const T* v0 = from + 2 * (kReverse[l] * kSide + kReverse[h]);
-                const T* v1 = from + 2 * (kReverse[l + 1] * kSide + kReverse[h]);
-                const T* v2 = from + 2 * (kReverse[l + 2] * kSide + kReverse[h]);
-                const T* v3 = from + 2 * (kReverse[l + 3] * kSide + kReverse[h]);
-                RadixFourNoTwiddle<Dir>(v0, v1, v2, v3, row + 2 * l);
+        for (int g = 0; g < kSide; g += 4) {
+            const T* r0 = from + 2 * g * kSide;
+            for (int a = 0; a < kSide; a += kPerVec) {
+                const Vec v0 = SimdLoad(r0 + 2 * a);
+                const Vec v1 = SimdLoad(r0 + 2 * (kSide + a));
+                const Vec v2 = SimdLoad(r0 + 2 * (2 * kSide + a));
+                const Vec v3 = SimdLoad(r0 + 2 * (3 * kSide + a));
+                const Vec t0 = v0 + v1;
+                const Vec t1 = v0 - v1;
+                const Vec t2 = v2 + v3;
+                const Vec t3 = SwapPairs(v2 - v3) * rotate;
+                T* out = data + 2 * (base + a * highStride + g);
+                StoreTransposed(t0 + t2, t1 + t3, t0 - t2, t1 - t3, out, 2 * highStride);
             }
         }
     };

@@ -54,6 +54,30 @@ VELQAR_SIMD_INLINE SimdVec<double> SwapPairs(SimdVec<double> v) {
 #endif
 }
 
+// A vector seen as 64-bit lanes: four complex floats (or the halves of two complex doubles).
+typedef double ComplexLanes __attribute__((vector_size(32)));
+
+VELQAR_SIMD_INLINE ComplexLanes AsComplexLanes(SimdVec<float> v) {
+    ComplexLanes c;
+    std::memcpy(&c, &v, sizeof c);
+    return c;
+}
+
+VELQAR_SIMD_INLINE void StoreComplexLanes(float* p, ComplexLanes c) {
+    std::memcpy(p, &c, sizeof c);
+}
+
+// Lanes A, B, C, D of the concatenation of x (lanes 0 to 3) and y (lanes 4 to 7).
+template <int A, int B, int C, int D>
+VELQAR_SIMD_INLINE ComplexLanes ShuffleComplex(ComplexLanes x, ComplexLanes y) {
+#if defined(__clang__)
+    return __builtin_shufflevector(x, y, A, B, C, D);
+#else
+    typedef long long Mask __attribute__((vector_size(32)));
+    return __builtin_shuffle(x, y, Mask{A, B, C, D});
+#endif
+}
+
 } // namespace velqar::numeric
 
 #if defined(__GNUC__) && !defined(__clang__)
