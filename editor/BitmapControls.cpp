@@ -35,8 +35,8 @@ void IBMeterControlQV::Draw(IGraphics& g) {
     if (!mFromTop) {
         if (v > 0) {
             const double offset = (1.0 - v) * h;
-            g.DrawBitmap(mBitmap, IRECT(f.L, static_cast<float>(f.T + offset), f.R, f.B), 0, static_cast<int>(offset),
-                         &mBlend);
+            g.DrawBitmap(mBitmap, IRECT(f.L, static_cast<float>(f.T + offset), f.R, f.B), 0,
+                         static_cast<int>(offset), &mBlend);
         }
     } else if (v < 1) {
         g.DrawBitmap(mBitmap, IRECT(f.L, f.T, f.R, static_cast<float>(f.B - v * h)), 0, 0, &mBlend);
@@ -57,8 +57,8 @@ void IBMeterControlLineQV::Draw(IGraphics& g) {
 
 IBClickButtonControlQV::IBClickButtonControlQV(int x, int y, int msgId, const IBitmap& bitmap, bool holdValue,
                                                bool hoverHighlight)
-    : IBButtonControl(static_cast<float>(x), static_cast<float>(y), bitmap), mMsgId(msgId), mHoldValue(holdValue),
-      mHoverHighlight(hoverHighlight) {
+    : IBButtonControl(static_cast<float>(x), static_cast<float>(y), bitmap), mMsgId(msgId),
+      mHoldValue(holdValue), mHoverHighlight(hoverHighlight) {
     SetMouseDblAsSingleClick(true);
 }
 
@@ -133,7 +133,8 @@ void IBDragButtonControlQV::OnMouseOut() {
     mWheel = false;
 }
 
-// ---- switches ----------------------------------------------------------------------------------------------
+// ---- switches
+// ----------------------------------------------------------------------------------------------
 
 IBPushControlQV::IBPushControlQV(int x, int y, int paramIdx, const IBitmap& bitmap)
     : IBSwitchControl(static_cast<float>(x), static_cast<float>(y), bitmap, paramIdx) {}
@@ -209,7 +210,9 @@ IBUpdateControlQV::IBUpdateControlQV(int x, int y, const IBitmap& bitmap, int ms
     SetTooltip("Click to check for updates");
 }
 
-void IBUpdateControlQV::OnMouseDown(float, float, const IMouseMod&) { SendEditorMessage(*this, mMsgId); }
+void IBUpdateControlQV::OnMouseDown(float, float, const IMouseMod&) {
+    SendEditorMessage(*this, mMsgId);
+}
 
 void IBUpdateControlQV::OnMouseOver(float x, float y, const IMouseMod& mod) {
     IControl::OnMouseOver(x, y, mod);
@@ -229,11 +232,12 @@ void IBUpdateControlQV::Draw(IGraphics& g) {
 
 // ---- IBCornerResizerControlQV --------------------------------------------------------------------------
 
-IBCornerResizerControlQV::IBCornerResizerControlQV(const IRECT& bounds, float cornerSize, const IRECT& windowBounds,
-                                                   const IColor& color, const IColor& mouseOverColor,
-                                                   const IColor& dragColor, const IBitmap& bitmap, int resizeMode,
-                                                   int msgSizeEnd, int msgSizeDblClick, int msgScaleEnd,
-                                                   int msgScaleDblClick, float drawOffsetX, float drawOffsetY)
+IBCornerResizerControlQV::IBCornerResizerControlQV(const IRECT& bounds, float cornerSize,
+                                                   const IRECT& windowBounds, const IColor& color,
+                                                   const IColor& mouseOverColor, const IColor& dragColor,
+                                                   const IBitmap& bitmap, int resizeMode, int msgSizeEnd,
+                                                   int msgSizeDblClick, int msgScaleEnd, int msgScaleDblClick,
+                                                   float drawOffsetX, float drawOffsetY)
     : ICornerResizerControl(windowBounds, cornerSize, color, mouseOverColor, dragColor), IBitmapBase(bitmap),
       mMsgSizeEnd(msgSizeEnd), mMsgSizeDblClick(msgSizeDblClick), mMsgScaleEnd(msgScaleEnd),
       mMsgScaleDblClick(msgScaleDblClick), mResizeMode(resizeMode), mDrawOffsetX(drawOffsetX),
@@ -283,24 +287,30 @@ void IBCornerResizerControlQV::Draw(IGraphics& g) {
     g.DrawBitmapFrame(mBitmap, mRECT.GetTranslated(mDrawOffsetX, mDrawOffsetY), lit ? 2 : 1, &mBlend);
 }
 
-// ---- invisible click areas ---------------------------------------------------------------------------------
+// ---- invisible click areas
+// ---------------------------------------------------------------------------------
 
-IVClickControlHiddenQV::IVClickControlHiddenQV(const IRECT& bounds, int msgId) : IControl(bounds), mMsgId(msgId) {}
+IVClickControlHiddenQV::IVClickControlHiddenQV(const IRECT& bounds, int msgId)
+    : IControl(bounds), mMsgId(msgId) {}
 
 void IVClickControlHiddenQV::OnMouseDown(float, float, const IMouseMod& mod) {
     mMods = mod;
     if (mMsgId >= 0) SendEditorMessage(*this, mMsgId);
 }
 
-void IVClickControlHiddenQV::OnMouseUp(float, float, const IMouseMod&) { mMods = IMouseMod(); }
+void IVClickControlHiddenQV::OnMouseUp(float, float, const IMouseMod&) {
+    mMods = IMouseMod();
+}
 
-IVClickControlHiddenMenuQV::IVClickControlHiddenMenuQV(const IRECT& bounds, int pressMsgId, int item1, int msg1,
-                                                       int item2, int msg2, int item3, int msg3,
+IVClickControlHiddenMenuQV::IVClickControlHiddenMenuQV(const IRECT& bounds, int pressMsgId, int item1,
+                                                       int msg1, int item2, int msg2, int item3, int msg3,
                                                        std::unique_ptr<IPopupMenu> menu)
-    : IControl(bounds), mPressMsgId(pressMsgId), mMsgIds{msg1, msg2, msg3}, mMenu(std::move(menu)),
-      mItems{item1, item2, item3} {}
+    : IControl(bounds), mPressMsgId(pressMsgId), mMsgIds{msg1, msg2, msg3},
+      mMenu(std::move(menu)), mItems{item1, item2, item3} {}
 
-void IVClickControlHiddenMenuQV::OnMouseDown(float, float, const IMouseMod&) { SendEditorMessage(*this, mPressMsgId); }
+void IVClickControlHiddenMenuQV::OnMouseDown(float, float, const IMouseMod&) {
+    SendEditorMessage(*this, mPressMsgId);
+}
 
 void IVClickControlHiddenMenuQV::OnPopupMenuSelection(IPopupMenu* menu, int) {
     if (!menu || menu != mMenu.get()) return;
@@ -314,8 +324,8 @@ void IVClickControlHiddenMenuQV::OnPopupMenuSelection(IPopupMenu* menu, int) {
 
 // ---- panel and text ---------------------------------------------------------------------------------------
 
-IVPanelControlQV::IVPanelControlQV(const IRECT& bounds, const IPattern& fill, bool drawFrame, float cornerRadius,
-                                   const IColor& frameColor, float frameThickness)
+IVPanelControlQV::IVPanelControlQV(const IRECT& bounds, const IPattern& fill, bool drawFrame,
+                                   float cornerRadius, const IColor& frameColor, float frameThickness)
     : IControl(bounds), mPattern(fill), mDrawFrame(drawFrame), mCornerRadius(cornerRadius),
       mFrameThickness(frameThickness), mFrameColor(frameColor) {
     SetIgnoreMouse(false);
@@ -340,8 +350,8 @@ void IVPanelControlQV::Draw(IGraphics& g) {
     }
 }
 
-IVTextControlQV::IVTextControlQV(const IRECT& bounds, const IText& text, const std::string& str, bool ignoreMouse,
-                                 const IColor& bgColor)
+IVTextControlQV::IVTextControlQV(const IRECT& bounds, const IText& text, const std::string& str,
+                                 bool ignoreMouse, const IColor& bgColor)
     : ITextControl(bounds, str, text, bgColor) {
     SetIgnoreMouse(ignoreMouse);
 }

@@ -56,7 +56,8 @@ private:
 // A momentary button that sends a message; with the hold-value flag it shows its pressed frame while held.
 class IBClickButtonControlQV : public IBButtonControl {
 public:
-    IBClickButtonControlQV(int x, int y, int msgId, const IBitmap& bitmap, bool holdValue, bool hoverHighlight);
+    IBClickButtonControlQV(int x, int y, int msgId, const IBitmap& bitmap, bool holdValue,
+                           bool hoverHighlight);
     void OnMouseDown(float x, float y, const IMouseMod& mod) override;
     void OnMouseUp(float x, float y, const IMouseMod& mod) override;
     void OnMouseDrag(float, float, float, float, const IMouseMod&) override {}
@@ -138,8 +139,9 @@ private:
 // The framework switch with a label on top (the band number on each band's mode switch).
 class IBSwitchControlTextOVQV : public IBSwitchControl {
 public:
-    IBSwitchControlTextOVQV(const IRECT& bounds, const IBitmap& bitmap, int paramIdx, const std::string& label,
-                            const IColor& onColor, const IColor& offColor, const IText& text);
+    IBSwitchControlTextOVQV(const IRECT& bounds, const IBitmap& bitmap, int paramIdx,
+                            const std::string& label, const IColor& onColor, const IColor& offColor,
+                            const IText& text);
     void Draw(IGraphics& g) override;
 
 private:
@@ -171,10 +173,11 @@ class IBCornerResizerControlQV : public ICornerResizerControl, public IBitmapBas
 public:
     enum Mode { kCtrlDecides = 0, kAlwaysSize = 1, kAlwaysScale = 2 };
 
-    IBCornerResizerControlQV(const IRECT& bounds, float cornerSize, const IRECT& windowBounds, const IColor& color,
-                             const IColor& mouseOverColor, const IColor& dragColor, const IBitmap& bitmap,
-                             int resizeMode, int msgSizeEnd, int msgSizeDblClick, int msgScaleEnd,
-                             int msgScaleDblClick, float drawOffsetX = 0.f, float drawOffsetY = 0.f);
+    IBCornerResizerControlQV(const IRECT& bounds, float cornerSize, const IRECT& windowBounds,
+                             const IColor& color, const IColor& mouseOverColor, const IColor& dragColor,
+                             const IBitmap& bitmap, int resizeMode, int msgSizeEnd, int msgSizeDblClick,
+                             int msgScaleEnd, int msgScaleDblClick, float drawOffsetX = 0.f,
+                             float drawOffsetY = 0.f);
     void OnMouseDown(float x, float y, const IMouseMod& mod) override;
     void OnMouseDblClick(float x, float y, const IMouseMod& mod) override;
     // Sends the end-of-resize message of the editor's current resize mode.

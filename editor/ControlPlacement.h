@@ -17,8 +17,12 @@ inline constexpr int kDesignWidth = 1364;
 inline constexpr int kDesignHeight = 734;
 
 // An anchored horizontal coordinate c becomes W - (1364 - c), a vertical one H - (734 - c).
-constexpr float AnchorX(float c, float width) { return width - (static_cast<float>(kDesignWidth) - c); }
-constexpr float AnchorY(float c, float height) { return height - (static_cast<float>(kDesignHeight) - c); }
+constexpr float AnchorX(float c, float width) {
+    return width - (static_cast<float>(kDesignWidth) - c);
+}
+constexpr float AnchorY(float c, float height) {
+    return height - (static_cast<float>(kDesignHeight) - c);
+}
 
 // Appends a move entry whose position is the rectangle's top-left corner.
 ControlPlacement* AddMovePlacement(std::vector<ControlPlacement>& table, int controlIndex,

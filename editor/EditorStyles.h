@@ -30,7 +30,8 @@ void UseEmbeddedResources(iplug::igraphics::IGraphics& g);
 
 inline constexpr IText kKnobValueText{12.f, IColor(255, 255, 255, 255), kFontVerdanaBold, EAlign::Center,
                                       EVAlign::Middle};
-inline constexpr IText kBandNumberText{12.f, IColor(255, 0, 0, 0), kFontVerdanaBold, EAlign::Center, EVAlign::Middle};
+inline constexpr IText kBandNumberText{12.f, IColor(255, 0, 0, 0), kFontVerdanaBold, EAlign::Center,
+                                       EVAlign::Middle};
 inline constexpr IText kBandMeterReadoutText{12.f, IColor(255, 255, 255, 255), kFontVerdana, EAlign::Far,
                                              EVAlign::Middle};
 inline constexpr IText kMainMeterReadoutText{13.f, IColor(255, 255, 255, 255), kFontVerdana, EAlign::Far,
@@ -54,11 +55,10 @@ inline constexpr IVStyle kSpectrumStyle = [] {
     s.shadowOffset = 2.f;
     s.widgetFrac = 1.f;
     s.angle = 0.f;
-    s.colorSpec = iplug::igraphics::IVColorSpec({IColor(255, 0, 0, 0), IColor(255, 30, 34, 38),
-                                                 IColor(255, 240, 240, 240), IColor(0, 0, 0, 0),
-                                                 IColor(255, 240, 240, 240), IColor(60, 0, 0, 0),
-                                                 IColor(255, 0, 0, 0), IColor(255, 0, 255, 0),
-                                                 IColor(255, 0, 0, 255)});
+    s.colorSpec = iplug::igraphics::IVColorSpec(
+        {IColor(255, 0, 0, 0), IColor(255, 30, 34, 38), IColor(255, 240, 240, 240), IColor(0, 0, 0, 0),
+         IColor(255, 240, 240, 240), IColor(60, 0, 0, 0), IColor(255, 0, 0, 0), IColor(255, 0, 255, 0),
+         IColor(255, 0, 0, 255)});
     s.labelText = kSpectrumLabelText;
     s.valueText = iplug::igraphics::DEFAULT_VALUE_TEXT;
     return s;
@@ -66,10 +66,10 @@ inline constexpr IVStyle kSpectrumStyle = [] {
 
 // The style record a parameter knob keeps a copy of.
 struct ParameterStyleRecord {
-    bool flags[4];      // the third is the draw-frame flag
+    bool flags[4]; // the third is the draw-frame flag
     float roundness;
     float frameThickness;
-    IColor color;       // first colour
+    IColor color; // first colour
     IColor frameColor;
     IText text1;
     IText text2;

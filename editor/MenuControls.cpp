@@ -16,15 +16,17 @@ std::string ShortenPresetName(const std::string& name, int n) {
 
 // ---- IBPopupMenuQV --------------------------------------------------------------------------------
 
-IBPopupMenuQV::IBPopupMenuQV(int x, int y, int paramIdx, const IBitmap& bitmap, bool wheel, IActionFunction action,
-                             bool hidden, bool hoverFrames)
+IBPopupMenuQV::IBPopupMenuQV(int x, int y, int paramIdx, const IBitmap& bitmap, bool wheel,
+                             IActionFunction action, bool hidden, bool hoverFrames)
     : IControl(BitmapRect(static_cast<float>(x), static_cast<float>(y), bitmap), paramIdx, std::move(action)),
       IBitmapBase(bitmap), mWheel(wheel), mHidden(hidden), mHoverFrames(hoverFrames) {
     DisablePrompt(false);
     SetMouseDblAsSingleClick(true);
 }
 
-void IBPopupMenuQV::OnMouseDown(float, float, const IMouseMod&) { PromptUserInput(0); }
+void IBPopupMenuQV::OnMouseDown(float, float, const IMouseMod&) {
+    PromptUserInput(0);
+}
 
 void IBPopupMenuQV::OnMouseWheel(float, float, const IMouseMod&, float d) {
     if (!mWheel) return;
@@ -60,7 +62,8 @@ void IBPopupMenuQV::Draw(IGraphics& g) {
 // ---- menu buttons ------------------------------------------------------------------------------------
 
 IBMenuButtonBase::IBMenuButtonBase(int x, int y, const IBitmap& bitmap, IActionFunction action)
-    : IControl(BitmapRect(static_cast<float>(x), static_cast<float>(y), bitmap), iplug::kNoParameter, std::move(action)),
+    : IControl(BitmapRect(static_cast<float>(x), static_cast<float>(y), bitmap), iplug::kNoParameter,
+               std::move(action)),
       IBitmapBase(bitmap) {}
 
 void IBMenuButtonBase::OnMouseDown(float, float, const IMouseMod&) {
@@ -68,7 +71,9 @@ void IBMenuButtonBase::OnMouseDown(float, float, const IMouseMod&) {
     BuildMenu();
 }
 
-void IBMenuButtonBase::OnMouseUp(float, float, const IMouseMod&) { SetDirty(false); }
+void IBMenuButtonBase::OnMouseUp(float, float, const IMouseMod&) {
+    SetDirty(false);
+}
 
 void IBMenuButtonBase::OnMouseOver(float x, float y, const IMouseMod& mod) {
     IControl::OnMouseOver(x, y, mod);
@@ -96,7 +101,8 @@ void IBMenuButtonBase::Draw(IGraphics& g) {
     g.DrawBitmapFrame(mBitmap, FrameRect(mBitmap, mRECT), mHover ? 2 : 1, &mBlend);
 }
 
-IBInfoMenuQV::IBInfoMenuQV(iplug::IEditorDelegate& plugin, int x, int y, const IBitmap& bitmap, InfoMenuConfig config)
+IBInfoMenuQV::IBInfoMenuQV(iplug::IEditorDelegate& plugin, int x, int y, const IBitmap& bitmap,
+                           InfoMenuConfig config)
     : IBMenuButtonBase(x, y, bitmap), mPlugin(plugin), mConfig(std::move(config)) {}
 
 IBOptionMenuQV::IBOptionMenuQV(iplug::IEditorDelegate& plugin, int x, int y, const IBitmap& bitmap,
@@ -118,8 +124,8 @@ IBPresetMenuQV::IBPresetMenuQV(IPresetSelectorLink& plugin, const IRECT& bounds,
                                const IRECT& textRect, const IText& text, int prevX, int prevY,
                                const IBitmap& prevBitmap, int nextX, int nextY, const IBitmap& nextBitmap,
                                const PresetMenuMessages& messages, const std::string& dataFolder,
-                               const std::string& loadExt, const std::string& saveExt, int nameLength, bool arrows,
-                               bool pathMode)
+                               const std::string& loadExt, const std::string& saveExt, int nameLength,
+                               bool arrows, bool pathMode)
     : IControl(bounds), mDataFolder(dataFolder), mLoadExt(loadExt), mSaveExt(saveExt), mMsgs(messages),
       mPlugin(plugin), mNameLength(nameLength), mNameRect(nameRect), mTextRect(textRect),
       mPrevRect(BitmapRect(static_cast<float>(prevX), static_cast<float>(prevY), prevBitmap)),
@@ -160,7 +166,9 @@ void IBPresetMenuQV::OnMouseDown(float x, float y, const IMouseMod&) {
     SetDirty(true);
 }
 
-void IBPresetMenuQV::OnMouseUp(float, float, const IMouseMod&) { SetDirty(true); }
+void IBPresetMenuQV::OnMouseUp(float, float, const IMouseMod&) {
+    SetDirty(true);
+}
 
 void IBPresetMenuQV::OnMouseOver(float x, float y, const IMouseMod& mod) {
     IControl::OnMouseOver(x, y, mod);
@@ -176,7 +184,9 @@ void IBPresetMenuQV::OnMouseOut() {
     SetDirty(false);
 }
 
-void IBPresetMenuQV::OnResize() { SetDirty(false); }
+void IBPresetMenuQV::OnResize() {
+    SetDirty(false);
+}
 
 void IBPresetMenuQV::OnPopupMenuSelection(IPopupMenu* menu, int) {
     HandleMenuChoice(menu, menu ? menu->GetChosenItemIdx() : -1);

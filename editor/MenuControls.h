@@ -112,15 +112,16 @@ private:
 // One entry of the analyser options menu.
 struct OptionMenuEntry {
     std::string text;
-    int id = -1;   // parameter index or message id
-    int kind = 0;  // 0 toggle, 1 submenu of values, 2 message, 3 open-file prompt, 4 save-file prompt
+    int id = -1;  // parameter index or message id
+    int kind = 0; // 0 toggle, 1 submenu of values, 2 message, 3 open-file prompt, 4 save-file prompt
     IPopupMenu* submenu = nullptr;
     std::string folder, extension, file;
 };
 
 class IBOptionMenuQV : public IBMenuButtonBase {
 public:
-    IBOptionMenuQV(iplug::IEditorDelegate& plugin, int x, int y, const IBitmap& bitmap, IActionFunction action);
+    IBOptionMenuQV(iplug::IEditorDelegate& plugin, int x, int y, const IBitmap& bitmap,
+                   IActionFunction action);
     // Appends an entry with empty folder, extension and file texts; returns its index.
     int AddEntry(const std::string& text, int id, int kind);
     std::vector<OptionMenuEntry>& Entries() { return mEntries; }
@@ -140,11 +141,11 @@ struct PresetMenuMessages {
 // through the factory presets.
 class IBPresetMenuQV : public IControl {
 public:
-    IBPresetMenuQV(IPresetSelectorLink& plugin, const IRECT& bounds, const IRECT& nameRect, const IRECT& textRect,
-                   const IText& text, int prevX, int prevY, const IBitmap& prevBitmap, int nextX, int nextY,
-                   const IBitmap& nextBitmap, const PresetMenuMessages& messages, const std::string& dataFolder,
-                   const std::string& loadExt, const std::string& saveExt, int nameLength, bool arrows,
-                   bool pathMode);
+    IBPresetMenuQV(IPresetSelectorLink& plugin, const IRECT& bounds, const IRECT& nameRect,
+                   const IRECT& textRect, const IText& text, int prevX, int prevY, const IBitmap& prevBitmap,
+                   int nextX, int nextY, const IBitmap& nextBitmap, const PresetMenuMessages& messages,
+                   const std::string& dataFolder, const std::string& loadExt, const std::string& saveExt,
+                   int nameLength, bool arrows, bool pathMode);
     void OnMouseDown(float x, float y, const IMouseMod& mod) override;
     void OnMouseUp(float x, float y, const IMouseMod& mod) override;
     // Called on every pointer move over the control.
@@ -168,6 +169,12 @@ public:
     bool NameHover() const { return mHoverName; }
     bool PrevHover() const { return mHoverPrev; }
     bool NextHover() const { return mHoverNext; }
+    bool GetPathMode() const { return mPathMode; }
+    const std::string& GetDataFolder() const { return mDataFolder; }
+    const std::string& GetLoadExtension() const { return mLoadExt; }
+    const std::string& GetSaveExtension() const { return mSaveExt; }
+    // The file chosen in the last file prompt.
+    std::string& FilePath() { return mFilePath; }
 
 protected:
     virtual void FillMenu(IPopupMenu& menu) {}

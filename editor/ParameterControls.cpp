@@ -7,7 +7,9 @@
 namespace velqar::editor {
 
 namespace {
-double Round3(double v) { return std::floor(v * 1000.0 + 0.5) / 1000.0; }
+double Round3(double v) {
+    return std::floor(v * 1000.0 + 0.5) / 1000.0;
+}
 
 void ResetToDefault(IControl& c, int valIdx) {
     if (valIdx < 0) return;
@@ -54,9 +56,10 @@ std::string DisplayTextWithUnit(const iplug::IParam& p, bool unit) {
 IBSliderControlQV::IBSliderControlQV(float x, float y, int paramIdx, const IBitmap& handleBitmap,
                                      const IBitmap& trackBitmap, const IText& text, const IColor& readoutBG,
                                      int widthTemplateLength, int direction, double gearing, bool showOnHover,
-                                     bool unit, int readoutPosition, bool readoutFollowsHandle, int textEntryPosition,
-                                     bool textEntryFollowsHandle, bool alwaysShow, bool readoutBackground,
-                                     bool displayRange, double displayLow, double displayHigh)
+                                     bool unit, int readoutPosition, bool readoutFollowsHandle,
+                                     int textEntryPosition, bool textEntryFollowsHandle, bool alwaysShow,
+                                     bool readoutBackground, bool displayRange, double displayLow,
+                                     double displayHigh)
     : ISliderControlBase(BitmapRect(x, y, trackBitmap.IsValid() ? trackBitmap : handleBitmap), paramIdx,
                          direction == 1 ? EDirection::Horizontal : EDirection::Vertical, gearing,
                          static_cast<float>(direction == 1 ? handleBitmap.FW() : handleBitmap.FH())),
@@ -87,7 +90,8 @@ IRECT IBSliderControlQV::GetHandleBounds(double x) const {
     if (x < 0) {
         const iplug::IParam* p = GetParam();
         if (mDisplayRange && p && mDisplayHigh != mDisplayLow)
-            x = (std::clamp(p->Value(), std::min(mDisplayLow, mDisplayHigh), std::max(mDisplayLow, mDisplayHigh)) -
+            x = (std::clamp(p->Value(), std::min(mDisplayLow, mDisplayHigh),
+                            std::max(mDisplayLow, mDisplayHigh)) -
                  mDisplayLow) /
                 (mDisplayHigh - mDisplayLow);
         else
@@ -123,7 +127,8 @@ void IBSliderControlQV::SnapToMouse(float x, float y, EDirection direction, cons
     double p = direction == EDirection::Horizontal ? (cx - b.L) / static_cast<double>(b.W())
                                                    : 1.0 - (cy - b.T) / static_cast<double>(b.H());
     if (mDisplayRange)
-        if (const iplug::IParam* param = GetParam()) p = param->ToNormalized(mDisplayLow + (mDisplayHigh - mDisplayLow) * p);
+        if (const iplug::IParam* param = GetParam())
+            p = param->ToNormalized(mDisplayLow + (mDisplayHigh - mDisplayLow) * p);
     const double v = std::clamp(Round3(p), minClip, maxClip);
     if (valIdx > kNoValIdx)
         SetValue(v, valIdx);
@@ -205,9 +210,10 @@ void IBSliderControlQV::Draw(IGraphics& g) {
 
 // ---- IVParameterControlQV -----------------------------------------------------------------------------
 
-IVParameterControlQV::IVParameterControlQV(const IRECT& bounds, int paramIdx, const IText& text, int direction,
-                                           double gearing, bool promptDisabled, bool unit)
-    : IKnobControlBase(bounds, paramIdx, direction == 1 ? EDirection::Horizontal : EDirection::Vertical, gearing),
+IVParameterControlQV::IVParameterControlQV(const IRECT& bounds, int paramIdx, const IText& text,
+                                           int direction, double gearing, bool promptDisabled, bool unit)
+    : IKnobControlBase(bounds, paramIdx, direction == 1 ? EDirection::Horizontal : EDirection::Vertical,
+                       gearing),
       mUnit(unit) {
     mText = text;
     DisablePrompt(promptDisabled);
@@ -261,7 +267,9 @@ void IVParameterControlQV::OnMouseWheel(float, float, const IMouseMod& mod, floa
     mMods = IMouseMod();
 }
 
-std::string IVParameterControlQV::ValueText(const iplug::IParam& p) const { return DisplayTextWithUnit(p, mUnit); }
+std::string IVParameterControlQV::ValueText(const iplug::IParam& p) const {
+    return DisplayTextWithUnit(p, mUnit);
+}
 
 void IVParameterControlQV::DrawValueText(IGraphics& g) {
     const iplug::IParam* p = GetParam();
@@ -271,7 +279,9 @@ void IVParameterControlQV::DrawValueText(IGraphics& g) {
     g.DrawText(t, ValueText(*p), mRECT);
 }
 
-void IVParameterControlQV::Draw(IGraphics& g) { DrawValueText(g); }
+void IVParameterControlQV::Draw(IGraphics& g) {
+    DrawValueText(g);
+}
 
 std::string IVParameterControlHzQV::FormatHz(double v) {
     v = std::floor(v * 1000.0 + 0.5) / 1000.0;
@@ -293,10 +303,11 @@ static void DrawBar(IGraphics& g, const IControl& c, const IColor& color) {
     g.FillRect(color, IRECT(r.L + 4, r.T + 4, static_cast<float>(r.L + 4 + v * (r.W() - 8)), r.B - 4));
 }
 
-IVParameterControlColorBarQV::IVParameterControlColorBarQV(const IColor& barColor, const IRECT& bounds, int paramIdx,
-                                                           const IText& text, int direction, double gearing,
-                                                           bool promptDisabled, bool unit)
-    : IVParameterControlQV(bounds, paramIdx, text, direction, gearing, promptDisabled, unit), mBarColor(barColor) {}
+IVParameterControlColorBarQV::IVParameterControlColorBarQV(const IColor& barColor, const IRECT& bounds,
+                                                           int paramIdx, const IText& text, int direction,
+                                                           double gearing, bool promptDisabled, bool unit)
+    : IVParameterControlQV(bounds, paramIdx, text, direction, gearing, promptDisabled, unit),
+      mBarColor(barColor) {}
 
 void IVParameterControlColorBarQV::Draw(IGraphics& g) {
     DrawBar(g, *this, mBarColor);
@@ -306,7 +317,8 @@ void IVParameterControlColorBarQV::Draw(IGraphics& g) {
 IVParameterControlColorBarHzQV::IVParameterControlColorBarHzQV(const IColor& barColor, const IRECT& bounds,
                                                                int paramIdx, const IText& text, int direction,
                                                                double gearing, bool promptDisabled, bool unit)
-    : IVParameterControlHzQV(bounds, paramIdx, text, direction, gearing, promptDisabled, unit), mBarColor(barColor) {}
+    : IVParameterControlHzQV(bounds, paramIdx, text, direction, gearing, promptDisabled, unit),
+      mBarColor(barColor) {}
 
 void IVParameterControlColorBarHzQV::Draw(IGraphics& g) {
     DrawBar(g, *this, mBarColor);

@@ -24,9 +24,10 @@ class IBSliderControlQV : public ISliderControlBase, public IBitmapBase {
 public:
     IBSliderControlQV(float x, float y, int paramIdx, const IBitmap& handleBitmap, const IBitmap& trackBitmap,
                       const IText& text, const IColor& readoutBG, int widthTemplateLength, int direction,
-                      double gearing, bool showOnHover, bool unit, int readoutPosition, bool readoutFollowsHandle,
-                      int textEntryPosition, bool textEntryFollowsHandle, bool alwaysShow, bool readoutBackground,
-                      bool displayRange, double displayLow, double displayHigh);
+                      double gearing, bool showOnHover, bool unit, int readoutPosition,
+                      bool readoutFollowsHandle, int textEntryPosition, bool textEntryFollowsHandle,
+                      bool alwaysShow, bool readoutBackground, bool displayRange, double displayLow,
+                      double displayHigh);
 
     void OnMouseDown(float x, float y, const IMouseMod& mod) override;
     void OnMouseUp(float x, float y, const IMouseMod& mod) override;
@@ -46,6 +47,8 @@ public:
     // The read-out box for an anchor and a position mode (0 top, 1 centre, 2 bottom).
     IRECT GetReadoutBox(const IRECT& anchor, int position) const;
     const IMouseMod& GetModifiers() const { return mMods; }
+    // The unit-step wheel flag: kept for completeness, no instance sets it.
+    bool GetUnitStepWheel() const { return mUnitStepWheel; }
 
 private:
     IBitmap mTrackBitmap;
@@ -84,6 +87,7 @@ public:
 
     const IMouseMod& GetModifiers() const { return mMods; }
     const ParameterStyleRecord& GetStyleRecord() const { return mStyle; }
+    bool GetUnitStepWheel() const { return mUnitStepWheel; }
 
 protected:
     // The value text of the current value.
@@ -120,8 +124,9 @@ private:
 
 class IVParameterControlColorBarHzQV : public IVParameterControlHzQV {
 public:
-    IVParameterControlColorBarHzQV(const IColor& barColor, const IRECT& bounds, int paramIdx, const IText& text,
-                                   int direction, double gearing, bool promptDisabled, bool unit);
+    IVParameterControlColorBarHzQV(const IColor& barColor, const IRECT& bounds, int paramIdx,
+                                   const IText& text, int direction, double gearing, bool promptDisabled,
+                                   bool unit);
     void Draw(IGraphics& g) override;
 
 private:

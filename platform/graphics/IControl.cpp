@@ -98,7 +98,9 @@ void IControl::OnMouseDown(float x, float y, const IMouseMod& mod) {
     if (mod.R) PromptUserInput(GetValIdxForPos(x, y));
 }
 
-void IControl::OnMouseDblClick(float x, float y, const IMouseMod& mod) { PromptUserInput(GetValIdxForPos(x, y)); }
+void IControl::OnMouseDblClick(float x, float y, const IMouseMod& mod) {
+    PromptUserInput(GetValIdxForPos(x, y));
+}
 
 void IControl::SetValueFromUserInput(double value, int valIdx) {
     SetValue(value, valIdx);
@@ -133,7 +135,8 @@ void IControl::PromptUserInput(const IRECT& bounds, int valIdx) {
     if (valIdx < 0 || !mGraphics) return;
     const IParam* p = GetParam(valIdx);
     if (!p) return;
-    mGraphics->CreateTextEntry(*this, mText, bounds, p->GetDisplay(p->FromNormalized(GetValue(valIdx))), valIdx);
+    mGraphics->CreateTextEntry(*this, mText, bounds, p->GetDisplay(p->FromNormalized(GetValue(valIdx))),
+                               valIdx);
 }
 
 void IControl::OnPopupMenuSelection(IPopupMenu* menu, int valIdx) {
@@ -156,6 +159,8 @@ IRECT IBitmapBase::FrameRect(const IBitmap& bitmap, const IRECT& bounds) {
     return bounds.GetCentredInside(static_cast<float>(bitmap.FW()), static_cast<float>(bitmap.FH()));
 }
 
-void IBitmapBase::RescaleBitmap(IGraphics& g) { mBitmap = g.GetScaledBitmap(mBitmap); }
+void IBitmapBase::RescaleBitmap(IGraphics& g) {
+    mBitmap = g.GetScaledBitmap(mBitmap);
+}
 
 } // namespace iplug::igraphics

@@ -93,8 +93,8 @@ void ICornerResizerControl::OnRescale() {
 
 // ---- ITextControl --------------------------------------------------------------------------------
 
-ITextControl::ITextControl(const IRECT& bounds, const std::string& str, const IText& text, const IColor& bgColor,
-                           bool setBoundsBasedOnStr)
+ITextControl::ITextControl(const IRECT& bounds, const std::string& str, const IText& text,
+                           const IColor& bgColor, bool setBoundsBasedOnStr)
     : IControl(bounds), mStr(str), mBGColor(bgColor), mSetBoundsBasedOnStr(setBoundsBasedOnStr) {
     mText = text;
     SetIgnoreMouse(true);
@@ -157,8 +157,8 @@ void IKnobControlBase::OnMouseWheel(float, float, const IMouseMod& mod, float d)
 
 // ---- ISliderControlBase --------------------------------------------------------------------------
 
-ISliderControlBase::ISliderControlBase(const IRECT& bounds, int paramIdx, EDirection direction, double gearing,
-                                       float handleSize)
+ISliderControlBase::ISliderControlBase(const IRECT& bounds, int paramIdx, EDirection direction,
+                                       double gearing, float handleSize)
     : IControl(bounds, paramIdx), mDirection(direction), mTrackBounds(bounds), mHandleSize(handleSize),
       mGearing(gearing) {}
 
@@ -224,7 +224,9 @@ void IPanelControl::Draw(IGraphics& g) {
 
 // ---- ITextEntryControl ---------------------------------------------------------------------------
 
-ITextEntryControl::ITextEntryControl() : IControl(IRECT()) { Hide(true); }
+ITextEntryControl::ITextEntryControl() : IControl(IRECT()) {
+    Hide(true);
+}
 
 void ITextEntryControl::Open(const IText& text, const IRECT& bounds, const std::string& str) {
     mText = text;
@@ -287,8 +289,9 @@ void IPopupMenuControl::Open(IPopupMenu& menu, const IRECT& anchor) {
     }
     // The control covers the whole editor so that a click anywhere reaches it; the list is drawn at
     // the menu's own rectangle.
-    mTargetRECT = GetUI() ? IRECT(0, 0, static_cast<float>(GetUI()->Width()), static_cast<float>(GetUI()->Height()))
-                          : IRECT(l, t, l + w, t + h);
+    mTargetRECT =
+        GetUI() ? IRECT(0, 0, static_cast<float>(GetUI()->Width()), static_cast<float>(GetUI()->Height()))
+                : IRECT(l, t, l + w, t + h);
     mRECT = {l, t, l + w, t + h};
     Hide(false);
 }

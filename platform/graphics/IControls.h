@@ -71,8 +71,8 @@ protected:
 // Knob base: vertical or horizontal drags with a gearing; the pointer hides during a drag.
 class IKnobControlBase : public IControl {
 public:
-    IKnobControlBase(const IRECT& bounds, int paramIdx = kNoParameter, EDirection direction = EDirection::Vertical,
-                     double gearing = 4.0);
+    IKnobControlBase(const IRECT& bounds, int paramIdx = kNoParameter,
+                     EDirection direction = EDirection::Vertical, double gearing = 4.0);
     void OnMouseDown(float x, float y, const IMouseMod& mod) override;
     void OnMouseUp(float x, float y, const IMouseMod& mod) override;
     void OnMouseDrag(float x, float y, float dx, float dy, const IMouseMod& mod) override;
@@ -93,16 +93,17 @@ protected:
 // Slider base: a track, a handle size and a gearing; drags move the value along the track.
 class ISliderControlBase : public IControl {
 public:
-    ISliderControlBase(const IRECT& bounds, int paramIdx = kNoParameter, EDirection direction = EDirection::Vertical,
-                       double gearing = 4.0, float handleSize = 0.f);
+    ISliderControlBase(const IRECT& bounds, int paramIdx = kNoParameter,
+                       EDirection direction = EDirection::Vertical, double gearing = 4.0,
+                       float handleSize = 0.f);
     void OnMouseDown(float x, float y, const IMouseMod& mod) override;
     void OnMouseUp(float x, float y, const IMouseMod& mod) override;
     // value = drag start + travel / track length / gearing (x 10 with Shift or Ctrl), limited to 0..1;
     // a stepped parameter's real value is lowered to a multiple of its step.
     void OnMouseDrag(float x, float y, float dx, float dy, const IMouseMod& mod) override;
     void OnResize() override;
-    virtual void SnapToMouse(float x, float y, EDirection direction, const IRECT& bounds, int valIdx = kNoValIdx,
-                             double minClip = 0.0, double maxClip = 1.0);
+    virtual void SnapToMouse(float x, float y, EDirection direction, const IRECT& bounds,
+                             int valIdx = kNoValIdx, double minClip = 0.0, double maxClip = 1.0);
     const IRECT& GetTrackBounds() const { return mTrackBounds; }
     double GetGearing() const { return mGearing; }
     bool GetMouseDown() const { return mMouseDown; }

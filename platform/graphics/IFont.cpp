@@ -62,7 +62,8 @@ float IFont::MeasureWidth(std::string_view text, float size) const {
         stbtt_GetCodepointHMetrics(info, static_cast<int>(cps[i]), &adv, &lsb);
         w += adv * scale;
         if (i + 1 < cps.size())
-            w += scale * stbtt_GetCodepointKernAdvance(info, static_cast<int>(cps[i]), static_cast<int>(cps[i + 1]));
+            w += scale *
+                 stbtt_GetCodepointKernAdvance(info, static_cast<int>(cps[i]), static_cast<int>(cps[i + 1]));
     }
     return w;
 }

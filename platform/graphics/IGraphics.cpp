@@ -171,7 +171,8 @@ void IGraphics::SetResizingInProgress(bool on) {
 IControl* IGraphics::GetMouseControl(float x, float y) const {
     if (mTextEntry && !mTextEntry->IsHidden() && mTextEntry->IsHit(x, y)) return mTextEntry.get();
     if (mPopupControl && !mPopupControl->IsHidden() && mPopupControl->IsHit(x, y)) return mPopupControl.get();
-    if (mCornerResizer && !mCornerResizer->IsHidden() && mCornerResizer->IsHit(x, y)) return mCornerResizer.get();
+    if (mCornerResizer && !mCornerResizer->IsHidden() && mCornerResizer->IsHit(x, y))
+        return mCornerResizer.get();
     for (auto it = mControls.rbegin(); it != mControls.rend(); ++it) {
         IControl* c = it->get();
         if (c->IsHidden() || c->GetIgnoreMouse() || c->IsDisabled()) continue;
@@ -182,17 +183,20 @@ IControl* IGraphics::GetMouseControl(float x, float y) const {
 
 void IGraphics::BeginGesture(IControl& control) {
     for (int v = 0; v < control.NVals(); ++v)
-        if (control.GetParamIdx(v) > kNoParameter) mDelegate.BeginInformHostOfParamChangeFromUI(control.GetParamIdx(v));
+        if (control.GetParamIdx(v) > kNoParameter)
+            mDelegate.BeginInformHostOfParamChangeFromUI(control.GetParamIdx(v));
 }
 
 void IGraphics::EndGesture(IControl& control) {
     for (int v = 0; v < control.NVals(); ++v)
-        if (control.GetParamIdx(v) > kNoParameter) mDelegate.EndInformHostOfParamChangeFromUI(control.GetParamIdx(v));
+        if (control.GetParamIdx(v) > kNoParameter)
+            mDelegate.EndInformHostOfParamChangeFromUI(control.GetParamIdx(v));
 }
 
 void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {
     // A click outside an open text entry ends it, as Enter would.
-    if (mInTextEntry && mTextEntry && !mTextEntry->IsHit(x, y)) SetControlValueAfterTextEdit(mTextEntry->GetEditText());
+    if (mInTextEntry && mTextEntry && !mTextEntry->IsHit(x, y))
+        SetControlValueAfterTextEdit(mTextEntry->GetEditText());
     IControl* c = GetMouseControl(x, y);
     if (!c) return;
     mMouseCapture = c;
@@ -267,7 +271,9 @@ void IGraphics::OnMouseOut() {
     mMouseOver = nullptr;
 }
 
-bool IGraphics::OnKeyDown(int key) { return mInTextEntry && mTextEntry ? mTextEntry->OnKey(key) : false; }
+bool IGraphics::OnKeyDown(int key) {
+    return mInTextEntry && mTextEntry ? mTextEntry->OnKey(key) : false;
+}
 
 std::string IGraphics::GetShownTooltip() const {
     if (!mEnableTooltips || !mMouseOver || mMouseOver->IsHidden()) return {};
@@ -320,8 +326,8 @@ void IGraphics::SetControlValueAfterPopupMenu(IPopupMenu* chosenMenu) {
     caller->OnPopupMenuSelection(chosenMenu, mPopupValIdx);
 }
 
-void IGraphics::CreateTextEntry(IControl& caller, const IText& text, const IRECT& bounds, const std::string& str,
-                                int valIdx) {
+void IGraphics::CreateTextEntry(IControl& caller, const IText& text, const IRECT& bounds,
+                                const std::string& str, int valIdx) {
     mInTextEntry = &caller;
     mTextEntryValIdx = valIdx;
     mLastTextEntry = {text, bounds, str, valIdx};
@@ -364,7 +370,8 @@ void IGraphics::SetControlValueAfterTextEdit(const std::string& str) {
         caller->OnTextEntryCompletion(str, valIdx);
 }
 
-// ---- values and messages from the plug-in ------------------------------------------------------------------
+// ---- values and messages from the plug-in
+// ------------------------------------------------------------------
 
 void IGraphics::SetParameterValueFromDelegate(int paramIdx, double normalizedValue) {
     for (auto& c : mControls)
@@ -391,7 +398,8 @@ void IGraphics::UpdatePeers(IControl* caller, int valIdx) {
     }
 }
 
-// ---- idle and drawing -----------------------------------------------------------------------------------------
+// ---- idle and drawing
+// -----------------------------------------------------------------------------------------
 
 void IGraphics::OnIdleTick() {
     mDelegate.OnIdleTick();
@@ -423,7 +431,8 @@ void IGraphics::Draw() {
     EndFrame();
 }
 
-// ---- resources ----------------------------------------------------------------------------------------------
+// ---- resources
+// ----------------------------------------------------------------------------------------------
 
 IBitmap IGraphics::LoadBitmap(const std::string& name, int nStates, bool framesAreHorizontal) {
     const int scale = 2; // every picture is carried once, at double resolution
@@ -458,13 +467,15 @@ const IFont* IGraphics::GetFont(std::string_view fontID) const {
     return it == mFonts.end() ? nullptr : it->second.get();
 }
 
-// ---- services -------------------------------------------------------------------------------------------------
+// ---- services
+// -------------------------------------------------------------------------------------------------
 
 void IGraphics::SetPlatformServices(std::unique_ptr<IPlatformServices> services) {
     if (services) mServices = std::move(services);
 }
 
-bool IGraphics::OpenURL(const std::string& url, const char* msgWindowTitle, const char* confirmMsg, const char* errMsg) {
+bool IGraphics::OpenURL(const std::string& url, const char* msgWindowTitle, const char* confirmMsg,
+                        const char* errMsg) {
     if (confirmMsg && ShowMessageBox(confirmMsg, msgWindowTitle ? msgWindowTitle : "", EMsgBoxType::kYesNo) !=
                           EMsgBoxResult::kYes)
         return false;
@@ -473,15 +484,18 @@ bool IGraphics::OpenURL(const std::string& url, const char* msgWindowTitle, cons
     return ok;
 }
 
-EMsgBoxResult IGraphics::ShowMessageBox(const std::string& text, const std::string& caption, EMsgBoxType type) {
+EMsgBoxResult IGraphics::ShowMessageBox(const std::string& text, const std::string& caption,
+                                        EMsgBoxType type) {
     return mServices->ShowMessageBox(text, caption, type);
 }
 
-void IGraphics::PromptForFile(std::string& fileName, std::string& path, EFileAction action, const std::string& ext) {
+void IGraphics::PromptForFile(std::string& fileName, std::string& path, EFileAction action,
+                              const std::string& ext) {
     mServices->PromptForFile(fileName, path, action, ext);
 }
 
-// ---- drawing helpers ---------------------------------------------------------------------------------------------
+// ---- drawing helpers
+// ---------------------------------------------------------------------------------------------
 
 void IGraphics::DrawBitmapFrame(const IBitmap& bitmap, const IRECT& bounds, int frame, const IBlend* blend) {
     if (!bitmap.IsValid()) return;
@@ -491,8 +505,8 @@ void IGraphics::DrawBitmapFrame(const IBitmap& bitmap, const IRECT& bounds, int 
     DrawBitmap(bitmap, bounds, srcX, srcY, blend);
 }
 
-void IGraphics::TextOrigin(const IText& text, const std::string& str, const IRECT& bounds, float& x, float& baseline,
-                           float& width) const {
+void IGraphics::TextOrigin(const IText& text, const std::string& str, const IRECT& bounds, float& x,
+                           float& baseline, float& width) const {
     const IFont* font = GetFont(text.Font());
     float ascent = text.mSize * 0.8f, descent = -text.mSize * 0.2f;
     width = 0.f;
@@ -503,14 +517,26 @@ void IGraphics::TextOrigin(const IText& text, const std::string& str, const IREC
         width = 0.5f * text.mSize * static_cast<float>(DecodeUTF8(str).size());
     }
     switch (text.mAlign) {
-    case EAlign::Near: x = bounds.L; break;
-    case EAlign::Center: x = bounds.MW() - 0.5f * width; break;
-    case EAlign::Far: x = bounds.R - width; break;
+    case EAlign::Near:
+        x = bounds.L;
+        break;
+    case EAlign::Center:
+        x = bounds.MW() - 0.5f * width;
+        break;
+    case EAlign::Far:
+        x = bounds.R - width;
+        break;
     }
     switch (text.mVAlign) {
-    case EVAlign::Top: baseline = bounds.T + ascent; break;
-    case EVAlign::Middle: baseline = bounds.MH() + 0.5f * (ascent + descent); break;
-    case EVAlign::Bottom: baseline = bounds.B + descent; break;
+    case EVAlign::Top:
+        baseline = bounds.T + ascent;
+        break;
+    case EVAlign::Middle:
+        baseline = bounds.MH() + 0.5f * (ascent + descent);
+        break;
+    case EVAlign::Bottom:
+        baseline = bounds.B + descent;
+        break;
     }
 }
 
@@ -520,9 +546,15 @@ float IGraphics::MeasureText(const IText& text, const std::string& str, IRECT& b
     const float h = text.mSize;
     float top = bounds.T;
     switch (text.mVAlign) {
-    case EVAlign::Top: top = bounds.T; break;
-    case EVAlign::Middle: top = bounds.MH() - 0.5f * h; break;
-    case EVAlign::Bottom: top = bounds.B - h; break;
+    case EVAlign::Top:
+        top = bounds.T;
+        break;
+    case EVAlign::Middle:
+        top = bounds.MH() - 0.5f * h;
+        break;
+    case EVAlign::Bottom:
+        top = bounds.B - h;
+        break;
     }
     bounds = {x, top, x + width, top + h};
     return width;

@@ -82,8 +82,10 @@ public:
     virtual bool IsReady() const { return true; }
 
     // --- controls ----------------------------------------------------------------------------------
-    IControl* AttachControl(std::unique_ptr<IControl> control, int tag = kNoTag, const std::string& group = "");
-    template <class T> T* Attach(std::unique_ptr<T> control, int tag = kNoTag, const std::string& group = "") {
+    IControl* AttachControl(std::unique_ptr<IControl> control, int tag = kNoTag,
+                            const std::string& group = "");
+    template <class T>
+    T* Attach(std::unique_ptr<T> control, int tag = kNoTag, const std::string& group = "") {
         T* raw = control.get();
         AttachControl(std::move(control), tag, group);
         return raw;
@@ -199,8 +201,8 @@ public:
     // --- platform services --------------------------------------------------------------------------------
     void SetPlatformServices(std::unique_ptr<IPlatformServices> services);
     IPlatformServices& GetPlatformServices() { return *mServices; }
-    bool OpenURL(const std::string& url, const char* msgWindowTitle = nullptr, const char* confirmMsg = nullptr,
-                 const char* errMsg = nullptr);
+    bool OpenURL(const std::string& url, const char* msgWindowTitle = nullptr,
+                 const char* confirmMsg = nullptr, const char* errMsg = nullptr);
     EMsgBoxResult ShowMessageBox(const std::string& text, const std::string& caption, EMsgBoxType type);
     // Asks for a file; fileName receives the choice (empty when cancelled).
     void PromptForFile(std::string& fileName, std::string& path, EFileAction action, const std::string& ext);
@@ -211,14 +213,17 @@ public:
     virtual void DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int srcX, int srcY,
                             const IBlend* blend = nullptr) = 0;
     // Frame (counted from 1) of a bitmap drawn into bounds.
-    void DrawBitmapFrame(const IBitmap& bitmap, const IRECT& bounds, int frame, const IBlend* blend = nullptr);
+    void DrawBitmapFrame(const IBitmap& bitmap, const IRECT& bounds, int frame,
+                         const IBlend* blend = nullptr);
     virtual void FillRect(const IColor& c, const IRECT& r, const IBlend* blend = nullptr) = 0;
-    virtual void DrawRect(const IColor& c, const IRECT& r, const IBlend* blend = nullptr, float thickness = 1.f) = 0;
-    virtual void FillRoundRect(const IColor& c, const IRECT& r, float radius, const IBlend* blend = nullptr) = 0;
+    virtual void DrawRect(const IColor& c, const IRECT& r, const IBlend* blend = nullptr,
+                          float thickness = 1.f) = 0;
+    virtual void FillRoundRect(const IColor& c, const IRECT& r, float radius,
+                               const IBlend* blend = nullptr) = 0;
     virtual void DrawRoundRect(const IColor& c, const IRECT& r, float radius, const IBlend* blend = nullptr,
                                float thickness = 1.f) = 0;
-    virtual void DrawLine(const IColor& c, float x1, float y1, float x2, float y2, const IBlend* blend = nullptr,
-                          float thickness = 1.f) = 0;
+    virtual void DrawLine(const IColor& c, float x1, float y1, float x2, float y2,
+                          const IBlend* blend = nullptr, float thickness = 1.f) = 0;
     virtual void FillCircle(const IColor& c, float cx, float cy, float r, const IBlend* blend = nullptr) = 0;
     virtual void DrawCircle(const IColor& c, float cx, float cy, float r, const IBlend* blend = nullptr,
                             float thickness = 1.f) = 0;

@@ -8,7 +8,9 @@ namespace iplug::igraphics {
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 // Degrees clockwise from the top to cairo's radians (clockwise from the +x axis, y downwards).
-double Rad(float deg) { return (static_cast<double>(deg) - 90.0) * kPi / 180.0; }
+double Rad(float deg) {
+    return (static_cast<double>(deg) - 90.0) * kPi / 180.0;
+}
 
 class CairoLayer : public ILayer {
 public:
@@ -51,7 +53,9 @@ bool IGraphicsCairo::IsReady() const {
            cairo_status(mCr) == CAIRO_STATUS_SUCCESS;
 }
 
-void IGraphicsCairo::OnSizeChanged() { CreateSurface(); }
+void IGraphicsCairo::OnSizeChanged() {
+    CreateSurface();
+}
 
 bool IGraphicsCairo::SaveSnapshot(const std::string& path) {
     if (!IsReady()) return false;
@@ -102,7 +106,8 @@ void IGraphicsCairo::SetSource(const IPattern& p, const IBlend* blend) {
     cairo_pattern_destroy(pat);
 }
 
-void IGraphicsCairo::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int srcX, int srcY, const IBlend* blend) {
+void IGraphicsCairo::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int srcX, int srcY,
+                                const IBlend* blend) {
     const BitmapData* data = bitmap.GetData();
     if (!data || data->pixels.empty()) return;
     cairo_surface_t* s = cairo_image_surface_create_for_data(
@@ -165,7 +170,8 @@ void IGraphicsCairo::FillCircle(const IColor& c, float cx, float cy, float r, co
     cairo_fill(mCr);
 }
 
-void IGraphicsCairo::DrawCircle(const IColor& c, float cx, float cy, float r, const IBlend* blend, float thickness) {
+void IGraphicsCairo::DrawCircle(const IColor& c, float cx, float cy, float r, const IBlend* blend,
+                                float thickness) {
     cairo_new_path(mCr);
     cairo_arc(mCr, cx, cy, r, 0, 2 * kPi);
     SetColor(c, blend);
@@ -173,8 +179,8 @@ void IGraphicsCairo::DrawCircle(const IColor& c, float cx, float cy, float r, co
     cairo_stroke(mCr);
 }
 
-void IGraphicsCairo::DrawArc(const IColor& c, float cx, float cy, float r, float a1, float a2, const IBlend* blend,
-                             float thickness) {
+void IGraphicsCairo::DrawArc(const IColor& c, float cx, float cy, float r, float a1, float a2,
+                             const IBlend* blend, float thickness) {
     cairo_new_path(mCr);
     cairo_arc(mCr, cx, cy, r, Rad(a1), Rad(a2));
     SetColor(c, blend);
@@ -182,7 +188,8 @@ void IGraphicsCairo::DrawArc(const IColor& c, float cx, float cy, float r, float
     cairo_stroke(mCr);
 }
 
-void IGraphicsCairo::FillArc(const IColor& c, float cx, float cy, float r, float a1, float a2, const IBlend* blend) {
+void IGraphicsCairo::FillArc(const IColor& c, float cx, float cy, float r, float a1, float a2,
+                             const IBlend* blend) {
     cairo_new_path(mCr);
     cairo_move_to(mCr, cx, cy);
     cairo_arc(mCr, cx, cy, r, Rad(a1), Rad(a2));
@@ -196,8 +203,8 @@ void IGraphicsCairo::FillTriangle(const IColor& c, float x1, float y1, float x2,
     FillConvexPolygon(c, {x1, x2, x3}, {y1, y2, y3}, blend);
 }
 
-void IGraphicsCairo::FillConvexPolygon(const IColor& c, const std::vector<float>& x, const std::vector<float>& y,
-                                       const IBlend* blend) {
+void IGraphicsCairo::FillConvexPolygon(const IColor& c, const std::vector<float>& x,
+                                       const std::vector<float>& y, const IBlend* blend) {
     const size_t n = std::min(x.size(), y.size());
     if (n < 3) return;
     cairo_new_path(mCr);
@@ -208,14 +215,24 @@ void IGraphicsCairo::FillConvexPolygon(const IColor& c, const std::vector<float>
     cairo_fill(mCr);
 }
 
-void IGraphicsCairo::PathClear() { cairo_new_path(mCr); }
-void IGraphicsCairo::PathMoveTo(float x, float y) { cairo_move_to(mCr, x, y); }
-void IGraphicsCairo::PathLineTo(float x, float y) { cairo_line_to(mCr, x, y); }
+void IGraphicsCairo::PathClear() {
+    cairo_new_path(mCr);
+}
+void IGraphicsCairo::PathMoveTo(float x, float y) {
+    cairo_move_to(mCr, x, y);
+}
+void IGraphicsCairo::PathLineTo(float x, float y) {
+    cairo_line_to(mCr, x, y);
+}
 void IGraphicsCairo::PathCubicBezierTo(float c1x, float c1y, float c2x, float c2y, float x2, float y2) {
     cairo_curve_to(mCr, c1x, c1y, c2x, c2y, x2, y2);
 }
-void IGraphicsCairo::PathClose() { cairo_close_path(mCr); }
-void IGraphicsCairo::PathRect(const IRECT& r) { cairo_rectangle(mCr, r.L, r.T, r.W(), r.H()); }
+void IGraphicsCairo::PathClose() {
+    cairo_close_path(mCr);
+}
+void IGraphicsCairo::PathRect(const IRECT& r) {
+    cairo_rectangle(mCr, r.L, r.T, r.W(), r.H());
+}
 
 void IGraphicsCairo::PathRoundRect(const IRECT& r, float radius) {
     const double rad = std::min({static_cast<double>(radius), r.W() / 2.0, r.H() / 2.0});
@@ -260,7 +277,8 @@ void IGraphicsCairo::PathClipRegion(const IRECT& r) {
     cairo_clip(mCr);
 }
 
-float IGraphicsCairo::DrawText(const IText& text, const std::string& str, const IRECT& bounds, const IBlend* blend) {
+float IGraphicsCairo::DrawText(const IText& text, const std::string& str, const IRECT& bounds,
+                               const IBlend* blend) {
     float x = 0, baseline = 0, width = 0;
     TextOrigin(text, str, bounds, x, baseline, width);
     const IFont* font = GetFont(text.Font());
@@ -276,7 +294,8 @@ float IGraphicsCairo::DrawText(const IText& text, const std::string& str, const 
     std::vector<unsigned char> buf(static_cast<size_t>(stride * m.h), 0);
     for (int row = 0; row < m.h; ++row)
         std::copy_n(m.alpha.begin() + row * m.w, m.w, buf.begin() + row * stride);
-    cairo_surface_t* mask = cairo_image_surface_create_for_data(buf.data(), CAIRO_FORMAT_A8, m.w, m.h, stride);
+    cairo_surface_t* mask =
+        cairo_image_surface_create_for_data(buf.data(), CAIRO_FORMAT_A8, m.w, m.h, stride);
     cairo_save(mCr);
     cairo_identity_matrix(mCr);
     SetColor(text.mFGColor, blend);

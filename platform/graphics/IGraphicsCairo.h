@@ -19,18 +19,22 @@ public:
     cairo_surface_t* GetSurface() const { return mSurface; }
     bool SaveSnapshot(const std::string& path) override;
 
-    void DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int srcX, int srcY, const IBlend* blend) override;
+    void DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int srcX, int srcY,
+                    const IBlend* blend) override;
     void FillRect(const IColor& c, const IRECT& r, const IBlend* blend) override;
     void DrawRect(const IColor& c, const IRECT& r, const IBlend* blend, float thickness) override;
     void FillRoundRect(const IColor& c, const IRECT& r, float radius, const IBlend* blend) override;
-    void DrawRoundRect(const IColor& c, const IRECT& r, float radius, const IBlend* blend, float thickness) override;
+    void DrawRoundRect(const IColor& c, const IRECT& r, float radius, const IBlend* blend,
+                       float thickness) override;
     void DrawLine(const IColor& c, float x1, float y1, float x2, float y2, const IBlend* blend,
                   float thickness) override;
     void FillCircle(const IColor& c, float cx, float cy, float r, const IBlend* blend) override;
-    void DrawCircle(const IColor& c, float cx, float cy, float r, const IBlend* blend, float thickness) override;
+    void DrawCircle(const IColor& c, float cx, float cy, float r, const IBlend* blend,
+                    float thickness) override;
     void DrawArc(const IColor& c, float cx, float cy, float r, float a1, float a2, const IBlend* blend,
                  float thickness) override;
-    void FillArc(const IColor& c, float cx, float cy, float r, float a1, float a2, const IBlend* blend) override;
+    void FillArc(const IColor& c, float cx, float cy, float r, float a1, float a2,
+                 const IBlend* blend) override;
     void FillTriangle(const IColor& c, float x1, float y1, float x2, float y2, float x3, float y3,
                       const IBlend* blend) override;
     void FillConvexPolygon(const IColor& c, const std::vector<float>& x, const std::vector<float>& y,
@@ -48,7 +52,8 @@ public:
     void PathStroke(const IPattern& pattern, float thickness, const IBlend* blend) override;
     void PathClipRegion(const IRECT& r) override;
 
-    float DrawText(const IText& text, const std::string& str, const IRECT& bounds, const IBlend* blend) override;
+    float DrawText(const IText& text, const std::string& str, const IRECT& bounds,
+                   const IBlend* blend) override;
 
     void StartLayer(IControl* control, const IRECT& r) override;
     ILayerPtr EndLayer() override;

@@ -49,7 +49,9 @@ void IGraphicsRecorder::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, i
     d.frame = step > 0 && off % step == 0 ? off / step + 1 : 0;
 }
 
-void IGraphicsRecorder::FillRect(const IColor& c, const IRECT& r, const IBlend* blend) { Add("FillRect", c, blend).rect = r; }
+void IGraphicsRecorder::FillRect(const IColor& c, const IRECT& r, const IBlend* blend) {
+    Add("FillRect", c, blend).rect = r;
+}
 
 void IGraphicsRecorder::DrawRect(const IColor& c, const IRECT& r, const IBlend* blend, float thickness) {
     DrawOp& d = Add("DrawRect", c, blend);
@@ -82,30 +84,32 @@ void IGraphicsRecorder::FillCircle(const IColor& c, float cx, float cy, float r,
     Add("FillCircle", c, blend).points = {cx, cy, r};
 }
 
-void IGraphicsRecorder::DrawCircle(const IColor& c, float cx, float cy, float r, const IBlend* blend, float thickness) {
+void IGraphicsRecorder::DrawCircle(const IColor& c, float cx, float cy, float r, const IBlend* blend,
+                                   float thickness) {
     DrawOp& d = Add("DrawCircle", c, blend);
     d.points = {cx, cy, r};
     d.thickness = thickness;
 }
 
-void IGraphicsRecorder::DrawArc(const IColor& c, float cx, float cy, float r, float a1, float a2, const IBlend* blend,
-                                float thickness) {
+void IGraphicsRecorder::DrawArc(const IColor& c, float cx, float cy, float r, float a1, float a2,
+                                const IBlend* blend, float thickness) {
     DrawOp& d = Add("DrawArc", c, blend);
     d.points = {cx, cy, r, a1, a2};
     d.thickness = thickness;
 }
 
-void IGraphicsRecorder::FillArc(const IColor& c, float cx, float cy, float r, float a1, float a2, const IBlend* blend) {
+void IGraphicsRecorder::FillArc(const IColor& c, float cx, float cy, float r, float a1, float a2,
+                                const IBlend* blend) {
     Add("FillArc", c, blend).points = {cx, cy, r, a1, a2};
 }
 
-void IGraphicsRecorder::FillTriangle(const IColor& c, float x1, float y1, float x2, float y2, float x3, float y3,
-                                     const IBlend* blend) {
+void IGraphicsRecorder::FillTriangle(const IColor& c, float x1, float y1, float x2, float y2, float x3,
+                                     float y3, const IBlend* blend) {
     Add("FillTriangle", c, blend).points = {x1, y1, x2, y2, x3, y3};
 }
 
-void IGraphicsRecorder::FillConvexPolygon(const IColor& c, const std::vector<float>& x, const std::vector<float>& y,
-                                          const IBlend* blend) {
+void IGraphicsRecorder::FillConvexPolygon(const IColor& c, const std::vector<float>& x,
+                                          const std::vector<float>& y, const IBlend* blend) {
     DrawOp& d = Add("FillPolygon", c, blend);
     for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
         d.points.push_back(x[i]);
@@ -113,14 +117,24 @@ void IGraphicsRecorder::FillConvexPolygon(const IColor& c, const std::vector<flo
     }
 }
 
-void IGraphicsRecorder::PathClear() { Add("PathClear"); }
-void IGraphicsRecorder::PathMoveTo(float x, float y) { Add("PathMoveTo").points = {x, y}; }
-void IGraphicsRecorder::PathLineTo(float x, float y) { Add("PathLineTo").points = {x, y}; }
+void IGraphicsRecorder::PathClear() {
+    Add("PathClear");
+}
+void IGraphicsRecorder::PathMoveTo(float x, float y) {
+    Add("PathMoveTo").points = {x, y};
+}
+void IGraphicsRecorder::PathLineTo(float x, float y) {
+    Add("PathLineTo").points = {x, y};
+}
 void IGraphicsRecorder::PathCubicBezierTo(float c1x, float c1y, float c2x, float c2y, float x2, float y2) {
     Add("PathCubic").points = {c1x, c1y, c2x, c2y, x2, y2};
 }
-void IGraphicsRecorder::PathClose() { Add("PathClose"); }
-void IGraphicsRecorder::PathRect(const IRECT& r) { Add("PathRect").rect = r; }
+void IGraphicsRecorder::PathClose() {
+    Add("PathClose");
+}
+void IGraphicsRecorder::PathRect(const IRECT& r) {
+    Add("PathRect").rect = r;
+}
 void IGraphicsRecorder::PathRoundRect(const IRECT& r, float radius) {
     DrawOp& d = Add("PathRoundRect");
     d.rect = r;
@@ -137,9 +151,12 @@ void IGraphicsRecorder::PathStroke(const IPattern& pattern, float thickness, con
     d.pattern = pattern;
     d.thickness = thickness;
 }
-void IGraphicsRecorder::PathClipRegion(const IRECT& r) { Add("Clip").rect = r; }
+void IGraphicsRecorder::PathClipRegion(const IRECT& r) {
+    Add("Clip").rect = r;
+}
 
-float IGraphicsRecorder::DrawText(const IText& text, const std::string& str, const IRECT& bounds, const IBlend* blend) {
+float IGraphicsRecorder::DrawText(const IText& text, const std::string& str, const IRECT& bounds,
+                                  const IBlend* blend) {
     DrawOp& d = Add("Text", text.mFGColor, blend);
     d.rect = bounds;
     d.text = str;

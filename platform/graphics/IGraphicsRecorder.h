@@ -20,12 +20,12 @@ struct DrawOp {
     IPattern pattern;      // PathFill / PathStroke
     float thickness = 0.f; // strokes; radius of round rectangles, circles and arcs
     std::vector<float> points; // lines, arcs (cx, cy, r, a1, a2), polygons, paths
-    std::string text;      // Text: the string; Bitmap: the picture's name
-    IText textStyle;       // Text
-    int srcX = 0, srcY = 0; // Bitmap source offset (design pixels)
-    int frame = 0;         // Bitmap: frame counted from 1 (derived from the source offset)
-    float blend = 1.f;     // blend weight
-    int controlIdx = -1;   // Control: index of the control whose drawing starts (-1 for the special ones)
+    std::string text;          // Text: the string; Bitmap: the picture's name
+    IText textStyle;           // Text
+    int srcX = 0, srcY = 0;    // Bitmap source offset (design pixels)
+    int frame = 0;             // Bitmap: frame counted from 1 (derived from the source offset)
+    float blend = 1.f;         // blend weight
+    int controlIdx = -1;       // Control: index of the control whose drawing starts (-1 for the special ones)
 };
 
 class IGraphicsRecorder : public IGraphics {
@@ -39,18 +39,22 @@ public:
     // Draws only one control and returns what it drew.
     std::vector<DrawOp> DrawControl(IControl& control);
 
-    void DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int srcX, int srcY, const IBlend* blend) override;
+    void DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int srcX, int srcY,
+                    const IBlend* blend) override;
     void FillRect(const IColor& c, const IRECT& r, const IBlend* blend) override;
     void DrawRect(const IColor& c, const IRECT& r, const IBlend* blend, float thickness) override;
     void FillRoundRect(const IColor& c, const IRECT& r, float radius, const IBlend* blend) override;
-    void DrawRoundRect(const IColor& c, const IRECT& r, float radius, const IBlend* blend, float thickness) override;
+    void DrawRoundRect(const IColor& c, const IRECT& r, float radius, const IBlend* blend,
+                       float thickness) override;
     void DrawLine(const IColor& c, float x1, float y1, float x2, float y2, const IBlend* blend,
                   float thickness) override;
     void FillCircle(const IColor& c, float cx, float cy, float r, const IBlend* blend) override;
-    void DrawCircle(const IColor& c, float cx, float cy, float r, const IBlend* blend, float thickness) override;
+    void DrawCircle(const IColor& c, float cx, float cy, float r, const IBlend* blend,
+                    float thickness) override;
     void DrawArc(const IColor& c, float cx, float cy, float r, float a1, float a2, const IBlend* blend,
                  float thickness) override;
-    void FillArc(const IColor& c, float cx, float cy, float r, float a1, float a2, const IBlend* blend) override;
+    void FillArc(const IColor& c, float cx, float cy, float r, float a1, float a2,
+                 const IBlend* blend) override;
     void FillTriangle(const IColor& c, float x1, float y1, float x2, float y2, float x3, float y3,
                       const IBlend* blend) override;
     void FillConvexPolygon(const IColor& c, const std::vector<float>& x, const std::vector<float>& y,
@@ -68,7 +72,8 @@ public:
     void PathStroke(const IPattern& pattern, float thickness, const IBlend* blend) override;
     void PathClipRegion(const IRECT& r) override;
 
-    float DrawText(const IText& text, const std::string& str, const IRECT& bounds, const IBlend* blend) override;
+    float DrawText(const IText& text, const std::string& str, const IRECT& bounds,
+                   const IBlend* blend) override;
 
     void StartLayer(IControl* control, const IRECT& r) override;
     ILayerPtr EndLayer() override;

@@ -138,7 +138,9 @@ struct IBlend {
     constexpr bool operator==(const IBlend&) const = default;
 };
 
-inline float BlendWeight(const IBlend* b) { return b ? std::clamp(b->mWeight, 0.f, 1.f) : 1.f; }
+inline float BlendWeight(const IBlend* b) {
+    return b ? std::clamp(b->mWeight, 0.f, 1.f) : 1.f;
+}
 
 enum class EPatternType { Solid, Linear, Radial };
 
@@ -157,7 +159,8 @@ struct IPattern {
 
     IPattern() : mStops{{COLOR_BLACK, 0.f}} {}
     IPattern(const IColor& c) : mStops{{c, 0.f}} {}
-    static IPattern CreateLinearGradient(float x1, float y1, float x2, float y2, std::vector<IColorStop> stops) {
+    static IPattern CreateLinearGradient(float x1, float y1, float x2, float y2,
+                                         std::vector<IColorStop> stops) {
         IPattern p;
         p.mType = EPatternType::Linear;
         p.x1 = x1, p.y1 = y1, p.x2 = x2, p.y2 = y2;

@@ -9,14 +9,18 @@ extern char** environ;
 
 namespace iplug::igraphics {
 
-DesktopPlatformServices::~DesktopPlatformServices() { OnIdle(); }
-
-EMsgBoxResult DesktopPlatformServices::ShowMessageBox(const std::string&, const std::string&, EMsgBoxType type) {
-    return type == EMsgBoxType::kYesNo || type == EMsgBoxType::kYesNoCancel ? EMsgBoxResult::kYes
-                                                                             : EMsgBoxResult::kOK;
+DesktopPlatformServices::~DesktopPlatformServices() {
+    OnIdle();
 }
 
-void DesktopPlatformServices::PromptForFile(std::string& fileName, std::string&, EFileAction, const std::string&) {
+EMsgBoxResult DesktopPlatformServices::ShowMessageBox(const std::string&, const std::string&,
+                                                      EMsgBoxType type) {
+    return type == EMsgBoxType::kYesNo || type == EMsgBoxType::kYesNoCancel ? EMsgBoxResult::kYes
+                                                                            : EMsgBoxResult::kOK;
+}
+
+void DesktopPlatformServices::PromptForFile(std::string& fileName, std::string&, EFileAction,
+                                            const std::string&) {
     fileName.clear();
 }
 

@@ -15,7 +15,8 @@ enum class EFileAction { Open, Save };
 class IPlatformServices {
 public:
     virtual ~IPlatformServices() = default;
-    virtual EMsgBoxResult ShowMessageBox(const std::string& text, const std::string& caption, EMsgBoxType type) = 0;
+    virtual EMsgBoxResult ShowMessageBox(const std::string& text, const std::string& caption,
+                                         EMsgBoxType type) = 0;
     // fileName receives the chosen file (empty when cancelled); path is the start folder.
     virtual void PromptForFile(std::string& fileName, std::string& path, EFileAction action,
                                const std::string& ext) = 0;
@@ -32,8 +33,10 @@ public:
 class DesktopPlatformServices : public IPlatformServices {
 public:
     ~DesktopPlatformServices() override;
-    EMsgBoxResult ShowMessageBox(const std::string& text, const std::string& caption, EMsgBoxType type) override;
-    void PromptForFile(std::string& fileName, std::string& path, EFileAction action, const std::string& ext) override;
+    EMsgBoxResult ShowMessageBox(const std::string& text, const std::string& caption,
+                                 EMsgBoxType type) override;
+    void PromptForFile(std::string& fileName, std::string& path, EFileAction action,
+                       const std::string& ext) override;
     bool OpenURL(const std::string& url) override;
     void OnIdle() override;
 
@@ -51,15 +54,19 @@ private:
 class RecordingPlatformServices : public IPlatformServices {
 public:
     struct Call {
-        std::string what; // "MessageBox", "PromptForFile", "OpenURL", "ReleaseMouseCapture", "HideMouseCursor"
+        std::string
+            what; // "MessageBox", "PromptForFile", "OpenURL", "ReleaseMouseCapture", "HideMouseCursor"
         std::string a, b; // text / caption, file / folder, url
     };
-    EMsgBoxResult ShowMessageBox(const std::string& text, const std::string& caption, EMsgBoxType type) override {
+    EMsgBoxResult ShowMessageBox(const std::string& text, const std::string& caption,
+                                 EMsgBoxType type) override {
         calls.push_back({"MessageBox", text, caption});
         return messageBoxAnswer;
     }
-    void PromptForFile(std::string& fileName, std::string& path, EFileAction action, const std::string& ext) override {
-        calls.push_back({action == EFileAction::Open ? "PromptForFile:Open" : "PromptForFile:Save", path, ext});
+    void PromptForFile(std::string& fileName, std::string& path, EFileAction action,
+                       const std::string& ext) override {
+        calls.push_back(
+            {action == EFileAction::Open ? "PromptForFile:Open" : "PromptForFile:Save", path, ext});
         fileName = fileAnswer;
     }
     bool OpenURL(const std::string& url) override {

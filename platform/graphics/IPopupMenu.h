@@ -13,9 +13,16 @@ class IPopupMenu {
 public:
     class Item {
     public:
-        enum Flags { kNoFlags = 0, kDisabled = 1 << 0, kTitle = 1 << 1, kChecked = 1 << 2, kSeparator = 1 << 3 };
+        enum Flags {
+            kNoFlags = 0,
+            kDisabled = 1 << 0,
+            kTitle = 1 << 1,
+            kChecked = 1 << 2,
+            kSeparator = 1 << 3
+        };
 
-        Item(std::string text, int flags = kNoFlags, int tag = -1) : mText(std::move(text)), mFlags(flags), mTag(tag) {}
+        Item(std::string text, int flags = kNoFlags, int tag = -1)
+            : mText(std::move(text)), mFlags(flags), mTag(tag) {}
         Item(std::string text, std::unique_ptr<IPopupMenu> submenu)
             : mText(std::move(text)), mSubmenu(std::move(submenu)) {}
 
@@ -62,7 +69,9 @@ public:
     Item* AddItem(const std::string& text, std::unique_ptr<IPopupMenu> submenu, int index = -1) {
         return AddItem(std::make_unique<Item>(text, std::move(submenu)), index);
     }
-    Item* AddSeparator(int index = -1) { return AddItem(std::make_unique<Item>("", Item::kSeparator), index); }
+    Item* AddSeparator(int index = -1) {
+        return AddItem(std::make_unique<Item>("", Item::kSeparator), index);
+    }
     void Clear() {
         mItems.clear();
         mChosenItemIdx = -1;

@@ -16,7 +16,9 @@ public:
         std::string text;              // kType
     };
 
-    void ChooseMenuItem(std::vector<std::string> path) { mAnswers.push_back({Answer::kChoose, std::move(path), {}}); }
+    void ChooseMenuItem(std::vector<std::string> path) {
+        mAnswers.push_back({Answer::kChoose, std::move(path), {}});
+    }
     void DismissMenu() { mAnswers.push_back({Answer::kDismiss, {}, {}}); }
     void TypeText(std::string text) { mAnswers.push_back({Answer::kType, {}, std::move(text)}); }
     void CancelTextEntry() { mAnswers.push_back({Answer::kCancel, {}, {}}); }

@@ -63,7 +63,8 @@ TEST_F(EditorFixture, MeterIsTheBitmapCroppedByTheValue) {
 }
 
 TEST_F(EditorFixture, MeterLineSitsAtTheValueHeight) {
-    auto* line = Add(std::make_unique<IBMeterControlLineQV>(141, 489, Bmp("meter_bg_full_left.png"), COLOR_GRAY));
+    auto* line =
+        Add(std::make_unique<IBMeterControlLineQV>(141, 489, Bmp("meter_bg_full_left.png"), COLOR_GRAY));
     struct Case {
         double v;
         float y;
@@ -106,7 +107,8 @@ TEST_F(EditorFixture, ClickButtonSendsItsMessageBeforeItsValueChanges) {
 }
 
 TEST_F(EditorFixture, ClickButtonHoverHighlightIsDrawnUnderTheBitmap) {
-    auto* btn = Add(std::make_unique<IBClickButtonControlQV>(10, 10, -1, Bmp("knob_threshold_set.png", 2), true, true));
+    auto* btn = Add(
+        std::make_unique<IBClickButtonControlQV>(10, 10, -1, Bmp("knob_threshold_set.png", 2), true, true));
     g.EnableMouseOver(true);
     g.OnMouseOver(20, 20, {});
     const auto ops = g.DrawControl(*btn);
@@ -145,7 +147,8 @@ TEST_F(EditorFixture, DragButtonTurnsDragsAndWheelTurnsIntoMessages) {
 }
 
 TEST_F(EditorFixture, PushSwitchHoldsItsParameterAtOneWhilePressed) {
-    auto* p = Add(std::make_unique<IBPushControlQV>(630, 39, RecordingDelegate::kToggle, Bmp("Reset.png", 2)));
+    auto* p =
+        Add(std::make_unique<IBPushControlQV>(630, 39, RecordingDelegate::kToggle, Bmp("Reset.png", 2)));
     g.OnMouseDown(640, 50, IMouseMod(true));
     EXPECT_EQ(Param(RecordingDelegate::kToggle), 1.0);
     EXPECT_TRUE(p->GetPressed());
@@ -160,8 +163,8 @@ TEST_F(EditorFixture, PushSwitchHoldsItsParameterAtOneWhilePressed) {
 }
 
 TEST_F(EditorFixture, SwitchStepsThroughItsFramesAndWraps) {
-    auto* s = Add(std::make_unique<IBSwitchControlQV>(68, 456, RecordingDelegate::kMode, Bmp("simple_knob.png", 3), true,
-                                                      false));
+    auto* s = Add(std::make_unique<IBSwitchControlQV>(68, 456, RecordingDelegate::kMode,
+                                                      Bmp("simple_knob.png", 3), true, false));
     struct Step {
         double value;
         double param;
@@ -179,14 +182,14 @@ TEST_F(EditorFixture, SwitchStepsThroughItsFramesAndWraps) {
 }
 
 TEST_F(EditorFixture, InvisibleSwitchDrawsNothingButTakesPresses) {
-    auto* s = Add(std::make_unique<IBSwitchControlQV>(99, 462, RecordingDelegate::kToggle, Bmp("solo_knob.png", 2),
-                                                      false, true));
+    auto* s = Add(std::make_unique<IBSwitchControlQV>(99, 462, RecordingDelegate::kToggle,
+                                                      Bmp("solo_knob.png", 2), false, true));
     EXPECT_TRUE(g.DrawControl(*s).empty());
     Click(105, 470);
     EXPECT_EQ(Param(RecordingDelegate::kToggle), 1.0);
     // A visible one with hover highlight draws the highlight while hovered.
-    auto* v = Add(std::make_unique<IBSwitchControlQV>(200, 462, RecordingDelegate::kToggle, Bmp("solo_knob.png", 2),
-                                                      true, true));
+    auto* v = Add(std::make_unique<IBSwitchControlQV>(200, 462, RecordingDelegate::kToggle,
+                                                      Bmp("solo_knob.png", 2), true, true));
     g.EnableMouseOver(true);
     g.OnMouseOver(205, 470, {});
     EXPECT_EQ(Ops(v, "FillRoundRect").size(), 1u);
@@ -195,13 +198,18 @@ TEST_F(EditorFixture, InvisibleSwitchDrawsNothingButTakesPresses) {
 
 TEST_F(EditorFixture, SwitchWithTextColoursItsLabelByFrame) {
     const IColor on(255, 0, 0, 0), off(255, 127, 127, 127);
-    auto* s = Add(std::make_unique<IBSwitchControlTextOVQV>(IRECT(68, 456, 100, 488), Bmp("simple_knob.png", 3),
-                                                            RecordingDelegate::kMode, "3", on, off, kBandNumberText));
+    auto* s = Add(
+        std::make_unique<IBSwitchControlTextOVQV>(IRECT(68, 456, 100, 488), Bmp("simple_knob.png", 3),
+                                                  RecordingDelegate::kMode, "3", on, off, kBandNumberText));
     struct Case {
         double v;
         bool disabled;
         IColor color;
-    } cases[] = {{0.0, false, off}, {0.5, false, on}, {1.0, false, on}, {0.2, false, off}, {1.0, true, {127, 0, 0, 0}},
+    } cases[] = {{0.0, false, off},
+                 {0.5, false, on},
+                 {1.0, false, on},
+                 {0.2, false, off},
+                 {1.0, true, {127, 0, 0, 0}},
                  {0.0, true, {127, 127, 127, 127}}};
     for (const Case& k : cases) {
         s->SetValue(k.v);
@@ -238,15 +246,18 @@ struct ResizerCase {
 } // namespace
 
 TEST_F(EditorFixture, CornerResizerChoosesSizeOrScaleAtEveryPressAndDoubleClick) {
-    const ResizerCase cases[] = {{0, "", EUIResizerMode::Size, 189}, {0, "C", EUIResizerMode::Scale, 191},
-                                 {1, "C", EUIResizerMode::Size, 189}, {2, "", EUIResizerMode::Scale, 191},
+    const ResizerCase cases[] = {{0, "", EUIResizerMode::Size, 189},
+                                 {0, "C", EUIResizerMode::Scale, 191},
+                                 {1, "C", EUIResizerMode::Size, 189},
+                                 {2, "", EUIResizerMode::Scale, 191},
                                  {-1, "", EUIResizerMode::Size, -1}};
     for (const ResizerCase& k : cases) {
         g.RemoveAllControls();
         plug.changes.clear();
         g.AttachCornerResizer(std::make_unique<IBCornerResizerControlQV>(
-                                  IRECT(1349, 719, 1363, 733), 16.f, IRECT(0, 0, 1364, 734), IColor(10, 0, 0, 0),
-                                  COLOR_BLACK, COLOR_BLACK, Bmp("button_resize.png", 2), k.mode, 188, 189, 190, 191),
+                                  IRECT(1349, 719, 1363, 733), 16.f, IRECT(0, 0, 1364, 734),
+                                  IColor(10, 0, 0, 0), COLOR_BLACK, COLOR_BLACK, Bmp("button_resize.png", 2),
+                                  k.mode, 188, 189, 190, 191),
                               EUIResizerMode::Scale, false);
         // Attaching tells the resizer of the scale: the scale message goes out (unless messages are off).
         EXPECT_EQ(plug.Messages(), k.mode < 0 ? std::vector<int>{} : std::vector<int>{190});
@@ -294,8 +305,8 @@ TEST_F(EditorFixture, ClickAreasSendTheirMessages) {
 
     auto menu = std::make_unique<IPopupMenu>();
     for (const char* t : {"a", "b", "c", "d"}) menu->AddItem(t);
-    auto* m = Add(std::make_unique<IVClickControlHiddenMenuQV>(IRECT(0, 100, 50, 150), 180, 1, 181, 3, 182, 1, 183,
-                                                               std::move(menu)));
+    auto* m = Add(std::make_unique<IVClickControlHiddenMenuQV>(IRECT(0, 100, 50, 150), 180, 1, 181, 3, 182, 1,
+                                                               183, std::move(menu)));
     plug.changes.clear();
     Click(10, 110);
     IPopupMenu other;
@@ -313,8 +324,9 @@ TEST_F(EditorFixture, ClickAreasSendTheirMessages) {
 }
 
 TEST_F(EditorFixture, PanelFillsAPathOrFallsBackToAPlainFill) {
-    auto* p = Add(std::make_unique<IVPanelControlQV>(IRECT(88, 80, 1270, 434), IPattern(IColor(255, 25, 26, 29)), true,
-                                                     6.f, IColor(255, 240, 240, 240), 1.f));
+    auto* p =
+        Add(std::make_unique<IVPanelControlQV>(IRECT(88, 80, 1270, 434), IPattern(IColor(255, 25, 26, 29)),
+                                               true, 6.f, IColor(255, 240, 240, 240), 1.f));
     EXPECT_FALSE(p->GetIgnoreMouse());
     auto ops = g.DrawControl(*p);
     ASSERT_EQ(ops.size(), 4u);
@@ -332,7 +344,8 @@ TEST_F(EditorFixture, PanelFillsAPathOrFallsBackToAPlainFill) {
 }
 
 TEST_F(EditorFixture, TextLabelRedrawsOnlyForANewText) {
-    auto* t = Add(std::make_unique<IVTextControlQV>(IRECT(137, 708, 171, 720), kBandMeterReadoutText, "-144.0", true));
+    auto* t = Add(
+        std::make_unique<IVTextControlQV>(IRECT(137, 708, 171, 720), kBandMeterReadoutText, "-144.0", true));
     EXPECT_TRUE(t->GetIgnoreMouse());
     g.Draw();
     t->SetStr("-144.0");

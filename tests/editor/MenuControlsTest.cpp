@@ -30,11 +30,12 @@ struct PresetFixture : EditorFixture {
     IBPresetMenuQV* sel = nullptr;
     void Build(bool arrows = true) {
         PresetMenuMessages m;
-        m.load = 169, m.save = 170, m.saveDefault = 171, m.rescan = 172, m.resetDefault = -1, m.afterRecall = 173;
-        sel = Add(std::make_unique<IBPresetMenuQV>(presets, IRECT(508, 6, 752, 30), IRECT(508, 6, 692, 30),
-                                                   IRECT(512, 6, 670, 30), kPresetNameText, 700, 6,
-                                                   Bmp("button_previous.png", 2), 728, 6, Bmp("button_next.png", 2), m,
-                                                   "/data", "zrs", "zrs", 20, arrows, false),
+        m.load = 169, m.save = 170, m.saveDefault = 171, m.rescan = 172, m.resetDefault = -1,
+        m.afterRecall = 173;
+        sel = Add(std::make_unique<IBPresetMenuQV>(
+                      presets, IRECT(508, 6, 752, 30), IRECT(508, 6, 692, 30), IRECT(512, 6, 670, 30),
+                      kPresetNameText, 700, 6, Bmp("button_previous.png", 2), 728, 6,
+                      Bmp("button_next.png", 2), m, "/data", "zrs", "zrs", 20, arrows, false),
                   3);
     }
     void Prev() { Click(710, 15); }
@@ -49,10 +50,10 @@ TEST(PresetName, Shortening) {
         int n;
         std::string shown;
     } cases[] = {
-        {"ABCDEFGHIJKLMNOPQRS", 20, "ABCDEFGHIJKLMNOPQRS"},               // 19: unchanged
-        {"ABCDEFGHIJKLMNOPQRST", 20, "ABCDEFGH ... NOPQRST"},             // 20: shortened too
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ012", 20, "ABCDEFGH ... WXYZ012"},    // 29
-        {"ABCDEFGHIJ", 6, "ABCDEFGHIJ"},                                  // n <= 6: unchanged
+        {"ABCDEFGHIJKLMNOPQRS", 20, "ABCDEFGHIJKLMNOPQRS"},            // 19: unchanged
+        {"ABCDEFGHIJKLMNOPQRST", 20, "ABCDEFGH ... NOPQRST"},          // 20: shortened too
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ012", 20, "ABCDEFGH ... WXYZ012"}, // 29
+        {"ABCDEFGHIJ", 6, "ABCDEFGHIJ"},                               // n <= 6: unchanged
         {"ABCDEFG", 7, "A ... G"},
         {"", 20, ""},
     };
@@ -66,8 +67,8 @@ TEST(PresetName, Shortening) {
 }
 
 TEST_F(EditorFixture, PopupSelectorOpensTheValueMenuAndDrawsTheValueFrame) {
-    auto* s = Add(std::make_unique<IBPopupMenuQV>(125, 50, RecordingDelegate::kMode, Bmp("selector_os.png", 3), false,
-                                                  nullptr, false, false));
+    auto* s = Add(std::make_unique<IBPopupMenuQV>(125, 50, RecordingDelegate::kMode,
+                                                  Bmp("selector_os.png", 3), false, nullptr, false, false));
     EXPECT_EQ(s->GetRECT(), IRECT(125, 50, 181, 69));
     script.ChooseMenuItem({"Dynamic"});
     Click(130, 55);
@@ -86,10 +87,10 @@ TEST_F(EditorFixture, PopupSelectorOpensTheValueMenuAndDrawsTheValueFrame) {
 }
 
 TEST_F(EditorFixture, PopupSelectorWheelStepsWithoutWrapping) {
-    auto* off = Add(std::make_unique<IBPopupMenuQV>(0, 0, RecordingDelegate::kMode, Bmp("selector_os.png", 3), false,
-                                                    nullptr, false, false));
-    auto* on = Add(std::make_unique<IBPopupMenuQV>(0, 100, RecordingDelegate::kMode, Bmp("selector_os.png", 3), true,
-                                                   nullptr, false, false));
+    auto* off = Add(std::make_unique<IBPopupMenuQV>(0, 0, RecordingDelegate::kMode, Bmp("selector_os.png", 3),
+                                                    false, nullptr, false, false));
+    auto* on = Add(std::make_unique<IBPopupMenuQV>(0, 100, RecordingDelegate::kMode,
+                                                   Bmp("selector_os.png", 3), true, nullptr, false, false));
     struct Case {
         IControl* c;
         double start;
@@ -105,10 +106,10 @@ TEST_F(EditorFixture, PopupSelectorWheelStepsWithoutWrapping) {
 }
 
 TEST_F(EditorFixture, PopupSelectorHiddenAndHoverFrames) {
-    auto* hidden = Add(std::make_unique<IBPopupMenuQV>(0, 0, RecordingDelegate::kMode, Bmp("selector_os.png", 3), false,
-                                                       nullptr, true, false));
-    auto* hover = Add(std::make_unique<IBPopupMenuQV>(0, 100, RecordingDelegate::kMode, Bmp("selector_os.png", 3),
-                                                      false, nullptr, false, true));
+    auto* hidden = Add(std::make_unique<IBPopupMenuQV>(
+        0, 0, RecordingDelegate::kMode, Bmp("selector_os.png", 3), false, nullptr, true, false));
+    auto* hover = Add(std::make_unique<IBPopupMenuQV>(
+        0, 100, RecordingDelegate::kMode, Bmp("selector_os.png", 3), false, nullptr, false, true));
     EXPECT_TRUE(g.DrawControl(*hidden).empty());
     plug.GetParam(RecordingDelegate::kMode)->Set(2);
     g.SetParameterValueFromDelegate(RecordingDelegate::kMode, 1.0);

@@ -12,13 +12,14 @@ namespace {
 struct KnobFixture : EditorFixture {
     template <class T = IVParameterControlColorBarQV>
     T* Knob(int param, double gearing = 16.0, bool promptDisabled = false, bool unit = false) {
-        return Add(std::make_unique<T>(IColor(255, 75, 101, 62), IRECT(70, 532, 130, 554), param, kKnobValueText, 0,
-                                       gearing, promptDisabled, unit));
+        return Add(std::make_unique<T>(IColor(255, 75, 101, 62), IRECT(70, 532, 130, 554), param,
+                                       kKnobValueText, 0, gearing, promptDisabled, unit));
     }
     IBSliderControlQV* Slider(int param, bool showOnHover = false) {
         return Add(std::make_unique<IBSliderControlQV>(
             141.f, 524.f, param, Bmp("meter_thres_handle.png"), Bmp("meter_thres_track.png"), DEFAULT_TEXT,
-            IColor(255, 127, 127, 127), 8, 0, 4.0, showOnHover, false, 2, false, 1, true, false, true, true, -60.0, 0.0));
+            IColor(255, 127, 127, 127), 8, 0, 4.0, showOnHover, false, 2, false, 1, true, false, true, true,
+            -60.0, 0.0));
     }
     void Drag(float dy, const IMouseMod& mod, float x = 100, float y = 540) {
         g.OnMouseDown(x, y, mod);
@@ -58,9 +59,9 @@ TEST_F(KnobFixture, DragsFollowTheGearingAndTheModifiers) {
 TEST_F(KnobFixture, DragsAccumulateAndSteppedParametersLandOnSteps) {
     auto* knob = Knob(RecordingDelegate::kSteps, 1.0); // 0..10, step 1, starts at 5
     g.OnMouseDown(100, 540, IMouseMod(true));
-    g.OnMouseDrag(100, 536, 0, -0.17f * 22.f, IMouseMod(true));  // +0.17: 6.7 lowered to 6
+    g.OnMouseDrag(100, 536, 0, -0.17f * 22.f, IMouseMod(true)); // +0.17: 6.7 lowered to 6
     EXPECT_DOUBLE_EQ(Param(RecordingDelegate::kSteps), 6.0);
-    g.OnMouseDrag(100, 532, 0, -0.05f * 22.f, IMouseMod(true));  // 0.72 from the unrounded start: 7
+    g.OnMouseDrag(100, 532, 0, -0.05f * 22.f, IMouseMod(true)); // 0.72 from the unrounded start: 7
     EXPECT_DOUBLE_EQ(Param(RecordingDelegate::kSteps), 7.0);
     g.OnMouseUp(100, 532, IMouseMod());
     EXPECT_NEAR(knob->GetValue(), 0.7, 1e-9);
@@ -95,11 +96,11 @@ TEST_F(KnobFixture, WheelStepsContinuousAndSteppedParameters) {
         {RecordingDelegate::kMix, 50, 1.f, "", 0.51},
         {RecordingDelegate::kMix, 50, 1.f, "C", 0.6},
         {RecordingDelegate::kMix, 50, -2.f, "", 0.48},
-        {RecordingDelegate::kMix, 99.5, 1.f, "", 1.0},   // limited to 1
-        {RecordingDelegate::kSteps, 5, 1.f, "", 0.6},    // one step
-        {RecordingDelegate::kSteps, 5, 1.f, "C", 0.6},   // one step with Ctrl too
-        {RecordingDelegate::kSteps, 5, -3.f, "", 0.4},   // one step per event, whatever the delta
-        {RecordingDelegate::kSteps, 10, 1.f, "", 1.0},   // stops at the end
+        {RecordingDelegate::kMix, 99.5, 1.f, "", 1.0}, // limited to 1
+        {RecordingDelegate::kSteps, 5, 1.f, "", 0.6},  // one step
+        {RecordingDelegate::kSteps, 5, 1.f, "C", 0.6}, // one step with Ctrl too
+        {RecordingDelegate::kSteps, 5, -3.f, "", 0.4}, // one step per event, whatever the delta
+        {RecordingDelegate::kSteps, 10, 1.f, "", 1.0}, // stops at the end
         {RecordingDelegate::kSteps, 0, -1.f, "", 0.0},
         {RecordingDelegate::kMode, 1, 1.f, "", 1.0},
     };
@@ -175,8 +176,8 @@ TEST(HzFormat, ChoosesDecimalsAfterRounding) {
     struct Case {
         double v;
         const char* text;
-    } cases[] = {{10.0, "10.000"},     {99.9994, "99.999"}, {99.9996, "100.00"}, {999.99, "999.99"},
-                 {999.9996, "1000.0"}, {1234.5678, "1234.6"}, {12345.6, "12346"}, {20000.0, "20000"}};
+    } cases[] = {{10.0, "10.000"},     {99.9994, "99.999"},   {99.9996, "100.00"}, {999.99, "999.99"},
+                 {999.9996, "1000.0"}, {1234.5678, "1234.6"}, {12345.6, "12346"},  {20000.0, "20000"}};
     for (const Case& k : cases) EXPECT_EQ(IVParameterControlHzQV::FormatHz(k.v), k.text) << k.v;
 }
 

@@ -83,7 +83,8 @@ bool FramesDiffer(const BitmapData& d, int n, bool horizontal, int a, int b) {
         for (int x = 0; x < fw; ++x) {
             auto at = [&](int f) {
                 const int px = horizontal ? f * fw + x : x, py = horizontal ? y : f * fh + y;
-                return d.pixels[static_cast<size_t>(py) * static_cast<size_t>(d.width) + static_cast<size_t>(px)];
+                return d
+                    .pixels[static_cast<size_t>(py) * static_cast<size_t>(d.width) + static_cast<size_t>(px)];
             };
             if (at(a) != at(b)) return true;
         }
@@ -110,7 +111,8 @@ TEST_F(EditorFixture, EveryPictureDecodesAtItsSizeWithDistinctFrames) {
         for (uint32_t px : b.GetData()->pixels) anyInk |= (px >> 24) != 0;
         EXPECT_TRUE(anyInk) << p.name;
         for (int f = 0; f + 1 < p.frames; ++f)
-            EXPECT_TRUE(FramesDiffer(*b.GetData(), p.frames, p.horizontal, f, f + 1)) << p.name << " frame " << f;
+            EXPECT_TRUE(FramesDiffer(*b.GetData(), p.frames, p.horizontal, f, f + 1))
+                << p.name << " frame " << f;
     }
 }
 
@@ -119,7 +121,8 @@ TEST(Resources, NamesAreCapitalsWithTheScaleMarkerAndTheFontsAreThere) {
     EXPECT_EQ(all.size(), 54u);
     for (const PictureSpec& p : kPictures) {
         std::string up;
-        for (const char* c = p.name; *c; ++c) up += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+        for (const char* c = p.name; *c; ++c)
+            up += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
         up.insert(up.rfind('.'), "@2X");
         EXPECT_FALSE(velqar::resources::Find(up).empty()) << up;
     }
@@ -140,8 +143,8 @@ TEST(Resources, TheGeneratorGivesTheSameBytesEveryRun) {
     const char* fonts[] = {"ROBOTO-REGULAR.TTF", "VERDANA.TTF", "VERDANAB.TTF"};
     for (const char* f : fonts) {
         const auto bytes = velqar::resources::Find(f);
-        std::ofstream(dir / f, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                        static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(dir / f, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     const fs::path exe = fs::path(VELQAR_BINARY_DIR) / "resources" / "resgen" / "velqar_resgen";
     ASSERT_TRUE(fs::exists(exe)) << exe;
@@ -157,7 +160,8 @@ TEST(Resources, TheGeneratorGivesTheSameBytesEveryRun) {
         if (r.name.find("@2X") == std::string_view::npos) continue;
         const std::string again = ReadFile(dir / std::string(r.name));
         ASSERT_EQ(again.size(), r.data.size()) << r.name;
-        EXPECT_TRUE(std::equal(again.begin(), again.end(), reinterpret_cast<const char*>(r.data.data()))) << r.name;
+        EXPECT_TRUE(std::equal(again.begin(), again.end(), reinterpret_cast<const char*>(r.data.data())))
+            << r.name;
         ++compared;
     }
     EXPECT_EQ(compared, 51);

@@ -83,10 +83,10 @@ TEST_F(PlacementFixture, StretchRunsTheBoundsHookAndClearsHoverAndTheLastEntryDe
 }
 
 TEST_F(PlacementFixture, AMovedSliderTakesItsTrackAlong) {
-    auto* s = Add(std::make_unique<IBSliderControlQV>(141.f, 524.f, RecordingDelegate::kThreshold,
-                                                      Bmp("meter_thres_handle.png"), Bmp("meter_thres_track.png"),
-                                                      DEFAULT_TEXT, COLOR_GRAY, 8, 0, 4.0, false, false, 2, false, 1,
-                                                      true, false, true, true, -60.0, 0.0));
+    auto* s = Add(std::make_unique<IBSliderControlQV>(
+        141.f, 524.f, RecordingDelegate::kThreshold, Bmp("meter_thres_handle.png"),
+        Bmp("meter_thres_track.png"), DEFAULT_TEXT, COLOR_GRAY, 8, 0, 4.0, false, false, 2, false, 1, true,
+        false, true, true, -60.0, 0.0));
     AddMovePlacement(table, g.GetControlIdx(s), s->GetRECT(), false, true);
     ApplyPlacements(table, g, 1364, 1000);
     EXPECT_EQ(s->GetRECT(), IRECT(141, 790, 171, 970));
@@ -154,7 +154,8 @@ TEST(EditorStyles, ParameterControlStyleIsCompleteFromLoadTime) {
 
 TEST_F(EditorFixture, TheThreeFontsLoadFromTheEmbeddedResources) {
     EXPECT_TRUE(LoadEditorFonts(g));
-    for (const char* id : {kFontRoboto, kFontVerdana, kFontVerdanaBold}) EXPECT_NE(g.GetFont(id), nullptr) << id;
+    for (const char* id : {kFontRoboto, kFontVerdana, kFontVerdanaBold})
+        EXPECT_NE(g.GetFont(id), nullptr) << id;
     IRECT r;
     const float bold = g.MeasureText(kKnobValueText, "Threshold", r);
     const float normal = g.MeasureText(kBandMeterReadoutText, "Threshold", r);

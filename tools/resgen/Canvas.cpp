@@ -12,7 +12,9 @@
 namespace resgen {
 
 namespace {
-const stbtt_fontinfo* Info(const Font& f) { return static_cast<const stbtt_fontinfo*>(f.Info()); }
+const stbtt_fontinfo* Info(const Font& f) {
+    return static_cast<const stbtt_fontinfo*>(f.Info());
+}
 } // namespace
 
 bool Font::Load(const std::string& path) {
@@ -48,9 +50,13 @@ void Canvas::BeginFrame(int i) {
     cairo_clip(mCr);
 }
 
-void Canvas::EndFrame() { cairo_restore(mCr); }
+void Canvas::EndFrame() {
+    cairo_restore(mCr);
+}
 
-static void SetColor(cairo_t* cr, Rgb c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+static void SetColor(cairo_t* cr, Rgb c) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+}
 
 void Canvas::Fill(double x, double y, double w, double h, Rgb c) {
     cairo_rectangle(mCr, x, y, w, h);
@@ -191,7 +197,8 @@ void Canvas::Text(const Font& font, const std::string& s, double x, double cy, d
                     const int mx = static_cast<int>(fx) + x0 + gx;
                     if (mx < 0 || mx >= maskW) continue;
                     unsigned char& d = data[my * stride + mx];
-                    d = static_cast<unsigned char>(std::min(255, d + glyph[static_cast<size_t>(gy * gw + gx)]));
+                    d = static_cast<unsigned char>(
+                        std::min(255, d + glyph[static_cast<size_t>(gy * gw + gx)]));
                 }
             }
         }

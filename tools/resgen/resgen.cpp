@@ -31,9 +31,10 @@ const Rgb kWarm{0.941, 0.600, 0.251};
 const Rgb kRed{0.902, 0.259, 0.224};
 const Rgb kGreen{0.341, 0.800, 0.376};
 const Rgb kYellow{0.957, 0.851, 0.263};
-const Rgb kClear{0, 0, 0, 0};
 
-Rgb WithAlpha(Rgb c, double a) { return {c.r, c.g, c.b, a}; }
+Rgb WithAlpha(Rgb c, double a) {
+    return {c.r, c.g, c.b, a};
+}
 Rgb Mix(Rgb a, Rgb b, double t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
@@ -112,8 +113,8 @@ void MeterScale(Canvas& c, const Fonts& f, double top, double height, double ran
         c.Line(x0, y, x1, y, kDim, 0.5);
         char txt[16];
         std::snprintf(txt, sizeof txt, "%g", -db);
-        c.Text(f.regular, db == 0 ? "0" : txt, left ? 15 : 15, std::min(std::max(y, top + 3), top + height - 3),
-               5.0, WithAlpha(kDim, 0.8), Align::Center);
+        c.Text(f.regular, db == 0 ? "0" : txt, left ? 15 : 15,
+               std::min(std::max(y, top + 3), top + height - 3), 5.0, WithAlpha(kDim, 0.8), Align::Center);
     }
 }
 
@@ -165,9 +166,15 @@ void FilterCurve(Canvas& c, int type, Rgb col) {
         double y = mid;
         auto sig = [](double v) { return 1.0 / (1.0 + std::exp(-v)); };
         switch (type) {
-        case 0: y = mid - amp * (1 - sig((t - 0.35) * 18)); break;             // low shelf
-        case 1: y = mid - amp * std::exp(-std::pow((t - 0.5) * 7, 2)); break; // peak
-        case 2: y = mid - amp * sig((t - 0.65) * 18); break;                  // high shelf
+        case 0:
+            y = mid - amp * (1 - sig((t - 0.35) * 18));
+            break; // low shelf
+        case 1:
+            y = mid - amp * std::exp(-std::pow((t - 0.5) * 7, 2));
+            break; // peak
+        case 2:
+            y = mid - amp * sig((t - 0.65) * 18);
+            break; // high shelf
         default: {
             const bool lowCut = type <= 6;
             const int order = (type - (lowCut ? 3 : 7)); // 0..3: 6, 12, 24, 48 dB/oct
@@ -242,7 +249,8 @@ std::vector<Picture> AllPictures() {
 
     p.push_back({"ovl_bottom.png", 2726, 562, 1, false, [](Canvas& c, const Fonts& f, int) {
                      c.VGradient(0, 0, 1363, 281, WithAlpha(kBase, 0.25), WithAlpha(kBase, 0.0));
-                     const char* rows[] = {"FREQ", "Q", "GAIN", "THRESH", "RATIO", "ATTACK", "RELEASE", "RANGE"};
+                     const char* rows[] = {"FREQ",  "Q",      "GAIN",    "THRESH",
+                                           "RATIO", "ATTACK", "RELEASE", "RANGE"};
                      for (int r = 0; r < 8; ++r)
                          c.Text(f.regular, rows[r], 62, 91 + 24.0 * r, 6, kDim, Align::Right);
                      c.Text(f.regular, "MODE", 62, 20, 6, kDim, Align::Right);
@@ -251,7 +259,8 @@ std::vector<Picture> AllPictures() {
                      c.Text(f.regular, "BANDS", 1322, 20, 6, kDim, Align::Center);
                  }});
 
-    IconButton(p, "button_previous.png", 48, 96, [](Canvas& c, Rgb col) { IconArrow(c, col, 12, 12, 5, true); });
+    IconButton(p, "button_previous.png", 48, 96,
+               [](Canvas& c, Rgb col) { IconArrow(c, col, 12, 12, 5, true); });
     IconButton(p, "button_next.png", 48, 96, [](Canvas& c, Rgb col) { IconArrow(c, col, 12, 12, 5, false); });
     IconButton(p, "pluginmenu.png", 48, 96, [](Canvas& c, Rgb col) {
         for (int k = 0; k < 3; ++k) c.Line(7, 8.0 + 4 * k, 17, 8.0 + 4 * k, col, 1.5);
@@ -285,8 +294,10 @@ std::vector<Picture> AllPictures() {
                      c.Circle(3, 3, 2.0, i == 1 ? kGreen : WithAlpha(kGreen, 0.2));
                  }});
 
-    IconButton(p, "button_undo.png", 48, 96, [](Canvas& c, Rgb col) { IconCurvedArrow(c, col, 12, 12, 6, true); });
-    IconButton(p, "button_redo.png", 48, 96, [](Canvas& c, Rgb col) { IconCurvedArrow(c, col, 12, 12, 6, false); });
+    IconButton(p, "button_undo.png", 48, 96,
+               [](Canvas& c, Rgb col) { IconCurvedArrow(c, col, 12, 12, 6, true); });
+    IconButton(p, "button_redo.png", 48, 96,
+               [](Canvas& c, Rgb col) { IconCurvedArrow(c, col, 12, 12, 6, false); });
 
     p.push_back({"bandframe.png", 304, 1072, 2, false, [](Canvas& c, const Fonts&, int i) {
                      const bool hi = i == 1;
@@ -320,7 +331,7 @@ std::vector<Picture> AllPictures() {
                  }});
 
     p.push_back({"filter_selector.png", 128, 704, 11, false, [](Canvas& c, const Fonts& f, int i) {
-                     const char* caps[] = {"LowShelf", "Peak EQ", "HighShelf", "LC 6", "LC 12", "LC 24",
+                     const char* caps[] = {"LowShelf", "Peak EQ", "HighShelf", "LC 6",  "LC 12", "LC 24",
                                            "LC 48",    "HC 6",    "HC 12",     "HC 24", "HC 48"};
                      c.FillRound(1, 1, 62, 30, 3, kBase);
                      c.StrokeRound(1, 1, 62, 30, 3, kEdge, 0.75);
@@ -332,7 +343,8 @@ std::vector<Picture> AllPictures() {
 
     p.push_back({"meter_bg_full_left.png", 60, 430, 1, false, [](Canvas& c, const Fonts&, int) {
                      MeterWell(c, 1, 213);
-                     for (int k = 0; k <= 12; ++k) c.Line(1, 1 + 213.0 * k / 12, 5, 1 + 213.0 * k / 12, kDim, 0.5);
+                     for (int k = 0; k <= 12; ++k)
+                         c.Line(1, 1 + 213.0 * k / 12, 5, 1 + 213.0 * k / 12, kDim, 0.5);
                  }});
     p.push_back({"meter_full_led.png", 60, 430, 1, false,
                  [](Canvas& c, const Fonts&, int) { LitBar(c, 2, 211, kGreen, kYellow, kRed); }});
@@ -371,13 +383,14 @@ std::vector<Picture> AllPictures() {
                      c.Line(15, 12, 15, 20, col, 1.2);
                  }});
 
-    Selector(p, "selector_analyzerspeed.png", 118, 240, {"Very Fast", "Fast", "Medium", "Slow", "Very Slow", "AVG"},
-             7.0);
+    Selector(p, "selector_analyzerspeed.png", 118, 240,
+             {"Very Fast", "Fast", "Medium", "Slow", "Very Slow", "AVG"}, 7.0);
 
     BigButton(p, "Freeze.png", "HOLD", [](Canvas& c, Rgb col) {
         for (int k = 0; k < 3; ++k) {
             const double a = k * M_PI / 3;
-            c.Line(20 - 8 * std::cos(a), 16 - 8 * std::sin(a), 20 + 8 * std::cos(a), 16 + 8 * std::sin(a), col, 1.4);
+            c.Line(20 - 8 * std::cos(a), 16 - 8 * std::sin(a), 20 + 8 * std::cos(a), 16 + 8 * std::sin(a),
+                   col, 1.4);
         }
     });
     BigButton(p, "bypass.png", "BYPASS", [](Canvas& c, Rgb col) {
@@ -454,7 +467,8 @@ std::vector<Picture> AllPictures() {
                      c.FillRound(2, 2, 26, 13, 2, kBase);
                      if (i > 0) {
                          const double t = (i - 1) / 9.0;
-                         const Rgb col = t < 0.5 ? Mix(kGreen, kYellow, t * 2) : Mix(kYellow, kRed, (t - 0.5) * 2);
+                         const Rgb col =
+                             t < 0.5 ? Mix(kGreen, kYellow, t * 2) : Mix(kYellow, kRed, (t - 0.5) * 2);
                          c.FillRound(3, 3, 24.0 * i / 10, 11, 1.5, col);
                      }
                      c.StrokeRound(2, 2, 26, 13, 2, kEdge, 0.5);
@@ -464,8 +478,8 @@ std::vector<Picture> AllPictures() {
                  [](Canvas& c, const Fonts&, int) { LitBar(c, 2, 211, kAccent, kYellow, kRed); }});
 
     Selector(p, "mastermetermode.png", 84, 160, {"Peak", "RMS", "EBU ML", "EBU SL", "VU"}, 6.0);
-    Selector(p, "mastermetechannelrmode.png", 106, 144, {"In/Out", "In L/R", "Out L/R", "In M/S", "Out M/S", "Off"},
-             5.5);
+    Selector(p, "mastermetechannelrmode.png", 106, 144,
+             {"In/Out", "In L/R", "Out L/R", "In M/S", "Out M/S", "Off"}, 5.5);
     return p;
 }
 
@@ -519,10 +533,11 @@ int main(int argc, char** argv) {
     std::ofstream src(outDir + "/ResourceData.cpp");
     src << "// Generated by resgen. Do not edit.\n#include \"resources/Resources.h\"\n\n";
     for (size_t i = 0; i < entries.size(); ++i) {
-        src << "__asm__(\".pushsection .rodata\\n.balign 16\\n.globl velqar_res_" << i << "\\n.hidden velqar_res_" << i
-            << "\\n.globl velqar_res_" << i << "_end\\n"
+        src << "__asm__(\".pushsection .rodata\\n.balign 16\\n.globl velqar_res_" << i
+            << "\\n.hidden velqar_res_" << i << "\\n.globl velqar_res_" << i << "_end\\n"
             << "velqar_res_" << i << ":\\n.incbin \\\"" << AsmString(AsmString(entries[i].path)) << "\\\"\\n"
-            << ".hidden velqar_res_" << i << "_end\\nvelqar_res_" << i << "_end:\\n.byte 0\\n.popsection\\n\");\n";
+            << ".hidden velqar_res_" << i << "_end\\nvelqar_res_" << i
+            << "_end:\\n.byte 0\\n.popsection\\n\");\n";
     }
     src << "\nextern \"C\" {\n";
     for (size_t i = 0; i < entries.size(); ++i)
@@ -532,8 +547,8 @@ int main(int argc, char** argv) {
     src << "}\n\nnamespace velqar::resources {\n\nstd::span<const Resource> All() {\n"
         << "    static const Resource table[] = {\n";
     for (size_t i = 0; i < entries.size(); ++i)
-        src << "        {\"" << entries[i].name << "\", {velqar_res_" << i << ", static_cast<size_t>(velqar_res_" << i
-            << "_end - velqar_res_" << i << ")}},\n";
+        src << "        {\"" << entries[i].name << "\", {velqar_res_" << i
+            << ", static_cast<size_t>(velqar_res_" << i << "_end - velqar_res_" << i << ")}},\n";
     src << "    };\n    return table;\n}\n\n} // namespace velqar::resources\n";
     if (!src) {
         std::fprintf(stderr, "resgen: cannot write the embedding source\n");

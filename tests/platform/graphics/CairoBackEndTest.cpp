@@ -110,9 +110,9 @@ TEST_F(CairoFixture, ArcsRunClockwiseFromTheTop) {
     g.Attach(std::make_unique<FnControl>(IRECT(0, 0, 100, 100),
                                          [](IGraphics& gr) { gr.FillArc(COLOR_WHITE, 50, 50, 40, 0, 90); }));
     g.Draw();
-    EXPECT_EQ(PixelAt(g.GetSurface(), 120, 60).r, 255);  // upper right quarter (design 60, 30)
-    EXPECT_EQ(PixelAt(g.GetSurface(), 60, 60).r, 0);     // upper left
-    EXPECT_EQ(PixelAt(g.GetSurface(), 120, 140).r, 0);   // lower right
+    EXPECT_EQ(PixelAt(g.GetSurface(), 120, 60).r, 255); // upper right quarter (design 60, 30)
+    EXPECT_EQ(PixelAt(g.GetSurface(), 60, 60).r, 0);    // upper left
+    EXPECT_EQ(PixelAt(g.GetSurface(), 120, 140).r, 0);  // lower right
 }
 
 TEST_F(CairoFixture, ShapesGradientsClippingAndBlend) {
@@ -150,7 +150,8 @@ TEST_F(CairoFixture, TextIsMeasuredAndDrawnWithTheLoadedFonts) {
     IRECT r2(0, 0, 100, 20);
     EXPECT_NEAR(g.MeasureText(big, "00000000", r2), 2 * w12, 0.5f);
     g.Attach(std::make_unique<FnControl>(IRECT(0, 0, 100, 100), [&](IGraphics& gr) {
-        gr.DrawText(IText(14.f, COLOR_WHITE, "Verdana Bold", EAlign::Near, EVAlign::Top), "HHHH", IRECT(10, 10, 90, 30));
+        gr.DrawText(IText(14.f, COLOR_WHITE, "Verdana Bold", EAlign::Near, EVAlign::Top), "HHHH",
+                    IRECT(10, 10, 90, 30));
     }));
     g.Draw();
     int lit = 0, outside = 0;
@@ -242,7 +243,9 @@ TEST(PlatformServices, GraphicsRoutesServicesToTheInstalledImplementation) {
 TEST(Fonts, MalformedUtf8BecomesReplacementCharacters) {
     EXPECT_EQ(DecodeUTF8("a\xC3\xA9"), (std::vector<uint32_t>{'a', 0xE9}));
     EXPECT_EQ(DecodeUTF8("\xC3"), (std::vector<uint32_t>{0xFFFD}));
-    EXPECT_EQ(DecodeUTF8("\xFF" "b"), (std::vector<uint32_t>{0xFFFD, 'b'}));
+    EXPECT_EQ(DecodeUTF8("\xFF"
+                         "b"),
+              (std::vector<uint32_t>{0xFFFD, 'b'}));
     const unsigned char junk[] = {1, 2, 3};
     EXPECT_EQ(IFont::Load(junk), nullptr);
 }

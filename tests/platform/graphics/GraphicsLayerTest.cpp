@@ -16,7 +16,8 @@ namespace {
 // A control that logs its hooks.
 class ProbeControl : public IControl {
 public:
-    explicit ProbeControl(const IRECT& r, int param = iplug::kNoParameter, std::vector<std::string>* log = nullptr)
+    explicit ProbeControl(const IRECT& r, int param = iplug::kNoParameter,
+                          std::vector<std::string>* log = nullptr)
         : IControl(r, param), mLog(log) {}
     void Draw(IGraphics& g) override { g.FillRect(COLOR_RED, mRECT); }
     void OnMouseDown(float x, float y, const IMouseMod& m) override {
@@ -41,11 +42,14 @@ public:
         chosenIdx = menu ? menu->GetChosenItemIdx() : -1;
         IControl::OnPopupMenuSelection(menu, valIdx);
     }
-    void OnMsgFromDelegate(int msgTag, int size, const void*) override { Log("msg" + std::to_string(msgTag), {}); }
+    void OnMsgFromDelegate(int msgTag, int size, const void*) override {
+        Log("msg" + std::to_string(msgTag), {});
+    }
 
     void Log(const std::string& what, const IMouseMod& m) {
-        if (mLog) mLog->push_back(what + (m.L ? " L" : "") + (m.R ? " R" : "") + (m.S ? " S" : "") + (m.C ? " C" : "") +
-                                  (m.A ? " A" : ""));
+        if (mLog)
+            mLog->push_back(what + (m.L ? " L" : "") + (m.R ? " R" : "") + (m.S ? " S" : "") +
+                            (m.C ? " C" : "") + (m.A ? " A" : ""));
     }
     std::vector<std::string>* mLog;
     int interactionAtDown = -2;
@@ -69,8 +73,8 @@ TEST_F(Fixture, ControlListIndicesTagsAndSpecialControlsOutsideTheList) {
     ProbeControl* b = Add({0, 0, 10, 10});
     g.AttachTextEntryControl();
     g.AttachPopupMenuControl();
-    g.AttachCornerResizer(std::make_unique<ICornerResizerControl>(IRECT(0, 0, 400, 300), 16.f), EUIResizerMode::Size,
-                          false);
+    g.AttachCornerResizer(std::make_unique<ICornerResizerControl>(IRECT(0, 0, 400, 300), 16.f),
+                          EUIResizerMode::Size, false);
     ProbeControl* c = Add({0, 0, 10, 10}, 5);
     ASSERT_EQ(g.NControls(), 3);
     EXPECT_EQ(g.GetControl(0), a);
@@ -100,8 +104,8 @@ TEST_F(Fixture, HitTestingRunsFromTheLastAttachedAndSkipsHiddenIgnoredAndDisable
     // Right and bottom edges are outside.
     EXPECT_EQ(g.GetMouseControl(100, 50), nullptr);
     // The resizer is hit before the list, though attached first.
-    g.AttachCornerResizer(std::make_unique<ICornerResizerControl>(IRECT(0, 0, 400, 300), 16.f), EUIResizerMode::Size,
-                          false);
+    g.AttachCornerResizer(std::make_unique<ICornerResizerControl>(IRECT(0, 0, 400, 300), 16.f),
+                          EUIResizerMode::Size, false);
     Add({0, 0, 400, 300});
     EXPECT_EQ(g.GetMouseControl(395, 295), g.GetCornerResizer());
 }
@@ -112,8 +116,8 @@ TEST_F(Fixture, PressDragReleaseGoToTheCapturedControlWithGestures) {
     g.OnMouseDown(10, 10, IMouseMod(true, false, true));
     EXPECT_EQ(c->interactionAtDown, 0);
     EXPECT_EQ(g.GetInteractionControlIdx(), 0);
-    g.OnMouseDrag(80, 10, 70, 0, IMouseMod(true));   // over the other control: still the captured one
-    g.OnMouseUp(80, 10, IMouseMod(false));            // the state after the release
+    g.OnMouseDrag(80, 10, 70, 0, IMouseMod(true)); // over the other control: still the captured one
+    g.OnMouseUp(80, 10, IMouseMod(false));         // the state after the release
     EXPECT_EQ(g.GetInteractionControlIdx(), -1);
     EXPECT_EQ(log, (std::vector<std::string>{"down L S", "drag L", "up"}));
     EXPECT_EQ(plug.gestures, (std::vector<std::string>{"begin 6", "end 6"}));
@@ -229,7 +233,8 @@ TEST_F(Fixture, TypedTextsSetTheParameterAndBadTextsChangeNothing) {
     struct Case {
         const char* typed;
         double expected;
-    } cases[] = {{"-12.5", -12.5}, {"abc", -12.5}, {"nan", -12.5}, {"-500", -90.0}, {"inf", -90.0}, {"", -90.0}};
+    } cases[] = {{"-12.5", -12.5}, {"abc", -12.5}, {"nan", -12.5},
+                 {"-500", -90.0},  {"inf", -90.0}, {"", -90.0}};
     for (const Case& k : cases) {
         script.TypeText(k.typed);
         g.CreateTextEntry(*c, DEFAULT_TEXT, c->GetRECT(), "x", 0);
@@ -312,8 +317,8 @@ TEST_F(Fixture, ResizeStoresFirstThenTellsTheResizerAndRunsTheLayout) {
 
 TEST_F(Fixture, CornerDragResizesInSizeModeAndEndsOnRelease) {
     g.SetSizeConstraints(100, 1000, 100, 1000);
-    g.AttachCornerResizer(std::make_unique<ICornerResizerControl>(IRECT(0, 0, 400, 300), 16.f), EUIResizerMode::Size,
-                          false);
+    g.AttachCornerResizer(std::make_unique<ICornerResizerControl>(IRECT(0, 0, 400, 300), 16.f),
+                          EUIResizerMode::Size, false);
     g.OnMouseDown(395, 295, IMouseMod(true));
     EXPECT_TRUE(g.GetResizingInProgress());
     g.OnMouseDrag(600, 450, 205, 155, IMouseMod(true));

@@ -21,7 +21,8 @@ public:
         GetParam(kThreshold)->InitDouble("Threshold 1", 0.0, -90.0, 0.0, 0.1, "dB");
         GetParam(kMode)->InitEnum("Active 1", 0, {"Off", "Static", "Dynamic"}, iplug::IParam::kFlagStepped);
         GetParam(kSteps)->InitInt("Steps", 5, 0, 10, "", iplug::IParam::kFlagStepped);
-        GetParam(kFreq)->InitDouble("Freq 1", 1000.0, 10.0, 20000.0, 0.01, "Hz", 0, "", iplug::IParam::ShapeExp{});
+        GetParam(kFreq)->InitDouble("Freq 1", 1000.0, 10.0, 20000.0, 0.01, "Hz", 0, "",
+                                    iplug::IParam::ShapeExp{});
         GetParam(kRange)->InitDouble("Range 1", -9.0, -60.0, 0.0, 0.1, "dB");
         GetParam(kRange)->SetDisplayText(-60.0, "off");
         GetParam(kToggle)->InitEnum("Hold", 0, {"off", "on"}, iplug::IParam::kFlagStepped);
@@ -37,8 +38,12 @@ public:
         changes.push_back({paramIdx, static_cast<int>(source)});
         if (onChange) onChange(paramIdx);
     }
-    void BeginInformHostOfParamChangeFromUI(int paramIdx) override { gestures.push_back("begin " + std::to_string(paramIdx)); }
-    void EndInformHostOfParamChangeFromUI(int paramIdx) override { gestures.push_back("end " + std::to_string(paramIdx)); }
+    void BeginInformHostOfParamChangeFromUI(int paramIdx) override {
+        gestures.push_back("begin " + std::to_string(paramIdx));
+    }
+    void EndInformHostOfParamChangeFromUI(int paramIdx) override {
+        gestures.push_back("end " + std::to_string(paramIdx));
+    }
     bool EditorResizeFromUI(int width, int height) override {
         resizes.push_back({width, height});
         return true;
