@@ -16,6 +16,8 @@ bool RecallFactoryPreset(Velqar& plug, int index) {
     library.restrictToTable = true;
     const bool restored = plug.RestorePreset(0);
     library.restrictToTable = false;
+    // As after a recall from the editor's preset menu, the undo history starts afresh.
+    plug.ClearHistory();
     return restored;
 }
 

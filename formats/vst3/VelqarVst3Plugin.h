@@ -14,7 +14,8 @@ namespace velqar::vst3 {
 iplug::Vst3ProductHooks MakeVst3Hooks(Velqar& plug);
 
 /// Recalls factory preset i as the editor's preset menu does: the record goes into preset slot 0,
-/// which the framework restores with the restrict flag set. False for an unknown index.
+/// which the framework restores with the restrict flag set; then the undo history is cleared.
+/// False for an unknown index.
 bool RecallFactoryPreset(Velqar& plug, int index);
 
 /// The deepest current gain among the bands that run dynamically (1.0 when none reduces).
