@@ -3,6 +3,7 @@
 #include "platform/dsp/DotProduct.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace r8b {
 
@@ -19,11 +20,17 @@ void SampleHistory::Clear() noexcept {
 }
 
 void SampleHistory::Write(const double* x, int n) noexcept {
-    for (int i = 0; i < n; ++i) {
-        if (mEnd == mLength) mEnd = 0;
-        mRing[static_cast<std::size_t>(mEnd)] = x[i];
-        mRing[static_cast<std::size_t>(mEnd + mLength)] = x[i];
-        ++mEnd;
+    if (mEnd == mLength) mEnd = 0;
+    double* ring = mRing.data();
+    const int first = std::min(n, mLength - mEnd);
+    std::memcpy(ring + mEnd, x, static_cast<std::size_t>(first) * sizeof(double));
+    std::memcpy(ring + mEnd + mLength, x, static_cast<std::size_t>(first) * sizeof(double));
+    mEnd += first;
+    const int rest = n - first;
+    if (rest > 0) {
+        std::memcpy(ring, x + first, static_cast<std::size_t>(rest) * sizeof(double));
+        std::memcpy(ring + mLength, x + first, static_cast<std::size_t>(rest) * sizeof(double));
+        mEnd = rest;
     }
 }
 
@@ -129,16 +136,19 @@ int Decimator2x::Process(const double* in, int n, double* out) noexcept {
     int i = 0;
     while (i < n) {
         int pairs = 0;
-        for (; i < n && pairs < SampleHistory::kChunk; ++i) {
-            if (!mHaveFirst) {
-                mFirst = in[i];
-                mHaveFirst = true;
-                continue;
-            }
+        if (mHaveFirst) {
+            earlier[0] = mFirst;
+            later[0] = in[i++];
             mHaveFirst = false;
-            earlier[pairs] = mFirst;
-            later[pairs] = in[i];
-            ++pairs;
+            pairs = 1;
+        }
+        for (; pairs < SampleHistory::kChunk && i + 1 < n; ++pairs, i += 2) {
+            earlier[pairs] = in[i];
+            later[pairs] = in[i + 1];
+        }
+        if (pairs < SampleHistory::kChunk && i + 1 == n) {
+            mFirst = in[i++];
+            mHaveFirst = true;
         }
         mLater.Write(later, pairs);
         mEarlier.Write(earlier, pairs);
