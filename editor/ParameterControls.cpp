@@ -70,6 +70,8 @@ IBSliderControlQV::IBSliderControlQV(float x, float y, int paramIdx, const IBitm
       mReadoutFollowsHandle(readoutFollowsHandle), mTextEntryFollowsHandle(textEntryFollowsHandle),
       mDisplayRange(displayRange), mDisplayLow(displayLow), mDisplayHigh(displayHigh) {
     mText = text;
+    // A right press opens the value prompt.
+    DisablePrompt(false);
     OnResize();
 }
 

@@ -227,6 +227,14 @@ TEST_F(KnobFixture, SliderTrackPressJumpsHandlePressGrabsAltResets) {
     g.OnMouseUp(150, handleY, IMouseMod());
     EXPECT_DOUBLE_EQ(Param(RecordingDelegate::kThreshold), 0.0);
 
+    // A right press on the handle opens the value prompt: a text entry centred on the slider.
+    const float top = s->GetHandleBounds().T;
+    script.TypeText("-6");
+    g.OnMouseDown(150, top, Mod("R"));
+    g.OnMouseUp(150, top, IMouseMod());
+    EXPECT_EQ(g.GetLastTextEntry().bounds, IRECT(141, 524, 171, 704).GetCentredInside(40, 16));
+    EXPECT_DOUBLE_EQ(Param(RecordingDelegate::kThreshold), -6.0);
+
     // A stepped parameter never jumps.
     auto* stepped = Slider(RecordingDelegate::kSteps);
     const double v = stepped->GetValue();

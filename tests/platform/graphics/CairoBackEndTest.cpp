@@ -138,6 +138,24 @@ TEST_F(CairoFixture, ShapesGradientsClippingAndBlend) {
     EXPECT_EQ(PixelAt(s, 140, 150).g, 255);
 }
 
+TEST_F(CairoFixture, RadialGradientsAndCubicPaths) {
+    g.Attach(std::make_unique<FnControl>(IRECT(0, 0, 100, 100), [](IGraphics& gr) {
+        gr.PathClear();
+        gr.PathRect(IRECT(0, 0, 40, 40));
+        gr.PathFill(IPattern::CreateRadialGradient(20, 20, 20, {{COLOR_WHITE, 0.f}, {COLOR_BLACK, 1.f}}));
+        gr.PathClear();
+        gr.PathMoveTo(50, 90);
+        gr.PathCubicBezierTo(50, 50, 90, 50, 90, 90);
+        gr.PathClose();
+        gr.PathFill(IPattern(COLOR_BLUE));
+    }));
+    g.Draw();
+    EXPECT_GT(PixelAt(g.GetSurface(), 40, 40).r, 240);
+    EXPECT_LT(PixelAt(g.GetSurface(), 2, 2).r, 40);
+    EXPECT_EQ(PixelAt(g.GetSurface(), 140, 160).b, 255); // inside the curve
+    EXPECT_EQ(PixelAt(g.GetSurface(), 104, 104).b, 0);   // outside its bulge
+}
+
 TEST_F(CairoFixture, TextIsMeasuredAndDrawnWithTheLoadedFonts) {
     ASSERT_TRUE(g.LoadFont("Verdana Bold", "verdanab.ttf"));
     EXPECT_FALSE(g.LoadFont("Nope", "nope.ttf"));
