@@ -352,3 +352,22 @@ TEST_F(StateChunkTest, DamagedChunksChangeNothing) {
     EXPECT_EQ(Plug().LoadState(good, 0), full);
     EXPECT_EQ(Param(kMix).Value(), 40.0);
 }
+
+TEST_F(StateChunkTest, AnyPresetNameSurvivesSaveAndLoad) {
+    const std::string names[] = {"a&#xq", "&#x41;", "x & y < z > \"q\" 'r'", "tab\there", "&#", "&#x", "end&"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        Plug().SetPresetName(0, name);
+        iplug::IByteChunk chunk;
+        ASSERT_TRUE(Plug().SaveState(chunk));
+        Plug().SetPresetName(0, "other");
+        EXPECT_EQ(Plug().LoadState(chunk, 0), chunk.Size());
+        EXPECT_EQ(Plug().GetPresetName(0), name);
+
+        const std::string path = Plug().DataFolder() + "/names.zrs";
+        ASSERT_TRUE(Plug().SavePresetXML(Plug(), path, name, false, false, nullptr));
+        std::string read;
+        EXPECT_TRUE(Plug()._LoadPresetXML(Plug(), path, &read, false, true, false, false, nullptr));
+        EXPECT_EQ(read, name);
+    }
+}
