@@ -39,7 +39,9 @@ std::string BusName(iplug::ERoute direction, int busIdx, int firstChan, int last
     return text;
 }
 
-bool KeepsBusesOnArrangement(int hostCode) { return hostCode == 28 || hostCode == 50; }
+bool KeepsBusesOnArrangement(int hostCode) {
+    return hostCode == 28 || hostCode == 50;
+}
 
 double GainReductionAnswerDb(bool bypassed, double linearGain) {
     constexpr double kFloorDb = -144.0;

@@ -27,8 +27,8 @@ inline constexpr std::string_view kChannelIOSpec = "1.1-1 1.2-1 2.2-2";
 
 /// The class ID hosts store to find Velqar again: fixed bytes, then the
 /// maker code QVKM and the plug-in code QV64.
-inline constexpr std::array<char, 16> kVst3ClassId = {'\x0D', '\xE7', '\xAE', '\xF2', '\xDE', '\x00', '\x4E', '\x4F',
-                                                      'Q',    'V',    'K',    'M',    'Q',    'V',    '6',    '4'};
+inline constexpr std::array<char, 16> kVst3ClassId = {
+    '\x0D', '\xE7', '\xAE', '\xF2', '\xDE', '\x00', '\x4E', '\x4F', 'Q', 'V', 'K', 'M', 'Q', 'V', '6', '4'};
 
 /// The factory information: vendor, web address, e-mail, Unicode flag.
 iplug::vst3::PFactoryInfo BuildVST3FactoryInfo();

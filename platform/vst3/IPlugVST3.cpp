@@ -34,7 +34,8 @@ bool ReadWholeStream(IBStream* stream, IByteChunk& chunk) {
     char buffer[16384];
     for (;;) {
         int32 got = 0;
-        if (stream->read(buffer, static_cast<int32>(sizeof buffer), &got) != kResultOk) return chunk.Size() > 0;
+        if (stream->read(buffer, static_cast<int32>(sizeof buffer), &got) != kResultOk)
+            return chunk.Size() > 0;
         if (got <= 0) return true;
         chunk.PutBytes(buffer, got);
         if (got < static_cast<int32>(sizeof buffer)) return true;
@@ -89,7 +90,9 @@ tresult IPlugVST3::queryInterface(const TUID iid, void** obj) {
     return kResultOk;
 }
 
-uint32 IPlugVST3::addRef() { return ++mRefCount; }
+uint32 IPlugVST3::addRef() {
+    return ++mRefCount;
+}
 
 uint32 IPlugVST3::release() {
     const uint32 count = --mRefCount;
@@ -133,7 +136,9 @@ tresult IPlugVST3::getControllerClassId(TUID classId) {
     return kNotImplemented;
 }
 
-tresult IPlugVST3::setIoMode(IoMode mode) { return kNotImplemented; }
+tresult IPlugVST3::setIoMode(IoMode mode) {
+    return kNotImplemented;
+}
 
 int32 IPlugVST3::getBusCount(MediaType type, BusDirection dir) {
     if (type != kAudio || (dir != vst3::kBusInput && dir != vst3::kBusOutput)) return 0;
@@ -154,7 +159,9 @@ tresult IPlugVST3::getBusInfo(MediaType type, BusDirection dir, int32 index, Bus
     return kResultOk;
 }
 
-tresult IPlugVST3::getRoutingInfo(RoutingInfo& inInfo, RoutingInfo& outInfo) { return kNotImplemented; }
+tresult IPlugVST3::getRoutingInfo(RoutingInfo& inInfo, RoutingInfo& outInfo) {
+    return kNotImplemented;
+}
 
 tresult IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index, TBool state) {
     if (type != kAudio || (dir != vst3::kBusInput && dir != vst3::kBusOutput)) return kInvalidArgument;
@@ -208,7 +215,8 @@ tresult IPlugVST3::GetComponentState(IBStream* state) {
 tresult IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                       int32 numOuts) {
     const bool keep = mHooks.keepsBusesOnArrangement && mHooks.keepsBusesOnArrangement(mPlug->GetHostCode());
-    if (!mBuses.SetBusArrangements(mPlug->GetIOConfigs(), mHooks.busNamer, inputs, numIns, outputs, numOuts, keep))
+    if (!mBuses.SetBusArrangements(mPlug->GetIOConfigs(), mHooks.busNamer, inputs, numIns, outputs, numOuts,
+                                   keep))
         return kResultFalse;
     UpdateConnections();
     return kResultTrue;
@@ -226,7 +234,9 @@ tresult IPlugVST3::canProcessSampleSize(int32 symbolicSampleSize) {
     return symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64 ? kResultTrue : kResultFalse;
 }
 
-uint32 IPlugVST3::getLatencySamples() { return static_cast<uint32>(std::max(0, mPlug->GetLatency())); }
+uint32 IPlugVST3::getLatencySamples() {
+    return static_cast<uint32>(std::max(0, mPlug->GetLatency()));
+}
 
 tresult IPlugVST3::setupProcessing(ProcessSetup& setup) {
     if (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64) return kResultFalse;
@@ -236,8 +246,10 @@ tresult IPlugVST3::setupProcessing(ProcessSetup& setup) {
     mMaxBlock = setup.maxSamplesPerBlock;
     const int nIn = std::max(1, mPlug->MaxNChannels(iplug::kInput));
     const int nOut = std::max(1, mPlug->MaxNChannels(iplug::kOutput));
-    mInScratch.assign(static_cast<std::size_t>(nIn), std::vector<double>(static_cast<std::size_t>(mMaxBlock)));
-    mOutScratch.assign(static_cast<std::size_t>(nOut), std::vector<double>(static_cast<std::size_t>(mMaxBlock)));
+    mInScratch.assign(static_cast<std::size_t>(nIn),
+                      std::vector<double>(static_cast<std::size_t>(mMaxBlock)));
+    mOutScratch.assign(static_cast<std::size_t>(nOut),
+                       std::vector<double>(static_cast<std::size_t>(mMaxBlock)));
     mInPtrs.assign(mInScratch.size(), nullptr);
     mOutPtrs.assign(mOutScratch.size(), nullptr);
     mPlug->SetSampleRate(setup.sampleRate);
@@ -247,9 +259,13 @@ tresult IPlugVST3::setupProcessing(ProcessSetup& setup) {
     return kResultOk;
 }
 
-tresult IPlugVST3::setProcessing(TBool state) { return kResultOk; }
+tresult IPlugVST3::setProcessing(TBool state) {
+    return kResultOk;
+}
 
-uint32 IPlugVST3::getTailSamples() { return 0; }
+uint32 IPlugVST3::getTailSamples() {
+    return 0;
+}
 
 std::size_t IPlugVST3::CollectChangePoints(IParameterChanges* changes) {
     if (changes == nullptr) return 0;
@@ -315,7 +331,8 @@ void IPlugVST3::ProcessSegment(ProcessData& data, int start, int frames) {
             }
         }
     }
-    for (; ch < mInScratch.size(); ++ch) std::fill(mInScratch[ch].data(), mInScratch[ch].data() + frames, 0.0);
+    for (; ch < mInScratch.size(); ++ch)
+        std::fill(mInScratch[ch].data(), mInScratch[ch].data() + frames, 0.0);
     for (std::size_t i = 0; i < mInScratch.size(); ++i) mInPtrs[i] = mInScratch[i].data();
     for (std::size_t i = 0; i < mOutScratch.size(); ++i) {
         mOutPtrs[i] = mOutScratch[i].data();
@@ -334,8 +351,10 @@ void IPlugVST3::ProcessSegment(ProcessData& data, int start, int frames) {
             const double* src = ch < mOutScratch.size() ? mOutScratch[ch].data() : nullptr;
             if (dbl) {
                 double* d = static_cast<double*>(dst) + start;
-                if (src) std::copy_n(src, frames, d);
-                else std::fill(d, d + frames, 0.0);
+                if (src)
+                    std::copy_n(src, frames, d);
+                else
+                    std::fill(d, d + frames, 0.0);
             } else {
                 float* d = static_cast<float*>(dst) + start;
                 if (src) {
@@ -365,7 +384,8 @@ tresult IPlugVST3::process(ProcessData& data) {
             nIn += data.inputs[b].numChannels;
         }
         int nOut = 0;
-        for (int32 b = 0; b < data.numOutputs && data.outputs != nullptr; ++b) nOut += data.outputs[b].numChannels;
+        for (int32 b = 0; b < data.numOutputs && data.outputs != nullptr; ++b)
+            nOut += data.outputs[b].numChannels;
         mPlug->SetChannelConnections(iplug::kInput, nIn);
         mPlug->SetChannelConnections(iplug::kOutput, nOut);
     }
@@ -385,7 +405,8 @@ tresult IPlugVST3::process(ProcessData& data) {
     }
     // Changes at or past the block's end (and all of them in a block without samples).
     for (; next < nPoints; ++next) {
-        ApplyParamChange(points[next].id, points[next].value, std::min<int>(points[next].offset, total), true);
+        ApplyParamChange(points[next].id, points[next].value, std::min<int>(points[next].offset, total),
+                         true);
     }
     return kResultOk;
 }
@@ -397,11 +418,17 @@ tresult IPlugVST3::setComponentState(IBStream* state) {
     return kResultOk;
 }
 
-tresult IPlugVST3::SetControllerState(IBStream* state) { return kResultOk; }
+tresult IPlugVST3::SetControllerState(IBStream* state) {
+    return kResultOk;
+}
 
-tresult IPlugVST3::GetControllerState(IBStream* state) { return kResultOk; }
+tresult IPlugVST3::GetControllerState(IBStream* state) {
+    return kResultOk;
+}
 
-int32 IPlugVST3::getParameterCount() { return mPlug->NParams() + 1 + (NPrograms() > 0 ? 1 : 0); }
+int32 IPlugVST3::getParameterCount() {
+    return mPlug->NParams() + 1 + (NPrograms() > 0 ? 1 : 0);
+}
 
 tresult IPlugVST3::getParameterInfo(int32 paramIndex, ParameterInfo& info) {
     const int32 nPlug = mPlug->NParams();
@@ -504,7 +531,8 @@ ParamValue IPlugVST3::plainParamToNormalized(ParamID id, ParamValue plainValue) 
 ParamValue IPlugVST3::getParamNormalized(ParamID id) {
     if (IsPlugParam(id)) return mPlug->GetParam(static_cast<int>(id))->GetNormalized();
     if (id == kBypassParamId) return mPlug->GetBypassed() ? 1.0 : 0.0;
-    if (id == kProgramParamId && NPrograms() > 1) return static_cast<double>(mProgram.load()) / (NPrograms() - 1);
+    if (id == kProgramParamId && NPrograms() > 1)
+        return static_cast<double>(mProgram.load()) / (NPrograms() - 1);
     return 0.0;
 }
 
@@ -526,11 +554,15 @@ tresult IPlugVST3::setComponentHandler(IComponentHandler* handler) {
     return kResultOk;
 }
 
-IPlugView* IPlugVST3::createView(FIDString name) { return nullptr; }
+IPlugView* IPlugVST3::createView(FIDString name) {
+    return nullptr;
+}
 
 // ---- IUnitInfo -------------------------------------------------------------------
 
-int32 IPlugVST3::getUnitCount() { return 1; }
+int32 IPlugVST3::getUnitCount() {
+    return 1;
+}
 
 tresult IPlugVST3::getUnitInfo(int32 unitIndex, UnitInfo& info) {
     if (unitIndex != 0) return kInvalidArgument;
@@ -542,7 +574,9 @@ tresult IPlugVST3::getUnitInfo(int32 unitIndex, UnitInfo& info) {
     return kResultOk;
 }
 
-int32 IPlugVST3::getProgramListCount() { return NPrograms() > 0 ? 1 : 0; }
+int32 IPlugVST3::getProgramListCount() {
+    return NPrograms() > 0 ? 1 : 0;
+}
 
 tresult IPlugVST3::getProgramListInfo(int32 listIndex, ProgramListInfo& info) {
     if (listIndex != 0 || NPrograms() == 0) return kInvalidArgument;
@@ -560,30 +594,48 @@ tresult IPlugVST3::getProgramName(ProgramListID listId, int32 programIndex, Stri
     return kResultOk;
 }
 
-tresult IPlugVST3::getProgramInfo(ProgramListID, int32, CString, String128) { return kNotImplemented; }
+tresult IPlugVST3::getProgramInfo(ProgramListID, int32, CString, String128) {
+    return kNotImplemented;
+}
 
-tresult IPlugVST3::hasProgramPitchNames(ProgramListID, int32) { return kResultFalse; }
+tresult IPlugVST3::hasProgramPitchNames(ProgramListID, int32) {
+    return kResultFalse;
+}
 
-tresult IPlugVST3::getProgramPitchName(ProgramListID, int32, int16, String128) { return kNotImplemented; }
+tresult IPlugVST3::getProgramPitchName(ProgramListID, int32, int16, String128) {
+    return kNotImplemented;
+}
 
-UnitID IPlugVST3::getSelectedUnit() { return kRootUnitId; }
+UnitID IPlugVST3::getSelectedUnit() {
+    return kRootUnitId;
+}
 
-tresult IPlugVST3::selectUnit(UnitID unitId) { return unitId == kRootUnitId ? kResultOk : kInvalidArgument; }
+tresult IPlugVST3::selectUnit(UnitID unitId) {
+    return unitId == kRootUnitId ? kResultOk : kInvalidArgument;
+}
 
 tresult IPlugVST3::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID& unitId) {
     unitId = kRootUnitId;
     return kResultOk;
 }
 
-tresult IPlugVST3::setUnitProgramData(int32, int32, IBStream*) { return kNotImplemented; }
+tresult IPlugVST3::setUnitProgramData(int32, int32, IBStream*) {
+    return kNotImplemented;
+}
 
 // ---- Extensions -------------------------------------------------------------------
 
-tresult IPlugVST3::getMidiControllerAssignment(int32, int16, CtrlNumber, ParamID& id) { return kResultFalse; }
+tresult IPlugVST3::getMidiControllerAssignment(int32, int16, CtrlNumber, ParamID& id) {
+    return kResultFalse;
+}
 
-tresult IPlugVST3::setChannelContextInfos(IAttributeList*) { return kResultOk; }
+tresult IPlugVST3::setChannelContextInfos(IAttributeList*) {
+    return kResultOk;
+}
 
-double IPlugVST3::getGainReductionValueInDb() { return mHooks.gainReductionDb ? mHooks.gainReductionDb() : 0.0; }
+double IPlugVST3::getGainReductionValueInDb() {
+    return mHooks.gainReductionDb ? mHooks.gainReductionDb() : 0.0;
+}
 
 // ---- Notifications from the plug-in --------------------------------------------------
 
@@ -598,18 +650,25 @@ void IPlugVST3::FlushPendingRestarts() {
     if (flags != 0) WithHandler([flags](IComponentHandler& h) { h.restartComponent(flags); });
 }
 
-void IPlugVST3::LatencyChanged(int) { RequestRestart(kLatencyChanged); }
+void IPlugVST3::LatencyChanged(int) {
+    RequestRestart(kLatencyChanged);
+}
 
-void IPlugVST3::IOChanged() { RequestRestart(kIoChanged); }
+void IPlugVST3::IOChanged() {
+    RequestRestart(kIoChanged);
+}
 
-void IPlugVST3::ParametersChanged() { RequestRestart(kParamValuesChanged); }
+void IPlugVST3::ParametersChanged() {
+    RequestRestart(kParamValuesChanged);
+}
 
 void IPlugVST3::BeginParamEdit(int paramIdx) {
     WithHandler([paramIdx](IComponentHandler& h) { h.beginEdit(static_cast<ParamID>(paramIdx)); });
 }
 
 void IPlugVST3::PerformParamEdit(int paramIdx, double normalizedValue) {
-    WithHandler([=](IComponentHandler& h) { h.performEdit(static_cast<ParamID>(paramIdx), normalizedValue); });
+    WithHandler(
+        [=](IComponentHandler& h) { h.performEdit(static_cast<ParamID>(paramIdx), normalizedValue); });
 }
 
 void IPlugVST3::EndParamEdit(int paramIdx) {

@@ -137,11 +137,11 @@ public:
     vst3::tresult getProgramListInfo(vst3::int32 listIndex, vst3::ProgramListInfo& info) override;
     vst3::tresult getProgramName(vst3::ProgramListID listId, vst3::int32 programIndex,
                                  vst3::String128 name) override;
-    vst3::tresult getProgramInfo(vst3::ProgramListID listId, vst3::int32 programIndex, vst3::CString attributeId,
-                                 vst3::String128 attributeValue) override;
+    vst3::tresult getProgramInfo(vst3::ProgramListID listId, vst3::int32 programIndex,
+                                 vst3::CString attributeId, vst3::String128 attributeValue) override;
     vst3::tresult hasProgramPitchNames(vst3::ProgramListID listId, vst3::int32 programIndex) override;
-    vst3::tresult getProgramPitchName(vst3::ProgramListID listId, vst3::int32 programIndex, vst3::int16 midiPitch,
-                                      vst3::String128 name) override;
+    vst3::tresult getProgramPitchName(vst3::ProgramListID listId, vst3::int32 programIndex,
+                                      vst3::int16 midiPitch, vst3::String128 name) override;
     vst3::UnitID getSelectedUnit() override;
     vst3::tresult selectUnit(vst3::UnitID unitId) override;
     vst3::tresult getUnitByBus(vst3::MediaType type, vst3::BusDirection dir, vst3::int32 busIndex,
@@ -151,7 +151,8 @@ public:
 
     // IMidiMapping
     vst3::tresult getMidiControllerAssignment(vst3::int32 busIndex, vst3::int16 channel,
-                                              vst3::CtrlNumber midiControllerNumber, vst3::ParamID& id) override;
+                                              vst3::CtrlNumber midiControllerNumber,
+                                              vst3::ParamID& id) override;
     // IInfoListener
     vst3::tresult setChannelContextInfos(vst3::IAttributeList* list) override;
     // IGainReductionInfo

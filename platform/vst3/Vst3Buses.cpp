@@ -18,7 +18,8 @@ void Vst3BusSet::AddBuses(ERoute direction, const std::vector<int>& channels,
         Vst3Bus bus;
         bus.channels = channels[i];
         bus.arrangement = arrangements ? arrangements[i] : ArrangementForChannels(bus.channels);
-        bus.name = namer ? namer(direction, static_cast<int>(i), first, first + bus.channels - 1) : std::string();
+        bus.name =
+            namer ? namer(direction, static_cast<int>(i), first, first + bus.channels - 1) : std::string();
         bus.type = i == 0 ? kMain : kAux;
         bus.flags = i == 0 ? kDefaultActive : 0u;
         bus.active = i == 0;
@@ -49,7 +50,8 @@ int Vst3BusSet::FindChannelIOConfig(const std::vector<IOConfig>& configs, const 
     if ((numIns > 0 && inputs == nullptr) || (numOuts > 0 && outputs == nullptr) || numIns < 0 || numOuts < 0)
         return -1;
     for (std::size_t i = 0; i < configs.size(); ++i) {
-        if (matches(configs[i].inputBuses, inputs, numIns) && matches(configs[i].outputBuses, outputs, numOuts))
+        if (matches(configs[i].inputBuses, inputs, numIns) &&
+            matches(configs[i].outputBuses, outputs, numOuts))
             return static_cast<int>(i);
     }
     return -1;

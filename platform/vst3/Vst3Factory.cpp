@@ -5,7 +5,8 @@
 
 namespace iplug::vst3 {
 
-PFactoryInfo MakeFactoryInfo(std::string_view vendor, std::string_view url, std::string_view email, int32 flags) {
+PFactoryInfo MakeFactoryInfo(std::string_view vendor, std::string_view url, std::string_view email,
+                             int32 flags) {
     PFactoryInfo info{};
     CopyField(info.vendor, vendor);
     CopyField(info.url, url);
@@ -29,7 +30,9 @@ tresult PluginFactory::queryInterface(const TUID iid, void** obj) {
     return kNoInterface;
 }
 
-uint32 PluginFactory::addRef() { return ++mRefCount; }
+uint32 PluginFactory::addRef() {
+    return ++mRefCount;
+}
 
 uint32 PluginFactory::release() {
     uint32 count = mRefCount.load();
@@ -44,7 +47,9 @@ tresult PluginFactory::getFactoryInfo(PFactoryInfo* info) {
     return kResultOk;
 }
 
-int32 PluginFactory::countClasses() { return static_cast<int32>(mClasses.size()); }
+int32 PluginFactory::countClasses() {
+    return static_cast<int32>(mClasses.size());
+}
 
 const FactoryClass* PluginFactory::ClassAt(int32 index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= mClasses.size()) return nullptr;
@@ -83,7 +88,8 @@ tresult PluginFactory::getClassInfoUnicode(int32 index, PClassInfoW* info) {
     std::copy(std::begin(src.subCategories), std::end(src.subCategories), info->subCategories);
     CopyField(info->vendor, std::string_view(src.vendor, strnlen(src.vendor, sizeof src.vendor)));
     CopyField(info->version, std::string_view(src.version, strnlen(src.version, sizeof src.version)));
-    CopyField(info->sdkVersion, std::string_view(src.sdkVersion, strnlen(src.sdkVersion, sizeof src.sdkVersion)));
+    CopyField(info->sdkVersion,
+              std::string_view(src.sdkVersion, strnlen(src.sdkVersion, sizeof src.sdkVersion)));
     return kResultOk;
 }
 

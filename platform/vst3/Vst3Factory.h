@@ -25,7 +25,8 @@ struct FactoryClass {
 };
 
 /// Fills a factory information record.
-PFactoryInfo MakeFactoryInfo(std::string_view vendor, std::string_view url, std::string_view email, int32 flags);
+PFactoryInfo MakeFactoryInfo(std::string_view vendor, std::string_view url, std::string_view email,
+                             int32 flags);
 
 class PluginFactory final : public IPluginFactory3 {
 public:

@@ -9,9 +9,9 @@
 
 namespace iplug::vst3 {
 
-#define VELQAR_VST3_FUNKNOWN_METHODS                                                                     \
-    virtual tresult queryInterface(const TUID iid, void** obj) = 0;                                       \
-    virtual uint32 addRef() = 0;                                                                          \
+#define VELQAR_VST3_FUNKNOWN_METHODS                                                                         \
+    virtual tresult queryInterface(const TUID iid, void** obj) = 0;                                          \
+    virtual uint32 addRef() = 0;                                                                             \
     virtual uint32 release() = 0;
 
 class FUnknown {
@@ -272,8 +272,8 @@ public:
 
 class IMidiMapping : public FUnknown {
 public:
-    virtual tresult getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,
-                                                ParamID& id) = 0;
+    virtual tresult getMidiControllerAssignment(int32 busIndex, int16 channel,
+                                                CtrlNumber midiControllerNumber, ParamID& id) = 0;
 };
 
 class IAttributeList;

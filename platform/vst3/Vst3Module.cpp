@@ -20,7 +20,9 @@ PluginFactory& ModuleFactory() {
     return factory;
 }
 
-void* ModuleHandle() { return gModuleHandle.load(); }
+void* ModuleHandle() {
+    return gModuleHandle.load();
+}
 
 } // namespace iplug::vst3
 

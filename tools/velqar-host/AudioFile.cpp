@@ -25,11 +25,16 @@ using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
 int PcmBits(int format) {
     switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8: return 8;
-    case SF_FORMAT_PCM_16: return 16;
-    case SF_FORMAT_PCM_24: return 24;
-    case SF_FORMAT_PCM_32: return 32;
-    default: return 0;
+    case SF_FORMAT_PCM_U8:
+        return 8;
+    case SF_FORMAT_PCM_16:
+        return 16;
+    case SF_FORMAT_PCM_24:
+        return 24;
+    case SF_FORMAT_PCM_32:
+        return 32;
+    default:
+        return 0;
     }
 }
 
@@ -159,7 +164,8 @@ bool WriteAudioFile(const std::string& path, const AudioData& data, std::string&
     return ok;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error) {
+bool WriteFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
+                         std::string& error) {
     const std::string temp = TempNameFor(path);
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);

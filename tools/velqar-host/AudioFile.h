@@ -25,7 +25,8 @@ bool ReadAudioFile(const std::string& path, AudioData& data, std::string& error)
 bool WriteAudioFile(const std::string& path, const AudioData& data, std::string& error);
 
 /// Writes bytes to a file the same way (temporary file, then rename).
-bool WriteFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error);
+bool WriteFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
+                         std::string& error);
 
 /// Reads a whole file's bytes.
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error);

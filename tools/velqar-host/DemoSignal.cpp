@@ -98,7 +98,8 @@ AudioData MakeDemoSignal() {
         const double note = bassNotes[static_cast<std::size_t>(t / 0.75) % 4];
         bassPhase += kTwoPi * note / fs;
         const double bt = std::fmod(t, 0.75);
-        const double bass = 0.32 * (std::sin(bassPhase) + 0.3 * std::sin(2.0 * bassPhase)) * Envelope(bt, 0.01, 0.5);
+        const double bass =
+            0.32 * (std::sin(bassPhase) + 0.3 * std::sin(2.0 * bassPhase)) * Envelope(bt, 0.01, 0.5);
 
         // A sung tone with vibrato: a filtered sawtooth.
         voicePhase += (220.0 + 3.0 * std::sin(kTwoPi * 5.5 * t)) / fs;

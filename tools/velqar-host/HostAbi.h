@@ -31,7 +31,9 @@ struct Guid {
 };
 
 constexpr unsigned HexValue(char c) {
-    return c >= '0' && c <= '9' ? unsigned(c - '0') : c >= 'a' && c <= 'f' ? unsigned(c - 'a' + 10) : unsigned(c - 'A' + 10);
+    return c >= '0' && c <= '9'   ? unsigned(c - '0')
+           : c >= 'a' && c <= 'f' ? unsigned(c - 'a' + 10)
+                                  : unsigned(c - 'A' + 10);
 }
 
 // "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX" to 16 bytes in reading order.
@@ -67,7 +69,9 @@ inline constexpr Guid UnitInfo = ParseGuid("3D4BD6B5-913A-4FD2-A886-E768A5EB92C1
 inline constexpr Guid GainReductionInfo = ParseGuid("8E3C292C-9592-4F9D-B259-0B1E100E4198");
 } // namespace guid
 
-inline bool SameGuid(const char* a, const Guid& b) { return a && std::memcmp(a, b.b, 16) == 0; }
+inline bool SameGuid(const char* a, const Guid& b) {
+    return a && std::memcmp(a, b.b, 16) == 0;
+}
 
 // ---- records -----------------------------------------------------------------
 
@@ -180,16 +184,17 @@ static_assert(sizeof(AudioBusBuffersRec) == 24 && offsetof(AudioBusBuffersRec, c
 static_assert(sizeof(ProcessDataRec) == 80 && offsetof(ProcessDataRec, inputParameterChanges) == 40 &&
               offsetof(ProcessDataRec, processContext) == 72);
 static_assert(sizeof(ParameterInfoRec) == 792 && offsetof(ParameterInfoRec, stepCount) == 772 &&
-              offsetof(ParameterInfoRec, defaultNormalizedValue) == 776 && offsetof(ParameterInfoRec, flags) == 788);
+              offsetof(ParameterInfoRec, defaultNormalizedValue) == 776 &&
+              offsetof(ParameterInfoRec, flags) == 788);
 static_assert(sizeof(UnitInfoRec) == 268 && offsetof(UnitInfoRec, programListId) == 264);
 static_assert(sizeof(ProgramListInfoRec) == 264 && offsetof(ProgramListInfoRec, programCount) == 260);
 
 // ---- function tables ------------------------------------------------------------
 // Each table starts with the three entries every interface shares.
 
-#define VHOST_UNKNOWN_ENTRIES                                                                                 \
-    tresult (*queryInterface)(void* self, const char* iid, void** obj);                                        \
-    std::uint32_t (*addRef)(void* self);                                                                       \
+#define VHOST_UNKNOWN_ENTRIES                                                                                \
+    tresult (*queryInterface)(void* self, const char* iid, void** obj);                                      \
+    std::uint32_t (*addRef)(void* self);                                                                     \
     std::uint32_t (*release)(void* self);
 
 struct UnknownVt {
@@ -216,9 +221,11 @@ struct ComponentVt {
     tresult (*getControllerClassId)(void* self, char* classId);
     tresult (*setIoMode)(void* self, std::int32_t mode);
     std::int32_t (*getBusCount)(void* self, std::int32_t type, std::int32_t dir);
-    tresult (*getBusInfo)(void* self, std::int32_t type, std::int32_t dir, std::int32_t index, BusInfoRec* bus);
+    tresult (*getBusInfo)(void* self, std::int32_t type, std::int32_t dir, std::int32_t index,
+                          BusInfoRec* bus);
     tresult (*getRoutingInfo)(void* self, void* inInfo, void* outInfo);
-    tresult (*activateBus)(void* self, std::int32_t type, std::int32_t dir, std::int32_t index, std::uint8_t state);
+    tresult (*activateBus)(void* self, std::int32_t type, std::int32_t dir, std::int32_t index,
+                           std::uint8_t state);
     tresult (*setActive)(void* self, std::uint8_t state);
     tresult (*setState)(void* self, void* stream);
     tresult (*getState)(void* self, void* stream);
@@ -263,14 +270,15 @@ struct UnitInfoVt {
     std::int32_t (*getProgramListCount)(void* self);
     tresult (*getProgramListInfo)(void* self, std::int32_t index, ProgramListInfoRec* info);
     tresult (*getProgramName)(void* self, std::int32_t listId, std::int32_t index, char16_t* name);
-    tresult (*getProgramInfo)(void* self, std::int32_t listId, std::int32_t index, const char* attr, char16_t* value);
+    tresult (*getProgramInfo)(void* self, std::int32_t listId, std::int32_t index, const char* attr,
+                              char16_t* value);
     tresult (*hasProgramPitchNames)(void* self, std::int32_t listId, std::int32_t index);
     tresult (*getProgramPitchName)(void* self, std::int32_t listId, std::int32_t index, std::int16_t pitch,
                                    char16_t* name);
     std::int32_t (*getSelectedUnit)(void* self);
     tresult (*selectUnit)(void* self, std::int32_t id);
-    tresult (*getUnitByBus)(void* self, std::int32_t type, std::int32_t dir, std::int32_t bus, std::int32_t channel,
-                            std::int32_t* unit);
+    tresult (*getUnitByBus)(void* self, std::int32_t type, std::int32_t dir, std::int32_t bus,
+                            std::int32_t channel, std::int32_t* unit);
     tresult (*setUnitProgramData)(void* self, std::int32_t listOrUnit, std::int32_t index, void* data);
 };
 
@@ -327,6 +335,8 @@ template <typename Vt> struct Iface {
     void* self() const { return const_cast<void*>(static_cast<const void*>(obj)); }
 };
 
-template <typename Vt> Iface<Vt> AsIface(void* p) { return Iface<Vt>{static_cast<const Vt* const*>(p)}; }
+template <typename Vt> Iface<Vt> AsIface(void* p) {
+    return Iface<Vt>{static_cast<const Vt* const*>(p)};
+}
 
 } // namespace vhost

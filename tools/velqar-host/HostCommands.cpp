@@ -27,11 +27,14 @@ struct Failure {
     std::string message;
 };
 
-[[noreturn]] void Fail(std::string message) { throw Failure{std::move(message)}; }
+[[noreturn]] void Fail(std::string message) {
+    throw Failure{std::move(message)};
+}
 
 std::string Hex(const unsigned char* bytes, int n) {
     std::ostringstream s;
-    for (int i = 0; i < n; ++i) s << std::hex << std::uppercase << std::setw(2) << std::setfill('0') << int(bytes[i]);
+    for (int i = 0; i < n; ++i)
+        s << std::hex << std::uppercase << std::setw(2) << std::setfill('0') << int(bytes[i]);
     return s.str();
 }
 
@@ -42,7 +45,9 @@ std::string Db(double v) {
     return s.str();
 }
 
-double ToDb(double linear) { return linear > 0.0 ? std::max(-144.0, 20.0 * std::log10(linear)) : -144.0; }
+double ToDb(double linear) {
+    return linear > 0.0 ? std::max(-144.0, 20.0 * std::log10(linear)) : -144.0;
+}
 
 struct Loaded {
     std::unique_ptr<PluginModule> module;
@@ -132,7 +137,9 @@ void ApplySet(PluginInstance& inst, const std::string& assignment) {
     if (!inst.SetNormalized(param->id, normalized)) Fail("the plug-in refused the value for '" + name + "'");
 }
 
-SpeakerArr ArrangementFor(int channels) { return channels == 1 ? kArrMono : kArrStereo; }
+SpeakerArr ArrangementFor(int channels) {
+    return channels == 1 ? kArrMono : kArrStereo;
+}
 
 struct Result {
     AudioData output;
@@ -143,7 +150,8 @@ struct Result {
 
 Result ProcessFile(PluginInstance& inst, const ProcessOptions& o, const AudioData& in, const AudioData* sc) {
     const int nIn = in.NChannels();
-    if (nIn < 1 || nIn > 2) Fail("'" + o.input + "' has " + std::to_string(nIn) + " channels; mono or stereo only");
+    if (nIn < 1 || nIn > 2)
+        Fail("'" + o.input + "' has " + std::to_string(nIn) + " channels; mono or stereo only");
     int nSc = sc ? sc->NChannels() : nIn;
     if (nSc < 1 || nSc > 2)
         Fail("'" + o.sidechain + "' has " + std::to_string(nSc) + " channels; mono or stereo only");
@@ -164,7 +172,8 @@ Result ProcessFile(PluginInstance& inst, const ProcessOptions& o, const AudioDat
     const long long total = frames + r.latency;
     r.output.sampleRate = in.sampleRate;
     r.output.format = in.format;
-    r.output.channels.assign(static_cast<std::size_t>(nIn), std::vector<double>(static_cast<std::size_t>(frames)));
+    r.output.channels.assign(static_cast<std::size_t>(nIn),
+                             std::vector<double>(static_cast<std::size_t>(frames)));
 
     const auto block = static_cast<std::size_t>(o.block);
     std::vector<std::vector<double>> inBuf(static_cast<std::size_t>(nIn), std::vector<double>(block));
@@ -180,7 +189,8 @@ Result ProcessFile(PluginInstance& inst, const ProcessOptions& o, const AudioDat
         for (std::size_t c = 0; c < inBuf.size(); ++c)
             for (int i = 0; i < n; ++i) {
                 const long long f = pos + i;
-                inBuf[c][static_cast<std::size_t>(i)] = f < frames ? in.channels[c][static_cast<std::size_t>(f)] : 0.0;
+                inBuf[c][static_cast<std::size_t>(i)] =
+                    f < frames ? in.channels[c][static_cast<std::size_t>(f)] : 0.0;
             }
         for (std::size_t c = 0; c < scBuf.size(); ++c)
             for (int i = 0; i < n; ++i) {
@@ -197,7 +207,9 @@ Result ProcessFile(PluginInstance& inst, const ProcessOptions& o, const AudioDat
         for (std::size_t c = 0; c < outBuf.size(); ++c)
             for (int i = 0; i < n; ++i) {
                 const long long f = pos + i - r.latency;
-                if (f >= 0 && f < frames) r.output.channels[c][static_cast<std::size_t>(f)] = outBuf[c][static_cast<std::size_t>(i)];
+                if (f >= 0 && f < frames)
+                    r.output.channels[c][static_cast<std::size_t>(f)] =
+                        outBuf[c][static_cast<std::size_t>(i)];
             }
         if (const auto gr = inst.GainReductionDb()) {
             r.grEnd = gr;
@@ -214,7 +226,8 @@ void PrintReport(std::ostream& out, const Result& r, const AudioData& in) {
     outMeter.Feed(r.output.channels);
     out << "latency: " << r.latency << " samples\n";
     if (r.grEnd)
-        out << "gain reduction: " << Db(*r.grEnd) << " dB at the end, deepest " << Db(*r.grDeepest) << " dB\n";
+        out << "gain reduction: " << Db(*r.grEnd) << " dB at the end, deepest " << Db(*r.grDeepest)
+            << " dB\n";
     else
         out << "gain reduction: not reported by the plug-in\n";
     out << "input meter: " << inMeter.Describe() << "\n";
@@ -234,8 +247,8 @@ int Process(const ProcessOptions& o, std::ostream& out, const AudioData* given =
     if (!o.sidechain.empty()) {
         if (!ReadAudioFile(o.sidechain, sc, error)) Fail(error);
         if (sc.sampleRate != in.sampleRate)
-            Fail("the side chain's rate (" + std::to_string(sc.sampleRate) + " Hz) differs from the input's (" +
-                 std::to_string(in.sampleRate) + " Hz)");
+            Fail("the side chain's rate (" + std::to_string(sc.sampleRate) +
+                 " Hz) differs from the input's (" + std::to_string(in.sampleRate) + " Hz)");
     }
     std::vector<unsigned char> stateIn;
     if (!o.stateIn.empty() && !ReadWholeFile(o.stateIn, stateIn, error)) Fail(error);
@@ -243,7 +256,8 @@ int Process(const ProcessOptions& o, std::ostream& out, const AudioData* given =
     Loaded loaded;
     Load(o.plugin, loaded);
     PluginInstance& inst = *loaded.instance;
-    if (!o.stateIn.empty() && !inst.SetState(stateIn)) Fail("'" + o.stateIn + "' is not a valid state (damaged?)");
+    if (!o.stateIn.empty() && !inst.SetState(stateIn))
+        Fail("'" + o.stateIn + "' is not a valid state (damaged?)");
     if (!o.preset.empty()) ApplyPreset(inst, o.preset);
     for (const std::string& s : o.sets) ApplySet(inst, s);
 
@@ -283,9 +297,9 @@ int RunInfo(const std::string& plugin, std::ostream& out, std::ostream& err) {
         PluginInstance& inst = *loaded.instance;
         for (std::int32_t dir : {kDirInput, kDirOutput}) {
             for (const BusDescription& b : inst.Buses(dir)) {
-                out << (dir == kDirInput ? "input bus: \"" : "output bus: \"") << b.name << "\" " << b.channels
-                    << (b.channels == 1 ? " channel, " : " channels, ") << (b.main ? "main" : "aux")
-                    << (b.defaultActive ? ", active" : "") << "\n";
+                out << (dir == kDirInput ? "input bus: \"" : "output bus: \"") << b.name << "\" "
+                    << b.channels << (b.channels == 1 ? " channel, " : " channels, ")
+                    << (b.main ? "main" : "aux") << (b.defaultActive ? ", active" : "") << "\n";
             }
         }
         out << "latency: " << inst.Latency() << " samples\n";
@@ -340,7 +354,8 @@ int RunDemo(const std::string& dir, const std::string& plugin, std::ostream& out
 }
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const std::string usage = "usage: velqar-host info PLUGIN | process PLUGIN IN.wav OUT.wav [options] | demo [DIR]";
+    const std::string usage =
+        "usage: velqar-host info PLUGIN | process PLUGIN IN.wav OUT.wav [options] | demo [DIR]";
     if (args.empty()) {
         err << usage << "\n";
         return 2;

@@ -131,7 +131,9 @@ tresult ParameterChangeList::QueryQueue(void* self, const char* iid, void** obj)
     return Answer(self, obj, SameGuid(iid, guid::FUnknown) || SameGuid(iid, guid::ParamValueQueue));
 }
 
-std::int32_t ParameterChangeList::Count(void* self) { return static_cast<std::int32_t>(Self(self).mQueues.size()); }
+std::int32_t ParameterChangeList::Count(void* self) {
+    return static_cast<std::int32_t>(Self(self).mQueues.size());
+}
 
 void* ParameterChangeList::Data(void* self, std::int32_t index) {
     auto& queues = Self(self).mQueues;
@@ -144,7 +146,9 @@ void* ParameterChangeList::AddData(void*, const ParamID*, std::int32_t* index) {
     return nullptr; // the host collects no changes from the plug-in
 }
 
-ParamID ParameterChangeList::QueueId(void* self) { return QueueOf(self).id; }
+ParamID ParameterChangeList::QueueId(void* self) {
+    return QueueOf(self).id;
+}
 
 std::int32_t ParameterChangeList::QueuePoints(void* self) {
     return static_cast<std::int32_t>(QueueOf(self).points.size());
@@ -152,7 +156,8 @@ std::int32_t ParameterChangeList::QueuePoints(void* self) {
 
 tresult ParameterChangeList::QueueGet(void* self, std::int32_t index, std::int32_t* offset, double* value) {
     const auto& pts = QueueOf(self).points;
-    if (index < 0 || static_cast<std::size_t>(index) >= pts.size() || !offset || !value) return kInvalidArgument;
+    if (index < 0 || static_cast<std::size_t>(index) >= pts.size() || !offset || !value)
+        return kInvalidArgument;
     *offset = pts[static_cast<std::size_t>(index)].first;
     *value = pts[static_cast<std::size_t>(index)].second;
     return kOk;
@@ -193,7 +198,8 @@ void StringToUtf16(const std::string& text, char16_t* out, std::size_t capacity)
             out[n++] = static_cast<char16_t>(((c & 0x1F) << 6) | (text[i + 1] & 0x3F));
             ++i;
         } else if ((c & 0xF0) == 0xE0 && i + 2 < text.size()) {
-            out[n++] = static_cast<char16_t>(((c & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F));
+            out[n++] = static_cast<char16_t>(((c & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) |
+                                             (text[i + 2] & 0x3F));
             i += 2;
         } else {
             out[n++] = u'?';

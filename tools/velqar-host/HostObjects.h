@@ -70,7 +70,9 @@ public:
     int Edits() const { return mEdits; }
 
 private:
-    static ComponentHandler& Self(void* p) { return *static_cast<Head<HandlerVt, ComponentHandler>*>(p)->owner; }
+    static ComponentHandler& Self(void* p) {
+        return *static_cast<Head<HandlerVt, ComponentHandler>*>(p)->owner;
+    }
     static tresult Query(void* self, const char* iid, void** obj);
     static std::uint32_t Ref(void*) { return 1; }
     static tresult Begin(void*, ParamID) { return kOk; }

@@ -196,7 +196,9 @@ bool PluginInstance::SetActive(bool on) {
     return true;
 }
 
-std::uint32_t PluginInstance::Latency() const { return mProcessor.vt().getLatencySamples(mProcessor.self()); }
+std::uint32_t PluginInstance::Latency() const {
+    return mProcessor.vt().getLatencySamples(mProcessor.self());
+}
 
 bool PluginInstance::Process(const std::vector<std::vector<double*>>& inputs,
                              const std::vector<std::vector<double*>>& outputs, int frames,

@@ -66,8 +66,8 @@ public:
     bool SetActive(bool on);
     std::uint32_t Latency() const;
     /// One block. inputs[b][c] / outputs[b][c] point at frames doubles of bus b, channel c.
-    bool Process(const std::vector<std::vector<double*>>& inputs, const std::vector<std::vector<double*>>& outputs,
-                 int frames, ParameterChangeList* changes);
+    bool Process(const std::vector<std::vector<double*>>& inputs,
+                 const std::vector<std::vector<double*>>& outputs, int frames, ParameterChangeList* changes);
     /// The PreSonus gain-reduction answer, when the plug-in offers the interface.
     std::optional<double> GainReductionDb() const;
 
@@ -85,7 +85,6 @@ public:
     explicit PluginInstance(Token) {}
 
 private:
-
     Iface<ComponentVt> mComponent;
     Iface<ProcessorVt> mProcessor;
     Iface<ControllerVt> mController;

@@ -7,7 +7,9 @@
 namespace vhost {
 
 namespace {
-std::string Field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
+std::string Field(const char* text, std::size_t size) {
+    return std::string(text, strnlen(text, size));
+}
 } // namespace
 
 std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, std::string& error) {
@@ -59,7 +61,8 @@ std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, std::s
     }
 
     // The newest factory interface the module offers.
-    for (const auto& [iid, version] : {std::pair{&guid::PluginFactory3, 3}, std::pair{&guid::PluginFactory2, 2}}) {
+    for (const auto& [iid, version] :
+         {std::pair{&guid::PluginFactory3, 3}, std::pair{&guid::PluginFactory2, 2}}) {
         void* newer = nullptr;
         if (module->mFactory.vt().queryInterface(module->mFactory.self(), iid->c(), &newer) == kOk && newer) {
             auto f = AsIface<FactoryVt>(newer);
@@ -123,7 +126,8 @@ const ClassDescription* PluginModule::AudioEffectClass() const {
 
 void* PluginModule::CreateInstance(const unsigned char* cid, const Guid& iid) const {
     void* obj = nullptr;
-    if (mFactory.vt().createInstance(mFactory.self(), reinterpret_cast<const char*>(cid), iid.c(), &obj) != kOk)
+    if (mFactory.vt().createInstance(mFactory.self(), reinterpret_cast<const char*>(cid), iid.c(), &obj) !=
+        kOk)
         return nullptr;
     return obj;
 }

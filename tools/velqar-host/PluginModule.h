@@ -47,7 +47,6 @@ public:
     explicit PluginModule(Token) {}
 
 private:
-
     void* mLibrary = nullptr;
     Iface<FactoryVt> mFactory;
     int mFactoryVersion = 1;

@@ -105,7 +105,8 @@ TEST(VelqarVst3, ArdourAndMixbusKeepTheirBuses) {
         VelqarVst3 t(host);
         SpeakerArrangement in[] = {M, M}, out[] = {M};
         EXPECT_EQ(t.w->setBusArrangements(in, 2, out, 1), kResultTrue) << host;
-        EXPECT_EQ(t.Names(), (std::vector<std::string>{"Input 1 (1-2)", "Side-Chain 2 (3-4)", "Output 1 (1-2)"}));
+        EXPECT_EQ(t.Names(),
+                  (std::vector<std::string>{"Input 1 (1-2)", "Side-Chain 2 (3-4)", "Output 1 (1-2)"}));
     }
 }
 
@@ -117,9 +118,9 @@ TEST(VelqarVst3, GainReductionAnswers) {
         double db;
     };
     const Case cases[] = {
-        {true, 0.5, 0.0},   {false, 1.0, 0.0},      {false, 0.5, -6.0206}, {false, 0.1, -20.0},
-        {false, 2.0, 0.0},  {false, 0.0, -144.0},   {false, 1e-9, -144.0}, {false, -0.5, -6.0206},
-        {false, NAN, 0.0},
+        {true, 0.5, 0.0},      {false, 1.0, 0.0},      {false, 0.5, -6.0206},
+        {false, 0.1, -20.0},   {false, 2.0, 0.0},      {false, 0.0, -144.0},
+        {false, 1e-9, -144.0}, {false, -0.5, -6.0206}, {false, NAN, 0.0},
     };
     for (const Case& c : cases) EXPECT_NEAR(GainReductionAnswerDb(c.bypassed, c.gain), c.db, 1e-4) << c.gain;
 
@@ -166,7 +167,7 @@ TEST(VelqarVst3, ReportsTheDeepestCurrentReductionOfTheDynamicBands) {
     SetPlain(*t.w, *t.plug, 10, 0.0);
 
     IGainReductionInfo& gr = *t.w;
-    const int band = 13 + 13 * 2; // band 3: a peak band at 300 Hz by default
+    const int band = 13 + 13 * 2;              // band 3: a peak band at 300 Hz by default
     SetPlain(*t.w, *t.plug, band + 3, 1000.0); // Freq
     SetPlain(*t.w, *t.plug, band + 6, -40.0);  // Threshold
     SetPlain(*t.w, *t.plug, band + 7, 4.0);    // Ratio
@@ -217,8 +218,8 @@ TEST(VelqarVst3, OffersTheFactoryPresetsAsAProgramList) {
     if (t.w->getProgramListCount() == 0) GTEST_SKIP() << "the plug-in has no factory presets yet";
     ProgramListInfo list{};
     ASSERT_EQ(t.w->getProgramListInfo(0, list), kResultOk);
-    const std::vector<std::string> expected = {"Init",       "Presence", "1 Band Dyn", "3 Band Dyn",
-                                               "4 Band Dyn", "5 Band Dyn", "De-ess",   "HF Control",
+    const std::vector<std::string> expected = {"Init",       "Presence",    "1 Band Dyn", "3 Band Dyn",
+                                               "4 Band Dyn", "5 Band Dyn",  "De-ess",     "HF Control",
                                                "LF Control", "Mid Control", "xxx"};
     ASSERT_EQ(list.programCount, static_cast<int32>(expected.size()));
     for (int i = 0; i < list.programCount; ++i) {
@@ -231,12 +232,13 @@ TEST(VelqarVst3, OffersTheFactoryPresetsAsAProgramList) {
     ASSERT_NE(info.flags & kIsProgramChange, 0);
 
     // "De-ess" through the program parameter, as a DAW's preset browser chooses it.
-    t.w->setParamNormalized(0, t.plug->GetParam(0)->ToNormalized(2.0)); // "GUI Scale" is not a preset parameter
+    t.w->setParamNormalized(0,
+                            t.plug->GetParam(0)->ToNormalized(2.0)); // "GUI Scale" is not a preset parameter
     t.handler.restartFlags = 0;
     ASSERT_EQ(t.w->setParamNormalized(info.id, 6.0 / 10.0), kResultOk);
     const int band6 = 13 + 13 * 5;
-    EXPECT_EQ(t.plug->GetParam(band6 + 0)->Int(), 2);  // Active: Dynamic
-    EXPECT_EQ(t.plug->GetParam(band6 + 1)->Int(), 1);  // Type: Peak EQ
+    EXPECT_EQ(t.plug->GetParam(band6 + 0)->Int(), 2); // Active: Dynamic
+    EXPECT_EQ(t.plug->GetParam(band6 + 1)->Int(), 1); // Type: Peak EQ
     EXPECT_NEAR(t.plug->GetParam(band6 + 3)->Value(), 3800.0, 1e-6);
     EXPECT_NEAR(t.plug->GetParam(band6 + 6)->Value(), -21.0, 1e-9);
     EXPECT_NEAR(t.plug->GetParam(band6 + 10)->Value(), -6.0, 1e-9);

@@ -23,7 +23,8 @@ const std::string kLibrary = std::string(VELQAR_BINARY_DIR) + "/Velqar.vst3/Cont
 class Vst3Module : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(kLibrary)) GTEST_SKIP() << "the bundle is not built in this configuration";
+        if (!std::filesystem::exists(kLibrary))
+            GTEST_SKIP() << "the bundle is not built in this configuration";
         mHandle = dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(mHandle, nullptr) << dlerror();
         auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(mHandle, "ModuleEntry"));

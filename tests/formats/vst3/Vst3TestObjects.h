@@ -17,18 +17,22 @@ namespace vst3_test {
 using namespace iplug::vst3;
 
 // Host objects live on the test's stack: reference counting is counted, never frees.
-#define VST3_TEST_UNKNOWN(IFACE)                                                                              \
-    tresult queryInterface(const TUID iid, void** obj) override {                                             \
-        if (iid::FUnknown.Matches(iid) || iid::IFACE.Matches(iid)) {                                          \
-            *obj = this;                                                                                      \
-            ++refs;                                                                                           \
-            return kResultOk;                                                                                 \
-        }                                                                                                     \
-        *obj = nullptr;                                                                                       \
-        return kNoInterface;                                                                                  \
-    }                                                                                                         \
-    uint32 addRef() override { return ++refs; }                                                               \
-    uint32 release() override { return --refs; }                                                              \
+#define VST3_TEST_UNKNOWN(IFACE)                                                                             \
+    tresult queryInterface(const TUID iid, void** obj) override {                                            \
+        if (iid::FUnknown.Matches(iid) || iid::IFACE.Matches(iid)) {                                         \
+            *obj = this;                                                                                     \
+            ++refs;                                                                                          \
+            return kResultOk;                                                                                \
+        }                                                                                                    \
+        *obj = nullptr;                                                                                      \
+        return kNoInterface;                                                                                 \
+    }                                                                                                        \
+    uint32 addRef() override {                                                                               \
+        return ++refs;                                                                                       \
+    }                                                                                                        \
+    uint32 release() override {                                                                              \
+        return --refs;                                                                                       \
+    }                                                                                                        \
     uint32 refs = 1;
 
 class Stream final : public IBStream {
@@ -183,6 +187,8 @@ template <typename T> struct Buffers {
     }
 };
 
-inline std::string Utf8(const char16* text) { return Utf16ToUtf8(text, 128); }
+inline std::string Utf8(const char16* text) {
+    return Utf16ToUtf8(text, 128);
+}
 
 } // namespace vst3_test

@@ -42,7 +42,8 @@ public:
         connectedIn = NInChansConnected();
         connectedOut = NOutChansConnected();
         for (int c = 0; c < NOutChansConnected(); ++c)
-            for (int i = 0; i < n; ++i) out[c][i] = in[c][i] * mGain + (NInChansConnected() > 2 ? 0.5 * in[2][i] : 0.0);
+            for (int i = 0; i < n; ++i)
+                out[c][i] = in[c][i] * mGain + (NInChansConnected() > 2 ? 0.5 * in[2][i] : 0.0);
         if (latencyFromBlock >= 0) SetLatency(std::exchange(latencyFromBlock, -1));
     }
     struct Change {
@@ -70,9 +71,7 @@ struct Wrapped {
         EXPECT_EQ(w->initialize(static_cast<IHostApplication*>(&app)), kResultOk);
         EXPECT_EQ(w->setComponentHandler(&handler), kResultOk);
     }
-    ~Wrapped() {
-        w->terminate();
-    }
+    ~Wrapped() { w->terminate(); }
     void Setup(int32 sampleSize, int maxBlock = 64) {
         ProcessSetup s{kOffline, sampleSize, maxBlock, 48000.0};
         ASSERT_EQ(w->setupProcessing(s), kResultOk);
@@ -83,9 +82,9 @@ struct Wrapped {
 TEST(Vst3Wrapper, AnswersItsInterfacesAndRefusesOthers) {
     Wrapped t;
     IPlugVST3& w = *t.w;
-    const Uid known[] = {iid::FUnknown, iid::IPluginBase, iid::IComponent, iid::IAudioProcessor,
-                         iid::IEditController, iid::IUnitInfo, iid::IMidiMapping, iid::IInfoListener,
-                         iid::IGainReductionInfo};
+    const Uid known[] = {iid::FUnknown,        iid::IPluginBase,     iid::IComponent,
+                         iid::IAudioProcessor, iid::IEditController, iid::IUnitInfo,
+                         iid::IMidiMapping,    iid::IInfoListener,   iid::IGainReductionInfo};
     for (const Uid& id : known) {
         void* obj = nullptr;
         const uint32 before = w.RefCount();

@@ -82,7 +82,8 @@ protected:
             const double t = double(i) / rate;
             for (int c = 0; c < channels; ++c)
                 d.channels[static_cast<size_t>(c)][static_cast<size_t>(i)] =
-                    0.3 * std::sin(2 * M_PI * (440.0 + 110.0 * c) * t) + (t > 0.2 && t < 0.3 ? 0.4 * noise : 0.02 * noise);
+                    0.3 * std::sin(2 * M_PI * (440.0 + 110.0 * c) * t) +
+                    (t > 0.2 && t < 0.3 ? 0.4 * noise : 0.02 * noise);
         }
         std::string error;
         EXPECT_TRUE(vhost::WriteAudioFile(Path(name), d, error)) << error;
@@ -118,7 +119,8 @@ protected:
         plug->ResetProcessor();
         const long long latency = plug->GetLatency();
         const long long frames = in.NFrames();
-        std::vector<std::vector<double>> out(static_cast<size_t>(nCh), std::vector<double>(static_cast<size_t>(frames)));
+        std::vector<std::vector<double>> out(static_cast<size_t>(nCh),
+                                             std::vector<double>(static_cast<size_t>(frames)));
         std::vector<std::vector<double>> ib(4, std::vector<double>(static_cast<size_t>(block)));
         std::vector<std::vector<double>> ob(2, std::vector<double>(static_cast<size_t>(block)));
         for (long long pos = 0; pos < frames + latency; pos += block) {
@@ -145,7 +147,8 @@ protected:
         for (size_t c = 0; c < ref.size(); ++c) {
             ASSERT_EQ(file.channels[c].size(), ref[c].size());
             for (size_t i = 0; i < ref[c].size(); ++i)
-                ASSERT_EQ(static_cast<float>(file.channels[c][i]), static_cast<float>(ref[c][i])) << c << ":" << i;
+                ASSERT_EQ(static_cast<float>(file.channels[c][i]), static_cast<float>(ref[c][i]))
+                    << c << ":" << i;
         }
     }
 
@@ -153,8 +156,9 @@ protected:
     fs::path mDir;
 };
 
-const std::vector<std::pair<std::string, double>> kSets = {
-    {"Active 6", 2}, {"Freq 6", 3000}, {"Threshold 6", -30}, {"Range 6", -12}, {"Output Gain", -3.5}, {"Mix", 80}};
+const std::vector<std::pair<std::string, double>> kSets = {{"Active 6", 2},       {"Freq 6", 3000},
+                                                           {"Threshold 6", -30},  {"Range 6", -12},
+                                                           {"Output Gain", -3.5}, {"Mix", 80}};
 
 std::vector<std::string> SetArgs() {
     std::vector<std::string> args;
