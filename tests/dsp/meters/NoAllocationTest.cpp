@@ -16,7 +16,12 @@
 
 namespace {
 std::atomic<long> gAllocations{0};
+
+// Kept out of line so that the compiler does not pair the free with the new above.
+__attribute__((noinline)) void Release(void* p) noexcept {
+    std::free(p);
 }
+} // namespace
 
 void* operator new(std::size_t size) {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
