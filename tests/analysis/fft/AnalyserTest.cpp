@@ -315,3 +315,35 @@ TEST(BandFunctions, LogBandLayouts) {
     EXPECT_EQ(LogBandFrequencies(f.data(), 1.0, 1, 10, 20480), 12);
     for (int i = 0; i < 12; ++i) EXPECT_NEAR(f[i], 10 * std::pow(2.0, i), 1e-9);
 }
+
+TEST(CMFFT, SpectrumOnlyProcessingSkipsTheBands) {
+    CMFFT a;
+    a.SetParameter(0, 256);
+    a.SetParameter(1, 4);
+    std::vector<double> sine(2048);
+    for (int f = 0; f < 2048; ++f) sine[f] = std::sin(2 * std::numbers::pi * 40 * f / 512.0);
+    const double* in[2] = {sine.data(), sine.data()};
+    a.ProcessSpectrumOnly(in, nullptr, 2048); // no outputs: nothing is copied
+    EXPECT_TRUE(a.NewData());
+    EXPECT_EQ(PeakBin(a.Magnitude()), 40);
+    EXPECT_TRUE(
+        std::all_of(a.BandValuesA().begin(), a.BandValuesA().end(), [](double v) { return v == 0.0; }));
+}
+
+TEST(CMFFT1, RingAverageIsTheMeanOfTheFrames) {
+    CMFFT1 a;
+    a.SetParameter(0, 512);
+    a.SetParameter(15, 1.0);
+    std::vector<double> sine(6 * 512);
+    for (std::size_t f = 0; f < sine.size(); ++f) sine[f] = std::sin(2 * std::numbers::pi * 25 * f / 1024.0);
+    const double* in[2] = {sine.data(), sine.data()};
+    a.FeedRing(in, 2 * 512 + 1, false, true);            // two frames, the first over half a window of signal
+    const double first = 0.5 * std::pow(10.0, 0.55) * 2; // both channels summed, window full
+    EXPECT_EQ(a.RingFill(), 1);                          // the rest waits for the next feed
+    a.FeedRing(in, 3 * 512, false, true);
+    EXPECT_NEAR(a.Magnitude()[25], first, 1e-4);
+    // Frames 1 to 5: the average of the magnitudes so far; the smoothed value lies between them.
+    EXPECT_LT(a.Average()[25], first);
+    EXPECT_GT(a.Average()[25], 0.5 * first);
+    EXPECT_GT(a.Smoothed()[25], 0.0);
+}
