@@ -180,9 +180,8 @@ bool IXMLParameters::SerializePresetParams2XMLString(const iplug::IPluginBase& p
     return AppendDocument(doc, chunk);
 }
 
-int IXMLParameters::UnSerializeXMLString2Params(iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk,
-                                                int startPos, bool restrictToTable,
-                                                const PresetParamRow* table) {
+int IXMLParameters::ReadXMLString(const iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk, int startPos,
+                                  ParamDocumentContent& content) {
     uint32_t length = 0;
     if (!ReadU32(chunk, startPos, length)) return 0;
     const auto available = static_cast<uint64_t>(chunk.Size() - (startPos + 4));
@@ -194,12 +193,19 @@ int IXMLParameters::UnSerializeXMLString2Params(iplug::IPluginBase& plugin, cons
     TiXmlDocument doc;
     doc.Parse(text.c_str());
     if (doc.Error()) return 0;
-    ParamDocumentContent content;
     if (!ReadParamDocument(doc, plugin, ParamDocumentRules{}, content)) return 0;
+    return startPos + 4 + static_cast<int>(length);
+}
 
+int IXMLParameters::UnSerializeXMLString2Params(iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk,
+                                                int startPos, bool restrictToTable,
+                                                const PresetParamRow* table) {
+    ParamDocumentContent content;
+    const int end = ReadXMLString(plugin, chunk, startPos, content);
+    if (end == 0) return 0;
     if (plugin.NPresets() > 0)
         plugin.SetPresetName(0, CutAtCharacterBoundary(content.presetName, kMaxPresetNameLength));
     ApplyValues(plugin, content.values, restrictToTable, table);
     plugin.OnParamReset(iplug::kPresetRecall);
-    return startPos + 4 + static_cast<int>(length);
+    return end;
 }

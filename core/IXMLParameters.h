@@ -65,6 +65,11 @@ public:
     static int UnSerializeXMLString2Params(iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk,
                                            int startPos, bool restrictToTable, const PresetParamRow* table);
 
+    /// Reads and checks the document at startPos as UnSerializeXMLString2Params does, without applying
+    /// it. Returns the position after the text, or 0 when it is missing, cut short or fails a check.
+    static int ReadXMLString(const iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk, int startPos,
+                             ParamDocumentContent& content);
+
     // --- building blocks, shared with the preset files ----------------------------------------------
     /// The maker's name, the plug-in's name and "v" with its version as major.minor.patch.
     static ParamDocumentHeader DefaultHeader(const iplug::IPluginBase& plugin);

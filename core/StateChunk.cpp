@@ -1,9 +1,12 @@
 #include "core/StateChunk.h"
 
 #include "core/IXMLParameters.h"
+#include "core/NumberText.h"
 #include "platform/plug/IPluginBase.h"
 
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -74,32 +77,67 @@ bool WriteStateChunkOf(const iplug::IPluginBase& plugin, iplug::IByteChunk& chun
     return written;
 }
 
-int ReadStateChunkInto(iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk, int start,
-                       bool restrictToTable, const PresetParamRow* table) {
+namespace {
+
+/// Checks the header of the chunk at start. Returns true with the document's position when the chunk
+/// is sound; otherwise false with the reader's result.
+bool CheckHeader(const iplug::IByteChunk& chunk, int start, int& documentPos, int& result) {
     using namespace statechunk;
     const int size = chunk.Size();
-    if (size == 0) return start;
-    if (start < 0 || start > size || size - start < 4 || !HasTag(chunk, start, kOuterTag)) return start;
+    result = start;
+    if (size == 0) return false;
+    if (start < 0 || start > size || size - start < 4 || !HasTag(chunk, start, kOuterTag)) return false;
     // Every size below is unsigned and compared in 64 bits against the bytes that are there.
     const uint64_t available = static_cast<uint64_t>(size - start);
 
+    result = -1;
     uint32_t outerSize = 0, outerVersion = 0;
-    if (!ReadU32(chunk, start + 4, outerSize) || !ReadU32(chunk, start + 8, outerVersion)) return -1;
-    if (outerVersion != kVersion) return start + 12;
-    if (!HasTag(chunk, start + 12, kFirstTag)) return start + 12;
-    if (!HasTag(chunk, start + 16, kSecondTag)) return start + 16;
+    if (!ReadU32(chunk, start + 4, outerSize) || !ReadU32(chunk, start + 8, outerVersion)) return false;
+    result = start + 12;
+    if (outerVersion != kVersion || !HasTag(chunk, start + 12, kFirstTag)) return false;
+    result = start + 16;
+    if (!HasTag(chunk, start + 16, kSecondTag)) return false;
 
+    result = -1;
     uint32_t innerSize = 0, innerVersion = 0;
-    if (!ReadU32(chunk, start + 20, innerSize) || !ReadU32(chunk, start + 24, innerVersion)) return -1;
-    if (innerSize == 0 || innerVersion != kVersion) return start + 28;
+    if (!ReadU32(chunk, start + 20, innerSize) || !ReadU32(chunk, start + 24, innerVersion)) return false;
+    result = start + 28;
+    if (innerSize == 0 || innerVersion != kVersion) return false;
 
     // The chunk must hold what its sizes describe: the outer part (with its pad) inside the data, the
     // inner part inside the outer one, the text inside the inner part.
+    result = -1;
     const uint64_t outerEnd = 8 + static_cast<uint64_t>(outerSize) + (outerSize & 1u);
-    if (outerEnd > available || 16 + static_cast<uint64_t>(innerSize) > outerSize || innerSize < 8) return -1;
+    if (outerEnd > available || 16 + static_cast<uint64_t>(innerSize) > outerSize || innerSize < 8) return false;
     uint32_t xmlLength = 0;
-    if (!ReadU32(chunk, start + 28, xmlLength) || 8 + static_cast<uint64_t>(xmlLength) > innerSize) return -1;
+    if (!ReadU32(chunk, start + 28, xmlLength) || 8 + static_cast<uint64_t>(xmlLength) > innerSize) return false;
 
-    IXMLParameters::UnSerializeXMLString2Params(plugin, chunk, start + 28, restrictToTable, table);
-    return start + static_cast<int>(outerEnd);
+    documentPos = start + 28;
+    result = start + static_cast<int>(outerEnd);
+    return true;
+}
+
+} // namespace
+
+int ReadStateChunkInto(iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk, int start,
+                       bool restrictToTable, const PresetParamRow* table) {
+    int documentPos = 0, result = 0;
+    if (!CheckHeader(chunk, start, documentPos, result)) return result;
+    IXMLParameters::UnSerializeXMLString2Params(plugin, chunk, documentPos, restrictToTable, table);
+    return result;
+}
+
+bool StateChunkMatchesCurrent(const iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk, int start) {
+    int documentPos = 0, result = 0;
+    if (!CheckHeader(chunk, start, documentPos, result)) return false;
+    ParamDocumentContent content;
+    if (IXMLParameters::ReadXMLString(plugin, chunk, documentPos, content) == 0) return false;
+    std::vector<std::optional<double>> stored(static_cast<size_t>(plugin.NParams()));
+    for (const auto& [index, value] : content.values) stored[static_cast<size_t>(index)] = value;
+    for (int i = 0; i < plugin.NParams(); ++i) {
+        const auto& value = stored[static_cast<size_t>(i)];
+        const iplug::IParam* param = plugin.GetParam(i);
+        if (!value || FormatFixed(param->Constrain(*value), 6) != FormatFixed(param->Value(), 6)) return false;
+    }
+    return true;
 }

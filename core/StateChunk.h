@@ -54,3 +54,9 @@ bool WriteStateChunkOf(const iplug::IPluginBase& plugin, iplug::IByteChunk& chun
 ///   start + 8 + outer size (+1 when odd) otherwise; a document that fails its checks changes nothing.
 int ReadStateChunkInto(iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk, int start,
                        bool restrictToTable, const PresetParamRow* table);
+
+/// Whether the state chunk at start holds the plug-in's current state: a sound chunk whose document
+/// names every host parameter with a value that, once constrained to the parameter, prints ("%f") as
+/// its current value does. The preset name is not compared. (Hosts ask this to show whether the
+/// settings differ from a stored chunk.)
+bool StateChunkMatchesCurrent(const iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk, int start);

@@ -371,3 +371,26 @@ TEST_F(StateChunkTest, AnyPresetNameSurvivesSaveAndLoad) {
         EXPECT_EQ(read, name);
     }
 }
+
+TEST_F(StateChunkTest, ChunkComparedWithTheCurrentState) {
+    iplug::IByteChunk chunk;
+    chunk.PutBytes("head", 4);
+    ASSERT_TRUE(Plug().SaveState(chunk));
+    EXPECT_TRUE(StateChunkMatchesCurrent(Plug(), chunk, 4));
+    Plug().SetPresetName(0, "renamed");
+    EXPECT_TRUE(StateChunkMatchesCurrent(Plug(), chunk, 4)); // the name does not count
+    Param(kMix).Set(99.0);
+    EXPECT_FALSE(StateChunkMatchesCurrent(Plug(), chunk, 4));
+    Param(kMix).Set(100.0);
+    EXPECT_TRUE(StateChunkMatchesCurrent(Plug(), chunk, 4));
+
+    // Values that the parameter would constrain to its current value match; a missing one does not.
+    const std::string doc = DocumentOf(chunk, 4);
+    EXPECT_TRUE(StateChunkMatchesCurrent(
+        Plug(), ChunkAround(Replaced(doc, "name=\"Mix\" val=\"100.000000\"", "name=\"Mix\" val=\"150\"")), 0));
+    EXPECT_FALSE(StateChunkMatchesCurrent(
+        Plug(), ChunkAround(Replaced(doc, "<Param name=\"Mix\" val=\"100.000000\" />", "")), 0));
+    EXPECT_FALSE(StateChunkMatchesCurrent(Plug(), ChunkAround(doc.substr(0, 100)), 0));
+    EXPECT_FALSE(StateChunkMatchesCurrent(Plug(), iplug::IByteChunk(), 0));
+    EXPECT_FALSE(StateChunkMatchesCurrent(Plug(), chunk, 0));
+}
