@@ -174,7 +174,6 @@ tresult IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index, TB
 
 tresult IPlugVST3::setActive(TBool state) {
     FlushPendingRestarts();
-    mActive.store(state != 0);
     if (state) {
         UpdateConnections();
         mPlug->ResetProcessor();

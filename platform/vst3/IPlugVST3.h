@@ -213,7 +213,6 @@ private:
     vst3::IComponentHandler* mHandler = nullptr;
     std::atomic<vst3::int32> mPendingRestart{0};
 
-    std::atomic<bool> mActive{false};
     std::atomic<int> mProgram{0};
     vst3::int32 mSampleSize = vst3::kSample32;
     int mMaxBlock = 0;
