@@ -121,6 +121,19 @@ private:
     template <int Dir> VELQAR_SIMD_INLINE void SplitReal(T* data) const;
     // Reorders the values by bit reversal; for large sizes also runs the first radix-4 pass (returns true).
     template <int Dir> VELQAR_SIMD_INLINE bool BitReverse(T* data) const;
+    // Reverses the order of the complex values of a vector.
+    VELQAR_SIMD_INLINE static Vec ReverseComplexOrder(Vec v) {
+        if constexpr (kPerVec == 4) {
+            const ComplexLanes c = AsComplexLanes(v);
+            const ComplexLanes r = ShuffleComplex<3, 2, 1, 0>(c, c);
+            Vec out;
+            std::memcpy(&out, &r, sizeof out);
+            return out;
+        } else {
+            return ShuffleComplex<2, 3, 0, 1>(v, v);
+        }
+    }
+
     // Writes lane i of y0 ... y3 as the four consecutive complex values at out + i * rowStride.
     VELQAR_SIMD_INLINE static void StoreTransposed(Vec y0, Vec y1, Vec y2, Vec y3, T* out,
                                                    std::size_t rowStride) {
@@ -182,6 +195,7 @@ private:
     std::vector<T> twiddles_;
     std::size_t lastOffset_ = 0; // twiddles of the last radix-2 pass
     std::vector<T> split_;       // cos, sin of pi k / n for k = 0 ... n/2 (real-transform split)
+    std::vector<T> splitGroups_; // the same from k = 1 in the vector layout, per group of kPerVec pairs
 
     // Appends e^(i step j) for j = j0 ... j0 + kPerVec - 1 as (re, re) pairs, then (-im, im) pairs.
     void AppendTwiddleGroup(double step, int j0) {
@@ -228,6 +242,14 @@ template <typename T> FftPlan<T>::FftPlan(int complexSize) {
     if ((log2n_ & 1) && n_ >= 2 * kPerVec) {
         lastOffset_ = twiddles_.size();
         for (int j0 = 0; j0 < n_ / 2; j0 += kPerVec) AppendTwiddleGroup(2.0 * std::numbers::pi / n_, j0);
+    }
+
+    for (int k = 1; 2 * (k + kPerVec) - 2 < n_; k += kPerVec) {
+        const std::size_t before = twiddles_.size();
+        AppendTwiddleGroup(std::numbers::pi / n_, k);
+        splitGroups_.insert(splitGroups_.end(), twiddles_.begin() + static_cast<std::ptrdiff_t>(before),
+                            twiddles_.end());
+        twiddles_.resize(before);
     }
 
     const int half = n_ / 2;
@@ -444,9 +466,37 @@ inline void FftPlan<T>::RadixFourPass(T* data, int count, const Stage& stage) co
 template <typename T> template <int Dir> inline void FftPlan<T>::SplitReal(T* data) const {
     const int m = n_;
     const T c2 = T(-0.5) * Dir;
+    int k = 1;
+    // Vectors of kPerVec pairs k ... k + kPerVec - 1 and their mirrors m - k ... m - k - kPerVec + 1,
+    // while the two ranges stay apart.
+    if (2 * (1 + kPerVec) - 2 < m) {
+        Vec half, signC2, conjugate;
+        for (int l = 0; l < kLanes; l += 2) {
+            half[l] = half[l + 1] = T(0.5);
+            signC2[l] = -c2;
+            signC2[l + 1] = c2;
+            conjugate[l] = T(1);
+            conjugate[l + 1] = T(-1);
+        }
+        const T* tw = splitGroups_.data();
+        for (; 2 * (k + kPerVec) - 2 < m; k += kPerVec, tw += 2 * kLanes) {
+            T* pa = data + 2 * k;
+            T* pb = data + 2 * (m - k - kPerVec + 1);
+            const Vec a = SimdLoad(pa);
+            const Vec b = ReverseComplexOrder(SimdLoad(pb));
+            const Vec sum = a + b;
+            const Vec diff = a - b;
+            const Vec h1 = half * BlendEvenOdd(sum, diff);              // (ar + br, ai - bi) / 2
+            const Vec h2 = SwapPairs(BlendEvenOdd(diff, sum)) * signC2; // (-c2 (ai + bi), c2 (ar - br))
+            const Vec wr = SimdLoad(tw), wi = SimdLoad(tw + kLanes);
+            const Vec p = Dir > 0 ? h2 * wr + SwapPairs(h2) * wi : h2 * wr - SwapPairs(h2) * wi;
+            SimdStore(pa, h1 + p);
+            SimdStore(pb, ReverseComplexOrder((h1 - p) * conjugate));
+        }
+    }
     const T* w = split_.data();
-    // The middle pair (k = m/2) maps onto itself unchanged.
-    for (int k = 1; k < (m + 1) / 2; ++k) {
+    // The rest one pair at a time; the middle pair (k = m/2) maps onto itself unchanged.
+    for (; k < (m + 1) / 2; ++k) {
         T* a = data + 2 * k;
         T* b = data + 2 * (m - k);
         const T wr = w[2 * k];

@@ -54,6 +54,25 @@ VELQAR_SIMD_INLINE SimdVec<double> SwapPairs(SimdVec<double> v) {
 #endif
 }
 
+// Real parts (even lanes) from x, imaginary parts (odd lanes) from y.
+VELQAR_SIMD_INLINE SimdVec<float> BlendEvenOdd(SimdVec<float> x, SimdVec<float> y) {
+#if defined(__clang__)
+    return __builtin_shufflevector(x, y, 0, 9, 2, 11, 4, 13, 6, 15);
+#else
+    typedef int Mask __attribute__((vector_size(32)));
+    return __builtin_shuffle(x, y, Mask{0, 9, 2, 11, 4, 13, 6, 15});
+#endif
+}
+
+VELQAR_SIMD_INLINE SimdVec<double> BlendEvenOdd(SimdVec<double> x, SimdVec<double> y) {
+#if defined(__clang__)
+    return __builtin_shufflevector(x, y, 0, 5, 2, 7);
+#else
+    typedef long long Mask __attribute__((vector_size(32)));
+    return __builtin_shuffle(x, y, Mask{0, 5, 2, 7});
+#endif
+}
+
 // A vector seen as 64-bit lanes: four complex floats (or the halves of two complex doubles).
 typedef double ComplexLanes __attribute__((vector_size(32)));
 
