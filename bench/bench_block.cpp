@@ -1,0 +1,83 @@
+// The whole audio block at 48 kHz, stereo, 512-sample blocks: all bands off, the factory preset
+// "5 Band Dyn", and eight working dynamic bands, each with "OS Mode" Off, 2x and 4x. Reports the
+// real-time factor (seconds of audio per second of CPU) as "rt_factor".
+#include "core/Velqar.h"
+#include "tests/support/TempDataHome.h"
+#include "tests/support/TestHost.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+
+enum Setting : int { kAllOff, kFiveBandDyn, kEightDynamic };
+
+void Configure(velqar_test::TestHost& host, int setting) {
+    Velqar& plug = host.Plug();
+    auto set = [&](int idx, double plain) { host.Automate(idx, plug.GetParam(idx)->ToNormalized(plain)); };
+    if (setting == kFiveBandDyn) {
+        for (const auto& record : plug.mPresetLibrary.factoryPresets) {
+            if (record->name != "5 Band Dyn") continue;
+            plug.CopyPresetToSlot(*record, 0);
+            plug.RestorePreset(0);
+        }
+    } else if (setting == kEightDynamic) {
+        const double freqs[kNumBands] = {60, 150, 400, 900, 2000, 4000, 8000, 14000};
+        for (int b = 0; b < kNumBands; ++b) {
+            set(BandParam(b, kFilter_Type), 1);
+            set(BandParam(b, kFilter_Freq), freqs[b]);
+            set(BandParam(b, kFilter_Threshold), -40.0);
+            set(BandParam(b, kFilter_Ratio), 4.0);
+            set(BandParam(b, kFilter_Active), 2);
+        }
+    }
+}
+
+void BM_AudioBlock(benchmark::State& state) {
+    velqar_test::TempDataHome home;
+    velqar_test::TestHost host;
+    if (!host.Create()) {
+        state.SkipWithError("no instance");
+        return;
+    }
+    host.Setup(kRate, kBlock, 2, 2);
+    Configure(host, static_cast<int>(state.range(0)));
+    host.Automate(kos_mode, static_cast<double>(state.range(1)) / 2.0);
+
+    // Programme at about -12 dBFS: a few partials and some noise.
+    std::mt19937 rng(1);
+    std::normal_distribution<double> noise(0.0, 0.05);
+    const int length = 64 * kBlock;
+    std::vector<std::vector<double>> in(2, std::vector<double>(length));
+    for (int i = 0; i < length; ++i)
+        for (int c = 0; c < 2; ++c)
+            in[c][i] = 0.1 * std::sin(0.013 * i * (c + 1)) + 0.08 * std::sin(0.21 * i) + noise(rng);
+    std::vector<std::vector<double>> out(2, std::vector<double>(kBlock));
+    std::vector<double> silence(kBlock, 0.0);
+
+    int pos = 0;
+    for (auto _ : state) {
+        double* ins[4] = {in[0].data() + pos, in[1].data() + pos, silence.data(), silence.data()};
+        double* outs[2] = {out[0].data(), out[1].data()};
+        host.Plug().ProcessBuffers(ins, outs, kBlock);
+        benchmark::DoNotOptimize(out[0][kBlock - 1]);
+        pos = (pos + kBlock) % length;
+    }
+    state.counters["rt_factor"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / kRate, benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+BENCHMARK(BM_AudioBlock)
+    ->ArgNames({"setting", "os_mode"})
+    ->ArgsProduct({{kAllOff, kFiveBandDyn, kEightDynamic}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
