@@ -6,9 +6,20 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace iplug {
+
+/// A key the host passes to the editor: the character (UTF-8, empty when there is none), the host
+/// interface's virtual key code (0 for none) and the modifier keys.
+struct IKeyPress {
+    std::string utf8;
+    int vk = 0;
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+};
 
 /// The editor as the plug-in sees it: the graphics layer's context implements this. Every call
 /// arrives on the user-interface thread.
@@ -25,6 +36,9 @@ public:
     /// Attach to the host's parent window; returns the editor's own window, or null.
     virtual void* OpenWindow(void* parent) { return nullptr; }
     virtual void CloseWindow() {}
+    /// A key the host passes on while the editor has the focus; true when the editor used it.
+    virtual bool OnKeyDownFromHost(const IKeyPress& key) { return false; }
+    virtual bool OnKeyUpFromHost(const IKeyPress& key) { return false; }
 };
 
 /// The plug-in side of the editor: the parameter list, the calls the editor makes into the plug-in,

@@ -1,0 +1,140 @@
+#include "formats/vst2/VelqarVst2.h"
+
+#include "core/Velqar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace velqar::vst2 {
+
+using namespace iplug::vst2;
+
+std::string PinName(iplug::ERoute direction, int index, int nConnectedOutputs, std::string_view ownLabel) {
+    char text[kVstMaxLabelLen];
+    if (!ownLabel.empty()) {
+        std::snprintf(text, sizeof text, "%.*s %d", static_cast<int>(ownLabel.size()), ownLabel.data(), index + 1);
+    } else if (direction == iplug::kOutput) {
+        std::snprintf(text, sizeof text, "Output %d", index + 1);
+    } else if (nConnectedOutputs == 1) {
+        if (index == 1) std::snprintf(text, sizeof text, "Side-Chain %d", 2);
+        else std::snprintf(text, sizeof text, "Input %d", index + 1);
+    } else if (index == 2 || index == 3) {
+        std::snprintf(text, sizeof text, "Side-Chain %d", index + 1);
+    } else {
+        std::snprintf(text, sizeof text, "Input %d", index + 1);
+    }
+    return text;
+}
+
+double DeepestBandGain(const Velqar& plug) {
+    const VelqarSettings& s = plug.Settings();
+    // With the filters bypassed no band acts on the signal.
+    if (s.filterBypass.Get() > 0) return 1.0;
+    double deepest = 1.0;
+    for (std::size_t b = 0; b < static_cast<std::size_t>(kNumBands); ++b) {
+        if (s.bandActive[b].Get() != 2) continue; // dynamic bands only
+        deepest = std::min(deepest, std::fabs(plug.mAudioBands[b].CurrentGain()));
+    }
+    return deepest;
+}
+
+double GainReductionAnswerDb(bool bypassed, double linearGain) {
+    constexpr double kFloorDb = -144.0;
+    if (bypassed || std::isnan(linearGain)) return 0.0;
+    const double magnitude = std::fabs(linearGain);
+    if (magnitude >= 1.0) return 0.0;
+    if (magnitude <= 0.0) return kFloorDb;
+    return std::max(kFloorDb, std::log(magnitude) * 8.685889638065037);
+}
+
+VelqarVST2::VelqarVST2(std::unique_ptr<Velqar> plug, HostCallback hostCallback)
+    : IPlugVST2(std::move(plug), hostCallback), mVelqar(static_cast<Velqar&>(Plug())) {}
+
+std::intptr_t VelqarVST2::GetPinProperties(iplug::ERoute direction, int index, VstPinProperties& props) {
+    props = VstPinProperties{};
+    props.flags = kVstPinIsActive;
+    if (index % 2 == 0 && index < NChannels(direction) - 1) props.flags |= kVstPinIsStereo;
+    const std::string name =
+        PinName(direction, index, NChannelsConnected(iplug::kOutput), ChannelLabel(direction, index));
+    CopyToHost(props.label, name, kVstMaxLabelLen);
+    return 1;
+}
+
+std::intptr_t VelqarVST2::VendorSpecific(std::int32_t index, std::intptr_t value, void* ptr, float opt) {
+    // The parameter a Cockos query is about, or null.
+    auto paramOf = [this](std::intptr_t v) -> iplug::IParam* {
+        if (v < 0 || v > std::numeric_limits<int>::max()) return nullptr;
+        return mVelqar.GetParam(static_cast<int>(v));
+    };
+    if (index == kPreSonusVendor) {
+        if (value != kGainReductionQuery || ptr == nullptr) return 0;
+        const float db = static_cast<float>(GainReductionAnswerDb(mVelqar.GetBypassed(), DeepestBandGain(mVelqar)));
+        std::memcpy(ptr, &db, sizeof db);
+        return 1;
+    }
+    if (index == effGetParamDisplay && ptr != nullptr) {
+        const iplug::IParam* param = paramOf(value);
+        if (param != nullptr) {
+            const double normalized = std::isfinite(opt) ? std::clamp(static_cast<double>(opt), 0.0, 1.0) : 0.0;
+            CopyToHost(static_cast<char*>(ptr), param->GetDisplay(param->FromNormalized(normalized)),
+                       kVstMaxParamStrLen);
+        }
+        return kCockosAnswer;
+    }
+    if (index == effGetParamName) {
+        const iplug::IParam* param = paramOf(value);
+        if (param == nullptr) return 0;
+        const auto type = param->Type();
+        if (type == iplug::IParam::kTypeBool) return kCockosAnswer;
+        if ((type == iplug::IParam::kTypeInt || type == iplug::IParam::kTypeEnum) && param->GetRange() < 1.5)
+            return kCockosAnswer;
+        return 0;
+    }
+    if (index == effString2Parameter && ptr != nullptr) {
+        const iplug::IParam* param = paramOf(value);
+        if (param == nullptr) return 0;
+        auto* text = static_cast<char*>(ptr);
+        const std::string_view given(text, strnlen(text, 256));
+        if (given.empty()) return kCockosAnswer;
+        const double normalized = param->ToNormalized(param->StringToValue(given));
+        std::snprintf(text, 20, "%.17f", normalized);
+        return kCockosAnswer;
+    }
+    return 0;
+}
+
+std::intptr_t VelqarVST2::CanDo(std::string_view text) {
+    if (text == "wantsChannelCountNotifications" || text == "supportsGainReductionInfo") return 1;
+    return IPlugVST2::CanDo(text);
+}
+
+std::intptr_t VelqarVST2::GetPlugCategory() {
+    return mVelqar.GetPluginType() == 0 ? kPlugCategMastering : kPlugCategSynth;
+}
+
+std::intptr_t VelqarVST2::EditorKey(bool down, std::int32_t character, std::intptr_t virtualKey, float modifiers) {
+    // This host keeps its own shortcuts: only the space bar goes to the editor.
+    if (mVelqar.GetHostCode() == kHostReaper && virtualKey != VKEY_SPACE) return 0;
+    return IPlugVST2::EditorKey(down, character, virtualKey, modifiers);
+}
+
+VST2EffectRecord* CreateVst2Effect(HostCallback hostCallback) {
+    try {
+        iplug::InstanceInfo info;
+        info.format = iplug::PluginFormat::VST2;
+        info.hostCallback = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(hostCallback));
+        std::unique_ptr<Velqar> plug = CreateVelqarInstance(info);
+        if (!plug) return nullptr;
+        auto wrapper = std::make_unique<VelqarVST2>(std::move(plug), hostCallback);
+        wrapper->PrepareProgramSlots();
+        // The host owns the instance from here on and ends it with effClose.
+        return &wrapper.release()->Effect();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+} // namespace velqar::vst2

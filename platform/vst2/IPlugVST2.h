@@ -1,0 +1,148 @@
+#pragma once
+// The VST2 wrapper: the effect record a host talks to, its dispatcher and
+// process functions, and the host side of the plug-in (automation, latency,
+// I/O changes) through the host callback.
+
+#include "platform/plug/IByteChunk.h"
+#include "platform/plug/IPlugAPIBase.h"
+#include "platform/plug/IPlugHost.h"
+#include "platform/vst2/Vst2Interface.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace iplug {
+
+class IPlugVST2 : private IPlugHost {
+public:
+    /// The framework's chunk header in front of program and bank chunks.
+    static constexpr std::int32_t kChunkHeaderCode = 0x70666674; // 'pfft'
+    static constexpr std::int32_t kChunkHeaderVersion = 0x00010000;
+    /// Bits of CockosExtensions().
+    static constexpr int kCockosExtensions = 1 << 0;
+    static constexpr int kCockosViewAsConfig = 1 << 1;
+    /// Frames the process buffers hold before the host sets a block size.
+    static constexpr int kDefaultScratchFrames = 1024;
+
+    IPlugVST2(std::unique_ptr<IPlugAPIBase> plug, vst2::HostCallback hostCallback);
+    ~IPlugVST2() override;
+    IPlugVST2(const IPlugVST2&) = delete;
+    IPlugVST2& operator=(const IPlugVST2&) = delete;
+
+    vst2::VST2EffectRecord& Effect() { return mEffect; }
+    IPlugAPIBase& Plug() { return *mPlug; }
+    const IPlugAPIBase& Plug() const { return *mPlug; }
+
+    /// Fills every preset slot not in use with the current state under the name "Empty" and sets the
+    /// record's number of programs (at least 1). The entry point runs it once after construction.
+    void PrepareProgramSlots();
+
+    /// The record's dispatcher, process and parameter functions.
+    static std::intptr_t VSTDispatcher(vst2::VST2EffectRecord* effect, std::int32_t opcode, std::int32_t index,
+                                       std::intptr_t value, void* ptr, float opt);
+    static void VSTProcess(vst2::VST2EffectRecord* effect, float** inputs, float** outputs, std::int32_t frames);
+    static void VSTProcessReplacing(vst2::VST2EffectRecord* effect, float** inputs, float** outputs,
+                                    std::int32_t frames);
+    static void VSTProcessDoubleReplacing(vst2::VST2EffectRecord* effect, double** inputs, double** outputs,
+                                          std::int32_t frames);
+    static void VSTSetParameter(vst2::VST2EffectRecord* effect, std::int32_t index, float value);
+    static float VSTGetParameter(vst2::VST2EffectRecord* effect, std::int32_t index);
+
+    /// Calls the host; 0 when there is no host callback.
+    std::intptr_t CallHost(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0,
+                           void* ptr = nullptr, float opt = 0.0f);
+
+    int CockosExtensions() const { return mCockosExtensions.load(std::memory_order_relaxed); }
+    /// Channels of a direction (the record's inputs or outputs) and whether each is connected.
+    int NChannels(ERoute direction) const { return static_cast<int>(mChannelLabels[direction].size()); }
+    int NChannelsConnected(ERoute direction) const { return mPlug->NChannelsConnected(direction); }
+    bool IsChannelConnected(ERoute direction, int index) const {
+        return index >= 0 && index < NChannelsConnected(direction);
+    }
+    /// A channel's own label (empty when it has none).
+    const std::string& ChannelLabel(ERoute direction, int index) const;
+    void SetChannelLabel(ERoute direction, int index, std::string_view label);
+
+    /// Whether the editor can be opened inside a host window. Until it can, the editor opcodes answer
+    /// as for a plug-in without an editor.
+    void SetEditorInHostWindow(bool enabled) { mEditorInHostWindow = enabled; }
+
+    /// Copies text into a host buffer of the given size: cut to size - 1 bytes and terminated.
+    static void CopyToHost(char* dst, std::string_view text, std::size_t size);
+
+protected:
+    // --- answers a product may give in place of the framework's ------------------------------------
+    /// effGetInputProperties / effGetOutputProperties; props is not null.
+    virtual std::intptr_t GetPinProperties(ERoute direction, int index, vst2::VstPinProperties& props);
+    /// effVendorSpecific. The framework answers 0.
+    virtual std::intptr_t VendorSpecific(std::int32_t index, std::intptr_t value, void* ptr, float opt) {
+        return 0;
+    }
+    /// effCanDo with the host's text (never null here).
+    virtual std::intptr_t CanDo(std::string_view text);
+    /// effGetPlugCategory.
+    virtual std::intptr_t GetPlugCategory();
+    /// effEditKeyDown / effEditKeyUp: the key to the editor; 1 when the editor used it.
+    virtual std::intptr_t EditorKey(bool down, std::int32_t character, std::intptr_t virtualKey, float modifiers);
+    /// The preset slots' names or contents changed (after effSetProgramName).
+    virtual void OnPresetsModified() {}
+
+    void SetCockosExtension(int bit) { mCockosExtensions.fetch_or(bit, std::memory_order_relaxed); }
+
+private:
+    std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt);
+    std::intptr_t OpenInstance();
+    std::intptr_t GetChunk(bool program, void* ptr);
+    std::intptr_t SetChunk(bool program, std::intptr_t size, const void* ptr);
+    std::intptr_t SetSpeakerArrangement(const vst2::VstSpeakerArrangement* inputs,
+                                        const vst2::VstSpeakerArrangement* outputs);
+    std::intptr_t GetParameterProperties(int index, vst2::VstParameterProperties* props);
+    std::intptr_t StringToParameter(int index, const char* text);
+    void SetProgram(int index);
+    /// Grows the process buffers to hold at least frames (never on the audio thread).
+    void SizeScratch(int frames);
+    template <typename T> void ProcessHostBuffers(T** inputs, T** outputs, int frames, bool accumulate);
+    void SyncEditorFlag();
+
+    // IPlugHost: notifications from the plug-in.
+    void LatencyChanged(int samples) override;
+    void BeginParamEdit(int paramIdx) override;
+    void PerformParamEdit(int paramIdx, double normalizedValue) override;
+    void EndParamEdit(int paramIdx) override;
+    void IOChanged() override;
+    void ParametersChanged() override;
+    bool EditorResizeRequested(int width, int height) override;
+
+    vst2::VST2EffectRecord mEffect{};
+    std::unique_ptr<IPlugAPIBase> mPlug;
+    vst2::HostCallback mHostCallback;
+    std::atomic<int> mCockosExtensions{0};
+    bool mEditorInHostWindow = false;
+    vst2::ERect mEditorRect{};
+    std::array<vst2::VstSpeakerArrangement, 2> mArrangements{};
+    std::array<std::vector<std::string>, 2> mChannelLabels;
+    IByteChunk mProgramChunk;
+    IByteChunk mBankChunk;
+    std::vector<std::vector<double>> mInScratch;
+    std::vector<std::vector<double>> mOutScratch;
+    std::vector<double*> mInPtrs;
+    std::vector<double*> mOutPtrs;
+    int mScratchFrames = 0;
+};
+
+/// Appends the framework's preset bank: for every slot its name (32-bit length and bytes), a used
+/// byte and, for a used slot, its state chunk.
+void SerializePresetBank(const IPluginBase& plug, IByteChunk& chunk);
+
+/// Restores a bank written by SerializePresetBank at startPos: every used slot's state is restored
+/// through the state hook and saved afresh into the slot. Returns the position after the bank, or -1
+/// (a name or flag cut short, a state that is not taken in or runs past the data); on failure the
+/// slots and the current state are as they were before.
+int UnserializePresetBank(IPluginBase& plug, const IByteChunk& chunk, int startPos);
+
+} // namespace iplug

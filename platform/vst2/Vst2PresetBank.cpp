@@ -1,0 +1,72 @@
+// The framework's preset bank inside a VST2 bank chunk.
+
+#include "platform/vst2/IPlugVST2.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace iplug {
+
+void SerializePresetBank(const IPluginBase& plug, IByteChunk& chunk) {
+    for (int i = 0; i < plug.NPresets(); ++i) {
+        const IPreset* preset = plug.GetPreset(i);
+        chunk.PutStr(plug.GetPresetName(i));
+        chunk.Put(static_cast<std::uint8_t>(preset->mInitialized ? 1 : 0));
+        if (preset->mInitialized) chunk.PutChunk(preset->mChunk);
+    }
+}
+
+int UnserializePresetBank(IPluginBase& plug, const IByteChunk& chunk, int startPos) {
+    struct Saved {
+        std::string name;
+        bool used;
+        IByteChunk state;
+    };
+    std::vector<Saved> before;
+    before.reserve(static_cast<std::size_t>(plug.NPresets()));
+    for (int i = 0; i < plug.NPresets(); ++i) {
+        const IPreset* preset = plug.GetPreset(i);
+        before.push_back({plug.GetPresetName(i), preset->mInitialized, preset->mChunk});
+    }
+    IByteChunk current;
+    bool stateTouched = false;
+    auto fail = [&] {
+        for (int i = 0; i < plug.NPresets(); ++i) {
+            IPreset* preset = plug.GetPreset(i);
+            Saved& saved = before[static_cast<std::size_t>(i)];
+            preset->mInitialized = saved.used;
+            preset->mChunk = std::move(saved.state);
+            plug.SetPresetName(i, saved.name);
+        }
+        if (stateTouched) plug.UnserializeState(current, 0);
+        return -1;
+    };
+
+    int pos = startPos;
+    for (int i = 0; i < plug.NPresets(); ++i) {
+        std::string name;
+        pos = chunk.GetStr(name, pos);
+        if (pos < 0) return fail();
+        std::uint8_t used = 0;
+        pos = chunk.Get(used, pos);
+        if (pos < 0) return fail();
+        IPreset* preset = plug.GetPreset(i);
+        if (used != 0) {
+            if (!stateTouched) {
+                if (!plug.SerializeState(current)) return fail();
+                stateTouched = true;
+            }
+            const int end = plug.UnserializeState(chunk, pos);
+            if (end <= pos || end > chunk.Size()) return fail();
+            pos = end;
+            preset->mChunk.Clear();
+            plug.SerializeState(preset->mChunk);
+        }
+        preset->mInitialized = used != 0;
+        plug.SetPresetName(i, name);
+    }
+    return pos;
+}
+
+} // namespace iplug
