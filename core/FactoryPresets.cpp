@@ -65,7 +65,8 @@ const std::vector<FactoryPreset>& NamedFactoryPresets() {
           {7, {2, 2, 12048.502, 0.7, 0, 0, 2, 2.4, 5, -9}}}},
         {"De-ess", {{6, {2, 1, 3800, 0.7, 0, -21, 2.5, 5, 7.5, -6}}}},
         {"HF Control",
-         {{2, {0, 0, 125.612, 0.7, 0, -21, 2, 19, 40, -8}}, {7, {2, 2, 4500, 0.599, 1.15, 0, 2, 2.4, 5, -6}}}},
+         {{2, {0, 0, 125.612, 0.7, 0, -21, 2, 19, 40, -8}},
+          {7, {2, 2, 4500, 0.599, 1.15, 0, 2, 2.4, 5, -6}}}},
         {"LF Control", {{2, {2, 0, 110, 0.403, 5, -21, 2, 19, 40, -8}}}},
         {"Mid Control",
          {{2, {0, 0, 125.612, 0.7, 0, -21, 2, 19, 40, -8}},
@@ -80,7 +81,8 @@ const std::vector<FactoryPreset>& NamedFactoryPresets() {
 /// The 89 values of a factory preset: "OS Mode" Off, then offsets 0..10 of every band.
 std::vector<NamedParamValue> PresetValues(const FactoryPreset& preset) {
     std::array<BandSetting, kNumBands> bands = kBaseBands;
-    for (const BandChange& change : preset.changes) bands[static_cast<size_t>(change.band - 1)] = change.setting;
+    for (const BandChange& change : preset.changes)
+        bands[static_cast<size_t>(change.band - 1)] = change.setting;
     std::vector<NamedParamValue> values;
     values.push_back({kos_mode, 0});
     for (int b = 0; b < kNumBands; ++b) {
@@ -144,7 +146,8 @@ int Velqar::MakeFactoryPresets() {
     FillPresetFromNamedParams(mPresetLibrary.initRecord, "Init", {});
     MakePresetFromNamedParams("Init", {});
     if (mPresetLibrary.ownList) CopyPresetToSlot(mPresetLibrary.initRecord, 0);
-    for (const FactoryPreset& preset : NamedFactoryPresets()) MakePresetFromNamedParams(preset.name, PresetValues(preset));
+    for (const FactoryPreset& preset : NamedFactoryPresets())
+        MakePresetFromNamedParams(preset.name, PresetValues(preset));
     return 1 + static_cast<int>(NamedFactoryPresets().size());
 }
 

@@ -73,8 +73,8 @@ void IXMLParameters::BuildParamDocument(TiXmlDocument& doc, const iplug::IPlugin
     for (int i = 0; i < plugin.NParams(); ++i) {
         if (onlyTable && !PresetTableHasIndex(onlyTable, i)) continue;
         const iplug::IParam* param = plugin.GetParam(i);
-        const double value = static_cast<size_t>(i) < values.size() ? values[static_cast<size_t>(i)]
-                                                                    : param->GetDefault();
+        const double value =
+            static_cast<size_t>(i) < values.size() ? values[static_cast<size_t>(i)] : param->GetDefault();
         TiXmlElement element("Param");
         element.SetAttribute("name", param->GetName());
         element.SetAttribute("val", FormatFixed(value, 6));
@@ -152,8 +152,9 @@ int IXMLParameters::FindParamIndexByName(const iplug::IPluginBase& plugin, std::
     return -1;
 }
 
-void IXMLParameters::ApplyValues(iplug::IPluginBase& plugin, const std::vector<std::pair<int, double>>& values,
-                                 bool restrictToTable, const PresetParamRow* table) {
+void IXMLParameters::ApplyValues(iplug::IPluginBase& plugin,
+                                 const std::vector<std::pair<int, double>>& values, bool restrictToTable,
+                                 const PresetParamRow* table) {
     // One set per parameter, with its last value, so that its previous value is the one it held.
     std::vector<std::optional<double>> last(static_cast<size_t>(plugin.NParams()));
     for (const auto& [index, value] : values) {
@@ -180,8 +181,8 @@ bool IXMLParameters::SerializePresetParams2XMLString(const iplug::IPluginBase& p
     return AppendDocument(doc, chunk);
 }
 
-int IXMLParameters::ReadXMLString(const iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk, int startPos,
-                                  ParamDocumentContent& content) {
+int IXMLParameters::ReadXMLString(const iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk,
+                                  int startPos, ParamDocumentContent& content) {
     uint32_t length = 0;
     if (!ReadU32(chunk, startPos, length)) return 0;
     const auto available = static_cast<uint64_t>(chunk.Size() - (startPos + 4));

@@ -56,8 +56,9 @@ public:
     /// preset slot 0. False, with nothing appended, when the printed text is empty.
     static bool SerializeParams2XMLString(const iplug::IPluginBase& plugin, iplug::IByteChunk& chunk);
     /// The same with the values taken from the array (one per host parameter) and the given preset name.
-    static bool SerializePresetParams2XMLString(const iplug::IPluginBase& plugin, std::span<const double> values,
-                                                iplug::IByteChunk& chunk, std::string_view presetName);
+    static bool SerializePresetParams2XMLString(const iplug::IPluginBase& plugin,
+                                                std::span<const double> values, iplug::IByteChunk& chunk,
+                                                std::string_view presetName);
     /// Reads the 32-bit length at startPos and the document behind it, applies it (slot 0 takes the
     /// preset name; with restrictToTable only the table's parameters are set) and runs every
     /// parameter's change handler with the source "Preset". Returns the position after the text, or 0

@@ -43,7 +43,8 @@ bool SaveDocumentFile(const TiXmlDocument& doc, const std::string& path) {
     int fd = -1;
     // The temporary name holds no ".zrs", so a scan of the folder never lists it.
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + "/.velqar-save-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        temp =
+            folder + "/.velqar-save-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return false;
     }

@@ -30,11 +30,12 @@ public:
     /// Writes a preset file of the current values under the preset name (with restrictToTable only the
     /// table's parameters; with withData a Data element holding data). False when it could not be
     /// written; an existing file is then left as it was.
-    bool SavePresetXML(const iplug::IPlugAPIBase& plugin, const std::string& path, std::string_view presetName,
-                       bool restrictToTable, bool withData, const std::string* data) const;
+    bool SavePresetXML(const iplug::IPlugAPIBase& plugin, const std::string& path,
+                       std::string_view presetName, bool restrictToTable, bool withData,
+                       const std::string* data) const;
     /// SavePresetXML to the folder's "default.zrs" under the name "Init".
-    bool SaveDefaultPresetXML(const iplug::IPlugAPIBase& plugin, const std::string& folder, bool restrictToTable,
-                              bool withData, const std::string* data) const;
+    bool SaveDefaultPresetXML(const iplug::IPlugAPIBase& plugin, const std::string& folder,
+                              bool restrictToTable, bool withData, const std::string* data) const;
     /// Reads a preset file. checkOnly: only checks it. storeAsCurrent: sets the values and stores the
     /// state into the current preset slot, without running change handlers. Otherwise applies it: the
     /// values are set, stored into the current slot, the slot is restored (every parameter's change
@@ -52,7 +53,8 @@ public:
     /// as read (no rounding or clamping). The Preset name goes to presetName as stored in the file.
     /// False, with values untouched, when the file cannot be read or fails a check.
     bool LoadPresetXML2ParamArray(const iplug::IPlugAPIBase& plugin, const std::string& path,
-                                  std::span<double> values, std::string* presetName, bool restrictToTable) const;
+                                  std::span<double> values, std::string* presetName,
+                                  bool restrictToTable) const;
 
     /// The plug-in's own name, or with the accepted-names list in use one of its names (exact match).
     bool IsAcceptedPluginName(const iplug::IPlugAPIBase& plugin, std::string_view name) const;

@@ -36,8 +36,8 @@ private:
 std::string FormatFixed(double value, int decimals) {
     // Large enough for the widest double in fixed notation (309 digits) and the decimals.
     std::array<char, 400> buffer{};
-    const auto result =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::fixed, decimals);
     if (result.ec != std::errc()) return FormatCLocale("%.*f", decimals, value);
     return std::string(buffer.data(), result.ptr);
 }

@@ -15,7 +15,8 @@ constexpr int kKindDouble = 4;
 
 } // namespace
 
-bool WritePresetSource(const iplug::IPluginBase& plugin, const PresetParamRow* table, const std::string& path) {
+bool WritePresetSource(const iplug::IPluginBase& plugin, const PresetParamRow* table,
+                       const std::string& path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
     if (!file) return false;
 

@@ -108,9 +108,11 @@ bool CheckHeader(const iplug::IByteChunk& chunk, int start, int& documentPos, in
     // inner part inside the outer one, the text inside the inner part.
     result = -1;
     const uint64_t outerEnd = 8 + static_cast<uint64_t>(outerSize) + (outerSize & 1u);
-    if (outerEnd > available || 16 + static_cast<uint64_t>(innerSize) > outerSize || innerSize < 8) return false;
+    if (outerEnd > available || 16 + static_cast<uint64_t>(innerSize) > outerSize || innerSize < 8)
+        return false;
     uint32_t xmlLength = 0;
-    if (!ReadU32(chunk, start + 28, xmlLength) || 8 + static_cast<uint64_t>(xmlLength) > innerSize) return false;
+    if (!ReadU32(chunk, start + 28, xmlLength) || 8 + static_cast<uint64_t>(xmlLength) > innerSize)
+        return false;
 
     documentPos = start + 28;
     result = start + static_cast<int>(outerEnd);
@@ -137,7 +139,8 @@ bool StateChunkMatchesCurrent(const iplug::IPluginBase& plugin, const iplug::IBy
     for (int i = 0; i < plugin.NParams(); ++i) {
         const auto& value = stored[static_cast<size_t>(i)];
         const iplug::IParam* param = plugin.GetParam(i);
-        if (!value || FormatFixed(param->Constrain(*value), 6) != FormatFixed(param->Value(), 6)) return false;
+        if (!value || FormatFixed(param->Constrain(*value), 6) != FormatFixed(param->Value(), 6))
+            return false;
     }
     return true;
 }

@@ -25,7 +25,7 @@ protected:
 using Row = std::array<double, 10>;
 
 void ExpectBand(const std::string& doc, int band, const Row& row) {
-    static const char* const names[] = {"Active", "Type",  "Freq",   "Q",       "Gain",
+    static const char* const names[] = {"Active",    "Type",  "Freq",   "Q",       "Gain",
                                         "Threshold", "Ratio", "Attack", "Release", "Range"};
     for (size_t k = 0; k < row.size(); ++k) {
         const std::string name = std::string(names[k]) + " " + std::to_string(band);
@@ -44,8 +44,8 @@ const Row kBase[8] = {
 } // namespace
 
 TEST_F(FactoryPresetTest, ElevenPresetsInOrderAndInitInSlotZero) {
-    const std::vector<std::string> expected = {"Init",       "Presence",   "1 Band Dyn", "3 Band Dyn",
-                                               "4 Band Dyn", "5 Band Dyn", "De-ess",     "HF Control",
+    const std::vector<std::string> expected = {"Init",       "Presence",    "1 Band Dyn", "3 Band Dyn",
+                                               "4 Band Dyn", "5 Band Dyn",  "De-ess",     "HF Control",
                                                "LF Control", "Mid Control", "xxx"};
     EXPECT_EQ(Plug().GetPresetName(0), "Init");
     EXPECT_TRUE(Plug().GetPreset(0)->mInitialized);
@@ -104,7 +104,7 @@ TEST_F(FactoryPresetTest, RecallChangesOnlyThePresetParameters) {
     Recall(Factory("De-ess"), true);
     EXPECT_EQ(Plug().GetPresetName(0), "De-ess");
     const Row deEss = {2, 1, 3800, 0.7, 0, -21, 2.5, 5, 7.5, -6};
-    const int offsets[] = {kFilter_Active, kFilter_Type,  kFilter_Freq,   kFilter_Q,       kFilter_Gain,
+    const int offsets[] = {kFilter_Active,    kFilter_Type,  kFilter_Freq,   kFilter_Q,       kFilter_Gain,
                            kFilter_Threshold, kFilter_Ratio, kFilter_Attack, kFilter_Release, kFilter_MaxGR};
     for (size_t k = 0; k < 10; ++k) EXPECT_EQ(Param(BandParam(5, offsets[k])).Value(), deEss[k]) << k;
     EXPECT_EQ(Param(BandParam(5, kFilter_Source)).Value(), 0.0);

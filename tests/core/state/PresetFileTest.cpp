@@ -109,14 +109,17 @@ TEST_F(PresetFileTest, DamagedFilesChangeNothing) {
         {"not XML", "\x01\x02\x03 not xml at all", true},
         {"cut short", text.substr(0, text.size() / 2), true},
         {"cut at the end", text.substr(0, text.size() - 5), true},
-        {"wrong root", Replaced(Replaced(text, "<PresetXMLTree", "<Tree"), "</PresetXMLTree>", "</Tree>"), true},
+        {"wrong root", Replaced(Replaced(text, "<PresetXMLTree", "<Tree"), "</PresetXMLTree>", "</Tree>"),
+         true},
         {"Preset without name", Replaced(text, "<Preset name=\"Saved\">", "<Preset>"), true},
-        {"name not first", Replaced(text, "<Preset name=\"Saved\">", "<Preset x=\"1\" name=\"Saved\">"), true},
-        {"no Preset", Replaced(Replaced(text, "<Preset name=\"Saved\">", "<Other>"), "</Preset>", "</Other>"), true},
-        {"empty Parameter", text.substr(0, text.find("<Parameter>")) + "<Parameter /></Preset></PresetXMLTree>",
+        {"name not first", Replaced(text, "<Preset name=\"Saved\">", "<Preset x=\"1\" name=\"Saved\">"),
          true},
-        {"non-Param element among them", Replaced(text, "<Param name=\"Hold\"", "<Knob />\n<Param name=\"Hold\""),
+        {"no Preset", Replaced(Replaced(text, "<Preset name=\"Saved\">", "<Other>"), "</Preset>", "</Other>"),
          true},
+        {"empty Parameter",
+         text.substr(0, text.find("<Parameter>")) + "<Parameter /></Preset></PresetXMLTree>", true},
+        {"non-Param element among them",
+         Replaced(text, "<Param name=\"Hold\"", "<Knob />\n<Param name=\"Hold\""), true},
     };
     Param(kGuiScale).Set(2.0);
     Param(BandParam(3, kFilter_Gain)).Set(-7.0);
@@ -156,7 +159,7 @@ TEST_F(PresetFileTest, MissingParamsTakeDefaultsForPresetParameters) {
     Param(kMix).Set(70.0);
     ASSERT_TRUE(Load(path));
     EXPECT_EQ(Param(BandParam(0, kFilter_Freq)).Value(), 50.0); // the default
-    EXPECT_EQ(Param(kMix).Value(), 70.0);                      // unchanged
+    EXPECT_EQ(Param(kMix).Value(), 70.0);                       // unchanged
 
     // As a record both take their defaults.
     Param(kMix).Set(70.0);
@@ -172,7 +175,8 @@ TEST_F(PresetFileTest, MissingParamsTakeDefaultsForPresetParameters) {
 
 TEST_F(PresetFileTest, RecordKeepsValuesAsReadAndMarksMissingOnes) {
     std::string text = SavedPresetText();
-    text = Replaced(text, "<Param name=\"Gain 2\" val=\"0.000000\" />", "<Param name=\"Gain 2\" val=\"99\" />");
+    text =
+        Replaced(text, "<Param name=\"Gain 2\" val=\"0.000000\" />", "<Param name=\"Gain 2\" val=\"99\" />");
     text = Replaced(text, "<Param name=\"Output Gain\" val=\"0.000000\" />",
                     "<Param name=\"Output Gain\" val=\"9.999e-8\" />");
     const std::string path = PathOf("record.zrs");
@@ -244,8 +248,10 @@ TEST_F(PresetFileTest, DataElementOnlyWhenAskedFor) {
     const std::string data = "free text";
     ASSERT_TRUE(Plug().SavePresetXML(Plug(), path, "d", false, true, &data));
     const std::string text = ReadFile(path);
-    EXPECT_NE(text.find("    <PluginVersion>v4.4.0</PluginVersion>\n    <Data>free text</Data>\n    <Preset name=\"d\">"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find(
+            "    <PluginVersion>v4.4.0</PluginVersion>\n    <Data>free text</Data>\n    <Preset name=\"d\">"),
+        std::string::npos);
     std::string out;
     ASSERT_TRUE(Plug()._LoadPresetXML(Plug(), path, nullptr, false, true, false, true, &out));
     EXPECT_EQ(out, data);
@@ -264,7 +270,8 @@ TEST(DefaultPreset, IsLoadedAtConstructionIntoTheParametersAndSlot) {
         plug.GetParam(BandParam(2, kFilter_Freq))->Set(777.0);
         ASSERT_TRUE(plug.SaveDefaultPresetXML(plug, plug.FormatFolder(), false, false, nullptr));
         EXPECT_TRUE(std::filesystem::exists(plug.FormatFolder() + "/default.zrs"));
-        EXPECT_NE(ReadFile(plug.FormatFolder() + "/default.zrs").find("<Preset name=\"Init\">"), std::string::npos);
+        EXPECT_NE(ReadFile(plug.FormatFolder() + "/default.zrs").find("<Preset name=\"Init\">"),
+                  std::string::npos);
     }
     velqar_test::TestHost host;
     ASSERT_TRUE(host.Create());

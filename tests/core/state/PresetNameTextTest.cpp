@@ -1,5 +1,5 @@
-#include "core/NumberText.h"
 #include "core/PresetNameText.h"
+#include "core/NumberText.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +12,20 @@ TEST(PresetNameText, Utf8Validity) {
         {"B\xC3\xA4sse", true},
         {"\xE2\x82\xAC", true},
         {"\xF0\x9F\x8E\xB5", true},
-        {"B\xE4sse", false},          // Windows-1252
-        {"\xC3", false},              // cut short
-        {"\xC0\xAF", false},          // overlong
-        {"\xE0\x80\xAF", false},      // overlong
-        {"\xED\xA0\x80", false},      // surrogate
-        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
-        {"\x80", false},              // lone continuation
+        {"B\xE4sse", false},         // Windows-1252
+        {"\xC3", false},             // cut short
+        {"\xC0\xAF", false},         // overlong
+        {"\xE0\x80\xAF", false},     // overlong
+        {"\xED\xA0\x80", false},     // surrogate
+        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
+        {"\x80", false},             // lone continuation
     };
     for (const auto& [text, valid] : cases) EXPECT_EQ(IsValidUtf8(text), valid) << text;
 }
 
 TEST(PresetNameText, Windows1252Names) {
-    EXPECT_EQ(Windows1252ToUtf8("B\xE4sse \x96 \x80 \xFF"), "B\xC3\xA4sse \xE2\x80\x93 \xE2\x82\xAC \xC3\xBF");
+    EXPECT_EQ(Windows1252ToUtf8("B\xE4sse \x96 \x80 \xFF"),
+              "B\xC3\xA4sse \xE2\x80\x93 \xE2\x82\xAC \xC3\xBF");
     EXPECT_EQ(PresetNameFromFile("B\xE4sse"), "B\xC3\xA4sse");
     EXPECT_EQ(PresetNameFromFile("B\xC3\xA4sse"), "B\xC3\xA4sse");
     EXPECT_TRUE(IsValidUtf8(Windows1252ToUtf8(std::string("\x81\x8D\x8F\x90\x9D"))));

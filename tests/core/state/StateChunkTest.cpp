@@ -23,7 +23,8 @@ protected:
     /// The default document with a few values changed, so that applying it is visible.
     std::string ChangedDocument() {
         std::string doc = DefaultDocument();
-        doc = Replaced(doc, "<Param name=\"Mix\" val=\"100.000000\" />", "<Param name=\"Mix\" val=\"40.000000\" />");
+        doc = Replaced(doc, "<Param name=\"Mix\" val=\"100.000000\" />",
+                       "<Param name=\"Mix\" val=\"40.000000\" />");
         doc = Replaced(doc, "<Param name=\"Freq 1\" val=\"50.000000\" />",
                        "<Param name=\"Freq 1\" val=\"440.000000\" />");
         doc = Replaced(doc, "<Param name=\"GUI Scale\" val=\"1.000000\" />",
@@ -108,7 +109,8 @@ TEST_F(StateChunkTest, SaveThenLoadReturnsEveryValue) {
     EXPECT_EQ(Plug().LoadState(chunk, 0), chunk.Size());
     const auto loaded = Values();
     ASSERT_EQ(loaded.size(), 164u);
-    for (size_t i = 0; i < loaded.size(); ++i) EXPECT_EQ(loaded[i], saved[i]) << Param(static_cast<int>(i)).GetName();
+    for (size_t i = 0; i < loaded.size(); ++i)
+        EXPECT_EQ(loaded[i], saved[i]) << Param(static_cast<int>(i)).GetName();
     EXPECT_EQ(Plug().GetPresetName(0), "Saved");
     // The change handler ran with the restored values: the mirrors follow.
     EXPECT_EQ(Plug().Settings().mix.Get(), Param(kMix).Value());
@@ -140,7 +142,7 @@ TEST_F(StateChunkTest, ParamApplicationRules) {
                     "            <Param name=\"GUI Width\" val=\"1500.4\" />\n" // stepped: 1500
                     "            <Param name=\"No Such Param\" val=\"5\" />\n"  // ignored
                     "            <Param name=\"Mix\" val=\"10\" />\n"
-                    "            <Param name=\"Mix\" val=\"20\" />\n"            // the last one wins
+                    "            <Param name=\"Mix\" val=\"20\" />\n"           // the last one wins
                     "            <Param name=\"Gain 3\" />\n"                   // no val: 0
                     "            <Param name=\"Threshold 3\" val=\"abc\" />\n"  // not a number: 0
                     "            <Param name=\"Ratio 3\" />\n"                  // 0, clamped to 0.5
@@ -171,7 +173,8 @@ TEST_F(StateChunkTest, ParametersNotNamedKeepTheirValues) {
     const std::string doc = DefaultDocument();
     const size_t first = doc.find("            <Param ");
     const size_t end = doc.find("        </Parameter>");
-    std::string onlyMix = doc.substr(0, first) + "            <Param name=\"Mix\" val=\"55\" />\n" + doc.substr(end);
+    std::string onlyMix =
+        doc.substr(0, first) + "            <Param name=\"Mix\" val=\"55\" />\n" + doc.substr(end);
     Param(kOutputGain).Set(-6.0);
     const iplug::IByteChunk chunk = ChunkAround(onlyMix);
     EXPECT_EQ(Plug().LoadState(chunk, 0), chunk.Size());
@@ -207,7 +210,8 @@ TEST_F(StateChunkTest, LongPresetNameIsCutAtACharacterBoundary) {
         {"a" + umlauts, ("a" + umlauts).substr(0, 255)},
     };
     for (const Case& c : cases) {
-        const iplug::IByteChunk chunk = ChunkAround(Replaced(DefaultDocument(), "name=\"Init\"", "name=\"" + c.name + "\""));
+        const iplug::IByteChunk chunk =
+            ChunkAround(Replaced(DefaultDocument(), "name=\"Init\"", "name=\"" + c.name + "\""));
         EXPECT_EQ(Plug().LoadState(chunk, 0), chunk.Size());
         EXPECT_EQ(Plug().GetPresetName(0), c.expected);
     }
@@ -301,10 +305,14 @@ TEST_F(StateChunkTest, DamagedChunksChangeNothing) {
     cases.push_back({"XML length huge", patched(28, 0xFFFFFFFFu), -1});
     for (int length = 1; length < full; ++length) {
         int expected = -1;
-        if (length < 4) expected = 0;
-        else if (length < 12) expected = -1;
-        else if (length < 16) expected = 12;
-        else if (length < 20) expected = 16;
+        if (length < 4)
+            expected = 0;
+        else if (length < 12)
+            expected = -1;
+        else if (length < 16)
+            expected = 12;
+        else if (length < 20)
+            expected = 16;
         cases.push_back({"cut", Cut(good, length), expected});
     }
     // Damaged documents inside a sound header: the chunk is passed over, nothing is applied.
@@ -322,9 +330,10 @@ TEST_F(StateChunkTest, DamagedChunksChangeNothing) {
         {"no version", Replaced(changed, "<PluginVersion>v4.4.0</PluginVersion>", "")},
         {"Preset without name", Replaced(changed, "<Preset name=\"Init\">", "<Preset>")},
         {"name not first", Replaced(changed, "<Preset name=\"Init\">", "<Preset id=\"1\" name=\"Init\">")},
-        {"no Parameter", Replaced(Replaced(changed, "<Parameter>", "<Parameters>"), "</Parameter>", "</Parameters>")},
-        {"Parameter without elements", changed.substr(0, changed.find("<Parameter>")) +
-                                           "<Parameter></Parameter></Preset></PresetXMLTree>"},
+        {"no Parameter",
+         Replaced(Replaced(changed, "<Parameter>", "<Parameters>"), "</Parameter>", "</Parameters>")},
+        {"Parameter without elements",
+         changed.substr(0, changed.find("<Parameter>")) + "<Parameter></Parameter></Preset></PresetXMLTree>"},
         {"first child not an element", Replaced(changed, "<Parameter>", "<Parameter><!-- note -->")},
         {"non-Param element among them",
          Replaced(changed, "<Param name=\"Hold\"", "<Knob name=\"x\" val=\"1\" />\n<Param name=\"Hold\"")},
@@ -354,7 +363,8 @@ TEST_F(StateChunkTest, DamagedChunksChangeNothing) {
 }
 
 TEST_F(StateChunkTest, AnyPresetNameSurvivesSaveAndLoad) {
-    const std::string names[] = {"a&#xq", "&#x41;", "x & y < z > \"q\" 'r'", "tab\there", "&#", "&#x", "end&"};
+    const std::string names[] = {"a&#xq", "&#x41;", "x & y < z > \"q\" 'r'", "tab\there", "&#",
+                                 "&#x",   "end&"};
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         Plug().SetPresetName(0, name);
@@ -387,7 +397,8 @@ TEST_F(StateChunkTest, ChunkComparedWithTheCurrentState) {
     // Values that the parameter would constrain to its current value match; a missing one does not.
     const std::string doc = DocumentOf(chunk, 4);
     EXPECT_TRUE(StateChunkMatchesCurrent(
-        Plug(), ChunkAround(Replaced(doc, "name=\"Mix\" val=\"100.000000\"", "name=\"Mix\" val=\"150\"")), 0));
+        Plug(), ChunkAround(Replaced(doc, "name=\"Mix\" val=\"100.000000\"", "name=\"Mix\" val=\"150\"")),
+        0));
     EXPECT_FALSE(StateChunkMatchesCurrent(
         Plug(), ChunkAround(Replaced(doc, "<Param name=\"Mix\" val=\"100.000000\" />", "")), 0));
     EXPECT_FALSE(StateChunkMatchesCurrent(Plug(), ChunkAround(doc.substr(0, 100)), 0));

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "support/TempDataHome.h"
-#include "support/TestHost.h"
 #include "core/StateChunk.h"
 #include "core/Velqar.h"
+#include "support/TempDataHome.h"
+#include "support/TestHost.h"
 
 #include <gtest/gtest.h>
 

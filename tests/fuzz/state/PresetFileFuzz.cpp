@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (IXMLParameters::CurrentValues(plug) != before) __builtin_trap();
 
     const bool storeAsCurrent = (size % 2) == 1;
-    const bool loaded = plug._LoadPresetXML(plug, file.Path(), &name, storeAsCurrent, false, false, true, &name);
+    const bool loaded =
+        plug._LoadPresetXML(plug, file.Path(), &name, storeAsCurrent, false, false, true, &name);
     if (loaded != accepted) __builtin_trap();
     if (!loaded && IXMLParameters::CurrentValues(plug) != before) __builtin_trap();
 
