@@ -99,11 +99,21 @@ void Velqar::ProcessChunk(const double* const* in, double* const* out, int n, in
 
     // Loudness matching against the dry input.
     const bool mono = std::min(nIn, nOut) < 2;
-    for (int i = 0; i < n; ++i) {
-        const double g = mLoudnessMatcher.Process(dry[0][i], mono ? 0.0 : dry[1][i], out[0][i],
-                                                  mono ? 0.0 : out[1][i], true);
-        out[0][i] *= g;
-        if (!mono) out[1][i] *= g;
+    if (mLoudnessMatcher.CurrentMode() == LoudnessMatcher::kOff) {
+        // Off, the matcher gives its fixed gain whatever the signal: once per block does.
+        const double g = mLoudnessMatcher.Process(0.0, 0.0, 0.0, 0.0, true);
+        if (g != 1.0) {
+            for (int i = 0; i < n; ++i) out[0][i] *= g;
+            if (!mono)
+                for (int i = 0; i < n; ++i) out[1][i] *= g;
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const double g = mLoudnessMatcher.Process(dry[0][i], mono ? 0.0 : dry[1][i], out[0][i],
+                                                      mono ? 0.0 : out[1][i], true);
+            out[0][i] *= g;
+            if (!mono) out[1][i] *= g;
+        }
     }
 
     FeedAnalyser(out, n, nIn, nOut, AnyBandUsesSideChain());
@@ -112,9 +122,11 @@ void Velqar::ProcessChunk(const double* const* in, double* const* out, int n, in
     const double gainDb = mSettings.outputGain;
     double gain = gainDb > -144.0 ? std::exp(gainDb * kDbToGain) : 0.0;
     if (mListening.load(std::memory_order_relaxed)) gain = 1.0;
-    for (int i = 0; i < n; ++i) out[0][i] *= gain;
-    if (nOut >= 2)
-        for (int i = 0; i < n; ++i) out[1][i] *= gain;
+    if (gain != 1.0) {
+        for (int i = 0; i < n; ++i) out[0][i] *= gain;
+        if (nOut >= 2)
+            for (int i = 0; i < n; ++i) out[1][i] *= gain;
+    }
 
     for (int i = 0; i < n; ++i)
         MainMeters{mMeter1, mMeter2, mClipHold1, mClipHold2}.FeedOutput(meterMode, out[0][i],
