@@ -10,9 +10,11 @@
 //   data[0] = DC, data[1] = 0, (re, im) of bin k at data[2k], data[2k + 1], the Nyquist value at data[n]
 //   and 0 at data[n + 1]. Direction -1 takes that layout and returns the n samples.
 //
-// The work is done by an FftPlan: twiddle factors computed once in double precision, a bit-reversal
-// table, radix-4 passes on short vectors. Plans are immutable after construction and may be shared
-// between threads; FftPlan<T>::Shared keeps one plan per size for the free functions.
+// The work is done by an FftPlan: twiddle factors computed once in double precision, a bit reversal by
+// cache-sized tiles (16 KB of stack for a transform), radix-4 passes on short vectors and, for an odd
+// power of two, a last radix-2 pass. Plans are immutable after construction and may be shared between
+// threads; FftPlan<T>::Shared keeps one plan per size for the free functions. Nothing is allocated per
+// transform.
 
 #include "numeric/SimdVector.h"
 
@@ -51,8 +53,8 @@ template <typename T> class FftPlan {
 public:
     static constexpr int kMaxLog2 = 30;
 
-    // A plan for complex transforms of complexSize values (a power of two, 1 to 2^30) and for real
-    // transforms of 2 * complexSize samples.
+    // A plan for complex transforms of complexSize values (a power of two, 1 to 2^30; other sizes give a
+    // plan of size 1) and for real transforms of 2 * complexSize samples.
     explicit FftPlan(int complexSize);
 
     int ComplexSize() const { return n_; }
