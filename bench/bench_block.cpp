@@ -69,8 +69,8 @@ void BM_AudioBlock(benchmark::State& state) {
         benchmark::DoNotOptimize(out[0][kBlock - 1]);
         pos = (pos + kBlock) % length;
     }
-    state.counters["rt_factor"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / kRate, benchmark::Counter::kIsRate);
+    state.counters["rt_factor"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / kRate,
+                                                     benchmark::Counter::kIsRate);
 }
 
 } // namespace

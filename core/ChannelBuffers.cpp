@@ -33,5 +33,6 @@ void CopyChannelBuffer(const double* source, double* destination, int frames, in
     if (!source || !destination || frames <= 0) return;
     // The host may hand the same buffer in and out.
     if (source + offset != destination + offset)
-        std::memmove(destination + offset, source + offset, sizeof(double) * static_cast<std::size_t>(frames));
+        std::memmove(destination + offset, source + offset,
+                     sizeof(double) * static_cast<std::size_t>(frames));
 }

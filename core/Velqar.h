@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CMUndoRedo.h"
+#include "core/ChannelBuffers.h"
 #include "core/HostIdentification.h"
 #include "core/ICMessageBox.h"
 #include "core/IExtGuiRePosHelper.h"
@@ -8,11 +9,10 @@
 #include "core/IMPlugPaths.h"
 #include "core/IXMLPreset.h"
 #include "core/PresetRecord.h"
-#include "core/VelqarParams.h"
-#include "core/VelqarSettings.h"
-#include "core/ChannelBuffers.h"
 #include "core/SpectrumDataQueue.h"
 #include "core/VelqarEditorLink.h"
+#include "core/VelqarParams.h"
+#include "core/VelqarSettings.h"
 #include "core/dsp/BandProcessor.h"
 #include "core/dsp/DelayLine.h"
 #include "core/dsp/LevelMeter.h"

@@ -17,7 +17,8 @@ namespace {
 constexpr std::array<int, 9> kUndoExcludedParams = {24, 37, 50, 63, 76, 89, 102, 115, 134};
 
 bool IsUndoExcluded(int index) {
-    return std::find(kUndoExcludedParams.begin(), kUndoExcludedParams.end(), index) != kUndoExcludedParams.end();
+    return std::find(kUndoExcludedParams.begin(), kUndoExcludedParams.end(), index) !=
+           kUndoExcludedParams.end();
 }
 
 const ParamSpec& SpecOf(int index) {

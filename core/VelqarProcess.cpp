@@ -48,8 +48,7 @@ void Velqar::ProcessAudioBlock(double** inputs, double** outputs, int nFrames) {
         const int n = std::min(piece, total - done);
         const double* in[4];
         double* out[2];
-        for (int k = 0; k < 4; ++k)
-            in[k] = k < givenIn && inputs[k] ? inputs[k] + done : mSilence.data();
+        for (int k = 0; k < 4; ++k) in[k] = k < givenIn && inputs[k] ? inputs[k] + done : mSilence.data();
         for (int k = 0; k < 2; ++k)
             out[k] = k < givenOut && outputs[k] ? outputs[k] + done : mOutputScratch.Channel(k);
         ProcessChunk(in, out, n, nIn, nOut);
@@ -130,7 +129,7 @@ void Velqar::ProcessChunk(const double* const* in, double* const* out, int n, in
 
     for (int i = 0; i < n; ++i)
         MainMeters{mMeter1, mMeter2, mClipHold1, mClipHold2}.FeedOutput(meterMode, out[0][i],
-                                                                       nOut >= 2 ? out[1][i] : 0.0);
+                                                                        nOut >= 2 ? out[1][i] : 0.0);
 
     // Delta: what the processing removed or added, against the dry input delayed by the latency.
     // The dry copy keeps it right when the host processes in place.
@@ -201,16 +200,16 @@ void Velqar::ProcessBands(const double* const* in, double* const* out, int n, in
     };
     std::array<Run, kNumBands> runs{};
     int nRuns = 0;
-    const bool anySolo =
-        std::any_of(s.bandSolo.begin(), s.bandSolo.end(), [](const SharedValue<int>& v) { return v.Get() != 0; });
+    const bool anySolo = std::any_of(s.bandSolo.begin(), s.bandSolo.end(),
+                                     [](const SharedValue<int>& v) { return v.Get() != 0; });
     for (std::size_t b = 0; b < kNumBands; ++b) {
         const int active = s.bandActive[b];
         const int solo = s.bandSolo[b];
         if (active <= 0 || (anySolo && solo <= 0)) continue;
         const int extSC = s.bandExtSC[b];
-        runs[static_cast<std::size_t>(nRuns++)] = {&mAudioBands[b], s.bandChannelMode[b], active == 1,
-                                                   solo > 0 && !monitorDelta, extSC >= 2,
-                                                   extSC == 0 || extSC == 2};
+        runs[static_cast<std::size_t>(nRuns++)] = {&mAudioBands[b], s.bandChannelMode[b],
+                                                   active == 1,     solo > 0 && !monitorDelta,
+                                                   extSC >= 2,      extSC == 0 || extSC == 2};
     }
 
     double f = mBypassState;
@@ -290,9 +289,11 @@ void Velqar::FeedAnalyser(const double* const* out, int n, int nIn, int nOut, bo
 }
 
 void Velqar::FeedInputMeters(double left, double right) {
-    MainMeters{mMeter1, mMeter2, mClipHold1, mClipHold2}.FeedInput(mSettings.mainMeterChannelMode, left, right);
+    MainMeters{mMeter1, mMeter2, mClipHold1, mClipHold2}.FeedInput(mSettings.mainMeterChannelMode, left,
+                                                                   right);
 }
 
 void Velqar::FeedOutputMeters(double left, double right) {
-    MainMeters{mMeter1, mMeter2, mClipHold1, mClipHold2}.FeedOutput(mSettings.mainMeterChannelMode, left, right);
+    MainMeters{mMeter1, mMeter2, mClipHold1, mClipHold2}.FeedOutput(mSettings.mainMeterChannelMode, left,
+                                                                    right);
 }

@@ -65,8 +65,8 @@ void Velqar::InitProcessing() {
         const auto k = static_cast<std::size_t>(b);
         for (BandProcessor* band : {&mAudioBands[k], &mDisplayBands[k]}) {
             band->Prepare(processingRate);
-            band->Configure(s.bandThreshold[k], s.bandRatio[k], s.bandAttack[k], s.bandRelease[k], s.bandRange[k],
-                            s.bandType[k], s.bandFreq[k], s.bandQ[k], s.bandGain[k]);
+            band->Configure(s.bandThreshold[k], s.bandRatio[k], s.bandAttack[k], s.bandRelease[k],
+                            s.bandRange[k], s.bandType[k], s.bandFreq[k], s.bandQ[k], s.bandGain[k]);
         }
     }
     for (ListenFilter& filter : mListenFilters)

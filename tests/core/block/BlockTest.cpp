@@ -169,7 +169,7 @@ TEST_F(BlockTest, SideChainSignalReducesGainInSideChainMode) {
     };
     const double quiet = level(0.0);
     const double loud = level(0.9);
-    EXPECT_NEAR(quiet, 0.01, 0.0005);          // the quiet main input alone stays below the threshold
+    EXPECT_NEAR(quiet, 0.01, 0.0005);                 // the quiet main input alone stays below the threshold
     EXPECT_LT(20.0 * std::log10(loud / quiet), -6.0); // the side chain pulls the band down
 }
 
@@ -296,9 +296,10 @@ TEST_F(BlockTest, AnalyserSideChannelCarriesTheDrySideChain) {
 }
 
 TEST_F(BlockTest, InputMeterRightChannelIsNeverTheSideChain) {
-    host.SetChannels(2, 1); // mono main, mono side chain
+    host.SetChannels(2, 1);             // mono main, mono side chain
     Automate(kMainMeterChannelMode, 1); // "In L/R": meter 2 shows the right input
-    const Buffers in = Make(2, 4800, [](int c, int i) { return c == 0 ? Sine(1000.0, 48000.0, i, 0.5) : 0.9; });
+    const Buffers in =
+        Make(2, 4800, [](int c, int i) { return c == 0 ? Sine(1000.0, 48000.0, i, 0.5) : 0.9; });
     Run(in, 4800);
     EXPECT_GT(Plug().mMeter1.Reading(), 0.4);
     EXPECT_EQ(Plug().mMeter2.Reading(), 0.0);

@@ -91,7 +91,9 @@ protected:
     /// Host automation with a plain value.
     void Automate(int idx, double plain) { host.Automate(idx, P(idx).ToNormalized(plain)); }
     /// An editor control changing a parameter (plain value).
-    void FromEditor(int idx, double plain) { Plug().SendParameterValueFromUI(idx, P(idx).ToNormalized(plain)); }
+    void FromEditor(int idx, double plain) {
+        Plug().SendParameterValueFromUI(idx, P(idx).ToNormalized(plain));
+    }
     /// A preset or state restore of one parameter.
     void FromPreset(int idx, double plain) {
         P(idx).Set(plain);
@@ -119,7 +121,8 @@ protected:
                 chunkIn[c].assign(in[c].begin() + done, in[c].begin() + done + len);
             host.Process(chunkIn, chunkOut, len);
             for (int c = 0; c < nOut; ++c)
-                std::copy(chunkOut[static_cast<std::size_t>(c)].begin(), chunkOut[static_cast<std::size_t>(c)].end(),
+                std::copy(chunkOut[static_cast<std::size_t>(c)].begin(),
+                          chunkOut[static_cast<std::size_t>(c)].end(),
                           result[static_cast<std::size_t>(c)].begin() + done);
         }
         return result;

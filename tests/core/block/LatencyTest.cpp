@@ -41,8 +41,8 @@ TEST_F(LatencyTest, AnImpulseComesOutDelayedByExactlyTheLatency) {
         const Buffers in = Make(2, n, [&](int, int i) { return i == at ? 1.0 : 0.0; });
         const Buffers out = Run(in, n);
         for (const auto& ch : out) {
-            const auto peak = std::max_element(ch.begin(), ch.end(),
-                                               [](double a, double b) { return std::fabs(a) < std::fabs(b); });
+            const auto peak = std::max_element(
+                ch.begin(), ch.end(), [](double a, double b) { return std::fabs(a) < std::fabs(b); });
             EXPECT_EQ(peak - ch.begin(), at + latency) << "OS Mode " << mode;
             EXPECT_GT(*peak, 0.9);
         }
@@ -82,7 +82,8 @@ TEST_F(LatencyTest, ReportsByHost) {
         h.ClearRecords();
         h.Automate(kos_mode, os.ToNormalized(1));
         const int latency = h.Plug().mOversampler.LatencyOf(2);
-        EXPECT_EQ(h.LatencyReports(), c.fromHandler ? std::vector<int>{latency} : std::vector<int>{}) << c.host;
+        EXPECT_EQ(h.LatencyReports(), c.fromHandler ? std::vector<int>{latency} : std::vector<int>{})
+            << c.host;
         Buffers out;
         h.Process(Make(2, 64, [](int, int) { return 0.0; }), out, 64);
         const bool reported = c.fromHandler || c.fromBlock;

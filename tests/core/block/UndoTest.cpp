@@ -37,7 +37,7 @@ TEST_F(UndoTest, ADragIsOneEntryAndUndoRedoWalkIt) {
     Plug().Undo();
     EXPECT_NEAR(P(kFreq).Value(), 1000.0, 1e-9);
     EXPECT_NEAR(S().bandFreq[2], 1000.0, 1e-9); // the handler ran
-    EXPECT_EQ(Plug().NumEntries(), 1);  // nothing recorded while undoing
+    EXPECT_EQ(Plug().NumEntries(), 1);          // nothing recorded while undoing
     EXPECT_TRUE(Plug().CanRedo());
     EXPECT_FALSE(Plug().CanUndo());
     Plug().Undo(); // cursor at 0: nothing

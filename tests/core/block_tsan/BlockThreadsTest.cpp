@@ -51,11 +51,13 @@ TEST(BlockThreads, ProcessWhileAutomatingSwitchingAndResetting) {
     std::atomic<int> badSamples{0};
 
     std::thread audio([&] {
-        std::vector<std::vector<double>> in(4, std::vector<double>(kFrames)), out(2, std::vector<double>(kFrames));
+        std::vector<std::vector<double>> in(4, std::vector<double>(kFrames)),
+            out(2, std::vector<double>(kFrames));
         long t = 0;
         for (int k = 0; k < kBlocks || !automationDone; ++k) {
             for (int i = 0; i < kFrames; ++i, ++t)
-                for (int c = 0; c < 4; ++c) in[c][i] = 0.5 * std::sin(0.01 * (c + 1) * static_cast<double>(t));
+                for (int c = 0; c < 4; ++c)
+                    in[c][i] = 0.5 * std::sin(0.01 * (c + 1) * static_cast<double>(t));
             double* ins[4] = {in[0].data(), in[1].data(), in[2].data(), in[3].data()};
             double* outs[2] = {out[0].data(), out[1].data()};
             plug.ProcessBuffers(ins, outs, kFrames);
@@ -77,7 +79,8 @@ TEST(BlockThreads, ProcessWhileAutomatingSwitchingAndResetting) {
             host.Automate(BandParam(band, offset), unit(rng));
             if (step % 40 == 0) host.Automate(kos_mode, static_cast<double>(rng() % 3) / 2.0);
             if (step % 60 == 0) host.Automate(kVarnelLiteMode, static_cast<double>(rng() % 3) / 2.0);
-            if (step % 150 == 0) host.Setup(step % 300 == 0 ? 44100.0 : 48000.0, step % 300 == 0 ? 128 : 256, 4, 2);
+            if (step % 150 == 0)
+                host.Setup(step % 300 == 0 ? 44100.0 : 48000.0, step % 300 == 0 ? 128 : 256, 4, 2);
             host.Automate(kMix, unit(rng));
             std::this_thread::yield();
         }
