@@ -275,6 +275,32 @@ bool IGraphics::OnKeyDown(int key) {
     return mInTextEntry && mTextEntry ? mTextEntry->OnKey(key) : false;
 }
 
+bool IGraphics::OnKeyDownFromHost(const IKeyPress& key) {
+    if (!mInTextEntry || !mTextEntry) return false;
+    // The hosts' virtual key codes (the same numbers in both plug-in interfaces).
+    constexpr int kVKeyBack = 1, kVKeyReturn = 4, kVKeyEscape = 6, kVKeyEnter = 19;
+    switch (key.vk) {
+    case kVKeyBack:
+        return OnKeyDown(8);
+    case kVKeyReturn:
+    case kVKeyEnter:
+        return OnKeyDown(13);
+    case kVKeyEscape:
+        return OnKeyDown(27);
+    default:
+        break;
+    }
+    bool used = false;
+    for (char c : key.utf8)
+        if (static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) < 127)
+            used = OnKeyDown(c) || used;
+    return used;
+}
+
+bool IGraphics::OnKeyUpFromHost(const IKeyPress&) {
+    return mInTextEntry != nullptr;
+}
+
 std::string IGraphics::GetShownTooltip() const {
     if (!mEnableTooltips || !mMouseOver || mMouseOver->IsHidden()) return {};
     return mMouseOver->GetTooltip();

@@ -126,6 +126,10 @@ public:
     void OnMouseOut();
     // Keys for the text entry: printable characters, Backspace (8), Enter (13) and Escape (27).
     bool OnKeyDown(int key);
+    // Keys the host passes on: used while a text entry is open (characters, Backspace, Return, Enter,
+    // Escape by the hosts' virtual key codes), otherwise left to the host.
+    bool OnKeyDownFromHost(const IKeyPress& key) override;
+    bool OnKeyUpFromHost(const IKeyPress& key) override;
 
     void EnableMouseOver(bool on) { mEnableMouseOver = on; }
     bool MouseOverEnabled() const { return mEnableMouseOver; }

@@ -256,6 +256,28 @@ TEST_F(Fixture, InEditorTextEntryTakesKeys) {
     EXPECT_DOUBLE_EQ(plug.GetParam(RecordingDelegate::kMix)->Value(), 42.0);
 }
 
+TEST_F(Fixture, HostKeysReachTheTextEntryOnlyWhileItIsOpen) {
+    ProbeControl* c = Add({0, 0, 50, 50}, kNoTag, RecordingDelegate::kMix);
+    g.AttachTextEntryControl();
+    iplug::IKeyPress seven;
+    seven.utf8 = "7";
+    EXPECT_FALSE(g.OnKeyDownFromHost(seven)); // no text entry: the host keeps the key
+    g.CreateTextEntry(*c, DEFAULT_TEXT, c->GetRECT(), "", 0);
+    iplug::IKeyPress back, ret, esc;
+    back.vk = 1;
+    ret.vk = 4;
+    esc.vk = 6;
+    for (const iplug::IKeyPress* k : {&seven, &seven, &back, &seven, &ret})
+        EXPECT_TRUE(g.OnKeyDownFromHost(*k));
+    EXPECT_DOUBLE_EQ(plug.GetParam(RecordingDelegate::kMix)->Value(), 77.0);
+    g.CreateTextEntry(*c, DEFAULT_TEXT, c->GetRECT(), "", 0);
+    EXPECT_TRUE(g.OnKeyUpFromHost(seven));
+    g.OnKeyDownFromHost(seven);
+    g.OnKeyDownFromHost(esc);
+    EXPECT_FALSE(g.IsInTextEntry());
+    EXPECT_DOUBLE_EQ(plug.GetParam(RecordingDelegate::kMix)->Value(), 77.0);
+}
+
 TEST_F(Fixture, InEditorPopupMenuChoosesOnClickAndDismissesOutside) {
     ProbeControl* c = Add({0, 0, 50, 20});
     g.AttachPopupMenuControl();
