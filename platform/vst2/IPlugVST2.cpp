@@ -53,6 +53,7 @@ IPlugVST2::IPlugVST2(std::unique_ptr<IPlugAPIBase> plug, HostCallback hostCallba
     mChannelLabels[kInput].assign(static_cast<std::size_t>(nIn), std::string());
     mChannelLabels[kOutput].assign(static_cast<std::size_t>(nOut), std::string());
 
+    std::memset(&mEffect, 0, sizeof mEffect); // padding included: hosts may copy or compare the record
     mEffect.magic = kEffectMagic;
     mEffect.dispatcher = &IPlugVST2::VSTDispatcher;
     mEffect.process = &IPlugVST2::VSTProcess;

@@ -53,12 +53,12 @@ int UnserializePresetBank(IPluginBase& plug, const IByteChunk& chunk, int startP
         if (pos < 0) return fail();
         IPreset* preset = plug.GetPreset(i);
         if (used != 0) {
-            if (!stateTouched) {
-                if (!plug.SerializeState(current)) return fail();
-                stateTouched = true;
-            }
+            // The state before the first restore, for the way back when a later slot fails (a
+            // restore that fails applies nothing itself).
+            if (current.Size() == 0 && !plug.SerializeState(current)) return fail();
             const int end = plug.UnserializeState(chunk, pos);
             if (end <= pos || end > chunk.Size()) return fail();
+            stateTouched = true;
             pos = end;
             preset->mChunk.Clear();
             plug.SerializeState(preset->mChunk);

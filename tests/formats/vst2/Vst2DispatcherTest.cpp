@@ -1,0 +1,391 @@
+// Velqar's answers through the dispatcher: the table of opcodes, written
+// texts and their sizes, capabilities, pins, vendor queries, the key rule and
+// what the plug-in tells the host.
+
+#include "Vst2TestHost.h"
+
+#include "core/Velqar.h"
+#include "platform/plug/IEditorDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace vst2_test;
+
+namespace {
+
+constexpr int kOutputGain = 10;
+
+class Vst2Dispatcher : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(e.Record(), nullptr); }
+    velqar_test::TempDataHome home;
+    FakeHost host;
+    Effect e;
+};
+
+TEST_F(Vst2Dispatcher, OpcodeTable) {
+    struct Case {
+        std::int32_t opcode;
+        std::int32_t index;
+        std::intptr_t value;
+        bool buffer; // a 256-byte text buffer through the pointer
+        std::intptr_t answer;
+        const char* text; // expected text, null: the buffer stays untouched
+    };
+    const iplug::IParam& gain = *e.Plug().GetParam(kOutputGain);
+    const std::string gainName = gain.GetName().substr(0, 7);
+    const std::string gainDisplay = gain.GetDisplay().substr(0, 7);
+    const Case cases[] = {
+        {effIdentify, 0, 0, false, FourCC('N', 'v', 'E', 'f'), nullptr},
+        {effGetVendorVersion, 0, 0, false, 4400, nullptr},
+        {effGetVstVersion, 0, 0, false, 2400, nullptr},
+        {effGetPlugCategory, 0, 0, false, 4, nullptr},
+        {effGetTailSize, 0, 0, false, 0, nullptr},
+        {effGetProgram, 0, 0, false, 0, nullptr},
+        {effGetEffectName, 0, 0, true, 1, "Velqar"},
+        {effGetVendorString, 0, 0, true, 1, "Kelmora"},
+        {effGetProductString, 0, 0, true, 1, "Velqar"},
+        {effGetProgramName, 0, 0, true, 0, "Init"},
+        {effGetProgramNameIndexed, 0, 0, true, 1, "Init"},
+        {effGetProgramNameIndexed, 1, 0, true, 0, nullptr},
+        {effGetProgramNameIndexed, -1, 0, true, 0, nullptr},
+        {effGetParamName, kOutputGain, 0, true, 1, gainName.c_str()},
+        {effGetParamLabel, kOutputGain, 0, true, 1, "dB"},
+        {effGetParamDisplay, kOutputGain, 0, true, 1, gainDisplay.c_str()},
+        {effGetParamName, 164, 0, true, 0, nullptr},
+        {effGetParamDisplay, -1, 0, true, 0, nullptr},
+        {effCanBeAutomated, kOutputGain, 0, false, 1, nullptr},
+        {effCanBeAutomated, 164, 0, false, 0, nullptr},
+        {effString2Parameter, 164, 0, true, 0, nullptr},
+        {effEditGetRect, 0, 0, true, 0, nullptr}, // no editor in a host window yet
+        {effEditOpen, 0, 0, false, 0, nullptr},
+        {effEditClose, 0, 0, false, 0, nullptr},
+        {effProcessEvents, 0, 0, false, 0, nullptr},
+        {effSetBypass, 0, 0, false, 1, nullptr},
+        {effGetMidiKeyName, 0, 0, true, 0, nullptr},
+        {effGetInputProperties, 4, 0, true, 0, nullptr},
+        {effGetOutputProperties, 2, 0, true, 0, nullptr},
+        {effGetParameterProperties, 164, 0, true, 0, nullptr},
+        {effCanDo, 0, 0, true, 0, nullptr}, // the 'X' text is nothing we can do
+        {99, 0, 0, false, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> buffer(256, 'X');
+        const std::intptr_t answer = e.Call(c.opcode, c.index, c.value, c.buffer ? buffer.data() : nullptr);
+        EXPECT_EQ(answer, c.answer) << "opcode " << c.opcode << " index " << c.index;
+        if (c.text != nullptr) {
+            EXPECT_STREQ(buffer.data(), c.text) << "opcode " << c.opcode << " index " << c.index;
+        } else if (c.buffer) {
+            EXPECT_EQ(buffer[0], 'X') << "opcode " << c.opcode << " wrote into the buffer";
+        }
+    }
+    // Every opcode that writes through the pointer answers 0 for a null pointer.
+    for (std::int32_t opcode : {effGetEffectName, effGetVendorString, effGetProductString, effGetProgramNameIndexed,
+                                effGetParamName, effGetInputProperties, effGetOutputProperties, effCanDo,
+                                effGetParameterProperties, effGetChunk, effSetChunk, effString2Parameter,
+                                effGetSpeakerArrangement, effSetSpeakerArrangement})
+        EXPECT_EQ(e.Call(opcode, 0, 16, nullptr), 0) << "opcode " << opcode;
+}
+
+TEST_F(Vst2Dispatcher, TextsNeverExceedTheInterfaceSizes) {
+    const std::string longName(100, 'n');
+    e.Call(effSetProgramName, 0, 0, const_cast<char*>(longName.c_str()));
+    EXPECT_EQ(e.Plug().GetPresetName(0), std::string(23, 'n'));
+    struct Case {
+        std::int32_t opcode;
+        std::int32_t index;
+        std::size_t size;
+    };
+    for (const Case& c : {Case{effGetProgramName, 0, 24}, Case{effGetProgramNameIndexed, 0, 24},
+                          Case{effGetParamName, 0, 8}, Case{effGetParamLabel, kOutputGain, 8},
+                          Case{effGetParamDisplay, 0, 8}, Case{effGetEffectName, 0, 32},
+                          Case{effGetVendorString, 0, 64}, Case{effGetProductString, 0, 64}}) {
+        std::vector<char> buffer(300, 'X');
+        e.Call(c.opcode, c.index, 0, buffer.data());
+        const std::size_t length = strnlen(buffer.data(), buffer.size());
+        EXPECT_LT(length, c.size) << "opcode " << c.opcode;
+        EXPECT_EQ(buffer[c.size], 'X') << "opcode " << c.opcode << " wrote past its size";
+    }
+    for (int i = 0; i < e->numParams; ++i) {
+        std::vector<char> buffer(64, 'X');
+        e.Call(effGetParamName, i, 0, buffer.data());
+        ASSERT_EQ(buffer[8], 'X');
+        EXPECT_EQ(std::string(buffer.data()), e.Plug().GetParam(i)->GetName().substr(0, 7));
+    }
+}
+
+TEST_F(Vst2Dispatcher, CapabilityTexts) {
+    struct Case {
+        const char* text;
+        std::intptr_t answer;
+    };
+    const Case cases[] = {
+        {"receiveVstTimeInfo", 1},  {"receiveVstEvents", 0},
+        {"receiveVstMidiEvent", 0}, {"sendVstEvents", 0},
+        {"sendVstMidiEvent", 0},    {"bypass", 1},
+        {"wantsChannelCountNotifications", 1}, {"supportsGainReductionInfo", 1},
+        {"hasCockosExtensions", 0xbeef0000}, {"hasCockosViewAsConfig", 0xbeef0000},
+        {"", 0}, {"receiveVstTimeInfoX", 0}, {"offline", 0},
+    };
+    EXPECT_EQ(e.Wrapper().CockosExtensions(), 0);
+    for (const Case& c : cases)
+        EXPECT_EQ(e.Call(effCanDo, 0, 0, const_cast<char*>(c.text)), c.answer) << '"' << c.text << '"';
+    EXPECT_EQ(e.Wrapper().CockosExtensions(), 3);
+    EXPECT_EQ(e.Call(effCanDo, 0, 0, nullptr), 0);
+}
+
+std::vector<std::pair<std::string, std::int32_t>> Pins(const Effect& e, std::int32_t opcode, int n) {
+    std::vector<std::pair<std::string, std::int32_t>> out;
+    for (int i = 0; i < n; ++i) {
+        VstPinProperties props;
+        std::memset(&props, 'X', sizeof props);
+        EXPECT_EQ(e.Call(opcode, i, 0, &props), 1);
+        out.emplace_back(std::string(props.label, strnlen(props.label, sizeof props.label)), props.flags);
+    }
+    return out;
+}
+
+TEST_F(Vst2Dispatcher, PinNamesFollowTheConnectedOutputs) {
+    using Pins2 = std::vector<std::pair<std::string, std::int32_t>>;
+    EXPECT_EQ(Pins(e, effGetInputProperties, 4),
+              (Pins2{{"Input 1", 3}, {"Input 2", 1}, {"Side-Chain 3", 3}, {"Side-Chain 4", 1}}));
+    EXPECT_EQ(Pins(e, effGetOutputProperties, 2), (Pins2{{"Output 1", 3}, {"Output 2", 1}}));
+
+    VstSpeakerArrangement in{}, out{};
+    in.numChannels = 2;
+    out.numChannels = 1;
+    ASSERT_EQ(e.Call(effSetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&in), &out), 1);
+    EXPECT_EQ(e.Plug().NInChansConnected(), 2);
+    EXPECT_EQ(e.Plug().NOutChansConnected(), 1);
+    EXPECT_EQ(Pins(e, effGetInputProperties, 4),
+              (Pins2{{"Input 1", 3}, {"Side-Chain 2", 1}, {"Input 3", 3}, {"Input 4", 1}}));
+
+    // A channel's own label wins.
+    e.Wrapper().SetChannelLabel(iplug::kOutput, 1, "Right");
+    EXPECT_EQ(Pins(e, effGetOutputProperties, 2)[1].first, "Right 2");
+
+    // More channels than the record has: refused, nothing changes.
+    in.numChannels = 5;
+    EXPECT_EQ(e.Call(effSetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&in), &out), 0);
+    EXPECT_EQ(e.Plug().NInChansConnected(), 2);
+
+    VstSpeakerArrangement* ins = nullptr;
+    VstSpeakerArrangement* outs = nullptr;
+    ASSERT_EQ(e.Call(effGetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&ins), &outs), 1);
+    ASSERT_TRUE(ins && outs);
+    EXPECT_EQ(ins->numChannels, 4);
+    EXPECT_EQ(outs->numChannels, 2);
+    EXPECT_EQ(outs->type, kSpeakerArrStereo);
+}
+
+TEST_F(Vst2Dispatcher, OpenIdentifiesTheHostOnce) {
+    host.productName = "REAPER";
+    host.vendorVersion = 71203;
+    EXPECT_EQ(e.Call(effOpen), 0);
+    EXPECT_EQ(e.Plug().GetHostCode(), 1);
+    EXPECT_EQ(e.Plug().GetHostName(), "REAPER");
+    EXPECT_EQ(e.Plug().GetHostVersion(), 7 * 65536 + 12 * 256 + 3);
+    host.Clear();
+    e.Call(effOpen);
+    EXPECT_TRUE(host.CallsOf(audioMasterGetProductString).empty()) << "the host is asked once";
+
+    // A host without a name stays unidentified.
+    FakeHost quiet;
+    quiet.productName = "";
+    Effect other;
+    other.Call(effOpen);
+    EXPECT_EQ(other.Plug().GetHostCode(), -1);
+    EXPECT_TRUE(quiet.CallsOf(audioMasterGetVendorVersion).empty());
+}
+
+// An editor that records the keys it gets and uses every one.
+class KeyView : public iplug::IEditorView {
+public:
+    explicit KeyView(std::vector<iplug::IKeyPress>& keys) : mKeys(keys) {}
+    void SetParameterValueFromDelegate(int, double) override {}
+    void SendControlValueFromDelegate(int, double) override {}
+    void SendControlMsgFromDelegate(int, int, int, const void*) override {}
+    bool OnKeyDownFromHost(const iplug::IKeyPress& key) override {
+        mKeys.push_back(key);
+        return true;
+    }
+    bool OnKeyUpFromHost(const iplug::IKeyPress& key) override { return OnKeyDownFromHost(key); }
+
+private:
+    std::vector<iplug::IKeyPress>& mKeys;
+};
+
+TEST_F(Vst2Dispatcher, KeyRule) {
+    std::vector<iplug::IKeyPress> keys;
+    Velqar& plug = e.Plug();
+    plug.SetEditorLayout({});
+    plug.SetEditorFactory([&keys] { return std::make_unique<KeyView>(keys); });
+    EXPECT_EQ(e.Call(effEditKeyDown, 'a', 0, nullptr, 0.0f), 0) << "no editor: nothing uses the key";
+    plug.OpenEditor(nullptr);
+
+    struct Case {
+        const char* host;
+        std::int32_t character;
+        std::intptr_t vk;
+        float modifiers;
+        std::intptr_t answer;
+    };
+    const Case cases[] = {
+        {"Some Host", 'a', 0, 1.0f, 1},        {"Some Host", ' ', VKEY_SPACE, 0.0f, 1},
+        {"REAPER", 'a', 0, 0.0f, 0},           {"REAPER", 0, VKEY_RETURN, 0.0f, 0},
+        {"REAPER", ' ', VKEY_SPACE, 8.0f, 1},
+    };
+    for (const Case& c : cases) {
+        plug.SetHostInfo(c.host);
+        keys.clear();
+        EXPECT_EQ(e.Call(effEditKeyDown, c.character, c.vk, nullptr, c.modifiers), c.answer) << c.host;
+        EXPECT_EQ(e.Call(effEditKeyUp, c.character, c.vk, nullptr, c.modifiers), c.answer) << c.host;
+        ASSERT_EQ(keys.size(), c.answer ? 2u : 0u) << c.host;
+        if (c.answer) {
+            EXPECT_EQ(keys[0].vk, c.vk);
+            EXPECT_EQ(keys[0].utf8, c.character ? std::string(1, static_cast<char>(c.character)) : "");
+            EXPECT_EQ(keys[0].shift, c.modifiers == 1.0f);
+            EXPECT_EQ(keys[0].ctrl, c.modifiers == 8.0f);
+            EXPECT_FALSE(keys[0].alt);
+        }
+    }
+    plug.CloseEditor();
+}
+
+TEST_F(Vst2Dispatcher, ParameterProperties) {
+    bool seen[3] = {};
+    for (int i = 0; i < e->numParams; ++i) {
+        const iplug::IParam& p = *e.Plug().GetParam(i);
+        VstParameterProperties props;
+        std::memset(&props, 'X', sizeof props);
+        ASSERT_EQ(e.Call(effGetParameterProperties, i, 0, &props), 1);
+        EXPECT_EQ(std::string(props.label), p.GetName().substr(0, 63));
+        EXPECT_EQ(std::string(props.shortLabel, strnlen(props.shortLabel, 8)), p.GetName().substr(0, 7));
+        switch (p.Type()) {
+        case iplug::IParam::kTypeBool:
+            EXPECT_EQ(props.flags, 1);
+            seen[0] = true;
+            break;
+        case iplug::IParam::kTypeInt:
+        case iplug::IParam::kTypeEnum:
+            EXPECT_EQ(props.flags, 10);
+            EXPECT_EQ(props.minInteger, static_cast<int>(p.GetMin()));
+            EXPECT_EQ(props.maxInteger, static_cast<int>(p.GetMax()));
+            EXPECT_EQ(props.stepInteger, 1);
+            seen[1] = true;
+            break;
+        default:
+            EXPECT_EQ(props.flags, 4);
+            EXPECT_EQ(props.stepFloat, static_cast<float>(p.GetStep()));
+            EXPECT_EQ(props.largeStepFloat, props.stepFloat);
+            seen[2] = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(seen[1] && seen[2]) << "lists and continuous parameters are both answered";
+}
+
+TEST_F(Vst2Dispatcher, ParametersFromTheHost) {
+    iplug::IParam& gain = *e.Plug().GetParam(kOutputGain);
+    e->setParameter(e.Record(), kOutputGain, static_cast<float>(gain.ToNormalized(-6.0)));
+    EXPECT_NEAR(gain.Value(), -6.0, 1e-3);
+    EXPECT_FLOAT_EQ(e->getParameter(e.Record(), kOutputGain), static_cast<float>(gain.GetNormalized()));
+    e->setParameter(e.Record(), 164, 0.5f);
+    e->setParameter(e.Record(), -1, 0.5f);
+    EXPECT_EQ(e->getParameter(e.Record(), 164), 0.0f);
+
+    char text[] = "-3";
+    EXPECT_EQ(e.Call(effString2Parameter, kOutputGain, 0, text), 1);
+    EXPECT_DOUBLE_EQ(gain.Value(), -3.0);
+    EXPECT_DOUBLE_EQ(e.Plug().Settings().outputGain.Get(), -3.0) << "the change handler ran";
+}
+
+TEST_F(Vst2Dispatcher, CockosVendorQueries) {
+    iplug::IParam& gain = *e.Plug().GetParam(kOutputGain);
+    const double before = gain.Value();
+    const float half = 0.5f;
+    char text[64];
+    std::memset(text, 'X', sizeof text);
+    EXPECT_EQ(e.Call(effVendorSpecific, effGetParamDisplay, kOutputGain, text, half), 0xbeef);
+    EXPECT_EQ(std::string(text), gain.GetDisplay(gain.FromNormalized(0.5)).substr(0, 7));
+    EXPECT_EQ(gain.Value(), before) << "a display query changes nothing";
+    std::memset(text, 'X', sizeof text);
+    EXPECT_EQ(e.Call(effVendorSpecific, effGetParamDisplay, 164, text, half), 0xbeef);
+    EXPECT_EQ(text[0], 'X');
+    EXPECT_EQ(e.Call(effVendorSpecific, effGetParamDisplay, kOutputGain, nullptr, half), 0);
+
+    // Steps: switches and two-valued lists answer, continuous parameters do not.
+    for (int i = 0; i < e->numParams; ++i) {
+        const iplug::IParam& p = *e.Plug().GetParam(i);
+        const bool toggles = p.Type() == iplug::IParam::kTypeBool ||
+                             ((p.Type() == iplug::IParam::kTypeInt || p.Type() == iplug::IParam::kTypeEnum) &&
+                              p.GetRange() < 1.5);
+        EXPECT_EQ(e.Call(effVendorSpecific, effGetParamName, i), toggles ? 0xbeef : 0) << p.GetName();
+    }
+    EXPECT_EQ(e.Call(effVendorSpecific, effGetParamName, 164), 0);
+
+    char typed[64] = "-6";
+    EXPECT_EQ(e.Call(effVendorSpecific, effString2Parameter, kOutputGain, typed), 0xbeef);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.17f", gain.ToNormalized(-6.0));
+    EXPECT_STREQ(typed, expected);
+    EXPECT_EQ(gain.Value(), before) << "a conversion changes nothing";
+    char empty[8] = "";
+    EXPECT_EQ(e.Call(effVendorSpecific, effString2Parameter, kOutputGain, empty), 0xbeef);
+    EXPECT_STREQ(empty, "");
+    EXPECT_EQ(e.Call(effVendorSpecific, effString2Parameter, 164, typed), 0);
+    EXPECT_EQ(e.Call(effVendorSpecific, 12345, 0, typed), 0);
+}
+
+TEST_F(Vst2Dispatcher, NotificationsReachTheHost) {
+    e.Call(effOpen);
+    host.Clear();
+    Velqar& plug = e.Plug();
+    plug.BeginInformHostOfParamChangeFromUI(kOutputGain);
+    plug.SendParameterValueFromUI(kOutputGain, 0.25);
+    plug.EndInformHostOfParamChangeFromUI(kOutputGain);
+    const auto calls = host.Calls();
+    std::vector<std::int32_t> opcodes;
+    for (const HostCall& c : calls)
+        if (c.opcode != audioMasterGetCurrentProcessLevel) opcodes.push_back(c.opcode);
+    ASSERT_EQ(opcodes, (std::vector<std::int32_t>{audioMasterBeginEdit, audioMasterAutomate, audioMasterEndEdit}));
+    EXPECT_EQ(host.CallsOf(audioMasterAutomate)[0].index, kOutputGain);
+    EXPECT_FLOAT_EQ(host.CallsOf(audioMasterAutomate)[0].opt,
+                    static_cast<float>(plug.GetParam(kOutputGain)->GetNormalized()));
+
+    // A latency change lands in the record and the host is told of it.
+    host.Clear();
+    plug.SetLatency(123);
+    EXPECT_EQ(e->initialDelay, 123);
+    EXPECT_EQ(host.CallsOf(audioMasterIOChanged).size(), 1u);
+}
+
+TEST_F(Vst2Dispatcher, ProgramsAndProcessingSetUp) {
+    e.Call(effSetProgram, 0, 5);
+    e.Call(effSetProgram, 0, -1);
+    EXPECT_EQ(e.Call(effGetProgram), 0);
+    EXPECT_EQ(e.Plug().GetPresetName(0), "Init");
+
+    e.Call(effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    EXPECT_EQ(e.Plug().GetSampleRate(), 48000.0);
+    e.Call(effSetSampleRate, 0, 0, nullptr, 0.0f);
+    e.Call(effSetSampleRate, 0, 0, nullptr, NAN);
+    EXPECT_EQ(e.Plug().GetSampleRate(), 48000.0) << "a rate that is no rate changes nothing";
+    e.Call(effSetBlockSize, 0, 300);
+    EXPECT_EQ(e.Plug().GetBlockSize(), 300);
+    e.Call(effSetBlockSize, 0, 0);
+    e.Call(effSetBlockSize, 0, -5);
+    EXPECT_EQ(e.Plug().GetBlockSize(), 300);
+    EXPECT_EQ(e.Call(effSetBypass, 0, 1), 1);
+    EXPECT_TRUE(e.Plug().GetBypassed());
+    EXPECT_EQ(e.Call(effSetBypass, 0, 0), 1);
+    EXPECT_FALSE(e.Plug().GetBypassed());
+}
+
+} // namespace
