@@ -107,7 +107,8 @@ uint32 IPlugVST3::release() {
 
 tresult IPlugVST3::initialize(FUnknown* context) {
     if (mBuses.Buses(iplug::kInput).empty() && mBuses.Buses(iplug::kOutput).empty())
-        mBuses.CreateNamedBuses(mPlug->GetIOConfigs(), mHooks.busNamer);
+        mBuses.CreateNamedBuses(mPlug->GetIOConfigs(), mHooks.busNamer, mPlug->GetPluginType(),
+                                mPlug->DoesMIDIIn(), mPlug->DoesMIDIOut());
     if (context != nullptr) {
         void* app = nullptr;
         if (context->queryInterface(iid::IHostApplication.data(), &app) == kResultOk && app != nullptr) {
@@ -140,17 +141,30 @@ tresult IPlugVST3::setIoMode(IoMode mode) {
     return kNotImplemented;
 }
 
+const Vst3Bus* IPlugVST3::FindBus(MediaType type, BusDirection dir, int32 index) const {
+    if (dir != vst3::kBusInput && dir != vst3::kBusOutput) return nullptr;
+    const auto route = static_cast<ERoute>(dir);
+    if (type == kEvent) {
+        const auto& list = mBuses.EventBuses(route);
+        return index >= 0 && static_cast<std::size_t>(index) < list.size()
+                   ? &list[static_cast<std::size_t>(index)]
+                   : nullptr;
+    }
+    return type == kAudio ? mBuses.Bus(route, index) : nullptr;
+}
+
 int32 IPlugVST3::getBusCount(MediaType type, BusDirection dir) {
-    if (type != kAudio || (dir != vst3::kBusInput && dir != vst3::kBusOutput)) return 0;
-    return static_cast<int32>(mBuses.Buses(static_cast<ERoute>(dir)).size());
+    if (dir != vst3::kBusInput && dir != vst3::kBusOutput) return 0;
+    const auto route = static_cast<ERoute>(dir);
+    if (type == kEvent) return static_cast<int32>(mBuses.EventBuses(route).size());
+    return type == kAudio ? static_cast<int32>(mBuses.Buses(route).size()) : 0;
 }
 
 tresult IPlugVST3::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) {
-    if (type != kAudio || (dir != vst3::kBusInput && dir != vst3::kBusOutput)) return kInvalidArgument;
-    const Vst3Bus* b = mBuses.Bus(static_cast<ERoute>(dir), index);
+    const Vst3Bus* b = FindBus(type, dir, index);
     if (b == nullptr) return kInvalidArgument;
     bus = BusInfo{};
-    bus.mediaType = kAudio;
+    bus.mediaType = type;
     bus.direction = dir;
     bus.channelCount = b->channels;
     CopyFieldUtf16(bus.name, 128, b->name);
@@ -164,6 +178,7 @@ tresult IPlugVST3::getRoutingInfo(RoutingInfo& inInfo, RoutingInfo& outInfo) {
 }
 
 tresult IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index, TBool state) {
+    if (type == kEvent && FindBus(type, dir, index) != nullptr) return kResultOk;
     if (type != kAudio || (dir != vst3::kBusInput && dir != vst3::kBusOutput)) return kInvalidArgument;
     auto& list = mBuses.Buses(static_cast<ERoute>(dir));
     if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return kInvalidArgument;

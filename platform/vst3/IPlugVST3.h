@@ -180,6 +180,7 @@ private:
         double value;
     };
 
+    const vst3::Vst3Bus* FindBus(vst3::MediaType type, vst3::BusDirection dir, vst3::int32 index) const;
     int NPrograms() const { return static_cast<int>(mHooks.programNames.size()); }
     bool IsPlugParam(vst3::ParamID id) const { return id < static_cast<vst3::ParamID>(mPlug->NParams()); }
     /// Asks the host to restart; from inside process the request waits for the next call on another thread.

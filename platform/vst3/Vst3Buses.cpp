@@ -28,7 +28,8 @@ void Vst3BusSet::AddBuses(ERoute direction, const std::vector<int>& channels,
     }
 }
 
-void Vst3BusSet::CreateNamedBuses(const std::vector<IOConfig>& configs, const BusNamer& namer) {
+void Vst3BusSet::CreateNamedBuses(const std::vector<IOConfig>& configs, const BusNamer& namer, int plugType,
+                                  bool midiIn, bool midiOut) {
     for (ERoute dir : {iplug::kInput, iplug::kOutput}) {
         const IOConfig* widest = nullptr;
         for (const IOConfig& c : configs) {
@@ -36,6 +37,25 @@ void Vst3BusSet::CreateNamedBuses(const std::vector<IOConfig>& configs, const Bu
         }
         AddBuses(dir, widest ? widest->Buses(dir) : std::vector<int>{}, nullptr, namer);
     }
+    if (plugType == kPlugTypeMidiEffect && mBuses[iplug::kOutput].empty()) {
+        Vst3Bus dummy;
+        dummy.name = "Dummy Output";
+        dummy.type = kMain;
+        mBuses[iplug::kOutput].push_back(dummy);
+    }
+    auto eventBus = [](const char* name) {
+        Vst3Bus bus;
+        bus.name = name;
+        bus.channels = 16; // the MIDI channels
+        bus.type = kMain;
+        bus.flags = kDefaultActive;
+        bus.active = true;
+        return bus;
+    };
+    mEventBuses[iplug::kInput].clear();
+    mEventBuses[iplug::kOutput].clear();
+    if (midiIn) mEventBuses[iplug::kInput].push_back(eventBus("MIDI Input"));
+    if (midiOut) mEventBuses[iplug::kOutput].push_back(eventBus("MIDI Output"));
 }
 
 int Vst3BusSet::FindChannelIOConfig(const std::vector<IOConfig>& configs, const SpeakerArrangement* inputs,

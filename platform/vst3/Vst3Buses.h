@@ -28,12 +28,18 @@ using BusNamer = std::function<std::string(ERoute direction, int busIdx, int fir
 /// first n speakers for wider buses.
 SpeakerArrangement ArrangementForChannels(int channels);
 
+/// Plug-in types of the configuration.
+enum PlugType : int { kPlugTypeEffect = 0, kPlugTypeInstrument = 1, kPlugTypeMidiEffect = 2 };
+
 class Vst3BusSet {
 public:
-    /// Declares the buses: per direction those of the configuration with the
-    /// most buses (the last among equals). Bus 0 is main and active by default,
-    /// every other bus auxiliary without flags.
-    void CreateNamedBuses(const std::vector<IOConfig>& configs, const BusNamer& namer);
+    /// Declares the buses: per direction the audio buses of the configuration
+    /// with the most buses (the last among equals), bus 0 main and active by
+    /// default, every other bus auxiliary without flags; a "Dummy Output" for
+    /// a MIDI effect without audio outputs; the event buses "MIDI Input" and
+    /// "MIDI Output" when the plug-in takes or sends MIDI.
+    void CreateNamedBuses(const std::vector<IOConfig>& configs, const BusNamer& namer, int plugType = 0,
+                          bool midiIn = false, bool midiOut = false);
 
     /// The first configuration whose buses match the host's arrangements by
     /// count and by channel count of every bus; -1 when none does.
@@ -48,6 +54,8 @@ public:
                             int32 numOuts, bool keepBuses);
 
     const std::vector<Vst3Bus>& Buses(ERoute direction) const { return mBuses[direction]; }
+    /// The event buses of a direction (none or one).
+    const std::vector<Vst3Bus>& EventBuses(ERoute direction) const { return mEventBuses[direction]; }
     std::vector<Vst3Bus>& Buses(ERoute direction) { return mBuses[direction]; }
     const Vst3Bus* Bus(ERoute direction, int index) const;
     /// Channels of the buses of a direction, counted up to the first inactive
@@ -59,6 +67,7 @@ private:
                   const BusNamer& namer);
 
     std::vector<Vst3Bus> mBuses[2];
+    std::vector<Vst3Bus> mEventBuses[2];
 };
 
 } // namespace iplug::vst3

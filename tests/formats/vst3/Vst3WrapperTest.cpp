@@ -304,3 +304,44 @@ TEST(Vst3Wrapper, OffersProgramsAndRecallsThemOnlyFromTheController) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Vst3Buses, MidiEffectsGetADummyOutputAndMidiPlugInsEventBuses) {
+    using iplug::vst3::Vst3BusSet;
+    const std::vector<iplug::IOConfig> noOutputs = {{{2}, {}}};
+    auto namer = [](iplug::ERoute dir, int bus, int first, int last) {
+        return std::string(dir == iplug::kInput ? "in " : "out ") + std::to_string(bus) + " " +
+               std::to_string(first) + "-" + std::to_string(last);
+    };
+    Vst3BusSet midiEffect;
+    midiEffect.CreateNamedBuses(noOutputs, namer, iplug::vst3::kPlugTypeMidiEffect, true, true);
+    ASSERT_EQ(midiEffect.Buses(iplug::kOutput).size(), 1u);
+    EXPECT_EQ(midiEffect.Buses(iplug::kOutput)[0].name, "Dummy Output");
+    EXPECT_EQ(midiEffect.Buses(iplug::kOutput)[0].arrangement, speaker::kEmpty);
+    EXPECT_EQ(midiEffect.Buses(iplug::kOutput)[0].flags, 0u);
+    EXPECT_EQ(midiEffect.Buses(iplug::kInput)[0].name, "in 0 1-2");
+    ASSERT_EQ(midiEffect.EventBuses(iplug::kInput).size(), 1u);
+    EXPECT_EQ(midiEffect.EventBuses(iplug::kInput)[0].name, "MIDI Input");
+    ASSERT_EQ(midiEffect.EventBuses(iplug::kOutput).size(), 1u);
+    EXPECT_EQ(midiEffect.EventBuses(iplug::kOutput)[0].name, "MIDI Output");
+
+    Vst3BusSet effect;
+    effect.CreateNamedBuses(noOutputs, namer, iplug::vst3::kPlugTypeEffect, false, false);
+    EXPECT_TRUE(effect.Buses(iplug::kOutput).empty());
+    EXPECT_TRUE(effect.EventBuses(iplug::kInput).empty());
+}
+
+TEST(Vst3Buses, TheWidestConfigurationDeclaresTheBusesTheLastAmongEquals) {
+    using iplug::vst3::Vst3BusSet;
+    auto configs = iplug::ParseChannelIOSpec("1.1-1 2.2-2 1.2-1");
+    ASSERT_TRUE(configs);
+    Vst3BusSet set;
+    set.CreateNamedBuses(*configs, nullptr);
+    ASSERT_EQ(set.Buses(iplug::kInput).size(), 2u);
+    EXPECT_EQ(set.Buses(iplug::kInput)[0].channels, 1);
+    EXPECT_EQ(set.Buses(iplug::kInput)[1].channels, 2);
+    EXPECT_EQ(set.Buses(iplug::kOutput)[0].channels, 1);
+}
+
+} // namespace
