@@ -77,6 +77,25 @@ void IFont::VMetrics(float size, float& ascent, float& descent) const {
     descent = d * scale;
 }
 
+const IFont::Glyph& IFont::GetGlyph(uint32_t codepoint, float scale, int quarterShift) const {
+    const auto key = std::make_tuple(codepoint, scale, quarterShift);
+    if (auto it = mGlyphs.find(key); it != mGlyphs.end()) return it->second;
+    if (mGlyphs.size() > 4096) mGlyphs.clear();
+    const stbtt_fontinfo* info = InfoOf(mInfo);
+    const float shift = quarterShift / 4.f;
+    const int cp = static_cast<int>(codepoint);
+    Glyph g;
+    int x1 = 0, y1 = 0;
+    stbtt_GetCodepointBitmapBoxSubpixel(info, cp, scale, scale, shift, 0, &g.x0, &g.y0, &x1, &y1);
+    g.w = std::max(0, x1 - g.x0);
+    g.h = std::max(0, y1 - g.y0);
+    if (g.w > 0 && g.h > 0) {
+        g.alpha.assign(static_cast<size_t>(g.w * g.h), 0);
+        stbtt_MakeCodepointBitmapSubpixel(info, g.alpha.data(), g.w, g.h, g.w, scale, scale, shift, 0, cp);
+    }
+    return mGlyphs.emplace(key, std::move(g)).first->second;
+}
+
 IFont::Mask IFont::Rasterise(std::string_view text, float pixelSize, float penX) const {
     const stbtt_fontinfo* info = InfoOf(mInfo);
     const float scale = stbtt_ScaleForPixelHeight(info, pixelSize);
@@ -97,29 +116,23 @@ IFont::Mask IFont::Rasterise(std::string_view text, float pixelSize, float penX)
     }
     m.alpha.assign(static_cast<size_t>(m.w * m.h), 0);
 
-    std::vector<unsigned char> glyph;
     float pen = start;
     for (size_t i = 0; i < cps.size(); ++i) {
         const int cp = static_cast<int>(cps[i]);
         int adv = 0, lsb = 0;
         stbtt_GetCodepointHMetrics(info, cp, &adv, &lsb);
-        const float fx = std::floor(pen);
-        const float shift = pen - fx;
-        int x0, y0, x1, y1;
-        stbtt_GetCodepointBitmapBoxSubpixel(info, cp, scale, scale, shift, 0, &x0, &y0, &x1, &y1);
-        const int gw = x1 - x0, gh = y1 - y0;
-        if (gw > 0 && gh > 0) {
-            glyph.assign(static_cast<size_t>(gw * gh), 0);
-            stbtt_MakeCodepointBitmapSubpixel(info, glyph.data(), gw, gh, gw, scale, scale, shift, 0, cp);
-            for (int gy = 0; gy < gh; ++gy) {
-                const int my = y0 + gy - m.y0;
-                if (my < 0 || my >= m.h) continue;
-                for (int gx = 0; gx < gw; ++gx) {
-                    const int mx = static_cast<int>(fx) + x0 + gx - m.x0;
-                    if (mx < 0 || mx >= m.w) continue;
-                    uint8_t& d = m.alpha[static_cast<size_t>(my * m.w + mx)];
-                    d = static_cast<uint8_t>(std::min(255, d + glyph[static_cast<size_t>(gy * gw + gx)]));
-                }
+        int fx = static_cast<int>(std::floor(pen));
+        int quarter = static_cast<int>(std::lround((pen - fx) * 4.f));
+        if (quarter == 4) ++fx, quarter = 0;
+        const Glyph& g = GetGlyph(cps[i], scale, quarter);
+        for (int gy = 0; gy < g.h; ++gy) {
+            const int my = g.y0 + gy - m.y0;
+            if (my < 0 || my >= m.h) continue;
+            for (int gx = 0; gx < g.w; ++gx) {
+                const int mx = fx + g.x0 + gx - m.x0;
+                if (mx < 0 || mx >= m.w) continue;
+                uint8_t& d = m.alpha[static_cast<size_t>(my * m.w + mx)];
+                d = static_cast<uint8_t>(std::min(255, d + g.alpha[static_cast<size_t>(gy * g.w + gx)]));
             }
         }
         pen += adv * scale;

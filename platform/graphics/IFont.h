@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace iplug::igraphics {
@@ -32,8 +34,17 @@ public:
 
 private:
     IFont() = default;
+    // One rasterised glyph at one size and sub-pixel offset (a quarter pixel).
+    struct Glyph {
+        int x0 = 0, y0 = 0, w = 0, h = 0;
+        std::vector<uint8_t> alpha;
+    };
+    const Glyph& GetGlyph(uint32_t codepoint, float scale, int quarterShift) const;
+
     std::vector<unsigned char> mData;
     std::vector<unsigned char> mInfo; // stbtt_fontinfo
+    // Glyphs drawn so far (user-interface thread only); emptied when it grows large.
+    mutable std::map<std::tuple<uint32_t, float, int>, Glyph> mGlyphs;
 };
 
 // Decodes UTF-8 into code points; malformed bytes become U+FFFD.
