@@ -10,6 +10,12 @@ if(VELQAR_SANITIZE)
   add_link_options(-fsanitize=${VELQAR_SANITIZE})
 endif()
 
+# In the fuzz configuration every library carries coverage instrumentation,
+# so each fuzz target is guided through the code it calls.
+if(VELQAR_BUILD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # velqar_add_tests(<name> SOURCES ... LIBS ... [LABELS ...] [TSAN])
 # One GoogleTest executable, each test registered with CTest. Executables
 # marked TSAN also run in the ThreadSanitizer configuration, which builds
