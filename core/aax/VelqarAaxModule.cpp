@@ -1,0 +1,10 @@
+// The Velqar.aaxplugin module: its effect description.
+
+#include "core/aax/AAXDescription.h"
+#include "platform/aax/AAXModule.h"
+
+namespace iplug::aax {
+
+AAX_Result GetEffectDescriptions(IAAXCollection* collection) { return DescribeAAXEffect(collection); }
+
+} // namespace iplug::aax
