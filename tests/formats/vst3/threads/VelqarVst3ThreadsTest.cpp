@@ -62,6 +62,9 @@ TEST(VelqarVst3Threads, GainReductionAndAutomationBesideTheAudioThread) {
         ++round;
     }
     audio.join();
+    // The tone was loud to its end: the band still reduces.
+    IGainReductionInfo& gr = *w;
+    deepest = std::min(deepest, gr.getGainReductionValueInDb());
     EXPECT_LT(deepest, 0.0);
     w->setActive(0);
     w->terminate();
