@@ -1,6 +1,7 @@
 #include "BlockTestSupport.h"
 
 #include "core/HostIdentification.h"
+#include "core/dsp/EqResponse.h"
 
 using namespace velqar_test;
 
@@ -161,4 +162,16 @@ TEST_F(HandlerTest, WithoutAnEditorTheEditorStepsDoNothing) {
     EXPECT_EQ(S().mix, 100.0); // the setter does not run the handler
     Plug().SetIntParamFromUI(kHold, 1);
     EXPECT_EQ(P(kHold).Value(), 1.0);
+}
+
+TEST_F(HandlerTest, DisplayResponseFollowsTheBands) {
+    StaticPeak(1, 1000.0, 12.0);
+    Run(Make(2, kBlock, [](int, int) { return 0.0; }), kBlock);
+    Velqar::ComputeDisplayResponse(&Plug(), kResponseCurve, -1.0, 0, -1);
+    EXPECT_NEAR(Velqar::ComputeDisplayResponse(&Plug(), kResponseCurve, 1000.0, 0, -1), 12.0, 0.1);
+    EXPECT_NEAR(Velqar::ComputeDisplayResponse(&Plug(), kResponseCurve, 15000.0, 0, -1), 0.0, 0.2);
+    Velqar::ComputeDisplayResponse(&Plug(), kResponseBeginRead, 0.0, 0, -1);
+    EXPECT_TRUE(Plug().mAudioBands[5].IsDisplayRead());
+    Plug().ClearDisplayReadFlags();
+    EXPECT_FALSE(Plug().mAudioBands[5].IsDisplayRead());
 }
