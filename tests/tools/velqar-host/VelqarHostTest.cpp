@@ -91,16 +91,22 @@ protected:
     }
 
     // The same work in process: the plug-in class driven as the wrapper drives it for velqar-host.
+    // With a side chain, its channels follow the main input's (a stereo input takes a stereo side chain).
     std::vector<std::vector<double>> Reference(const std::string& input, int block,
-                                               const std::vector<std::pair<std::string, double>>& sets) {
-        vhost::AudioData in;
+                                               const std::vector<std::pair<std::string, double>>& sets,
+                                               const std::string& sidechain = "") {
+        vhost::AudioData in, sc;
         std::string error;
         EXPECT_TRUE(vhost::ReadAudioFile(input, in, error)) << error;
+        if (!sidechain.empty()) {
+            EXPECT_TRUE(vhost::ReadAudioFile(sidechain, sc, error)) << error;
+        }
         auto plug = CreateVelqarInstance(iplug::InstanceInfo{iplug::PluginFormat::VST3, nullptr});
         plug->SetHostInfo("velqar-host");
         const int nCh = in.NChannels();
+        const int nSc = sidechain.empty() ? 0 : (nCh == 2 ? 2 : sc.NChannels());
         auto connect = [&] {
-            plug->SetChannelConnections(iplug::kInput, nCh);
+            plug->SetChannelConnections(iplug::kInput, nCh + nSc);
             plug->SetChannelConnections(iplug::kOutput, nCh);
         };
         connect();
@@ -130,6 +136,13 @@ protected:
             for (int c = 0; c < nCh; ++c)
                 for (int i = 0; i < n; ++i)
                     if (pos + i < frames) ib[c][i] = in.channels[c][static_cast<size_t>(pos + i)];
+            for (int c = 0; c < nSc; ++c) {
+                const auto& src =
+                    sc.channels[std::min<size_t>(static_cast<size_t>(c), sc.channels.size() - 1)];
+                for (int i = 0; i < n; ++i)
+                    if (pos + i < static_cast<long long>(src.size()))
+                        ib[nCh + c][i] = src[static_cast<size_t>(pos + i)];
+            }
             connect();
             double* ip[4] = {ib[0].data(), ib[1].data(), ib[2].data(), ib[3].data()};
             double* op[2] = {ob[0].data(), ob[1].data()};
@@ -200,6 +213,32 @@ TEST_F(VelqarHost, MonoFilesStayMonoAndReportTheReadings) {
     EXPECT_NE(r.out.find("latency: "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("gain reduction: "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("output meter: M peak "), std::string::npos) << r.out;
+}
+
+TEST_F(VelqarHost, ASideChainDrivesTheBandsThatListenToIt) {
+    const std::vector<std::pair<std::string, double>> sets = {
+        {"Active 6", 2}, {"ExtSC 6", 2}, {"Freq 6", 2000}, {"Threshold 6", -40}, {"Range 6", -12}};
+    for (int channels : {1, 2}) {
+        const std::string in = WriteInput("in.wav", 48000, 12000, channels);
+        const std::string sc = WriteInput("sc.wav", 48000, 9000, 2); // shorter: silence after its end
+        std::vector<std::string> args = {"process",     kBundle, in,        Path("out.wav"),
+                                         "--sidechain", sc,      "--report"};
+        for (const auto& [name, value] : sets) {
+            std::ostringstream s;
+            s << name << "=" << value;
+            args.push_back("--set");
+            args.push_back(s.str());
+        }
+        const HostRun r = Host(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        vhost::AudioData out;
+        std::string error;
+        ASSERT_TRUE(vhost::ReadAudioFile(Path("out.wav"), out, error));
+        ExpectSameAsFloat(out, Reference(in, 512, sets, sc));
+        // The side chain made a difference: without it the band listens to the main input.
+        const auto quiet = Reference(in, 512, sets);
+        EXPECT_NE(quiet, Reference(in, 512, sets, sc)) << channels;
+    }
 }
 
 TEST_F(VelqarHost, SavedStateRestoresTheSameOutput) {
