@@ -214,6 +214,16 @@ void Velqar::ProcessBands(const double* const* in, double* const* out, int n, in
 
     double f = mBypassState;
     const double c = mBypassCoefficient;
+    if (nRuns == 0 && !listening && !bypass && mix == 1.0 && f == 0.0) {
+        // Nothing runs and nothing fades: the loop below would give the input unchanged.
+        for (int i = 0; i < n; ++i) {
+            const double l = mainL[i];
+            const double r = mainR[i];
+            outL[i] = l;
+            outR[i] = r;
+        }
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         const double l = mainL[i];
         const double r = mainR[i];
