@@ -1,5 +1,8 @@
 #include "platform/dsp/BlockHalfRateStages.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace r8b {
 
 namespace {
@@ -18,7 +21,8 @@ std::vector<double> Negated(std::vector<double> v) {
 } // namespace
 
 BlockInterpolator2x::BlockInterpolator2x(const std::vector<double>& taps, int partition)
-    : mConvolver(Branch(taps, 0, 2.0), Branch(taps, 1, 2.0), partition) {
+    : mConvolver(Branch(taps, 0, 2.0), Branch(taps, 1, 2.0), partition,
+                 PartitionedConvolver::Kind::RealInput) {
     mDelay = static_cast<int>(taps.size() - 1) / 2 + 2 * partition;
     Clear();
 }
@@ -30,25 +34,30 @@ void BlockInterpolator2x::Clear() noexcept {
 
 int BlockInterpolator2x::Process(const double* in, int n, double* out) noexcept {
     int count = 0;
-    for (int i = 0; i < n; ++i) {
-        double even = 0.0;
-        double odd = 0.0;
-        mConvolver.Push(in[i], 0.0, even, odd);
-        if (mSkip == 0) {
-            out[count++] = even;
-            out[count++] = odd;
-        } else if (mSkip == 1) {
+    for (int i = 0; i < n;) {
+        const int take = std::min(n - i, mConvolver.Room());
+        std::memcpy(mConvolver.InputRe(), in + i, static_cast<std::size_t>(take) * sizeof(double));
+        const double* even = mConvolver.OutputRe();
+        const double* odd = mConvolver.OutputIm();
+        int j = std::min(take, mSkip / 2);
+        mSkip -= 2 * j;
+        if (j < take && mSkip == 1) {
             mSkip = 0;
-            out[count++] = odd;
-        } else {
-            mSkip -= 2;
+            out[count++] = odd[j++];
         }
+        for (; j < take; ++j) {
+            out[count++] = even[j];
+            out[count++] = odd[j];
+        }
+        mConvolver.Advance(take);
+        i += take;
     }
     return count;
 }
 
 BlockDecimator2x::BlockDecimator2x(const std::vector<double>& taps, int partition)
-    : mConvolver(Branch(taps, 0, 1.0), Negated(Branch(taps, 1, 1.0)), partition) {
+    : mConvolver(Branch(taps, 0, 1.0), Negated(Branch(taps, 1, 1.0)), partition,
+                 PartitionedConvolver::Kind::RealOutput) {
     const int filterDelay = static_cast<int>(taps.size() - 1) / 2;
     mOddPhase = filterDelay % 2 == 1;
     mDelay = filterDelay + 2 * partition;
@@ -68,21 +77,34 @@ void BlockDecimator2x::Clear() noexcept {
 
 int BlockDecimator2x::Process(const double* in, int n, double* out) noexcept {
     int count = 0;
-    for (int i = 0; i < n; ++i) {
-        if (!mHaveFirst) {
-            mFirst = in[i];
-            mHaveFirst = true;
-            continue;
+    int i = 0;
+    while (i < n) {
+        // The later sample of a pair meets the even taps (real part), the earlier one the odd taps.
+        const int room = mConvolver.Room();
+        double* later = mConvolver.InputRe();
+        double* earlier = mConvolver.InputIm();
+        int pairs = 0;
+        if (mHaveFirst) {
+            earlier[0] = mFirst;
+            later[0] = in[i++];
+            mHaveFirst = false;
+            pairs = 1;
         }
-        mHaveFirst = false;
-        // The later sample of the pair meets the even taps, the earlier one the odd taps.
-        double y = 0.0;
-        double unused = 0.0;
-        mConvolver.Push(in[i], mFirst, y, unused);
-        if (mSkip == 0)
-            out[count++] = y;
-        else
-            --mSkip;
+        for (; pairs < room && i + 1 < n; ++pairs, i += 2) {
+            earlier[pairs] = in[i];
+            later[pairs] = in[i + 1];
+        }
+        if (pairs < room && i + 1 == n) {
+            mFirst = in[i++];
+            mHaveFirst = true;
+        }
+        const int first = std::min(mSkip, pairs);
+        mSkip -= first;
+        const double* y = mConvolver.OutputRe();
+        if (pairs > first)
+            std::memcpy(out + count, y + first, static_cast<std::size_t>(pairs - first) * sizeof(double));
+        count += pairs - first;
+        mConvolver.Advance(pairs);
     }
     return count;
 }

@@ -15,109 +15,142 @@ typedef double Lane4 __attribute__((vector_size(32)));
     Lane4 dst;                                                                                               \
     std::memcpy(&dst, (p), sizeof dst)
 
-// a = sum over the partitions of f[p] * x[p], bin by bin (n a multiple of 8).
-// The sums stay in registers while the partitions are walked.
+// One group of eight bins: s += f * x over the 16 values (8 real, 8 imaginary) at f and x.
+#define VELQAR_R8B_MAC8(f, x)                                                                                \
+    do {                                                                                                     \
+        VELQAR_R8B_LOAD4(fr0, (f));                                                                          \
+        VELQAR_R8B_LOAD4(fr1, (f) + 4);                                                                      \
+        VELQAR_R8B_LOAD4(fi0, (f) + 8);                                                                      \
+        VELQAR_R8B_LOAD4(fi1, (f) + 12);                                                                     \
+        VELQAR_R8B_LOAD4(xr0, (x));                                                                          \
+        VELQAR_R8B_LOAD4(xr1, (x) + 4);                                                                      \
+        VELQAR_R8B_LOAD4(xi0, (x) + 8);                                                                      \
+        VELQAR_R8B_LOAD4(xi1, (x) + 12);                                                                     \
+        sr0 += fr0 * xr0 - fi0 * xi0;                                                                        \
+        sr1 += fr1 * xr1 - fi1 * xi1;                                                                        \
+        si0 += fr0 * xi0 + fi0 * xr0;                                                                        \
+        si1 += fr1 * xi1 + fi1 * xr1;                                                                        \
+    } while (false)
+
+// a = sum over the partitions p of filter[p] * spectrum[p blocks old], bin by
+// bin, partitions in order. Per group of bins the partitions lie one after the
+// other, the slots of the ring likewise, the newest at `newest`.
 VELQAR_R8B_CLONES
-void SumOfProducts(double* ar, double* ai, const double* const* fr, const double* const* fi,
-                   const double* const* xr, const double* const* xi, int count, std::size_t n) noexcept {
-    for (std::size_t k = 0; k < n; k += 8) {
+void SumOfProducts(double* ar, double* ai, const double* filter, const double* spectra, int count, int newest,
+                   int groups) noexcept {
+    const std::size_t step = 16;
+    for (int g = 0; g < groups; ++g) {
+        const double* f = filter + static_cast<std::size_t>(g) * static_cast<std::size_t>(count) * step;
+        const double* x = spectra + static_cast<std::size_t>(g) * static_cast<std::size_t>(count) * step;
         Lane4 sr0 = {0.0, 0.0, 0.0, 0.0};
         Lane4 sr1 = sr0;
         Lane4 si0 = sr0;
         Lane4 si1 = sr0;
-        for (int p = 0; p < count; ++p) {
-            VELQAR_R8B_LOAD4(fr0, fr[p] + k);
-            VELQAR_R8B_LOAD4(fr1, fr[p] + k + 4);
-            VELQAR_R8B_LOAD4(fi0, fi[p] + k);
-            VELQAR_R8B_LOAD4(fi1, fi[p] + k + 4);
-            VELQAR_R8B_LOAD4(xr0, xr[p] + k);
-            VELQAR_R8B_LOAD4(xr1, xr[p] + k + 4);
-            VELQAR_R8B_LOAD4(xi0, xi[p] + k);
-            VELQAR_R8B_LOAD4(xi1, xi[p] + k + 4);
-            sr0 += fr0 * xr0 - fi0 * xi0;
-            sr1 += fr1 * xr1 - fi1 * xi1;
-            si0 += fr0 * xi0 + fi0 * xr0;
-            si1 += fr1 * xi1 + fi1 * xr1;
-        }
-        std::memcpy(ar + k, &sr0, sizeof sr0);
-        std::memcpy(ar + k + 4, &sr1, sizeof sr1);
-        std::memcpy(ai + k, &si0, sizeof si0);
-        std::memcpy(ai + k + 4, &si1, sizeof si1);
+        const int wrap = count - newest;
+        const double* xs = x + static_cast<std::size_t>(newest) * step;
+        for (int p = 0; p < wrap; ++p) VELQAR_R8B_MAC8(f + p * step, xs + p * step);
+        for (int p = wrap; p < count; ++p) VELQAR_R8B_MAC8(f + p * step, x + (p - wrap) * step);
+        std::memcpy(ar + 8 * g, &sr0, sizeof sr0);
+        std::memcpy(ar + 8 * g + 4, &sr1, sizeof sr1);
+        std::memcpy(ai + 8 * g, &si0, sizeof si0);
+        std::memcpy(ai + 8 * g + 4, &si1, sizeof si1);
+    }
+}
+
+// Spreads a spectrum of split arrays into slot `slot` of a grouped layout.
+void Scatter(const double* re, const double* im, double* grouped, int count, int slot, int groups) noexcept {
+    constexpr int lanes = 8;
+    for (int g = 0; g < groups; ++g) {
+        double* d = grouped + (static_cast<std::size_t>(g) * static_cast<std::size_t>(count) +
+                               static_cast<std::size_t>(slot)) *
+                                  2 * lanes;
+        std::memcpy(d, re + lanes * g, lanes * sizeof(double));
+        std::memcpy(d + lanes, im + lanes * g, lanes * sizeof(double));
     }
 }
 
 } // namespace
 
 PartitionedConvolver::PartitionedConvolver(const std::vector<double>& tapsRe,
-                                           const std::vector<double>& tapsIm, int partition)
-    : mFft(2 * partition), mPartition(partition) {
+                                           const std::vector<double>& tapsIm, int partition, Kind kind)
+    : mKind(kind), mFft(2 * partition), mRealFft(2 * partition), mPartition(partition) {
+    static_assert(kLanes == 8, "the products run on groups of eight bins");
     const int size = 2 * partition;
+    const std::size_t bins = static_cast<std::size_t>(size);
+    const int groups = size / kLanes;
     const int length = static_cast<int>(std::max(tapsRe.size(), tapsIm.size()));
     mCount = std::max(1, (length + partition - 1) / partition);
-    const std::size_t bins = static_cast<std::size_t>(size);
-    mFilterRe.assign(bins * static_cast<std::size_t>(mCount), 0.0);
-    mFilterIm.assign(bins * static_cast<std::size_t>(mCount), 0.0);
+    mFilter.assign(bins * 2 * static_cast<std::size_t>(mCount), 0.0);
+    std::vector<double> re(bins);
+    std::vector<double> im(bins);
     for (int p = 0; p < mCount; ++p) {
-        double* re = mFilterRe.data() + bins * static_cast<std::size_t>(p);
-        double* im = mFilterIm.data() + bins * static_cast<std::size_t>(p);
+        std::fill(re.begin(), re.end(), 0.0);
+        std::fill(im.begin(), im.end(), 0.0);
         for (int i = 0; i < partition; ++i) {
             const std::size_t t = static_cast<std::size_t>(p * partition + i);
-            re[i] = t < tapsRe.size() ? tapsRe[t] : 0.0;
-            im[i] = t < tapsIm.size() ? tapsIm[t] : 0.0;
+            re[static_cast<std::size_t>(i)] = t < tapsRe.size() ? tapsRe[t] : 0.0;
+            im[static_cast<std::size_t>(i)] = t < tapsIm.size() ? tapsIm[t] : 0.0;
         }
-        mFft.Forward(re, im);
+        mFft.Forward(re.data(), im.data());
         for (std::size_t k = 0; k < bins; ++k) {
             re[k] /= size;
             im[k] /= size;
         }
+        Scatter(re.data(), im.data(), mFilter.data(), mCount, p, groups);
     }
-    mSpectraRe.assign(mFilterRe.size(), 0.0);
-    mSpectraIm.assign(mFilterIm.size(), 0.0);
+    mSpectra.assign(mFilter.size(), 0.0);
     mInRe.assign(bins, 0.0);
     mInIm.assign(bins, 0.0);
-    mOutRe.assign(bins, 0.0);
-    mOutIm.assign(bins, 0.0);
-    for (int p = 0; p < mCount; ++p) {
-        mPartRe.push_back(mFilterRe.data() + bins * static_cast<std::size_t>(p));
-        mPartIm.push_back(mFilterIm.data() + bins * static_cast<std::size_t>(p));
-    }
-    mSlotRe.assign(static_cast<std::size_t>(mCount), nullptr);
-    mSlotIm.assign(static_cast<std::size_t>(mCount), nullptr);
+    mSpecRe.assign(bins, 0.0);
+    mSpecIm.assign(bins, 0.0);
+    mOutReal.assign(static_cast<std::size_t>(partition), 0.0);
+    Clear();
 }
 
 void PartitionedConvolver::Clear() noexcept {
-    for (std::vector<double>* v : {&mSpectraRe, &mSpectraIm, &mInRe, &mInIm, &mOutRe, &mOutIm})
+    for (std::vector<double>* v : {&mSpectra, &mInRe, &mInIm, &mSpecRe, &mSpecIm, &mOutReal})
         std::fill(v->begin(), v->end(), 0.0);
+    if (mKind == Kind::RealInput) {
+        mOutRe = mSpecRe.data() + mPartition;
+        mOutIm = mSpecIm.data() + mPartition;
+    } else {
+        mOutRe = mOutReal.data();
+        mOutIm = mOutReal.data();
+    }
     mNewest = 0;
     mFill = 0;
 }
 
 void PartitionedConvolver::RunBlock() noexcept {
-    const std::size_t bins = static_cast<std::size_t>(2 * mPartition);
     const std::size_t half = static_cast<std::size_t>(mPartition);
+    const int groups = 2 * mPartition / kLanes;
+    double* sr = mSpecRe.data();
+    double* si = mSpecIm.data();
 
     // Spectrum of the last two blocks into the newest slot of the ring.
-    mNewest = mNewest + 1 == mCount ? 0 : mNewest + 1;
-    double* sr = mSpectraRe.data() + bins * static_cast<std::size_t>(mNewest);
-    double* si = mSpectraIm.data() + bins * static_cast<std::size_t>(mNewest);
-    std::memcpy(sr, mInRe.data(), bins * sizeof(double));
-    std::memcpy(si, mInIm.data(), bins * sizeof(double));
-    mFft.Forward(sr, si);
-    std::memmove(mInRe.data(), mInRe.data() + half, half * sizeof(double));
-    std::memmove(mInIm.data(), mInIm.data() + half, half * sizeof(double));
+    if (mKind == Kind::RealInput) {
+        mRealFft.Forward(mInRe.data(), sr, si);
+    } else {
+        std::memcpy(sr, mInRe.data(), 2 * half * sizeof(double));
+        std::memcpy(si, mInIm.data(), 2 * half * sizeof(double));
+        mFft.Forward(sr, si);
+        std::memcpy(mInIm.data(), mInIm.data() + half, half * sizeof(double));
+    }
+    std::memcpy(mInRe.data(), mInRe.data() + half, half * sizeof(double));
+    mNewest = mNewest == 0 ? mCount - 1 : mNewest - 1;
+    Scatter(sr, si, mSpectra.data(), mCount, mNewest, groups);
 
     // Sum over the partitions: partition p meets the spectrum p blocks old.
-    int slot = mNewest;
-    for (int p = 0; p < mCount; ++p) {
-        mSlotRe[static_cast<std::size_t>(p)] = mSpectraRe.data() + bins * static_cast<std::size_t>(slot);
-        mSlotIm[static_cast<std::size_t>(p)] = mSpectraIm.data() + bins * static_cast<std::size_t>(slot);
-        slot = slot == 0 ? mCount - 1 : slot - 1;
-    }
-    double* ar = mOutRe.data();
-    double* ai = mOutIm.data();
-    SumOfProducts(ar, ai, mPartRe.data(), mPartIm.data(), mSlotRe.data(), mSlotIm.data(), mCount, bins);
+    SumOfProducts(sr, si, mFilter.data(), mSpectra.data(), mCount, mNewest, groups);
+
     // Back to the time domain; the upper half holds this block's outputs.
-    mFft.Inverse(ar, ai);
+    if (mKind == Kind::RealInput) {
+        mFft.Inverse(sr, si);
+        mOutRe = sr + half;
+        mOutIm = si + half;
+    } else {
+        mRealFft.InverseRealPart(sr, si, mPartition, mOutReal.data());
+    }
 }
 
 } // namespace r8b

@@ -1,52 +1,75 @@
 #pragma once
 
 #include "platform/dsp/ComplexFft.h"
+#include "platform/dsp/RealFft.h"
 
 #include <vector>
 
 namespace r8b {
 
-// Streaming convolution of a complex signal with a complex FIR, in the
-// frequency domain: the filter is cut into partitions of P taps, each block of
-// P inputs is transformed once (FFT of 2P, overlap-save) and multiplied with
-// every partition through a delay line of spectra.
+// Streaming convolution with a complex FIR in the frequency domain: the filter
+// is cut into partitions of P taps, each block of P inputs is transformed once
+// (overlap-save, transforms of 2P points) and multiplied with every partition
+// through a delay line of spectra.
 //
-// Push takes one sample and returns the output of the sample pushed P calls
-// earlier (zeros at first): a fixed delay of P samples on top of the filter's.
+// Two kinds, after what the 2x steps need:
+// - RealInput: the input is real, the output complex (the input's transform
+//   costs half);
+// - RealOutput: the input is complex and only the real part of the output is
+//   wanted (the inverse transform costs half).
+//
+// Samples stream in blocks: write up to Room() inputs at Input*(), read the
+// outputs at the same positions from Output*() (each the output of the input
+// written P samples earlier, zeros at first: a fixed delay of P samples on top
+// of the filter's), then Advance() past them.
 class PartitionedConvolver {
 public:
-    PartitionedConvolver(const std::vector<double>& tapsRe, const std::vector<double>& tapsIm, int partition);
+    enum class Kind { RealInput, RealOutput };
+
+    // partition: a power of two, at least 8.
+    PartitionedConvolver(const std::vector<double>& tapsRe, const std::vector<double>& tapsIm, int partition,
+                         Kind kind);
     PartitionedConvolver(const PartitionedConvolver&) = delete;
     PartitionedConvolver& operator=(const PartitionedConvolver&) = delete;
 
     void Clear() noexcept;
 
-    void Push(double re, double im, double& outRe, double& outIm) noexcept {
-        mInRe[static_cast<std::size_t>(mPartition + mFill)] = re;
-        mInIm[static_cast<std::size_t>(mPartition + mFill)] = im;
-        outRe = mOutRe[static_cast<std::size_t>(mPartition + mFill)];
-        outIm = mOutIm[static_cast<std::size_t>(mPartition + mFill)];
-        if (++mFill == mPartition) {
+    int Partition() const noexcept { return mPartition; }
+    int Room() const noexcept { return mPartition - mFill; }
+    double* InputRe() noexcept { return mInRe.data() + mPartition + mFill; }
+    double* InputIm() noexcept { return mInIm.data() + mPartition + mFill; } // RealOutput only
+    // RealInput: both parts; RealOutput: the real part only.
+    const double* OutputRe() const noexcept { return mOutRe + mFill; }
+    const double* OutputIm() const noexcept { return mOutIm + mFill; }
+    void Advance(int n) noexcept {
+        mFill += n;
+        if (mFill == mPartition) {
             RunBlock();
             mFill = 0;
         }
     }
 
-    int Partition() const noexcept { return mPartition; }
-
 private:
+    static constexpr int kLanes = 8; // bins per group in the delay line
+
     void RunBlock() noexcept;
 
+    Kind mKind;
     ComplexFft mFft;
+    RealFft mRealFft;
     int mPartition;
-    int mCount;                                 // number of partitions
-    std::vector<double> mFilterRe, mFilterIm;   // mCount spectra of 2P bins, scaled by 1/(2P)
-    std::vector<double> mSpectraRe, mSpectraIm; // ring of mCount input spectra
-    int mNewest = 0;
-    std::vector<const double*> mPartRe, mPartIm; // the filter spectra
-    std::vector<const double*> mSlotRe, mSlotIm; // the input spectra, newest first (per block)
-    std::vector<double> mInRe, mInIm;            // previous block, then the block being filled
-    std::vector<double> mOutRe, mOutIm;          // the last block's outputs in the upper half
+    int mCount; // number of partitions
+    // Filter spectra and the ring of input spectra, grouped by bins: for each
+    // group of kLanes bins, every partition (or slot) in turn, kLanes real
+    // parts followed by kLanes imaginary parts.
+    std::vector<double> mFilter;
+    std::vector<double> mSpectra;
+    int mNewest = 0;                      // slot of the newest input spectrum; older ones follow it
+    std::vector<double> mInRe, mInIm;     // previous block, then the block being filled
+    std::vector<double> mSpecRe, mSpecIm; // the newest spectrum, then the sum of products
+    std::vector<double> mOutReal;         // RealOutput: the block's outputs
+    const double* mOutRe = nullptr;
+    const double* mOutIm = nullptr;
     int mFill = 0;
 };
 

@@ -43,7 +43,7 @@ TEST(HalfRateStages, FrequencyDomainStepsEqualTheDirectForm) {
     for (const double transBand : {3.0, 10.0}) {
         const std::vector<double> taps =
             DesignKaiserLowpass(0.5 * (1.0 - transBand / 100.0) / 2.0, 0.25, 136.32);
-        for (const int partition : {32, 64}) {
+        for (const int partition : {8, 32, 64, 128}) {
             Interpolator2x directUp(taps);
             BlockInterpolator2x blockUp(taps, partition);
             EXPECT_EQ(blockUp.Delay(), directUp.Delay() + 2 * partition);
