@@ -109,15 +109,19 @@ tresult IPlugVST3::initialize(FUnknown* context) {
     if (mBuses.Buses(iplug::kInput).empty() && mBuses.Buses(iplug::kOutput).empty())
         mBuses.CreateNamedBuses(mPlug->GetIOConfigs(), mHooks.busNamer, mPlug->GetPluginType(),
                                 mPlug->DoesMIDIIn(), mPlug->DoesMIDIOut());
+    // The host announces itself here. One that gives no name counts as an unknown host, so that
+    // latency reports (which wait for the announcement) still reach it.
+    std::string hostName;
     if (context != nullptr) {
         void* app = nullptr;
         if (context->queryInterface(iid::IHostApplication.data(), &app) == kResultOk && app != nullptr) {
             auto* host = static_cast<IHostApplication*>(app);
             String128 name{};
-            if (host->getName(name) == kResultOk) mPlug->SetHostInfo(Utf16ToUtf8(name, 128));
+            if (host->getName(name) == kResultOk) hostName = Utf16ToUtf8(name, 128);
             host->release();
         }
     }
+    mPlug->SetHostInfo(hostName);
     UpdateConnections();
     mPlug->ResetProcessor();
     return kResultOk;

@@ -5,9 +5,7 @@
 #include "platform/vst3/Vst3Interfaces.h"
 #include "platform/vst3/Vst3Strings.h"
 
-#include <algorithm>
 #include <atomic>
-#include <iterator>
 #include <string_view>
 #include <vector>
 

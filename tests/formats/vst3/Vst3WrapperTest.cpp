@@ -345,3 +345,34 @@ TEST(Vst3Buses, TheWidestConfigurationDeclaresTheBusesTheLastAmongEquals) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Vst3Wrapper, TheHostAnnouncesItselfAtInitialisation) {
+    auto make = [] {
+        auto p = std::make_unique<GainPlug>();
+        GainPlug* raw = p.get();
+        std::unique_ptr<IPlugVST3, void (*)(IPlugVST3*)> w(
+            std::make_unique<IPlugVST3>(std::move(p), iplug::Vst3ProductHooks{}).release(),
+            [](IPlugVST3* x) { x->release(); });
+        return std::pair{raw, std::move(w)};
+    };
+    {
+        auto [plug, w] = make();
+        EXPECT_EQ(plug->GetHostCode(), iplug::kHostUninit);
+        HostApp app("Some DAW 1.0");
+        ASSERT_EQ(w->initialize(&app), kResultOk);
+        EXPECT_EQ(plug->GetHostName(), "Some DAW 1.0");
+        EXPECT_EQ(plug->GetHostCode(), iplug::kHostUnknown);
+        w->terminate();
+    }
+    {
+        // No host application at all: an unknown host, no longer "not yet announced".
+        auto [plug, w] = make();
+        ASSERT_EQ(w->initialize(nullptr), kResultOk);
+        EXPECT_EQ(plug->GetHostCode(), iplug::kHostUnknown);
+        w->terminate();
+    }
+}
+
+} // namespace
