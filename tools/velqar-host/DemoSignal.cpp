@@ -68,8 +68,8 @@ AudioData MakeDemoSignal() {
     data.channels.assign(2, std::vector<double>(n, 0.0));
 
     Noise noise;
-    Resonator sibilance(6800.0, 2.0, fs);
-    Resonator sibilanceLow(4200.0, 3.0, fs);
+    Resonator sibilance(5600.0, 2.0, fs);
+    Resonator sibilanceLow(4000.0, 3.0, fs);
     double hatPrev = 0.0, snareLow = 0.0, voiceLow = 0.0, kickPhase = 0.0, bassPhase = 0.0, voicePhase = 0.0;
     const double bassNotes[] = {55.0, 55.0, 73.42, 82.41}; // A1 A1 D2 E2, 0.75 s each
     const double sibilantStarts[] = {1.25, 2.75, 4.25, 5.5};
@@ -114,7 +114,7 @@ AudioData MakeDemoSignal() {
             const double u = (t - s0) / 0.2;
             if (u > 0.0 && u < 1.0) sGate = std::max(sGate, std::sin(std::numbers::pi * u));
         }
-        const double ess = (1.6 * sibilance.Process(white) + 0.8 * sibilanceLow.Process(white)) * sGate;
+        const double ess = (2.4 * sibilance.Process(white) + 1.2 * sibilanceLow.Process(white)) * sGate;
 
         data.channels[0][i] = kick + snare + 0.7 * hat + bass + voice + ess;
         data.channels[1][i] = kick + 0.9 * snare + 1.0 * hat + bass + voice + 0.95 * ess;
