@@ -1,4 +1,5 @@
 #include "core/Velqar.h"
+#include "core/dsp/EqResponse.h"
 #include "support/TempDataHome.h"
 #include "support/TestHost.h"
 
@@ -93,6 +94,13 @@ TEST(BlockThreads, ProcessWhileAutomatingSwitchingAndResetting) {
         plug.SendParameterValueFromUI(BandParam(0, kFilter_Gain), 0.6);
         plug.Undo();
         plug.OnIdleTick();
+        // The EQ display reads the curves.
+        Velqar::ComputeDisplayResponse(&plug, kResponseBeginRead, 0.0, 0, -1);
+        Velqar::ComputeDisplayResponse(&plug, kResponseCurve, -1.0, 0, -1);
+        for (double f : {100.0, 1000.0, 10000.0})
+            Velqar::ComputeDisplayResponse(&plug, kResponseCurve, f, 0, -1);
+        Velqar::ComputeDisplayResponse(&plug, kResponseRangeEnd, 1000.0, 0, 2);
+        Velqar::ComputeDisplayResponse(&plug, kResponseEndRead, 0.0, 0, -1);
         std::this_thread::yield();
     }
     audio.join();
