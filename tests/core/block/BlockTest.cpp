@@ -332,3 +332,12 @@ TEST_F(BlockTest, LongHostBlocksAndMissingChannelsAreSafe) {
     Plug().ProcessBuffers(ins, outs, kBlock);
     EXPECT_TRUE(std::all_of(oL.begin(), oL.end(), [](double v) { return std::isfinite(v); }));
 }
+
+TEST_F(BlockTest, RefreshPeriodIsAtLeastOneSample) {
+    host.Setup(30.0, 64, 2, 2); // a rate below 60 Hz would give a period of 0
+    EXPECT_EQ(Plug().mRefreshPeriod[0], 1);
+    OpenEditor();
+    Plug().mMeterRefreshFlag = false;
+    Run(Stereo(64), 64);
+    EXPECT_TRUE(Plug().mMeterRefreshFlag);
+}
