@@ -9,7 +9,7 @@ using namespace velqar_test;
 
 namespace {
 
-class BlockTest : public PlugTest {};
+class AudioBlock : public PlugTest {};
 
 Buffers Stereo(int n, double fl = 440.0, double fr = 1250.0) {
     return PlugTest::Make(2, n, [&](int c, int i) { return Sine(c == 0 ? fl : fr, 48000.0, i, 0.5); });
@@ -17,7 +17,7 @@ Buffers Stereo(int n, double fl = 440.0, double fr = 1250.0) {
 
 } // namespace
 
-TEST_F(BlockTest, MixZeroGivesTheInputWithBandsOn) {
+TEST_F(AudioBlock, MixZeroGivesTheInputWithBandsOn) {
     StaticPeak(0, 440.0, 12.0);
     StaticPeak(1, 1250.0, -9.0);
     const Buffers in = Stereo(4096);
@@ -29,7 +29,7 @@ TEST_F(BlockTest, MixZeroGivesTheInputWithBandsOn) {
     EXPECT_EQ(out[1], in[1]);
 }
 
-TEST_F(BlockTest, BypassCrossfadesInFiftyMillisecondsBothWays) {
+TEST_F(AudioBlock, BypassCrossfadesInFiftyMillisecondsBothWays) {
     // A steep low cut removes DC completely, so the output shows the crossfade state itself.
     Automate(BandParam(0, kFilter_Type), 6); // LC 48
     Automate(BandParam(0, kFilter_Freq), 1000.0);
@@ -53,7 +53,7 @@ TEST_F(BlockTest, BypassCrossfadesInFiftyMillisecondsBothWays) {
     EXPECT_LT(std::fabs(off[0].back()), 1e-6);
 }
 
-TEST_F(BlockTest, OutputGainScalesAndSilencesAtTheFloor) {
+TEST_F(AudioBlock, OutputGainScalesAndSilencesAtTheFloor) {
     const Buffers in = Stereo(1024);
     struct Case {
         double db;
@@ -74,7 +74,7 @@ TEST_F(BlockTest, OutputGainScalesAndSilencesAtTheFloor) {
     }
 }
 
-TEST_F(BlockTest, ListenPlaysTheBandPassAtUnityGain) {
+TEST_F(AudioBlock, ListenPlaysTheBandPassAtUnityGain) {
     Automate(kOutputGain, 12.0);
     StaticPeak(0, 1000.0, 12.0);
     Plug().mListenQ = 0.2;
@@ -91,7 +91,7 @@ TEST_F(BlockTest, ListenPlaysTheBandPassAtUnityGain) {
     EXPECT_LT(Amplitude(farOut[1], 24000, 24000, 100.0, 48000.0), 0.05);
 }
 
-TEST_F(BlockTest, DeltaIsSilentWithNothingProcessingEvenInPlace) {
+TEST_F(AudioBlock, DeltaIsSilentWithNothingProcessingEvenInPlace) {
     Automate(kMonitorDelta, 1);
     Buffers in = Stereo(kBlock);
     const Buffers out = Run(in, kBlock);
@@ -108,7 +108,7 @@ TEST_F(BlockTest, DeltaIsSilentWithNothingProcessingEvenInPlace) {
         EXPECT_TRUE(std::all_of(ch.begin(), ch.end(), [](double v) { return v == 0.0; }));
 }
 
-TEST_F(BlockTest, OnlySoloedActiveBandsRun) {
+TEST_F(AudioBlock, OnlySoloedActiveBandsRun) {
     StaticPeak(0, 300.0, 12.0);
     StaticPeak(1, 1000.0, 12.0);
     StaticPeak(2, 3000.0, 12.0);
@@ -150,7 +150,7 @@ TEST_F(BlockTest, OnlySoloedActiveBandsRun) {
     EXPECT_EQ(none[0], std::vector<double>(in[0].begin(), in[0].begin() + 2048));
 }
 
-TEST_F(BlockTest, SideChainSignalReducesGainInSideChainMode) {
+TEST_F(AudioBlock, SideChainSignalReducesGainInSideChainMode) {
     host.SetChannels(4, 2);
     Automate(BandParam(0, kFilter_Type), 1);
     Automate(BandParam(0, kFilter_Freq), 1000.0);
@@ -196,7 +196,7 @@ TEST(BandRouting, EveryRowOfTheTable) {
     }
 }
 
-TEST_F(BlockTest, MonoOutputCarriesTheMainInput) {
+TEST_F(AudioBlock, MonoOutputCarriesTheMainInput) {
     host.SetChannels(2, 1); // mono main with mono side chain
     const Buffers in = Make(2, 256, [](int c, int i) { return c == 0 ? Sine(500.0, 48000.0, i) : 7.0; });
     const Buffers out = Run(in, 256);
@@ -204,7 +204,7 @@ TEST_F(BlockTest, MonoOutputCarriesTheMainInput) {
     EXPECT_EQ(out[0], in[0]);
 }
 
-TEST_F(BlockTest, RefreshFlagsFollowTheRateWhileTheEditorIsOpen) {
+TEST_F(AudioBlock, RefreshFlagsFollowTheRateWhileTheEditorIsOpen) {
     const Buffers in = Stereo(100);
     auto clear = [&] {
         Plug().mMeterRefreshFlag = false;
@@ -232,7 +232,7 @@ TEST_F(BlockTest, RefreshFlagsFollowTheRateWhileTheEditorIsOpen) {
     EXPECT_FALSE(Plug().mMeterRefreshFlag);
 }
 
-TEST_F(BlockTest, OneAnalyserFramePer1024SamplesWhileAnEditorExists) {
+TEST_F(AudioBlock, OneAnalyserFramePer1024SamplesWhileAnEditorExists) {
     SpectrumDataQueue& q = Plug().mSpectrumQueue;
     const Buffers in = Stereo(1024);
     Run(in, 1024);
@@ -274,7 +274,7 @@ TEST_F(BlockTest, OneAnalyserFramePer1024SamplesWhileAnEditorExists) {
     EXPECT_EQ(q.FillCount(), fill);
 }
 
-TEST_F(BlockTest, AnalyserSideChannelCarriesTheDrySideChain) {
+TEST_F(AudioBlock, AnalyserSideChannelCarriesTheDrySideChain) {
     host.SetChannels(4, 2);
     OpenEditor();
     Automate(BandParam(3, kFilter_ExtSC), 3); // "Side-Chain+"
@@ -295,7 +295,7 @@ TEST_F(BlockTest, AnalyserSideChannelCarriesTheDrySideChain) {
     }
 }
 
-TEST_F(BlockTest, InputMeterRightChannelIsNeverTheSideChain) {
+TEST_F(AudioBlock, InputMeterRightChannelIsNeverTheSideChain) {
     host.SetChannels(2, 1);             // mono main, mono side chain
     Automate(kMainMeterChannelMode, 1); // "In L/R": meter 2 shows the right input
     const Buffers in =
@@ -305,7 +305,7 @@ TEST_F(BlockTest, InputMeterRightChannelIsNeverTheSideChain) {
     EXPECT_EQ(Plug().mMeter2.Reading(), 0.0);
 }
 
-TEST_F(BlockTest, LongHostBlocksAndMissingChannelsAreSafe) {
+TEST_F(AudioBlock, LongHostBlocksAndMissingChannelsAreSafe) {
     // Twice the block size, in one call: processed in pieces like two blocks.
     const Buffers in = Stereo(2 * kBlock);
     StaticPeak(0, 440.0, 6.0);
@@ -333,7 +333,7 @@ TEST_F(BlockTest, LongHostBlocksAndMissingChannelsAreSafe) {
     EXPECT_TRUE(std::all_of(oL.begin(), oL.end(), [](double v) { return std::isfinite(v); }));
 }
 
-TEST_F(BlockTest, RefreshPeriodIsAtLeastOneSample) {
+TEST_F(AudioBlock, RefreshPeriodIsAtLeastOneSample) {
     host.Setup(30.0, 64, 2, 2); // a rate below 60 Hz would give a period of 0
     EXPECT_EQ(Plug().mRefreshPeriod[0], 1);
     OpenEditor();

@@ -7,7 +7,7 @@ using namespace velqar_test;
 
 namespace {
 
-class HandlerTest : public PlugTest {};
+class ParamHandler : public PlugTest {};
 
 constexpr int Band(int b, int offset) {
     return BandParam(b, offset);
@@ -15,7 +15,7 @@ constexpr int Band(int b, int offset) {
 
 } // namespace
 
-TEST_F(HandlerTest, EditorChangeOfAnOffBandSwitchesItOn) {
+TEST_F(ParamHandler, EditorChangeOfAnOffBandSwitchesItOn) {
     auto link = OpenEditor();
     struct Case {
         int offset;
@@ -50,7 +50,7 @@ TEST_F(HandlerTest, EditorChangeOfAnOffBandSwitchesItOn) {
     EXPECT_EQ(S().bandActive[4], 0);
 }
 
-TEST_F(HandlerTest, SoloIsExclusiveAndNeverRecorded) {
+TEST_F(ParamHandler, SoloIsExclusiveAndNeverRecorded) {
     auto link = OpenEditor();
     FromEditor(Band(5, kFilter_Solo), 1);
     FromEditor(Band(1, kFilter_Solo), 1);
@@ -68,7 +68,7 @@ TEST_F(HandlerTest, SoloIsExclusiveAndNeverRecorded) {
     EXPECT_EQ(S().bandSolo[7], 1);
 }
 
-TEST_F(HandlerTest, TypeChangeResetsTheBandsAndRebuilds) {
+TEST_F(ParamHandler, TypeChangeResetsTheBandsAndRebuilds) {
     auto link = OpenEditor();
     for (int b : {0, 4}) {
         Automate(Band(b, kFilter_Threshold), -40.0);
@@ -88,7 +88,7 @@ TEST_F(HandlerTest, TypeChangeResetsTheBandsAndRebuilds) {
     EXPECT_EQ(link->curveSyncs.size() % 8, 0u);
 }
 
-TEST_F(HandlerTest, OsModeRebuildsAtTheNewRate) {
+TEST_F(ParamHandler, OsModeRebuildsAtTheNewRate) {
     host.SetHostName("PreSonus Studio One");
     host.ClearRecords();
     Automate(kos_mode, 2);
@@ -106,7 +106,7 @@ TEST_F(HandlerTest, OsModeRebuildsAtTheNewRate) {
     EXPECT_EQ(host.LatencyReports().back(), 0);
 }
 
-TEST_F(HandlerTest, HostChangesOfNonAutomatableParametersAreIgnored) {
+TEST_F(ParamHandler, HostChangesOfNonAutomatableParametersAreIgnored) {
     Plug().mResizePending = false;
     const int before = S().guiWidth;
     Automate(kGuiWidth, 2000);
@@ -117,7 +117,7 @@ TEST_F(HandlerTest, HostChangesOfNonAutomatableParametersAreIgnored) {
     EXPECT_TRUE(Plug().mResizePending);
 }
 
-TEST_F(HandlerTest, GlobalSteps) {
+TEST_F(ParamHandler, GlobalSteps) {
     auto link = OpenEditor();
     FromEditor(kDBOffset, -12.34);
     EXPECT_DOUBLE_EQ(S().dbOffset, -12.3);
@@ -141,7 +141,7 @@ TEST_F(HandlerTest, GlobalSteps) {
     EXPECT_EQ(link->messages, std::vector<int>{189});
 }
 
-TEST_F(HandlerTest, SourcesOutsideTheFilterDoNothing) {
+TEST_F(ParamHandler, SourcesOutsideTheFilterDoNothing) {
     Plug().mMeterRefreshFlag = false;
     P(kMix).Set(10.0);
     Plug().OnParamChange(kMix, iplug::kDelegate, -1);
@@ -152,7 +152,7 @@ TEST_F(HandlerTest, SourcesOutsideTheFilterDoNothing) {
     EXPECT_EQ(S().mix, 10.0);
 }
 
-TEST_F(HandlerTest, WithoutAnEditorTheEditorStepsDoNothing) {
+TEST_F(ParamHandler, WithoutAnEditorTheEditorStepsDoNothing) {
     FromEditor(Band(0, kFilter_Freq), 500.0); // no editor: the band stays Off
     EXPECT_EQ(S().bandActive[0], 0);
     EXPECT_NEAR(S().bandFreq[0], 500.0, 1e-9);
@@ -164,7 +164,7 @@ TEST_F(HandlerTest, WithoutAnEditorTheEditorStepsDoNothing) {
     EXPECT_EQ(P(kHold).Value(), 1.0);
 }
 
-TEST_F(HandlerTest, DisplayResponseFollowsTheBands) {
+TEST_F(ParamHandler, DisplayResponseFollowsTheBands) {
     StaticPeak(1, 1000.0, 12.0);
     Run(Make(2, kBlock, [](int, int) { return 0.0; }), kBlock);
     Velqar::ComputeDisplayResponse(&Plug(), kResponseCurve, -1.0, 0, -1);

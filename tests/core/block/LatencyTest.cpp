@@ -9,14 +9,14 @@ using namespace velqar_test;
 
 namespace {
 
-class LatencyTest : public PlugTest {
+class BlockLatency : public PlugTest {
 protected:
     int Latency2x() { return Plug().mOversampler.LatencyOf(2); }
 };
 
 } // namespace
 
-TEST_F(LatencyTest, OversamplingAddsTheMeasuredLatency) {
+TEST_F(BlockLatency, OversamplingAddsTheMeasuredLatency) {
     EXPECT_EQ(Plug().ComputeLatency(), 0);
     for (int mode : {1, 2}) {
         Automate(kos_mode, mode);
@@ -32,7 +32,7 @@ TEST_F(LatencyTest, OversamplingAddsTheMeasuredLatency) {
     EXPECT_EQ(Plug().ComputeLatency(), 0);
 }
 
-TEST_F(LatencyTest, AnImpulseComesOutDelayedByExactlyTheLatency) {
+TEST_F(BlockLatency, AnImpulseComesOutDelayedByExactlyTheLatency) {
     for (int mode : {1, 2}) {
         Automate(kos_mode, mode);
         const int latency = Plug().ComputeLatency();
@@ -49,14 +49,14 @@ TEST_F(LatencyTest, AnImpulseComesOutDelayedByExactlyTheLatency) {
     }
 }
 
-TEST_F(LatencyTest, OutputIsSilentUntilTheConvertersDeliverFullBlocks) {
+TEST_F(BlockLatency, OutputIsSilentUntilTheConvertersDeliverFullBlocks) {
     Automate(kos_mode, 1);
     const Buffers in = Make(2, kBlock, [](int, int) { return 0.5; });
     const Buffers first = Run(in, kBlock);
     EXPECT_TRUE(std::all_of(first[0].begin(), first[0].end(), [](double v) { return v == 0.0; }));
 }
 
-TEST_F(LatencyTest, ReportsByHost) {
+TEST_F(BlockLatency, ReportsByHost) {
     struct Case {
         const char* host;
         iplug::PluginFormat format;
@@ -95,7 +95,7 @@ TEST_F(LatencyTest, ReportsByHost) {
     }
 }
 
-TEST_F(LatencyTest, NothingIsReportedBeforeTheHostIsKnown) {
+TEST_F(BlockLatency, NothingIsReportedBeforeTheHostIsKnown) {
     host.ClearRecords();
     Automate(kos_mode, 2);
     Buffers out;
@@ -112,7 +112,7 @@ TEST_F(LatencyTest, NothingIsReportedBeforeTheHostIsKnown) {
     EXPECT_EQ(host.LatencyReports(), std::vector<int>{Plug().mOversampler.LatencyOf(4)});
 }
 
-TEST_F(LatencyTest, ResetReportsAChangedLatency) {
+TEST_F(BlockLatency, ResetReportsAChangedLatency) {
     Automate(kos_mode, 1); // host not yet known: nothing reported
     host.SetHostName("Cubase");
     host.ClearRecords();
@@ -124,7 +124,7 @@ TEST_F(LatencyTest, ResetReportsAChangedLatency) {
     EXPECT_EQ(Plug().mDryBuffer.Frames(), 256);
 }
 
-TEST_F(LatencyTest, ResetWithTheSameSettingsKeepsEveryState) {
+TEST_F(BlockLatency, ResetWithTheSameSettingsKeepsEveryState) {
     StaticPeak(0, 1000.0, 6.0);
     Automate(BandParam(0, kFilter_Active), 2);
     Run(Make(2, 4800, [](int, int i) { return Sine(1000.0, 48000.0, i); }), 4800);
@@ -140,7 +140,7 @@ TEST_F(LatencyTest, ResetWithTheSameSettingsKeepsEveryState) {
     EXPECT_EQ(Plug().mMeter1.Reading(), 0.0);
 }
 
-TEST_F(LatencyTest, ResetWithABadRateChangesNothing) {
+TEST_F(BlockLatency, ResetWithABadRateChangesNothing) {
     for (double rate : {0.0, -48000.0, std::nan(""), HUGE_VAL}) {
         Plug().SetSampleRate(rate);
         Plug().SetBlockSize(2048);

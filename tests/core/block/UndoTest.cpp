@@ -4,7 +4,7 @@ using namespace velqar_test;
 
 namespace {
 
-class UndoTest : public PlugTest {
+class UndoHistory : public PlugTest {
 protected:
     void SetUp() override {
         PlugTest::SetUp();
@@ -25,7 +25,7 @@ protected:
 
 } // namespace
 
-TEST_F(UndoTest, ADragIsOneEntryAndUndoRedoWalkIt) {
+TEST_F(UndoHistory, ADragIsOneEntryAndUndoRedoWalkIt) {
     Drag(kFreq, {1200.0, 1500.0});
     ASSERT_EQ(Plug().NumEntries(), 1);
     const auto e = Plug().EntryAt(0);
@@ -50,7 +50,7 @@ TEST_F(UndoTest, ADragIsOneEntryAndUndoRedoWalkIt) {
     EXPECT_EQ(Plug().Cursor(), 1);
 }
 
-TEST_F(UndoTest, TwoDragsAreTwoEntriesAndEachStepOfAnEnumIsOne) {
+TEST_F(UndoHistory, TwoDragsAreTwoEntriesAndEachStepOfAnEnumIsOne) {
     Drag(kFreq, {1100.0, 1200.0});
     Drag(kFreq, {1300.0, 1400.0});
     ASSERT_EQ(Plug().NumEntries(), 2);
@@ -59,7 +59,7 @@ TEST_F(UndoTest, TwoDragsAreTwoEntriesAndEachStepOfAnEnumIsOne) {
     EXPECT_EQ(Plug().NumEntries(), 5);
 }
 
-TEST_F(UndoTest, ANewChangeDropsTheUndoneEntries) {
+TEST_F(UndoHistory, ANewChangeDropsTheUndoneEntries) {
     for (int t : {2, 3, 4, 5, 6}) FromEditor(kType, t);
     for (int k = 0; k < 3; ++k) Plug().Undo();
     EXPECT_EQ(P(kType).Value(), 3.0);
@@ -70,7 +70,7 @@ TEST_F(UndoTest, ANewChangeDropsTheUndoneEntries) {
     EXPECT_EQ(Plug().EntryAt(2).firstIndex, kGain);
 }
 
-TEST_F(UndoTest, CapacityDropsTheOldestAndAMergeDropsNothing) {
+TEST_F(UndoHistory, CapacityDropsTheOldestAndAMergeDropsNothing) {
     for (int k = 0; k < 256; ++k) FromEditor(kType, k % 2 == 0 ? 2 : 3);
     EXPECT_EQ(Plug().NumEntries(), 255);
     EXPECT_EQ(Plug().Cursor(), 255);
@@ -89,7 +89,7 @@ TEST_F(UndoTest, CapacityDropsTheOldestAndAMergeDropsNothing) {
     EXPECT_EQ(Plug().EntryAt(254).firstNew, 3.0);
 }
 
-TEST_F(UndoTest, PairEntriesUndoBothAndAMergeKeepsTheSecondsOwnOldValue) {
+TEST_F(UndoHistory, PairEntriesUndoBothAndAMergeKeepsTheSecondsOwnOldValue) {
     // A band handle drag changes frequency and gain together.
     P(kFreq).Set(2000.0);
     P(kGain).Set(5.0);
@@ -117,7 +117,7 @@ TEST_F(UndoTest, PairEntriesUndoBothAndAMergeKeepsTheSecondsOwnOldValue) {
     EXPECT_EQ(Plug().EntryAt(0).secondOld, 0.7);
 }
 
-TEST_F(UndoTest, UndoOfAnUnchangedValueRunsNoHandler) {
+TEST_F(UndoHistory, UndoOfAnUnchangedValueRunsNoHandler) {
     FromEditor(kGain, 4.0);
     P(kGain).Set(0.0); // back where the entry started, behind the history's back
     Plug().mMeterRefreshFlag = false;
@@ -126,7 +126,7 @@ TEST_F(UndoTest, UndoOfAnUnchangedValueRunsNoHandler) {
     EXPECT_EQ(Plug().Cursor(), 0);
 }
 
-TEST_F(UndoTest, ClearingForgetsEverythingAndAlignsPreviousValues) {
+TEST_F(UndoHistory, ClearingForgetsEverythingAndAlignsPreviousValues) {
     Plug().ClearHistory(); // empty: nothing happens
     FromEditor(kGain, 4.0);
     FromEditor(kType, 3);
