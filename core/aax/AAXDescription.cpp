@@ -39,7 +39,8 @@ AAX_Result DescribeAAXEffect(IAAXCollection* collection) {
     }
     err |= effect->AddCategory(AAX_ePlugInCategory_EQ);
 
-    const auto configs = iplug::ParseChannelIOSpec(config.channelIOStr).value_or(std::vector<iplug::IOConfig>{});
+    const auto configs =
+        iplug::ParseChannelIOSpec(config.channelIOStr).value_or(std::vector<iplug::IOConfig>{});
     int n = 0;
     for (const iplug::IOConfig& io : configs) {
         ++n;
@@ -79,7 +80,8 @@ AAX_Result DescribeAAXEffect(IAAXCollection* collection) {
 }
 
 AAXObject* CreateAAXEffectParameters() {
-    std::unique_ptr<Velqar> plug = CreateVelqarInstance(iplug::InstanceInfo{iplug::PluginFormat::AAX, nullptr});
+    std::unique_ptr<Velqar> plug =
+        CreateVelqarInstance(iplug::InstanceInfo{iplug::PluginFormat::AAX, nullptr});
     if (!plug) return nullptr;
     try {
         // The host owns the object from here on and deletes it through its base.

@@ -5,6 +5,8 @@
 
 namespace iplug::aax {
 
-AAX_Result GetEffectDescriptions(IAAXCollection* collection) { return DescribeAAXEffect(collection); }
+AAX_Result GetEffectDescriptions(IAAXCollection* collection) {
+    return DescribeAAXEffect(collection);
+}
 
 } // namespace iplug::aax

@@ -15,12 +15,15 @@ using namespace iplug::vst2;
 std::string PinName(iplug::ERoute direction, int index, int nConnectedOutputs, std::string_view ownLabel) {
     char text[kVstMaxLabelLen];
     if (!ownLabel.empty()) {
-        std::snprintf(text, sizeof text, "%.*s %d", static_cast<int>(ownLabel.size()), ownLabel.data(), index + 1);
+        std::snprintf(text, sizeof text, "%.*s %d", static_cast<int>(ownLabel.size()), ownLabel.data(),
+                      index + 1);
     } else if (direction == iplug::kOutput) {
         std::snprintf(text, sizeof text, "Output %d", index + 1);
     } else if (nConnectedOutputs == 1) {
-        if (index == 1) std::snprintf(text, sizeof text, "Side-Chain %d", 2);
-        else std::snprintf(text, sizeof text, "Input %d", index + 1);
+        if (index == 1)
+            std::snprintf(text, sizeof text, "Side-Chain %d", 2);
+        else
+            std::snprintf(text, sizeof text, "Input %d", index + 1);
     } else if (index == 2 || index == 3) {
         std::snprintf(text, sizeof text, "Side-Chain %d", index + 1);
     } else {
@@ -71,14 +74,16 @@ std::intptr_t VelqarVST2::VendorSpecific(std::int32_t index, std::intptr_t value
     };
     if (index == kPreSonusVendor) {
         if (value != kGainReductionQuery || ptr == nullptr) return 0;
-        const float db = static_cast<float>(GainReductionAnswerDb(mVelqar.GetBypassed(), DeepestBandGain(mVelqar)));
+        const float db =
+            static_cast<float>(GainReductionAnswerDb(mVelqar.GetBypassed(), DeepestBandGain(mVelqar)));
         std::memcpy(ptr, &db, sizeof db);
         return 1;
     }
     if (index == effGetParamDisplay && ptr != nullptr) {
         const iplug::IParam* param = paramOf(value);
         if (param != nullptr) {
-            const double normalized = std::isfinite(opt) ? std::clamp(static_cast<double>(opt), 0.0, 1.0) : 0.0;
+            const double normalized =
+                std::isfinite(opt) ? std::clamp(static_cast<double>(opt), 0.0, 1.0) : 0.0;
             CopyToHost(static_cast<char*>(ptr), param->GetDisplay(param->FromNormalized(normalized)),
                        kVstMaxParamStrLen);
         }
@@ -115,7 +120,8 @@ std::intptr_t VelqarVST2::GetPlugCategory() {
     return mVelqar.GetPluginType() == 0 ? kPlugCategMastering : kPlugCategSynth;
 }
 
-std::intptr_t VelqarVST2::EditorKey(bool down, std::int32_t character, std::intptr_t virtualKey, float modifiers) {
+std::intptr_t VelqarVST2::EditorKey(bool down, std::int32_t character, std::intptr_t virtualKey,
+                                    float modifiers) {
     // This host keeps its own shortcuts: only the space bar goes to the editor.
     if (mVelqar.GetHostCode() == kHostReaper && virtualKey != VKEY_SPACE) return 0;
     return IPlugVST2::EditorKey(down, character, virtualKey, modifiers);

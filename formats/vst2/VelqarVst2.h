@@ -46,7 +46,8 @@ protected:
     std::intptr_t VendorSpecific(std::int32_t index, std::intptr_t value, void* ptr, float opt) override;
     std::intptr_t CanDo(std::string_view text) override;
     std::intptr_t GetPlugCategory() override;
-    std::intptr_t EditorKey(bool down, std::int32_t character, std::intptr_t virtualKey, float modifiers) override;
+    std::intptr_t EditorKey(bool down, std::int32_t character, std::intptr_t virtualKey,
+                            float modifiers) override;
 
 private:
     Velqar& mVelqar;

@@ -9,8 +9,8 @@ VELQAR_VST2_EXPORT iplug::vst2::VST2EffectRecord* VSTPluginMain(iplug::vst2::Hos
     return velqar::vst2::CreateVst2Effect(hostCallback);
 }
 
-VELQAR_VST2_EXPORT iplug::vst2::VST2EffectRecord* VelqarVst2LegacyMain(iplug::vst2::HostCallback hostCallback)
-    __asm__("main");
+VELQAR_VST2_EXPORT iplug::vst2::VST2EffectRecord*
+VelqarVst2LegacyMain(iplug::vst2::HostCallback hostCallback) __asm__("main");
 
 iplug::vst2::VST2EffectRecord* VelqarVst2LegacyMain(iplug::vst2::HostCallback hostCallback) {
     return VSTPluginMain(hostCallback);

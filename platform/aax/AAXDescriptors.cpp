@@ -106,7 +106,8 @@ AAX_Result AAXEffectDescriptor::AddComponent(IAAXComponentDescriptor* component)
     if (component == nullptr) return AAX_ERROR_NULL_OBJECT;
     if (!Owns(mOwnedComponents, component)) return AAX_ERROR_INVALID_ARGUMENT;
     const auto* c = static_cast<const AAXComponentDescriptor*>(component);
-    if (std::find(mComponents.begin(), mComponents.end(), c) != mComponents.end()) return AAX_ERROR_DUPLICATE_ENTRY;
+    if (std::find(mComponents.begin(), mComponents.end(), c) != mComponents.end())
+        return AAX_ERROR_DUPLICATE_ENTRY;
     mComponents.push_back(c);
     return AAX_SUCCESS;
 }

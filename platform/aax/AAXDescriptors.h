@@ -30,7 +30,8 @@ public:
     virtual AAX_Result AddSideChainIn(AAX_EStemFormat format) = 0;
     virtual AAX_Result AddAuxOutputStem(AAX_EStemFormat format, std::string_view name) = 0;
     virtual AAX_Result AddMeter(AAX_CTypeID id, std::string_view name) = 0;
-    virtual AAX_Result AddMIDINode(AAX_EMIDINodeType type, std::string_view name, std::uint32_t channelMask) = 0;
+    virtual AAX_Result AddMIDINode(AAX_EMIDINodeType type, std::string_view name,
+                                   std::uint32_t channelMask) = 0;
     /// A new property map owned by the component; null when none could be made.
     virtual IAAXPropertyMap* NewPropertyMap() = 0;
     /// The component's properties (a map made by NewPropertyMap).

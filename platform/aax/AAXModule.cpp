@@ -46,7 +46,8 @@ VELQAR_AAX_EXPORT AAX_Result ACFRegisterComponent(void* host, std::uint32_t inde
     if (definition == nullptr) return iplug::aax::AAX_ERROR_NULL_OBJECT;
     *definition = nullptr;
     std::lock_guard<std::mutex> guard(DescriptionLock());
-    if (!Description() || index >= Description()->Effects().size()) return iplug::aax::AAX_ERROR_INVALID_ARGUMENT;
+    if (!Description() || index >= Description()->Effects().size())
+        return iplug::aax::AAX_ERROR_INVALID_ARGUMENT;
     *definition = const_cast<iplug::aax::AAXEffectDescriptor*>(Description()->Effects()[index].descriptor);
     return iplug::aax::AAX_SUCCESS;
 }
@@ -59,9 +60,13 @@ VELQAR_AAX_EXPORT AAX_Result ACFGetClassFactory(void* host, const void* classId,
 }
 
 /// 0 when no object made through the module is alive, 1 otherwise.
-VELQAR_AAX_EXPORT AAX_Result ACFCanUnloadNow(void* host) { return iplug::aax::LiveObjects() == 0 ? 0 : 1; }
+VELQAR_AAX_EXPORT AAX_Result ACFCanUnloadNow(void* host) {
+    return iplug::aax::LiveObjects() == 0 ? 0 : 1;
+}
 
-VELQAR_AAX_EXPORT AAX_Result ACFStartup(void* host) { return iplug::aax::AAX_SUCCESS; }
+VELQAR_AAX_EXPORT AAX_Result ACFStartup(void* host) {
+    return iplug::aax::AAX_SUCCESS;
+}
 
 VELQAR_AAX_EXPORT AAX_Result ACFShutdown(void* host) {
     std::lock_guard<std::mutex> guard(DescriptionLock());

@@ -33,7 +33,9 @@ enum : AAX_EStemFormat {
 
 /// The stem format of a channel count: 1 mono, 2 stereo, anything else none.
 constexpr AAX_EStemFormat StemFormatOfChannels(int channels) {
-    return channels == 1 ? AAX_eStemFormat_Mono : channels == 2 ? AAX_eStemFormat_Stereo : AAX_eStemFormat_None;
+    return channels == 1   ? AAX_eStemFormat_Mono
+           : channels == 2 ? AAX_eStemFormat_Stereo
+                           : AAX_eStemFormat_None;
 }
 /// Channels of a stem format (0 for none).
 constexpr int ChannelsOfStemFormat(AAX_EStemFormat format) {
@@ -59,7 +61,10 @@ enum class AAX_EProperty : std::int32_t {
 enum class AAX_EMIDINodeType : std::int32_t { LocalInput = 0, LocalOutput = 1, Global = 2, Transport = 3 };
 
 /// The kinds of procedure an effect registers: the effect-parameters object and the effect GUI.
-enum AAX_EProcPtrID : std::int32_t { kAAX_ProcPtrID_Create_EffectParameters = 0, kAAX_ProcPtrID_Create_EffectGUI = 1 };
+enum AAX_EProcPtrID : std::int32_t {
+    kAAX_ProcPtrID_Create_EffectParameters = 0,
+    kAAX_ProcPtrID_Create_EffectGUI = 1
+};
 
 /// The effect category of equalisers.
 inline constexpr std::uint32_t AAX_ePlugInCategory_EQ = 1;

@@ -12,7 +12,9 @@ namespace {
 std::atomic<int> gLiveObjects{0};
 } // namespace
 
-int LiveObjects() { return gLiveObjects.load(); }
+int LiveObjects() {
+    return gLiveObjects.load();
+}
 
 AAX_Result DescribePlugConfiguration(IAAXEffectDescriptor& effect, const PlugSetupInfo& setup) {
     IAAXComponentDescriptor* component = effect.NewComponentDescriptor();
@@ -69,7 +71,9 @@ AAX_CIPlugParameters::AAX_CIPlugParameters(std::unique_ptr<IPlugAPIBase> plug) :
     ++aax::gLiveObjects;
 }
 
-AAX_CIPlugParameters::~AAX_CIPlugParameters() { --aax::gLiveObjects; }
+AAX_CIPlugParameters::~AAX_CIPlugParameters() {
+    --aax::gLiveObjects;
+}
 
 aax::AAX_Result AAX_CIPlugParameters::GetParameterNormalizedValue(int index, double& value) const {
     const IParam* param = mPlug->GetParam(index);
@@ -93,9 +97,13 @@ aax::AAX_Result AAX_CIPlugParameters::SetChunk(const IByteChunk& chunk) {
     return pos > 0 ? aax::AAX_SUCCESS : aax::AAX_ERROR_INVALID_ARGUMENT;
 }
 
-AAX_CEffectGUI_IPlug::AAX_CEffectGUI_IPlug() { ++aax::gLiveObjects; }
+AAX_CEffectGUI_IPlug::AAX_CEffectGUI_IPlug() {
+    ++aax::gLiveObjects;
+}
 
-AAX_CEffectGUI_IPlug::~AAX_CEffectGUI_IPlug() { --aax::gLiveObjects; }
+AAX_CEffectGUI_IPlug::~AAX_CEffectGUI_IPlug() {
+    --aax::gLiveObjects;
+}
 
 aax::AAXObject* AAX_CEffectGUI_IPlug::Create() {
     try {

@@ -110,8 +110,9 @@ void IPlugVST2::PrepareProgramSlots() {
 const std::string& IPlugVST2::ChannelLabel(ERoute direction, int index) const {
     static const std::string kNone;
     const auto& labels = mChannelLabels[direction];
-    return index >= 0 && static_cast<std::size_t>(index) < labels.size() ? labels[static_cast<std::size_t>(index)]
-                                                                          : kNone;
+    return index >= 0 && static_cast<std::size_t>(index) < labels.size()
+               ? labels[static_cast<std::size_t>(index)]
+               : kNone;
 }
 
 void IPlugVST2::SetChannelLabel(ERoute direction, int index, std::string_view label) {
@@ -162,7 +163,8 @@ void IPlugVST2::VSTProcessDoubleReplacing(VST2EffectRecord* effect, double** inp
 
 void IPlugVST2::VSTSetParameter(VST2EffectRecord* effect, std::int32_t index, float value) {
     if (IPlugVST2* self = Wrapper(effect)) {
-        if (std::isfinite(value)) self->mPlug->SetParameterValueFromHost(index, std::clamp(value, 0.0f, 1.0f));
+        if (std::isfinite(value))
+            self->mPlug->SetParameterValueFromHost(index, std::clamp(value, 0.0f, 1.0f));
     }
 }
 
@@ -186,7 +188,8 @@ void IPlugVST2::SizeScratch(int frames) {
     mScratchFrames = frames;
 }
 
-template <typename T> void IPlugVST2::ProcessHostBuffers(T** inputs, T** outputs, int frames, bool accumulate) {
+template <typename T>
+void IPlugVST2::ProcessHostBuffers(T** inputs, T** outputs, int frames, bool accumulate) {
     if (frames <= 0 || outputs == nullptr) return;
     mPlug->SetRenderingOffline(CallHost(audioMasterGetCurrentProcessLevel) == kVstProcessLevelOffline);
     const int nIn = mEffect.numInputs;
@@ -260,7 +263,7 @@ std::intptr_t IPlugVST2::Dispatch(std::int32_t opcode, std::int32_t index, std::
     case effGetParamName: {
         const IParam* param = mPlug->GetParam(index);
         if (param == nullptr || ptr == nullptr) return 0;
-        const std::string text = opcode == effGetParamLabel   ? param->GetLabel()
+        const std::string text = opcode == effGetParamLabel  ? param->GetLabel()
                                  : opcode == effGetParamName ? param->GetName()
                                                              : param->GetDisplay();
         CopyToHost(static_cast<char*>(ptr), text, kVstMaxParamStrLen);
@@ -280,8 +283,10 @@ std::intptr_t IPlugVST2::Dispatch(std::int32_t opcode, std::int32_t index, std::
         }
         return 0;
     case effMainsChanged:
-        if (value == 0) mPlug->ResetProcessor();
-        else SizeScratch(mPlug->GetBlockSize());
+        if (value == 0)
+            mPlug->ResetProcessor();
+        else
+            SizeScratch(mPlug->GetBlockSize());
         return 0;
     case effEditGetRect:
         if (!hasEditor || ptr == nullptr) return 0;
@@ -506,8 +511,10 @@ std::intptr_t IPlugVST2::GetPinProperties(ERoute direction, int index, VstPinPro
     if (index % 2 == 0 && index < n - 1) props.flags |= kVstPinIsStereo;
     char text[kVstMaxLabelLen];
     const std::string& label = ChannelLabel(direction, index);
-    if (!label.empty()) std::snprintf(text, sizeof text, "%s %d", label.c_str(), index + 1);
-    else std::snprintf(text, sizeof text, "%s %d", direction == kInput ? "Input" : "Output", index + 1);
+    if (!label.empty())
+        std::snprintf(text, sizeof text, "%s %d", label.c_str(), index + 1);
+    else
+        std::snprintf(text, sizeof text, "%s %d", direction == kInput ? "Input" : "Output", index + 1);
     CopyToHost(props.label, text, kVstMaxLabelLen);
     return 1;
 }
@@ -532,7 +539,8 @@ std::intptr_t IPlugVST2::GetPlugCategory() {
     return mPlug->GetPluginType() == 1 ? kPlugCategSynth : kPlugCategMastering;
 }
 
-std::intptr_t IPlugVST2::EditorKey(bool down, std::int32_t character, std::intptr_t virtualKey, float modifiers) {
+std::intptr_t IPlugVST2::EditorKey(bool down, std::int32_t character, std::intptr_t virtualKey,
+                                   float modifiers) {
     IEditorView* editor = mPlug->GetEditor();
     if (editor == nullptr) return 0;
     IKeyPress key;
@@ -553,17 +561,25 @@ void IPlugVST2::LatencyChanged(int samples) {
     CallHost(audioMasterIOChanged);
 }
 
-void IPlugVST2::BeginParamEdit(int paramIdx) { CallHost(audioMasterBeginEdit, paramIdx); }
+void IPlugVST2::BeginParamEdit(int paramIdx) {
+    CallHost(audioMasterBeginEdit, paramIdx);
+}
 
 void IPlugVST2::PerformParamEdit(int paramIdx, double normalizedValue) {
     CallHost(audioMasterAutomate, paramIdx, 0, nullptr, static_cast<float>(normalizedValue));
 }
 
-void IPlugVST2::EndParamEdit(int paramIdx) { CallHost(audioMasterEndEdit, paramIdx); }
+void IPlugVST2::EndParamEdit(int paramIdx) {
+    CallHost(audioMasterEndEdit, paramIdx);
+}
 
-void IPlugVST2::IOChanged() { CallHost(audioMasterIOChanged); }
+void IPlugVST2::IOChanged() {
+    CallHost(audioMasterIOChanged);
+}
 
-void IPlugVST2::ParametersChanged() { CallHost(audioMasterUpdateDisplay); }
+void IPlugVST2::ParametersChanged() {
+    CallHost(audioMasterUpdateDisplay);
+}
 
 bool IPlugVST2::EditorResizeRequested(int width, int height) {
     return CallHost(audioMasterSizeWindow, width, height) != 0;

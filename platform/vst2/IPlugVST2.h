@@ -43,9 +43,10 @@ public:
     void PrepareProgramSlots();
 
     /// The record's dispatcher, process and parameter functions.
-    static std::intptr_t VSTDispatcher(vst2::VST2EffectRecord* effect, std::int32_t opcode, std::int32_t index,
-                                       std::intptr_t value, void* ptr, float opt);
-    static void VSTProcess(vst2::VST2EffectRecord* effect, float** inputs, float** outputs, std::int32_t frames);
+    static std::intptr_t VSTDispatcher(vst2::VST2EffectRecord* effect, std::int32_t opcode,
+                                       std::int32_t index, std::intptr_t value, void* ptr, float opt);
+    static void VSTProcess(vst2::VST2EffectRecord* effect, float** inputs, float** outputs,
+                           std::int32_t frames);
     static void VSTProcessReplacing(vst2::VST2EffectRecord* effect, float** inputs, float** outputs,
                                     std::int32_t frames);
     static void VSTProcessDoubleReplacing(vst2::VST2EffectRecord* effect, double** inputs, double** outputs,
@@ -88,14 +89,16 @@ protected:
     /// effGetPlugCategory.
     virtual std::intptr_t GetPlugCategory();
     /// effEditKeyDown / effEditKeyUp: the key to the editor; 1 when the editor used it.
-    virtual std::intptr_t EditorKey(bool down, std::int32_t character, std::intptr_t virtualKey, float modifiers);
+    virtual std::intptr_t EditorKey(bool down, std::int32_t character, std::intptr_t virtualKey,
+                                    float modifiers);
     /// The preset slots' names or contents changed (after effSetProgramName).
     virtual void OnPresetsModified() {}
 
     void SetCockosExtension(int bit) { mCockosExtensions.fetch_or(bit, std::memory_order_relaxed); }
 
 private:
-    std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt);
+    std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
+                           float opt);
     std::intptr_t OpenInstance();
     std::intptr_t GetChunk(bool program, void* ptr);
     std::intptr_t SetChunk(bool program, std::intptr_t size, const void* ptr);

@@ -4,6 +4,7 @@
 #include "tools/velqar-host/DemoSignal.h"
 #include "tools/velqar-host/PluginInstance.h"
 #include "tools/velqar-host/PluginModule.h"
+#include "tools/velqar-host/Vst2Plugin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,6 +138,17 @@ void ApplySet(PluginInstance& inst, const std::string& assignment) {
     if (!inst.SetNormalized(param->id, normalized)) Fail("the plug-in refused the value for '" + name + "'");
 }
 
+// A VST2 effect takes its settings as texts and its programs by name.
+void ApplyPreset(Vst2Instance& inst, const std::string& name) {
+    std::string error;
+    if (!inst.ApplyProgram(name, error)) Fail(error);
+}
+
+void ApplySet(Vst2Instance& inst, const std::string& assignment) {
+    std::string error;
+    if (!inst.ApplySetting(assignment, error)) Fail(error);
+}
+
 SpeakerArr ArrangementFor(int channels) {
     return channels == 1 ? kArrMono : kArrStereo;
 }
@@ -148,7 +160,8 @@ struct Result {
     std::vector<unsigned char> state;
 };
 
-Result ProcessFile(PluginInstance& inst, const ProcessOptions& o, const AudioData& in, const AudioData* sc) {
+template <class Instance>
+Result ProcessFile(Instance& inst, const ProcessOptions& o, const AudioData& in, const AudioData* sc) {
     const int nIn = in.NChannels();
     if (nIn < 1 || nIn > 2)
         Fail("'" + o.input + "' has " + std::to_string(nIn) + " channels; mono or stereo only");
@@ -253,22 +266,31 @@ int Process(const ProcessOptions& o, std::ostream& out, const AudioData* given =
     std::vector<unsigned char> stateIn;
     if (!o.stateIn.empty() && !ReadWholeFile(o.stateIn, stateIn, error)) Fail(error);
 
-    Loaded loaded;
-    Load(o.plugin, loaded);
-    PluginInstance& inst = *loaded.instance;
-    if (!o.stateIn.empty() && !inst.SetState(stateIn))
-        Fail("'" + o.stateIn + "' is not a valid state (damaged?)");
-    if (!o.preset.empty()) ApplyPreset(inst, o.preset);
-    for (const std::string& s : o.sets) ApplySet(inst, s);
+    // The same steps for a VST3 and a VST2 instance.
+    auto run = [&](auto& inst) {
+        if (!o.stateIn.empty() && !inst.SetState(stateIn))
+            Fail("'" + o.stateIn + "' is not a valid state (damaged?)");
+        if (!o.preset.empty()) ApplyPreset(inst, o.preset);
+        for (const std::string& s : o.sets) ApplySet(inst, s);
 
-    Result r = ProcessFile(inst, o, in, o.sidechain.empty() ? nullptr : &sc);
-    if (!o.stateOut.empty()) {
-        std::vector<std::uint8_t> state;
-        if (!inst.GetState(state)) Fail("the plug-in did not hand over its state");
-        if (!WriteFileAtomically(o.stateOut, state, error)) Fail(error);
+        Result r = ProcessFile(inst, o, in, o.sidechain.empty() ? nullptr : &sc);
+        if (!o.stateOut.empty()) {
+            std::vector<std::uint8_t> state;
+            if (!inst.GetState(state)) Fail("the plug-in did not hand over its state");
+            if (!WriteFileAtomically(o.stateOut, state, error)) Fail(error);
+        }
+        if (!WriteAudioFile(o.output, r.output, error)) Fail(error);
+        if (o.report) PrintReport(out, r, in);
+    };
+    if (IsVst2Module(o.plugin)) {
+        std::unique_ptr<Vst2Instance> inst = Vst2Instance::Load(o.plugin, kHostName, error);
+        if (!inst) Fail(error);
+        run(*inst);
+    } else {
+        Loaded loaded;
+        Load(o.plugin, loaded);
+        run(*loaded.instance);
     }
-    if (!WriteAudioFile(o.output, r.output, error)) Fail(error);
-    if (o.report) PrintReport(out, r, in);
     return 0;
 }
 
@@ -283,6 +305,13 @@ std::string DefaultBundlePath() {
 
 int RunInfo(const std::string& plugin, std::ostream& out, std::ostream& err) {
     try {
+        if (IsVst2Module(plugin)) {
+            std::string error;
+            std::unique_ptr<Vst2Instance> inst = Vst2Instance::Load(plugin, kHostName, error);
+            if (!inst) Fail(error);
+            inst->PrintInfo(out);
+            return 0;
+        }
         Loaded loaded;
         Load(plugin, loaded);
         const FactoryInfoRec f = loaded.module->FactoryInfo();

@@ -1,8 +1,8 @@
 // Velqar's AAX description read back field by field, its failure handling, the
 // instances its procedure makes, and the built module's entry points.
 
-#include "core/Velqar.h"
 #include "core/aax/AAXDescription.h"
+#include "core/Velqar.h"
 #include "platform/aax/AAXModule.h"
 #include "platform/aax/IPlugAAX.h"
 #include "support/TempDataHome.h"
@@ -64,13 +64,15 @@ TEST(AAXDescription, DescribesOneEffectWithTwoConfigurations) {
         EXPECT_TRUE(c.AuxOutputStems().empty());
         EXPECT_TRUE(c.Meters().empty()) << "no gain-reduction meter";
         // No MIDI node: only the transport.
-        EXPECT_EQ(c.MIDINodes(), (std::vector<AAXMIDINode>{{AAX_EMIDINodeType::Transport, "Transport", 0xFFFF}}));
+        EXPECT_EQ(c.MIDINodes(),
+                  (std::vector<AAXMIDINode>{{AAX_EMIDINodeType::Transport, "Transport", 0xFFFF}}));
         ASSERT_NE(c.Properties(), nullptr);
         const AAXPropertyMap& p = *c.Properties();
         EXPECT_EQ(p.Get(AAX_EProperty::ManufacturerID), static_cast<std::int32_t>(FourCharCode("QVKM")));
         EXPECT_EQ(p.Get(AAX_EProperty::ProductID), static_cast<std::int32_t>(FourCharCode("QV64")));
         EXPECT_EQ(p.Get(AAX_EProperty::PlugInID_Native), static_cast<std::int32_t>(expected[i].native));
-        EXPECT_EQ(p.Get(AAX_EProperty::PlugInID_AudioSuite), static_cast<std::int32_t>(expected[i].audioSuite));
+        EXPECT_EQ(p.Get(AAX_EProperty::PlugInID_AudioSuite),
+                  static_cast<std::int32_t>(expected[i].audioSuite));
         EXPECT_EQ(p.Get(AAX_EProperty::InputStemFormat), expected[i].stem);
         EXPECT_EQ(p.Get(AAX_EProperty::OutputStemFormat), expected[i].stem);
         EXPECT_EQ(p.Get(AAX_EProperty::SupportsSideChainInput), 1);

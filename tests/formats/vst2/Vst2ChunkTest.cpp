@@ -42,7 +42,9 @@ protected:
     Effect e;
 };
 
-std::vector<std::uint8_t> Header() { return {0x74, 0x66, 0x66, 0x70, 0x00, 0x00, 0x01, 0x00}; }
+std::vector<std::uint8_t> Header() {
+    return {0x74, 0x66, 0x66, 0x70, 0x00, 0x00, 0x01, 0x00};
+}
 
 TEST_F(Vst2Chunk, ProgramChunkStartsWithTheHeaderAndRestores) {
     SetGain(-6.0);

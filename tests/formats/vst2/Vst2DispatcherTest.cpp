@@ -86,10 +86,10 @@ TEST_F(Vst2Dispatcher, OpcodeTable) {
         }
     }
     // Every opcode that writes through the pointer answers 0 for a null pointer.
-    for (std::int32_t opcode : {effGetEffectName, effGetVendorString, effGetProductString, effGetProgramNameIndexed,
-                                effGetParamName, effGetInputProperties, effGetOutputProperties, effCanDo,
-                                effGetParameterProperties, effGetChunk, effSetChunk, effString2Parameter,
-                                effGetSpeakerArrangement, effSetSpeakerArrangement})
+    for (std::int32_t opcode :
+         {effGetEffectName, effGetVendorString, effGetProductString, effGetProgramNameIndexed,
+          effGetParamName, effGetInputProperties, effGetOutputProperties, effCanDo, effGetParameterProperties,
+          effGetChunk, effSetChunk, effString2Parameter, effGetSpeakerArrangement, effSetSpeakerArrangement})
         EXPECT_EQ(e.Call(opcode, 0, 16, nullptr), 0) << "opcode " << opcode;
 }
 
@@ -102,10 +102,10 @@ TEST_F(Vst2Dispatcher, TextsNeverExceedTheInterfaceSizes) {
         std::int32_t index;
         std::size_t size;
     };
-    for (const Case& c : {Case{effGetProgramName, 0, 24}, Case{effGetProgramNameIndexed, 0, 24},
-                          Case{effGetParamName, 0, 8}, Case{effGetParamLabel, kOutputGain, 8},
-                          Case{effGetParamDisplay, 0, 8}, Case{effGetEffectName, 0, 32},
-                          Case{effGetVendorString, 0, 64}, Case{effGetProductString, 0, 64}}) {
+    for (const Case& c :
+         {Case{effGetProgramName, 0, 24}, Case{effGetProgramNameIndexed, 0, 24}, Case{effGetParamName, 0, 8},
+          Case{effGetParamLabel, kOutputGain, 8}, Case{effGetParamDisplay, 0, 8},
+          Case{effGetEffectName, 0, 32}, Case{effGetVendorString, 0, 64}, Case{effGetProductString, 0, 64}}) {
         std::vector<char> buffer(300, 'X');
         e.Call(c.opcode, c.index, 0, buffer.data());
         const std::size_t length = strnlen(buffer.data(), buffer.size());
@@ -126,12 +126,19 @@ TEST_F(Vst2Dispatcher, CapabilityTexts) {
         std::intptr_t answer;
     };
     const Case cases[] = {
-        {"receiveVstTimeInfo", 1},  {"receiveVstEvents", 0},
-        {"receiveVstMidiEvent", 0}, {"sendVstEvents", 0},
-        {"sendVstMidiEvent", 0},    {"bypass", 1},
-        {"wantsChannelCountNotifications", 1}, {"supportsGainReductionInfo", 1},
-        {"hasCockosExtensions", 0xbeef0000}, {"hasCockosViewAsConfig", 0xbeef0000},
-        {"", 0}, {"receiveVstTimeInfoX", 0}, {"offline", 0},
+        {"receiveVstTimeInfo", 1},
+        {"receiveVstEvents", 0},
+        {"receiveVstMidiEvent", 0},
+        {"sendVstEvents", 0},
+        {"sendVstMidiEvent", 0},
+        {"bypass", 1},
+        {"wantsChannelCountNotifications", 1},
+        {"supportsGainReductionInfo", 1},
+        {"hasCockosExtensions", 0xbeef0000},
+        {"hasCockosViewAsConfig", 0xbeef0000},
+        {"", 0},
+        {"receiveVstTimeInfoX", 0},
+        {"offline", 0},
     };
     EXPECT_EQ(e.Wrapper().CockosExtensions(), 0);
     for (const Case& c : cases)
@@ -237,8 +244,8 @@ TEST_F(Vst2Dispatcher, KeyRule) {
         std::intptr_t answer;
     };
     const Case cases[] = {
-        {"Some Host", 'a', 0, 1.0f, 1},        {"Some Host", ' ', VKEY_SPACE, 0.0f, 1},
-        {"REAPER", 'a', 0, 0.0f, 0},           {"REAPER", 0, VKEY_RETURN, 0.0f, 0},
+        {"Some Host", 'a', 0, 1.0f, 1},       {"Some Host", ' ', VKEY_SPACE, 0.0f, 1},
+        {"REAPER", 'a', 0, 0.0f, 0},          {"REAPER", 0, VKEY_RETURN, 0.0f, 0},
         {"REAPER", ' ', VKEY_SPACE, 8.0f, 1},
     };
     for (const Case& c : cases) {
@@ -354,7 +361,8 @@ TEST_F(Vst2Dispatcher, NotificationsReachTheHost) {
     std::vector<std::int32_t> opcodes;
     for (const HostCall& c : calls)
         if (c.opcode != audioMasterGetCurrentProcessLevel) opcodes.push_back(c.opcode);
-    ASSERT_EQ(opcodes, (std::vector<std::int32_t>{audioMasterBeginEdit, audioMasterAutomate, audioMasterEndEdit}));
+    ASSERT_EQ(opcodes,
+              (std::vector<std::int32_t>{audioMasterBeginEdit, audioMasterAutomate, audioMasterEndEdit}));
     EXPECT_EQ(host.CallsOf(audioMasterAutomate)[0].index, kOutputGain);
     EXPECT_FLOAT_EQ(host.CallsOf(audioMasterAutomate)[0].opt,
                     static_cast<float>(plug.GetParam(kOutputGain)->GetNormalized()));

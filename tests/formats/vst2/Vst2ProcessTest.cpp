@@ -48,7 +48,8 @@ void Configure(Velqar& plug) {
     }
 }
 
-template <typename T> std::vector<std::vector<T>> ThroughRecord(const Effect& e, bool accumulate, int blocks) {
+template <typename T>
+std::vector<std::vector<T>> ThroughRecord(const Effect& e, bool accumulate, int blocks) {
     const auto in = Signal(kBlock * blocks);
     std::vector<std::vector<T>> out(2, std::vector<T>(static_cast<std::size_t>(kBlock * blocks), T(0.25)));
     std::vector<std::vector<T>> inBlock(4, std::vector<T>(kBlock));
@@ -146,7 +147,8 @@ TEST_F(Vst2Process, OfflineRenderingFollowsTheHostsProcessLevel) {
 TEST_F(Vst2Process, LongerBlocksThanAnnouncedAreProcessedWhole) {
     e.Call(effSetBlockSize, 0, 64);
     const int frames = 3 * kBlock;
-    std::vector<std::vector<float>> in(4, std::vector<float>(frames, 0.1f)), out(2, std::vector<float>(frames, 9.f));
+    std::vector<std::vector<float>> in(4, std::vector<float>(frames, 0.1f)),
+        out(2, std::vector<float>(frames, 9.f));
     std::vector<float*> ins, outs;
     for (auto& ch : in) ins.push_back(ch.data());
     for (auto& ch : out) outs.push_back(ch.data());
@@ -162,7 +164,8 @@ TEST_F(Vst2Process, LongerBlocksThanAnnouncedAreProcessedWhole) {
 
 float GainReduction(const Effect& e, std::intptr_t answerWanted = 1) {
     float db = 99.0f;
-    EXPECT_EQ(e.Call(effVendorSpecific, FourCC('P', 'r', 'e', 'S'), FourCC('G', 'R', 'd', 'B'), &db), answerWanted);
+    EXPECT_EQ(e.Call(effVendorSpecific, FourCC('P', 'r', 'e', 'S'), FourCC('G', 'R', 'd', 'B'), &db),
+              answerWanted);
     return db;
 }
 
@@ -181,7 +184,8 @@ TEST_F(Vst2Process, GainReductionCall) {
     EXPECT_EQ(GainReduction(e), 0.0f);
 
     float untouched = 99.0f;
-    EXPECT_EQ(e.Call(effVendorSpecific, FourCC('P', 'r', 'e', 'S'), FourCC('X', 'X', 'X', 'X'), &untouched), 0);
+    EXPECT_EQ(e.Call(effVendorSpecific, FourCC('P', 'r', 'e', 'S'), FourCC('X', 'X', 'X', 'X'), &untouched),
+              0);
     EXPECT_EQ(untouched, 99.0f);
     EXPECT_EQ(e.Call(effVendorSpecific, FourCC('P', 'r', 'e', 'S'), FourCC('G', 'R', 'd', 'B'), nullptr), 0);
 }

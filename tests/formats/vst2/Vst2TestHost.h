@@ -50,8 +50,8 @@ public:
         mCalls.clear();
     }
 
-    static std::intptr_t Callback(VST2EffectRecord*, std::int32_t opcode, std::int32_t index, std::intptr_t value,
-                                  void* ptr, float opt) {
+    static std::intptr_t Callback(VST2EffectRecord*, std::int32_t opcode, std::int32_t index,
+                                  std::intptr_t value, void* ptr, float opt) {
         FakeHost* host = Current();
         if (host == nullptr) return 0;
         {
@@ -95,11 +95,13 @@ public:
 
     VST2EffectRecord* operator->() const { return mRecord; }
     VST2EffectRecord* Record() const { return mRecord; }
-    velqar::vst2::VelqarVST2& Wrapper() const { return *static_cast<velqar::vst2::VelqarVST2*>(mRecord->object); }
+    velqar::vst2::VelqarVST2& Wrapper() const {
+        return *static_cast<velqar::vst2::VelqarVST2*>(mRecord->object);
+    }
     Velqar& Plug() const { return Wrapper().Product(); }
 
-    std::intptr_t Call(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0, void* ptr = nullptr,
-                       float opt = 0.0f) const {
+    std::intptr_t Call(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0,
+                       void* ptr = nullptr, float opt = 0.0f) const {
         return mRecord->dispatcher(mRecord, opcode, index, value, ptr, opt);
     }
     /// A text answer written into a buffer of size bytes filled with 'X' beforehand.

@@ -1,0 +1,423 @@
+#include "tools/velqar-host/Vst2Plugin.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+
+namespace vhost {
+
+namespace {
+
+// The instance whose effect is being made: its callback may come before the record is handed back.
+thread_local Vst2Instance* tCreating = nullptr;
+
+std::string Field(const char* text, std::size_t size) {
+    return std::string(text, strnlen(text, size));
+}
+
+std::string FourChars(std::int32_t code) {
+    std::string s;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = static_cast<char>((static_cast<std::uint32_t>(code) >> shift) & 0xFF);
+        s += (c >= 32 && c < 127) ? c : '?';
+    }
+    return s;
+}
+
+bool ParseNumber(const std::string& text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+std::int32_t ArrangementType(int channels) {
+    return channels == 1 ? 0 : channels == 2 ? 1 : -2;
+}
+
+} // namespace
+
+bool IsVst2Module(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return false;
+    const bool entry = dlsym(library, "VSTPluginMain") != nullptr || dlsym(library, "main") != nullptr;
+    const bool vst3 = dlsym(library, "GetPluginFactory") != nullptr;
+    dlclose(library);
+    return entry && !vst3;
+}
+
+std::unique_ptr<Vst2Instance> Vst2Instance::Load(const std::string& path, const std::string& hostName,
+                                                 std::string& error) {
+    auto inst = std::make_unique<Vst2Instance>(Token{});
+    inst->mLibraryPath = path;
+    inst->mHostName = hostName;
+    inst->mLibrary = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (inst->mLibrary == nullptr) {
+        const char* why = dlerror();
+        error = "cannot load '" + path + "': " + (why ? why : "unknown error");
+        return nullptr;
+    }
+    auto entry = reinterpret_cast<vst2::EntryPoint>(dlsym(inst->mLibrary, "VSTPluginMain"));
+    if (entry == nullptr) entry = reinterpret_cast<vst2::EntryPoint>(dlsym(inst->mLibrary, "main"));
+    if (entry == nullptr) {
+        error = "'" + path + "' is not a VST2 module (no VSTPluginMain)";
+        return nullptr;
+    }
+    tCreating = inst.get();
+    inst->mEffect = entry(&Vst2Instance::HostCallback);
+    tCreating = nullptr;
+    if (inst->mEffect == nullptr || inst->mEffect->magic != vst2::kMagic) {
+        inst->mEffect = nullptr;
+        error = "'" + path + "' could not create its effect";
+        return nullptr;
+    }
+    inst->mEffect->hostData = inst.get();
+    inst->Call(vst2::op::open);
+
+    for (int i = 0; i < inst->mEffect->params; ++i) {
+        ParamDescription d;
+        d.id = static_cast<ParamID>(i);
+        vst2::ParamProps props{};
+        if (inst->Call(vst2::op::parameterProperties, i, 0, &props) == 1 && props.label[0] != '\0') {
+            d.title = Field(props.label, sizeof props.label);
+            if (props.flags & vst2::kParamIntMinMax) d.stepCount = props.maxInteger - props.minInteger;
+        } else {
+            d.title = inst->Text(vst2::op::getParamName, i);
+        }
+        d.units = inst->Text(vst2::op::getParamLabel, i);
+        d.defaultNormalized = inst->mEffect->getParameter(inst->mEffect, i);
+        inst->mParams.push_back(d);
+    }
+    inst->mMainChannels = std::min(2, inst->mEffect->inputs);
+    inst->mSideChainChannels = std::max(0, inst->mEffect->inputs - inst->mMainChannels);
+    inst->mOutputChannels = inst->mEffect->outputs;
+    return inst;
+}
+
+Vst2Instance::~Vst2Instance() {
+    if (mEffect != nullptr) {
+        if (mActive) Call(vst2::op::mainsChanged, 0, 0);
+        Call(vst2::op::close);
+    }
+    if (mLibrary != nullptr) dlclose(mLibrary);
+}
+
+std::intptr_t Vst2Instance::HostCallback(vst2::EffectRec* effect, std::int32_t opcode, std::int32_t index,
+                                         std::intptr_t value, void* ptr, float opt) {
+    Vst2Instance* self = effect != nullptr && effect->hostData != nullptr
+                             ? static_cast<Vst2Instance*>(effect->hostData)
+                             : tCreating;
+    if (opcode == vst2::hostop::version) return 2400;
+    if (self == nullptr) return 0;
+    switch (opcode) {
+    case vst2::hostop::productString:
+    case vst2::hostop::vendorString:
+        if (ptr != nullptr) std::snprintf(static_cast<char*>(ptr), 64, "%s", self->mHostName.c_str());
+        return 1;
+    case vst2::hostop::vendorVersion:
+        return 10000; // 1.0.0
+    case vst2::hostop::processLevel:
+        return self->mOffline ? vst2::kLevelOffline : vst2::kLevelRealtime;
+    case vst2::hostop::ioChanged:
+        ++self->mNotifications.ioChanges;
+        return 1;
+    case vst2::hostop::sampleRate:
+        return static_cast<std::intptr_t>(self->mSampleRate);
+    case vst2::hostop::blockSize:
+        return self->mMaxBlock;
+    default:
+        return 0;
+    }
+}
+
+std::intptr_t Vst2Instance::Call(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
+                                 float opt) const {
+    return mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt);
+}
+
+std::string Vst2Instance::Text(std::int32_t opcode, std::int32_t index) const {
+    char text[256] = {};
+    Call(opcode, index, 0, text);
+    return Field(text, sizeof text);
+}
+
+// ---- parameters ----------------------------------------------------------------------------------
+
+const ParamDescription* Vst2Instance::FindParam(const std::string& title) const {
+    for (const ParamDescription& p : mParams)
+        if (p.title == title) return &p;
+    return nullptr;
+}
+
+std::optional<std::string> Vst2Instance::DisplayOf(int index, double normalized) const {
+    char text[256] = {};
+    if (Call(vst2::op::vendorSpecific, vst2::op::getParamDisplay, index, text,
+             static_cast<float>(normalized)) != vst2::kCockosAnswer)
+        return std::nullopt;
+    return Field(text, sizeof text);
+}
+
+std::optional<double> Vst2Instance::NormalizedOf(int index, const std::string& text) const {
+    char buffer[256] = {};
+    std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
+    if (Call(vst2::op::vendorSpecific, vst2::op::string2Parameter, index, buffer) != vst2::kCockosAnswer)
+        return std::nullopt;
+    double value = 0.0;
+    if (!ParseNumber(Field(buffer, sizeof buffer), value)) return std::nullopt;
+    return value;
+}
+
+std::string Vst2Instance::ValueText(ParamID id, double normalized) const {
+    if (auto text = DisplayOf(static_cast<int>(id), normalized)) return *text;
+    return Text(vst2::op::getParamDisplay, static_cast<int>(id));
+}
+
+std::optional<std::pair<double, double>> Vst2Instance::PlainRange(int index) const {
+    vst2::ParamProps props{};
+    if (Call(vst2::op::parameterProperties, index, 0, &props) == 1 && (props.flags & vst2::kParamIntMinMax))
+        return std::pair<double, double>(props.minInteger, props.maxInteger);
+    const auto lo = DisplayOf(index, 0.0);
+    const auto hi = DisplayOf(index, 1.0);
+    double a = 0.0, b = 0.0;
+    if (lo && hi && ParseNumber(*lo, a) && ParseNumber(*hi, b)) return std::pair<double, double>(a, b);
+    return std::nullopt;
+}
+
+bool Vst2Instance::ApplySetting(const std::string& assignment, std::string& error) {
+    const auto eq = assignment.find('=');
+    if (eq == std::string::npos || eq == 0) {
+        error = "--set expects \"NAME=VALUE\", got '" + assignment + "'";
+        return false;
+    }
+    const std::string name = assignment.substr(0, eq);
+    const std::string value = assignment.substr(eq + 1);
+    const ParamDescription* param = FindParam(name);
+    if (param == nullptr) {
+        error = "unknown parameter '" + name + "'";
+        return false;
+    }
+    const int index = static_cast<int>(param->id);
+    double plain = 0.0;
+    if (ParseNumber(value, plain)) {
+        if (const auto range = PlainRange(index)) {
+            const auto [lo, hi] = *range;
+            const double tolerance = 1e-9 * std::max(1.0, std::fabs(hi - lo));
+            if (plain < std::min(lo, hi) - tolerance || plain > std::max(lo, hi) + tolerance) {
+                std::ostringstream s;
+                s << "value " << value << " is out of range for '" << name << "' (" << lo << " to " << hi
+                  << ")";
+                error = s.str();
+                return false;
+            }
+        }
+    } else {
+        // A text must be one the plug-in shows for the value it stands for.
+        const auto normalized = NormalizedOf(index, value);
+        const auto shown = normalized ? DisplayOf(index, *normalized) : std::nullopt;
+        const bool matches = shown && !shown->empty() && value.compare(0, shown->size(), *shown) == 0 &&
+                             (value.size() == shown->size() || shown->size() >= 7);
+        if (!matches) {
+            error = "invalid value '" + value + "' for '" + name + "'";
+            return false;
+        }
+    }
+    // The plug-in takes the text itself: the value arrives exactly, not through a 32-bit float.
+    std::vector<char> text(value.begin(), value.end());
+    text.push_back('\0');
+    if (Call(vst2::op::string2Parameter, index, 0, text.data()) != 1) {
+        error = "the plug-in refused the value for '" + name + "'";
+        return false;
+    }
+    return true;
+}
+
+// ---- programs ------------------------------------------------------------------------------------
+
+std::vector<std::string> Vst2Instance::ProgramNames() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < mEffect->programs; ++i) names.push_back(Text(vst2::op::programNameIndexed, i));
+    return names;
+}
+
+bool Vst2Instance::ApplyProgram(const std::string& name, std::string& error) {
+    const std::vector<std::string> names = ProgramNames();
+    if (names.empty()) {
+        error = "the plug-in offers no factory presets";
+        return false;
+    }
+    const auto it = std::find(names.begin(), names.end(), name);
+    if (it == names.end()) {
+        error = "unknown preset '" + name + "'";
+        return false;
+    }
+    const auto index = static_cast<std::intptr_t>(it - names.begin());
+    Call(vst2::op::setProgram, 0, index);
+    if (Call(vst2::op::getProgram) != index) {
+        error = "the plug-in refused the preset '" + name + "'";
+        return false;
+    }
+    return true;
+}
+
+// ---- pins and processing -------------------------------------------------------------------------
+
+std::vector<Vst2Instance::Pin> Vst2Instance::Pins(bool input) const {
+    std::vector<Pin> pins;
+    const int n = input ? mEffect->inputs : mEffect->outputs;
+    for (int i = 0; i < n; ++i) {
+        vst2::PinProps props{};
+        if (Call(input ? vst2::op::inputProperties : vst2::op::outputProperties, i, 0, &props) != 1) continue;
+        pins.push_back({Field(props.label, sizeof props.label), props.flags});
+    }
+    return pins;
+}
+
+bool Vst2Instance::ApplyArrangement() {
+    vst2::SpeakerSetup in{}, out{};
+    in.channels = mMainChannels + (mSideChainOn ? mSideChainChannels : 0);
+    in.type = ArrangementType(in.channels);
+    out.channels = mOutputChannels;
+    out.type = ArrangementType(out.channels);
+    return Call(vst2::op::setSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&in), &out) == 1;
+}
+
+bool Vst2Instance::SetArrangements(std::vector<SpeakerArr> inputs, std::vector<SpeakerArr> outputs) {
+    if (inputs.empty() || outputs.empty()) return false;
+    const int main = std::popcount(inputs[0]);
+    const int side = inputs.size() > 1 ? std::popcount(inputs[1]) : 0;
+    const int out = std::popcount(outputs[0]);
+    if (main + side > mEffect->inputs || out > mEffect->outputs) return false;
+    mMainChannels = main;
+    mSideChainChannels = side;
+    mOutputChannels = out;
+    return ApplyArrangement();
+}
+
+bool Vst2Instance::ActivateBus(std::int32_t dir, std::int32_t index, bool on) {
+    if (dir != kDirInput || index != 1) return false;
+    mSideChainOn = on;
+    return ApplyArrangement();
+}
+
+bool Vst2Instance::Setup(double sampleRate, int maxBlock, bool use64, bool offline) {
+    if (!(sampleRate > 0.0) || maxBlock <= 0 || (use64 && !CanProcess64())) return false;
+    mSampleRate = sampleRate;
+    mMaxBlock = maxBlock;
+    m64 = use64;
+    mOffline = offline;
+    const auto n = static_cast<std::size_t>(maxBlock);
+    mSpareIn.assign(static_cast<std::size_t>(mEffect->inputs), std::vector<double>(n, 0.0));
+    mSpareOut.assign(static_cast<std::size_t>(mEffect->outputs), std::vector<double>(n, 0.0));
+    mFloatIn.assign(static_cast<std::size_t>(mEffect->inputs), std::vector<float>(n, 0.0f));
+    mFloatOut.assign(static_cast<std::size_t>(mEffect->outputs), std::vector<float>(n, 0.0f));
+    Call(vst2::op::setSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
+    Call(vst2::op::setBlockSize, 0, maxBlock);
+    return true;
+}
+
+bool Vst2Instance::SetActive(bool on) {
+    if (on && !ApplyArrangement()) return false;
+    Call(vst2::op::mainsChanged, 0, on ? 1 : 0);
+    mActive = on;
+    return true;
+}
+
+std::uint32_t Vst2Instance::Latency() const {
+    return static_cast<std::uint32_t>(std::max(0, mEffect->initialDelay));
+}
+
+bool Vst2Instance::Process(const std::vector<std::vector<double*>>& inputs,
+                           const std::vector<std::vector<double*>>& outputs, int frames,
+                           ParameterChangeList*) {
+    if (!mActive || frames <= 0 || frames > mMaxBlock) return false;
+    // The record's channels: the main input's, then the side chain's, then silence.
+    std::vector<double*> in, out;
+    for (const auto& bus : inputs)
+        for (double* ch : bus) in.push_back(ch);
+    for (const auto& bus : outputs)
+        for (double* ch : bus) out.push_back(ch);
+    for (std::size_t c = in.size(); c < mSpareIn.size(); ++c) {
+        std::fill(mSpareIn[c].begin(), mSpareIn[c].end(), 0.0);
+        in.push_back(mSpareIn[c].data());
+    }
+    for (std::size_t c = out.size(); c < mSpareOut.size(); ++c) out.push_back(mSpareOut[c].data());
+    if (in.size() > mSpareIn.size() || out.size() > mSpareOut.size()) return false;
+
+    if (m64) {
+        mEffect->processDouble(mEffect, in.data(), out.data(), frames);
+        return true;
+    }
+    std::vector<float*> fin, fout;
+    for (std::size_t c = 0; c < in.size(); ++c) {
+        std::transform(in[c], in[c] + frames, mFloatIn[c].begin(),
+                       [](double v) { return static_cast<float>(v); });
+        fin.push_back(mFloatIn[c].data());
+    }
+    for (auto& ch : mFloatOut) fout.push_back(ch.data());
+    mEffect->processFloat(mEffect, fin.data(), fout.data(), frames);
+    for (std::size_t c = 0; c < out.size(); ++c) std::copy_n(mFloatOut[c].begin(), frames, out[c]);
+    return true;
+}
+
+std::optional<double> Vst2Instance::GainReductionDb() const {
+    float db = 0.0f;
+    if (Call(vst2::op::vendorSpecific, vst2::kPreSonus, vst2::kGainReductionDb, &db) != 1)
+        return std::nullopt;
+    return db;
+}
+
+// ---- state ---------------------------------------------------------------------------------------
+
+bool Vst2Instance::GetState(std::vector<std::uint8_t>& bytes) {
+    void* data = nullptr;
+    const std::intptr_t size = Call(vst2::op::getChunk, 0, 0, &data);
+    if (size <= 0 || data == nullptr) return false;
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    bytes.assign(p, p + size);
+    return true;
+}
+
+bool Vst2Instance::SetState(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::uint8_t> copy = bytes;
+    return !copy.empty() &&
+           Call(vst2::op::setChunk, 0, static_cast<std::intptr_t>(copy.size()), copy.data()) == 1;
+}
+
+// ---- info ----------------------------------------------------------------------------------------
+
+void Vst2Instance::PrintInfo(std::ostream& out) const {
+    out << "module: " << mLibraryPath << "\n";
+    out << "effect: \"" << Text(vst2::op::effectName, 0) << "\" vendor \"" << Text(vst2::op::vendorString, 0)
+        << "\" product \"" << Text(vst2::op::productString, 0) << "\" version "
+        << Call(vst2::op::vendorVersion) << " id " << FourChars(mEffect->uniqueId) << " category "
+        << Call(vst2::op::plugCategory) << "\n";
+    char flags[16];
+    std::snprintf(flags, sizeof flags, "0x%x", static_cast<unsigned>(mEffect->flags));
+    out << "record: " << mEffect->inputs << " inputs, " << mEffect->outputs << " outputs, flags " << flags
+        << ", version " << mEffect->version << "\n";
+    for (bool input : {true, false}) {
+        for (const Pin& p : Pins(input))
+            out << (input ? "input pin: \"" : "output pin: \"") << p.name << "\""
+                << ((p.flags & 2) ? ", stereo" : "") << "\n";
+    }
+    out << "latency: " << Latency() << " samples\n";
+    const auto programs = ProgramNames();
+    out << "programs: " << programs.size() << "\n";
+    for (std::size_t i = 0; i < programs.size(); ++i) out << "  " << i << "\t" << programs[i] << "\n";
+    out << "parameters: " << mParams.size() << "\n";
+    for (const ParamDescription& p : mParams) {
+        std::string text = ValueText(p.id, p.defaultNormalized);
+        if (!p.units.empty()) text += " " + p.units;
+        out << "  " << p.id << "\t" << p.title << "\t" << text << "\n";
+    }
+}
+
+} // namespace vhost

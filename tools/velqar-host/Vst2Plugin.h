@@ -1,0 +1,118 @@
+#pragma once
+// A VST2 module loaded the way a DAW loads it, and its one effect instance
+// driven through the record's dispatcher and process functions. The calls
+// velqar-host's commands make carry the same names as for a VST3 instance.
+
+#include "tools/velqar-host/HostAbi.h"
+#include "tools/velqar-host/PluginInstance.h"
+#include "tools/velqar-host/Vst2HostAbi.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vhost {
+
+/// Whether path is a shared library with a VST2 entry point (VSTPluginMain or main) and no VST3 factory.
+bool IsVst2Module(const std::string& path);
+
+class Vst2Instance {
+public:
+    /// Loads the library, makes its effect and opens it. Null with a message in error when that fails.
+    static std::unique_ptr<Vst2Instance> Load(const std::string& path, const std::string& hostName,
+                                              std::string& error);
+    ~Vst2Instance();
+    Vst2Instance(const Vst2Instance&) = delete;
+    Vst2Instance& operator=(const Vst2Instance&) = delete;
+
+    const std::string& LibraryPath() const { return mLibraryPath; }
+    const vst2::EffectRec& Record() const { return *mEffect; }
+
+    // ---- parameters ----
+    const std::vector<ParamDescription>& Params() const { return mParams; }
+    const ParamDescription* FindParam(const std::string& title) const;
+    /// The display text (with its unit) of a normalised value, as far as the plug-in tells it.
+    std::string ValueText(ParamID id, double normalized) const;
+    /// "NAME=VALUE": a number is the parameter's plain value, any other text one of its display texts.
+    bool ApplySetting(const std::string& assignment, std::string& error);
+
+    // ---- programs ----
+    std::vector<std::string> ProgramNames() const;
+    bool ApplyProgram(const std::string& name, std::string& error);
+
+    // ---- pins ----
+    struct Pin {
+        std::string name;
+        std::int32_t flags = 0;
+    };
+    std::vector<Pin> Pins(bool input) const;
+
+    // ---- processing (as PluginInstance) ----
+    bool SetArrangements(std::vector<SpeakerArr> inputs, std::vector<SpeakerArr> outputs);
+    bool ActivateBus(std::int32_t dir, std::int32_t index, bool on);
+    bool CanProcess64() const { return (mEffect->flags & vst2::kFlagDoubles) != 0; }
+    bool Setup(double sampleRate, int maxBlock, bool use64, bool offline);
+    bool SetActive(bool on);
+    std::uint32_t Latency() const;
+    bool Process(const std::vector<std::vector<double*>>& inputs,
+                 const std::vector<std::vector<double*>>& outputs, int frames, ParameterChangeList* changes);
+    std::optional<double> GainReductionDb() const;
+
+    // ---- state: the bank chunk a DAW keeps in its project ----
+    bool GetState(std::vector<std::uint8_t>& bytes);
+    bool SetState(const std::vector<std::uint8_t>& bytes);
+
+    /// What the plug-in told the host since the last call (I/O or latency changes).
+    struct Notifications {
+        int ioChanges = 0;
+        std::int32_t TakeRestartFlags() { return std::exchange(ioChanges, 0); }
+    };
+    Notifications& Handler() { return mNotifications; }
+
+    /// Prints the record, pins, programs and parameters, as "velqar-host info" does.
+    void PrintInfo(std::ostream& out) const;
+
+    class Token {
+        Token() = default;
+        friend class Vst2Instance;
+    };
+    explicit Vst2Instance(Token) {}
+
+private:
+    static std::intptr_t HostCallback(vst2::EffectRec* effect, std::int32_t opcode, std::int32_t index,
+                                      std::intptr_t value, void* ptr, float opt);
+    std::intptr_t Call(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0,
+                       void* ptr = nullptr, float opt = 0.0f) const;
+    std::string Text(std::int32_t opcode, std::int32_t index) const;
+    /// The plug-in's display text for a normalised value (Cockos query), or nothing.
+    std::optional<std::string> DisplayOf(int index, double normalized) const;
+    /// The normalised value of a text (Cockos query), or nothing.
+    std::optional<double> NormalizedOf(int index, const std::string& text) const;
+    /// The plain value range of a parameter, when the plug-in's answers tell it.
+    std::optional<std::pair<double, double>> PlainRange(int index) const;
+    bool ApplyArrangement();
+
+    void* mLibrary = nullptr;
+    std::string mLibraryPath;
+    std::string mHostName;
+    vst2::EffectRec* mEffect = nullptr;
+    std::vector<ParamDescription> mParams;
+    Notifications mNotifications;
+    int mMainChannels = 2;
+    int mSideChainChannels = 2;
+    int mOutputChannels = 2;
+    bool mSideChainOn = true;
+    bool m64 = false;
+    bool mOffline = false;
+    bool mActive = false;
+    double mSampleRate = 44100.0;
+    int mMaxBlock = 0;
+    std::vector<std::vector<double>> mSpareIn, mSpareOut;
+    std::vector<std::vector<float>> mFloatIn, mFloatOut;
+};
+
+} // namespace vhost
