@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -45,26 +47,60 @@ void operator delete[](void* p, std::size_t) noexcept {
     std::free(p);
 }
 
-TEST(FactoryAllocation, EveryFailedAllocationGivesNull) {
+namespace {
+
+// How many allocations one complete construction makes.
+long CountConstructionAllocations() {
+    constexpr long kPlenty = 1L << 40;
+    gFailAfter = kPlenty;
+    std::unique_ptr<Velqar> plug = CreateVelqarInstance(iplug::InstanceInfo{iplug::PluginFormat::VST2, nullptr});
+    const long used = kPlenty - gFailAfter.load();
+    gFailAfter = -1;
+    return plug ? used : -1;
+}
+
+} // namespace
+
+TEST(FactoryAllocation, FailedAllocationsThroughoutConstructionGiveNull) {
     velqar_test::TempDataHome home;
     // Build the process-wide tables once, so that each round fails inside the instance.
     ASSERT_NE(CreateVelqarInstance(iplug::InstanceInfo{}), nullptr);
 
+    const long total = CountConstructionAllocations();
+    ASSERT_GT(total, 100);
+
+    // Every one of the first and last allocations, and evenly spread points in between: each
+    // phase of construction fails at least once without building thousands of instances.
+    std::vector<long> points;
+    for (long n = 0; n < total; ++n) {
+        const bool edge = n < 200 || n >= total - 50;
+        if (edge || n % std::max(1L, total / 400) == 0) points.push_back(n);
+    }
     int failures = 0;
-    for (long n = 0;; ++n) {
+    for (long n : points) {
         gFailAfter = n;
         std::unique_ptr<Velqar> plug =
             CreateVelqarInstance(iplug::InstanceInfo{iplug::PluginFormat::VST2, nullptr});
         gFailAfter = -1;
+        // Either no instance, or (where the failed allocation was one construction can do
+        // without, such as reading an optional file) a complete one.
         if (plug) {
-            EXPECT_EQ(plug->NParams(), 164);
-            break;
+            EXPECT_EQ(plug->NParams(), 164) << "allocation " << n << " of " << total;
+        } else {
+            ++failures;
         }
-        ++failures;
-        ASSERT_LT(n, 100000) << "construction never completed";
+        if (n < 200) {
+            EXPECT_EQ(plug, nullptr) << "allocation " << n << " failed, yet an instance came back";
+        }
     }
-    EXPECT_GT(failures, 100);
-    RecordProperty("failures", failures);
+    EXPECT_GT(failures, 300);
+    // With one allocation more than construction needs, it completes.
+    gFailAfter = total;
+    std::unique_ptr<Velqar> plug = CreateVelqarInstance(iplug::InstanceInfo{iplug::PluginFormat::VST2, nullptr});
+    gFailAfter = -1;
+    ASSERT_NE(plug, nullptr);
+    EXPECT_EQ(plug->NParams(), 164);
+    RecordProperty("allocations", static_cast<int>(total));
     // The lock was released every time: creation still works.
     EXPECT_NE(CreateVelqarInstance(iplug::InstanceInfo{}), nullptr);
 }
