@@ -1,6 +1,8 @@
 #include "platform/dsp/CDSPResampler24_44k.h"
 
 #include "platform/dsp/BlockHalfRateStages.h"
+#include "platform/dsp/EquirippleLowpass.h"
+#include "platform/dsp/FirstStepTaps.h"
 #include "platform/dsp/KaiserLowpass.h"
 
 #include <algorithm>
@@ -27,6 +29,14 @@ int RatioLog2(double src, double dst) {
 // step, at the output rate 2^s, only has to remove the images of [0, 0.5],
 // which start at 2^(s-1) - 0.5; with its pass band taken up to 0.5 it is a
 // half-band filter (cut-off at a quarter of its rate, every other tap zero).
+//
+// The first step, by far the longest, is an equal-ripple design: its pass band
+// deviates at most kPassDeviation from 1 (so an up-and-down pair reproduces the
+// pass band to better than -100 dB) while the stop band keeps the full
+// attenuation; that takes about an eighth fewer taps than a windowed sinc.
+// The half-band steps are Kaiser-windowed sincs, which keep the zero taps.
+constexpr double kPassDeviation = 2e-6;
+
 std::vector<double> StageTaps(int s, double transBand, double atten) {
     const double rate = std::ldexp(1.0, s);
     const double pass = s == 1 ? 0.5 * (1.0 - transBand / 100.0) : 0.5;
@@ -34,6 +44,11 @@ std::vector<double> StageTaps(int s, double transBand, double atten) {
     // Step s's delay (length - 1) / 2 is a multiple of 2^(s-1) samples of its
     // higher rate, so that the delays of all steps add up to whole samples of
     // the lower rate.
+    if (s == 1) {
+        std::vector<double> taps = StoredFirstStepTaps(transBand, atten, kPassDeviation);
+        if (taps.empty()) taps = DesignEquirippleLowpass(pass / rate, stop / rate, kPassDeviation, atten, 2);
+        return taps;
+    }
     return DesignKaiserLowpass(pass / rate, stop / rate, atten, 1 << s);
 }
 

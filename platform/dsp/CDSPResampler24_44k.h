@@ -17,8 +17,10 @@ enum EDSPFilterPhaseResponse { fprLinearPhase = 0, fprMinPhase = 1 };
 // starting at the lower rate's Nyquist frequency and its pass band ending
 // reqTransBand percent of that frequency below it; every further step only has
 // to remove the images (or aliases) of that band and is a half-band filter.
-// Each step is a Kaiser-windowed sinc for reqAtten dB (the phase argument is
-// accepted for compatibility; the response is always linear phase). A
+// Every step stops reqAtten dB down: the first is an equal-ripple design whose
+// pass band deviates at most 2e-6 from 1, the half-band steps are
+// Kaiser-windowed sincs (the phase argument is accepted for compatibility; the
+// response is always linear phase). A
 // down-converter uses exactly the filters of the up-converter of the same
 // ratio, in reverse order. Long filters run in the frequency domain in short
 // blocks, which adds a fixed delay.

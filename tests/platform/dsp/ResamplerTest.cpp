@@ -1,4 +1,6 @@
 #include "platform/dsp/CDSPResampler24_44k.h"
+#include "platform/dsp/EquirippleLowpass.h"
+#include "platform/dsp/FirstStepTaps.h"
 #include "platform/dsp/KaiserLowpass.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +88,37 @@ TEST(KaiserLowpass, MeetsPassAndStopBands) {
     }
 }
 
+TEST(EquirippleLowpass, MeetsPassAndStopBandsWithFewerTaps) {
+    // The first steps at 44.1 kHz (3 %) and 48 kHz (10 %), at their higher rate.
+    // The converters take these designs from stored copies, which must be the same.
+    for (const double transBand : {3.0, 10.0}) {
+        const double pass = 0.5 * (1.0 - transBand / 100.0) / 2.0;
+        const std::vector<double> h = r8b::DesignEquirippleLowpass(pass, 0.25, 2e-6, 136.32);
+        const std::vector<double> stored = r8b::StoredFirstStepTaps(transBand, 136.32, 2e-6);
+        ASSERT_EQ(stored.size(), h.size());
+        for (std::size_t i = 0; i < h.size(); ++i) ASSERT_NEAR(stored[i], h[i], 1e-15) << i;
+        ASSERT_EQ(h.size() % 2, 1u);
+        EXPECT_LT(h.size(), r8b::DesignKaiserLowpass(pass, 0.25, 136.32).size() * 9 / 10);
+        for (std::size_t i = 0; i < h.size(); ++i) ASSERT_EQ(h[i], h[h.size() - 1 - i]);
+        double worstPass = 0.0;
+        for (int i = 0; i <= 4000; ++i)
+            worstPass = std::max(worstPass, std::fabs(Response(h, pass * i / 4000.0) - 1.0));
+        EXPECT_LT(worstPass, 2e-6) << pass;
+        double worstStop = -400.0;
+        for (int i = 0; i <= 20000; ++i)
+            worstStop = std::max(worstStop, Db(Response(h, 0.25 + 0.25 * i / 20000.0)));
+        EXPECT_LT(worstStop, -136.0) << pass;
+    }
+}
+
+TEST(EquirippleLowpass, BadBandsFallBackToAWindowedDesign) {
+    double deviation = 1.0;
+    EXPECT_TRUE(r8b::RemezLowpass(100, 0.2, 0.25, 1.0, deviation).empty()); // even length
+    EXPECT_TRUE(r8b::RemezLowpass(101, 0.3, 0.25, 1.0, deviation).empty()); // bands overlap
+    const std::vector<double> h = r8b::DesignEquirippleLowpass(0.3, 0.25, 1e-3, 100.0);
+    EXPECT_FALSE(h.empty());
+}
+
 struct RateCase {
     double fs;
     int factor;
@@ -146,6 +179,18 @@ TEST_P(ResamplerRates, OutOfBandInputOfADownConversionIs130DbDown) {
         if (alias > rc.fs / 2.0) alias = rc.fs - alias;
         EXPECT_LT(Db(Amplitude(out, out.size() - m, m, alias, rc.fs)), -130.0) << tone;
     }
+}
+
+TEST_P(ResamplerRates, PairReproducesTheTopOfThePassBandTo100Db) {
+    // A tone just below the transition band through up- and down-conversion.
+    const RateCase rc = GetParam();
+    const std::size_t m = static_cast<std::size_t>(rc.fs / 10.0);
+    const double tone = rc.fs > 44100.0 ? 21590.0 : 21380.0;
+    CDSPResampler24_44k up(rc.fs, rc.fs * rc.factor, 512, TransBandFor(rc.fs), 136.32);
+    CDSPResampler24_44k down(rc.fs * rc.factor, rc.fs, 512 * rc.factor, TransBandFor(rc.fs), 136.32);
+    const std::vector<double> high = Convert(up, Sine(tone, rc.fs, 3 * m), 512);
+    const std::vector<double> back = Convert(down, high, 512 * rc.factor);
+    EXPECT_NEAR(Amplitude(back, back.size() - m, m, tone, rc.fs), 1.0, 1e-5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ResamplerRates,
