@@ -80,10 +80,11 @@ struct BandSetting {
 };
 
 constexpr double kThresholds[] = {-40.0, -24.0, -12.0, 0.0, -60.0, -30.0};
-constexpr double kRatios[] = {3.0, 0.5, 1.0, 8.0, 1.5, 0.7, 20.0};
-constexpr double kAttacks[] = {5.0, 0.0, 1.0, 30.0, 0.3};
+constexpr double kRatios[] = {3.0, 0.5, 1.0, 8.0, 1.5, 0.7, 50.0};
+constexpr double kAttacks[] = {5.0, 0.0, 1.0, 30.0, 0.3, 1000.0};
 constexpr double kReleases[] = {80.0, 0.0, 250.0, 20.0};
-constexpr double kRanges[] = {-12.0, -30.0, 0.0, -6.0, -60.0};
+// A positive range lies outside the parameter range, but Configure takes it.
+constexpr double kRanges[] = {-12.0, -30.0, 0.0, -6.0, -60.0, 6.0};
 constexpr double kFreqs[] = {40.0, 150.0, 420.0, 1000.0, 2700.0, 6500.0, 12000.0, 19000.0, 23000.0};
 constexpr double kQs[] = {0.7, 0.05, 2.5, 0.2, 8.0, 1.0};
 constexpr double kGains[] = {-4.0, 6.0, 0.0, -15.0, 0.04, 12.0, -0.04};
@@ -213,8 +214,8 @@ TEST(BandFingerprint, OutputsAndReadOutsStayBitIdentical) {
         std::uint64_t samples, readOuts;
     };
     const Case cases[] = {
-        {48000.0, 0xd402fb4dbf88681aull, 0x03e76a86361725a1ull},
-        {96000.0, 0xcc206982547c2066ull, 0x1fd473c565ccddfdull},
+        {48000.0, 0x2c0fd0c964db0387ull, 0x3f41173b84481df6ull},
+        {96000.0, 0x6c69a9f5f6bd9fd2ull, 0xea16b69af14b8c36ull},
     };
     for (const Case& c : cases) {
         const Fingerprint f = RunProgramme(c.fs);
