@@ -53,13 +53,17 @@ std::vector<double> StageTaps(int s, double transBand, double atten) {
 }
 
 // Long filters run in the frequency domain, in blocks of P samples at the
-// step's lower rate: P = 32 for polyphase branches up to 255 taps, else 64.
+// step's lower rate: P = 64 for polyphase branches up to 255 taps, else 128.
 // Such a step withholds 2P more samples at its higher rate than its filter
-// delay. Short filters (the later steps of a cascade) stay in direct form.
+// delay. Longer blocks cost less per sample (each block reads the whole
+// filter's spectra once) but delay more; at 44.1 and 48 kHz these keep an
+// up-and-down pair within about a millisecond of its delay with blocks of half
+// the length and the windowed-sinc filters. Short filters (the later steps of a
+// cascade) stay in direct form.
 constexpr int kBlockFromBranchLength = 96;
 
 int PartitionFor(int branchLength) {
-    return branchLength < 256 ? 32 : 64;
+    return branchLength < 256 ? 64 : 128;
 }
 
 std::unique_ptr<HalfRateStage> MakeStage(const std::vector<double>& taps, bool up) {
