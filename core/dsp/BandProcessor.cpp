@@ -1,5 +1,7 @@
 #include "core/dsp/BandProcessor.h"
 
+#include "core/dsp/BranchFree.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -87,6 +89,7 @@ void BandProcessor::Configure(double thresholdDb, double ratio, double attackMs,
 
     mRangeLimit = std::pow(10.0, rangeDb / 20.0);
     mRangeLimitInverse = 1.0 / mRangeLimit;
+    mRangeOrdered = mRangeLimit > 0.0 && mRangeLimit <= mRangeLimitInverse;
 
     ResetMeters();
 
@@ -137,29 +140,35 @@ void BandProcessor::ComputeGain(double x, bool bypass) noexcept {
 [[gnu::always_inline]] inline void BandProcessor::RunGainComputer(double x, bool bypass) noexcept {
     mLastLevel.Set(x);
 
+    // Above the threshold or not follows the programme; the level crosses it
+    // far less often than the comparisons below flip, so this one jumps.
     const double target = x > mThreshold ? std::exp(std::log(x) * mSlopeExponent) * mKneeFactor : 1.0;
-    const double coef = target < mGain ? mAttackCoef : mReleaseCoef;
+    // Attack or release, range limits and the meters move with every sample
+    // of a working band: chosen without jumps.
+    const double coef = branchfree::IfGreater(mGain, target, mAttackCoef, mReleaseCoef);
     const double moved = coef * (mGain - target) + target;
     double g;
     if (bypass)
         g = 1.0;
-    else if (mRangeLimit > moved)
-        g = mRangeLimit;
     else
-        g = std::min(mRangeLimitInverse, moved);
+        // With 0 < L <= 1/L, "L when L > moved, else min(1/L, moved)" is
+        // max(L, min(1/L, moved)) bit for bit, NaN included.
+        g = mRangeOrdered
+                ? std::max(mRangeLimit, std::min(mRangeLimitInverse, moved))
+                : branchfree::IfGreater(mRangeLimit, moved, mRangeLimit, std::min(mRangeLimitInverse, moved));
     mGain = g;
 
     const double ax = std::fabs(x);
     if (ax > mDetectorMax.Get()) mDetectorMax.Set(ax);
     const double e = mDetectorMeter.Get();
-    const double eNew = ax > e ? ax : (e - ax) * mDetectorRelease + ax;
+    const double eNew = branchfree::IfGreater(ax, e, ax, (e - ax) * mDetectorRelease + ax);
     mDetectorMeter.Set(eNew);
 
     const double p = mGainPeak.Get();
     const double pNew = mRatio < 1.0 ? std::max(p, g) : std::min(p, g);
     if (pNew != p) mGainPeak.Set(pNew);
     const double m = mReductionMeter.Get();
-    const double mNew = m > g ? g : m * mReductionRise;
+    const double mNew = branchfree::IfGreater(m, g, g, m * mReductionRise);
     mReductionMeter.Set(mNew);
 
     mDetectorHold.Process(eNew);

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/dsp/BranchFree.h"
+
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 // One-pole smoother of a gain with separate coefficients for a rising and a
 // falling target; it also keeps the largest target it has seen.
@@ -9,6 +13,7 @@ public:
     void SetCoefficients(double rise, double fall) noexcept {
         mRise = rise;
         mFall = fall;
+        mOneCoefficient = std::bit_cast<std::uint64_t>(rise) == std::bit_cast<std::uint64_t>(fall);
         mSettledTarget = -1.0;
     }
     void Clear() noexcept {
@@ -23,7 +28,9 @@ public:
         // step would return the same value again.
         if (x == mSettledTarget) return mState;
         if (x > mMaximum) mMaximum = x;
-        const double next = (mState - x) * (x > mState ? mRise : mFall) + x;
+        // One coefficient for both directions (the band smoother) needs no choice.
+        const double coef = mOneCoefficient ? mRise : branchfree::IfGreater(x, mState, mRise, mFall);
+        const double next = (mState - x) * coef + x;
         mSettledTarget = next == mState ? x : -1.0;
         mState = next;
         return mState;
@@ -42,4 +49,5 @@ private:
     double mState = 0.0;
     double mMaximum = 0.0;
     double mSettledTarget = -1.0; // the target whose fixed point the state has reached (-1: none)
+    bool mOneCoefficient = true;  // rise and fall coefficients are the same value
 };
