@@ -4,12 +4,11 @@
 
 namespace r8b {
 
-// Radix-2 complex FFT of a fixed power-of-two size on split real and imaginary
-// arrays, in place, for convolution: the forward transform leaves the spectrum
-// in bit-reversed order and the inverse takes it in that order, so neither
-// needs a reordering pass (pointwise products do not care about the order).
-// Forward: X[k] = sum x[n] e^(-2πikn/N); the inverse has the opposite sign and
-// no scaling.
+// Radix-2 complex FFT (two lengths per pass through the data) of a fixed power-of-two size on split real and
+// imaginary arrays, in place, for convolution: the forward transform leaves the spectrum in bit-reversed
+// order and the inverse takes it in that order, so neither needs a reordering pass (pointwise products do not
+// care about the order). Forward: X[k] = sum x[n] e^(-2πikn/N); the inverse has the opposite sign and no
+// scaling.
 class ComplexFft {
 public:
     // size: a power of two, at least 8.
@@ -24,6 +23,9 @@ public:
     int BinPosition(int k) const noexcept;
 
 private:
+    void ForwardSmall(double* re, double* im) const noexcept;
+    void InverseSmall(double* re, double* im) const noexcept;
+
     int mSize;
     int mBits = 0;
     std::vector<double> mCos; // per length L >= 8, largest first: cos(2πj/L), j < L/2

@@ -34,7 +34,7 @@ std::vector<Cx> Dft(const std::vector<Cx>& x, double sign) {
 }
 
 TEST(Fft, ComplexTransformsMatchThePlainDft) {
-    for (const int n : {8, 16, 64, 128, 256, 512}) {
+    for (const int n : {8, 16, 32, 64, 128, 256, 512, 1024}) {
         const std::vector<double> a = Noise(static_cast<std::size_t>(n), 1u);
         const std::vector<double> b = Noise(static_cast<std::size_t>(n), 2u);
         std::vector<Cx> x(static_cast<std::size_t>(n));
