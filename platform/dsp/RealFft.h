@@ -19,7 +19,7 @@ public:
     void Forward(const double* x, double* re, double* im) noexcept;
     // The real part of the N-point inverse transform (no scaling) of a spectrum
     // in bit-reversed order; writes its values from first to N - 1 to y.
-    // first must be even.
+    // first must be a multiple of 8.
     void InverseRealPart(const double* re, const double* im, int first, double* y) noexcept;
 
 private:
