@@ -3,6 +3,8 @@
 #include "core/dsp/CoefficientSet.h"
 #include "core/dsp/SharedValue.h"
 
+#include <cmath>
+
 // One second-order recursive section with its catalogue of designs.
 //
 // Design kinds:
@@ -52,13 +54,15 @@ public:
 
     // One step of the difference equation at the section's own rate.
     [[gnu::always_inline]] double Step(double x) noexcept {
-        const double xin = x + 1e-24;
-        const double y = mB0 * xin + mB1 * mX1 + mB2 * mX2 - mA1 * mY1 - mA2 * mY2 + 1e-24;
-        mX2 = mX1;
-        mX1 = xin;
-        mY2 = mY1;
-        mY1 = y;
-        return y;
+        // The 1e-24 offsets change nothing at or above kOffsetFree: x + 1e-24
+        // rounds back to x there. The common case skips both additions, which
+        // shortens the path from input to output; the rare one adds them.
+        if (!(std::fabs(x) >= kOffsetFree)) [[unlikely]]
+            return StepWithOffsets(x);
+        const double t = mB0 * x + mB1 * mX1 + mB2 * mX2 - mA1 * mY1 - mA2 * mY2;
+        if (!(std::fabs(t) >= kOffsetFree)) [[unlikely]]
+            return Finish(x, t + 1e-24);
+        return Finish(x, t);
     }
 
     // One sample at the processing rate: the half-angle kinds step twice.
@@ -87,6 +91,22 @@ public:
     double LastOutput() const noexcept { return mY1; }
 
 private:
+    // The smallest magnitude from which adding 1e-24 returns the value itself:
+    // half the spacing of doubles just below 2^-24 is 2^-78, above 1e-24.
+    static constexpr double kOffsetFree = 0x1p-24;
+
+    [[gnu::always_inline]] double Finish(double xin, double y) noexcept {
+        mX2 = mX1;
+        mX1 = xin;
+        mY2 = mY1;
+        mY1 = y;
+        return y;
+    }
+    [[gnu::noinline, gnu::cold]] double StepWithOffsets(double x) noexcept {
+        const double xin = x + 1e-24;
+        return Finish(xin, mB0 * xin + mB1 * mX1 + mB2 * mX2 - mA1 * mY1 - mA2 * mY2 + 1e-24);
+    }
+
     // State: the two previous inputs and outputs.
     double mX1 = 0.0, mX2 = 0.0;
     double mY1 = 0.0, mY2 = 0.0;
