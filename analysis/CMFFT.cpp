@@ -1,34 +1,18 @@
 #include "analysis/CMFFT.h"
 
 #include "analysis/BandTables.h"
-#include "analysis/CProcessorChain.h"
-#include "analysis/FftFunctions.h"
-#include "numeric/Fft.h"
 
 #include <algorithm>
 #include <cmath>
-
-bool IsValidAnalyserBins(double value) {
-    if (!(value >= 16.0 && value <= 1048576.0)) return false;
-    return velqar::numeric::IsPowerOfTwo(static_cast<long long>(value));
-}
 
 CMFFT::CMFFT() {
     Rebuild();
 }
 
 void CMFFT::Rebuild() {
-    frameLength_ = 2 * n_;
-    position_ = 0;
-    work_.assign(static_cast<std::size_t>(frameLength_) + 2, 0.0);
-    for (auto* v : {&magnitude_, &maxHold_, &peak_, &average_, &smoothed_, &sum_}) v->assign(n_, 0.0);
+    RebuildFrame(9, std::exp(0.9210340371976182)); // 4-term Blackman-Harris, gain 10^0.4
+    for (auto* v : {&maxHold_, &peak_, &average_, &smoothed_, &sum_}) v->assign(n_, 0.0);
     frameCounter_ = 1;
-
-    window_ = MakeWindow(frameLength_, 9, true);
-    const double gain = std::exp(0.9210340371976182); // 10^0.4
-    for (double& w : window_) w *= gain;
-
-    history_.assign(static_cast<std::size_t>(frameLength_), 0.0);
 
     switch (bandMode_) {
     case 2:
@@ -68,15 +52,6 @@ void CMFFT::Reset() {
     bandFrequenciesCopy_ = bandFrequencies_;
     frameCounter_ = 1;
     newData_ = 0;
-}
-
-void CMFFT::SetInputChannelCount(int count) {
-    inputChannels_ = std::max(0, count);
-    Rebuild();
-}
-
-void CMFFT::SetOutputChannelCount(int count) {
-    outputChannels_ = std::max(0, count);
 }
 
 void CMFFT::SetSampleRate(double sampleRate) {
@@ -158,17 +133,13 @@ double* CMFFT::Buffer(int id) {
 
 void CMFFT::Process(const double* const* inputs, double* const* outputs, int frames) {
     if (frames <= 0) return;
-    if (inputs != nullptr && outputs != nullptr)
-        CProcessorChain::CopyChannelBuffers(inputs, outputs, std::min(inputChannels_, outputChannels_),
-                                            frames);
+    PassThrough(inputs, outputs, frames);
     Analyse(inputs, frames, bandMode_ != 0);
 }
 
 void CMFFT::ProcessSpectrumOnly(const double* const* inputs, double* const* outputs, int frames) {
     if (frames <= 0) return;
-    if (inputs != nullptr && outputs != nullptr)
-        CProcessorChain::CopyChannelBuffers(inputs, outputs, std::min(inputChannels_, outputChannels_),
-                                            frames);
+    PassThrough(inputs, outputs, frames);
     Analyse(inputs, frames, false);
 }
 
@@ -180,9 +151,7 @@ void CMFFT::Analyse(const double* const* inputs, int frames, bool bands) {
                 if (inputs[c] != nullptr) sum += inputs[c][f];
             }
         }
-        history_[static_cast<std::size_t>(n_ + position_)] = sum;
-        if (++position_ < n_) continue;
-        position_ = 0;
+        if (!PushSample(sum)) continue;
         AnalyseFrame();
         if (bands) AnalyseBands();
         newData_ = 1;
@@ -191,13 +160,6 @@ void CMFFT::Analyse(const double* const* inputs, int frames, bool bands) {
 
 void CMFFT::AnalyseFrame() {
     const double b = std::pow(10.0, -n_ / (0.01 * sampleRate_));
-    for (int i = 0; i < frameLength_; ++i) work_[i] = history_[i] * window_[i];
-    work_[frameLength_] = 0.0;
-    work_[frameLength_ + 1] = 0.0;
-    RealFft(work_.data(), frameLength_, 1);
-    for (int k = 0; k < n_; ++k)
-        magnitude_[k] = std::sqrt(work_[2 * k] * work_[2 * k] + work_[2 * k + 1] * work_[2 * k + 1]);
-    std::copy(history_.begin() + n_, history_.end(), history_.begin());
     for (int k = 0; k < n_; ++k) {
         const double m = magnitude_[k];
         sum_[k] += m;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/CPluginProcessor.h"
+#include "analysis/CFrameAnalyser.h"
 
 #include <vector>
 
@@ -13,7 +13,7 @@
 // Parameters: 0 N (a power of two from 16 to 2^20; other values are ignored), 1 band mode (0 or 1: one band
 // per octave, 2: 3, 3: 6, 4: 12, 5: 24, others 1; band values are computed for modes other than 0),
 // 2 band source (0, 2: average and smoothed; 1, 3: maximum hold and decaying peak), 3 reset.
-class CMFFT : public CPluginProcessor {
+class CMFFT : public CFrameAnalyser {
 public:
     enum Info { kInfoBandMode = 1, kInfoBins = 5, kInfoNewData = 9, kInfoBandCount = 10 };
     enum BufferId {
@@ -30,8 +30,6 @@ public:
     void Process(const double* const* inputs, double* const* outputs, int frames) override;
     // Copies the input only when outputs are given and never computes band values.
     void ProcessSpectrumOnly(const double* const* inputs, double* const* outputs, int frames);
-    void SetInputChannelCount(int count) override;
-    void SetOutputChannelCount(int count) override;
     // Rates that are not positive are ignored.
     void SetSampleRate(double sampleRate) override;
     int ParameterCount() const override { return 4; }
@@ -41,10 +39,8 @@ public:
     double* Buffer(int id) override;
     const char* Name() const override { return "MFFT"; }
 
-    int Bins() const { return n_; }
     int BandCount() const { return bandCount_; }
     const std::vector<double>& BandFrequencies() const { return bandFrequencies_; }
-    const std::vector<double>& Magnitude() const { return magnitude_; }
     const std::vector<double>& MaxHold() const { return maxHold_; }
     const std::vector<double>& DecayingPeak() const { return peak_; }
     const std::vector<double>& Average() const { return average_; }
@@ -55,28 +51,19 @@ public:
     bool NewData() const { return newData_ != 0; }
 
 private:
-    void Rebuild();
+    void Rebuild() override;
     void Reset();
     void Analyse(const double* const* inputs, int frames, bool bands);
     void AnalyseFrame();
     void AnalyseBands();
 
     int bandMode_ = 0;
-    int n_ = 4096;
     int bandSource_ = 0;
-    int frameLength_ = 8192;
-    int position_ = 0;
-    std::vector<double> work_;
-    std::vector<double> window_;
-    std::vector<double> history_;
     int bandCount_ = 0;
     std::vector<double> bandFrequencies_;
-    std::vector<double> magnitude_, maxHold_, peak_, average_, smoothed_, sum_;
+    std::vector<double> maxHold_, peak_, average_, smoothed_, sum_;
     int frameCounter_ = 1;
     int bandsPerOctave_ = 1;
     std::vector<double> bandA_, bandB_, bandFrequenciesCopy_, bandExtra_;
     int newData_ = 0;
 };
-
-// Accepts an analyser size: a power of two from 16 to 2^20.
-bool IsValidAnalyserBins(double value);

@@ -1,9 +1,6 @@
 #include "analysis/CMFFT1.h"
 
 #include "analysis/BandTables.h"
-#include "analysis/CMFFT.h"
-#include "analysis/CProcessorChain.h"
-#include "analysis/FftFunctions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,13 +23,7 @@ CMFFT1::CMFFT1() {
 }
 
 void CMFFT1::Rebuild() {
-    frameLength_ = 2 * n_;
-    position_ = 0;
-    work_.assign(static_cast<std::size_t>(frameLength_) + 2, 0.0);
-    window_ = MakeWindow(frameLength_, 10, true);
-    const double gain = std::exp(1.266421801146725); // 10^0.55
-    for (double& w : window_) w *= gain;
-    history_.assign(static_cast<std::size_t>(frameLength_), 0.0);
+    RebuildFrame(10, std::exp(1.266421801146725)); // flat top, gain 10^0.55
 
     ringLength_ = 2 * static_cast<int>(std::trunc(sampleRate_));
     ring_.assign(static_cast<std::size_t>(inputChannels_), std::vector<double>(ringLength_, 0.0));
@@ -61,7 +52,7 @@ void CMFFT1::Rebuild() {
     bandFrequencies_.assign(static_cast<std::size_t>(bandCount_), 0.0);
     R80BandFrequencies(stepCode, bandFrequencies_.data());
 
-    for (auto* v : {&magnitude_, &smoothed_, &average_}) v->assign(n_, 0.0);
+    for (auto* v : {&smoothed_, &average_}) v->assign(n_, 0.0);
     for (auto& v : cleared_) v.assign(n_, 0.0);
     bandScratch_.assign(bandCount_, 0.0);
     frameCounter_ = 1;
@@ -100,15 +91,6 @@ void CMFFT1::SetTimeConstant(double seconds) {
     infiniteHold_ = false;
     release_ = std::pow(10.0, -n_ / (sampleRate_ * seconds));
     attack_ = std::pow(10.0, -n_ / (sampleRate_ * timeConstantTenth_));
-}
-
-void CMFFT1::SetInputChannelCount(int count) {
-    inputChannels_ = std::max(0, count);
-    Rebuild();
-}
-
-void CMFFT1::SetOutputChannelCount(int count) {
-    outputChannels_ = std::max(0, count);
 }
 
 void CMFFT1::SetSampleRate(double sampleRate) {
@@ -228,15 +210,6 @@ double CMFFT1::RingSample(int frame) const {
     return channel_ >= 0 && channel_ < channels ? ring_[channel_][frame] : 0.0;
 }
 
-void CMFFT1::ComputeMagnitude() {
-    for (int i = 0; i < frameLength_; ++i) work_[i] = history_[i] * window_[i];
-    work_[frameLength_] = 0.0;
-    work_[frameLength_ + 1] = 0.0;
-    RealFft(work_.data(), frameLength_, 1);
-    for (int k = 0; k < n_; ++k)
-        magnitude_[k] = std::sqrt(work_[2 * k] * work_[2 * k] + work_[2 * k + 1] * work_[2 * k + 1]);
-}
-
 void CMFFT1::CountFrame() {
     frameCounter_ = frameCounter_ >= kFrameCounterLimit ? 1 : frameCounter_ + 1;
     newData_ = 1;
@@ -244,15 +217,9 @@ void CMFFT1::CountFrame() {
 
 void CMFFT1::Process(const double* const* inputs, double* const* outputs, int frames) {
     if (frames <= 0) return;
-    if (inputs != nullptr && outputs != nullptr)
-        CProcessorChain::CopyChannelBuffers(inputs, outputs, std::min(inputChannels_, outputChannels_),
-                                            frames);
+    PassThrough(inputs, outputs, frames);
     for (int f = 0; f < frames; ++f) {
-        history_[static_cast<std::size_t>(n_ + position_)] = AnalysedSample(inputs, f);
-        if (++position_ < n_) continue;
-        position_ = 0;
-        ComputeMagnitude();
-        std::copy(history_.begin() + n_, history_.end(), history_.begin());
+        if (!PushSample(AnalysedSample(inputs, f))) continue;
         BandAverageInner(magnitude_.data(), n_, bandFrequencies_.data(), bandCount_, bandScratch_.data(),
                          sampleRate_);
         const double b = std::pow(10.0, -n_ / (timeConstant_ * sampleRate_));
@@ -297,7 +264,7 @@ void CMFFT1::AnalyseRing() {
             read = read + 1 == ringLength_ ? 0 : read + 1;
         }
         ComputeMagnitude();
-        std::copy(history_.begin() + n_, history_.end(), history_.begin());
+        ShiftHistory();
         const double count = frameCounter_;
         for (int k = 0; k < n_; ++k) {
             const double m = magnitude_[k];

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/CPluginProcessor.h"
+#include "analysis/CFrameAnalyser.h"
 
 #include <vector>
 
@@ -14,7 +14,7 @@
 // per octave, 3: 6, 4: 12, 5: 24, others 3 with 1 stored as bands per octave), 2 averaging mode (2:
 // running average with smoothing, 3: maximum hold), 3 analysed channel (-1: the sum), 4 reset, 15 time
 // constant T in seconds, 19 length of the two delay buffers.
-class CMFFT1 : public CPluginProcessor {
+class CMFFT1 : public CFrameAnalyser {
 public:
     enum Info { kInfoBandMode = 1, kInfoBins = 6, kInfoNewData = 10, kInfoBandCount = 11 };
     enum BufferId {
@@ -33,8 +33,6 @@ public:
     CMFFT1();
 
     void Process(const double* const* inputs, double* const* outputs, int frames) override;
-    void SetInputChannelCount(int count) override;
-    void SetOutputChannelCount(int count) override;
     // Rates that are not positive are ignored.
     void SetSampleRate(double sampleRate) override;
     int ParameterCount() const override { return 5; }
@@ -53,11 +51,9 @@ public:
     // As AnalyseRing with a hop of N/8; a (the display's refresh hop, trunc(fs) / 60) sets the smoothing.
     void AnalyseRingFast(int a);
 
-    int Bins() const { return n_; }
     int BandCount() const { return bandCount_; }
     int BandsPerOctave() const { return bandsPerOctave_; }
     const std::vector<double>& BandFrequencies() const { return bandFrequencies_; }
-    const std::vector<double>& Magnitude() const { return magnitude_; }
     const std::vector<double>& Smoothed() const { return smoothed_; }
     const std::vector<double>& Average() const { return average_; }
     const std::vector<double>& BandValues() const { return bandValues_; }
@@ -73,23 +69,16 @@ public:
     bool NewData() const { return newData_ != 0; }
 
 private:
-    void Rebuild();
+    void Rebuild() override;
     void Reset();
     void SetTimeConstant(double seconds);
     double AnalysedSample(const double* const* inputs, int frame) const;
     double RingSample(int frame) const;
-    void ComputeMagnitude();
     void CountFrame();
 
     int bandMode_ = 0;
-    int n_ = 4096;
     int averagingMode_ = 0;
     int channel_ = -1;
-    int frameLength_ = 8192;
-    std::vector<double> work_;
-    std::vector<double> window_;
-    std::vector<double> history_;
-    int position_ = 0;
 
     std::vector<std::vector<double>> ring_;
     int ringLength_ = 0;
@@ -98,7 +87,7 @@ private:
 
     int bandCount_ = 0;
     std::vector<double> bandFrequencies_;
-    std::vector<double> magnitude_, smoothed_, average_, bandScratch_;
+    std::vector<double> smoothed_, average_, bandScratch_;
     std::vector<double> cleared_[5];
     int frameCounter_ = 1;
 
