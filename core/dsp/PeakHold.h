@@ -67,6 +67,8 @@ public:
     }
 
 private:
+    friend class PeakHoldRun; // the block form of Process (core/dsp/PeakHoldRun.h)
+
     double mAttack = 0.0;
     double mRelease = 0.0;
     int mHoldLength = 0;
