@@ -7,16 +7,26 @@
 
 #include <tinyxml.h>
 
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
 constexpr size_t kMaxPresetNameLength = iplug::IPreset::kMaxNameLength;
 
+/// Creates a node and hands it to its parent at once, so that a failed allocation while the document
+/// is built leaves nothing unowned (copying nodes in, as InsertEndChild does, leaks the partial copy).
+template <class Node, class... Args>
+Node& AppendNew(TiXmlNode& parent, Args&&... args) {
+    auto node = std::make_unique<Node>(std::forward<Args>(args)...);
+    Node& added = *node;
+    parent.LinkEndChild(node.release());
+    return added;
+}
+
 void AddTextElement(TiXmlElement& parent, const char* name, const std::string& text) {
-    TiXmlElement element(name);
-    element.InsertEndChild(TiXmlText(text));
-    parent.InsertEndChild(element);
+    AppendNew<TiXmlText>(AppendNew<TiXmlElement>(parent, name), text);
 }
 
 const char* TextOf(const TiXmlElement* element) {
@@ -60,31 +70,27 @@ void IXMLParameters::BuildParamDocument(TiXmlDocument& doc, const iplug::IPlugin
                                         const std::string* data, std::span<const double> values,
                                         const PresetParamRow* onlyTable) {
     doc.Clear();
-    doc.InsertEndChild(TiXmlDeclaration("1.0", "", ""));
+    AppendNew<TiXmlDeclaration>(doc, "1.0", "", "");
 
-    TiXmlElement root("PresetXMLTree");
+    TiXmlElement& root = AppendNew<TiXmlElement>(doc, "PresetXMLTree");
     root.SetAttribute("version", "1");
     AddTextElement(root, "PluginVendor", header.vendor);
     AddTextElement(root, "PluginName", header.pluginName);
     AddTextElement(root, "PluginVersion", header.versionText);
     if (data) AddTextElement(root, "Data", *data);
 
-    TiXmlElement parameter("Parameter");
+    TiXmlElement& preset = AppendNew<TiXmlElement>(root, "Preset");
+    preset.SetAttribute("name", std::string(presetName));
+    TiXmlElement& parameter = AppendNew<TiXmlElement>(preset, "Parameter");
     for (int i = 0; i < plugin.NParams(); ++i) {
         if (onlyTable && !PresetTableHasIndex(onlyTable, i)) continue;
         const iplug::IParam* param = plugin.GetParam(i);
         const double value =
             static_cast<size_t>(i) < values.size() ? values[static_cast<size_t>(i)] : param->GetDefault();
-        TiXmlElement element("Param");
+        TiXmlElement& element = AppendNew<TiXmlElement>(parameter, "Param");
         element.SetAttribute("name", param->GetName());
         element.SetAttribute("val", FormatFixed(value, 6));
-        parameter.InsertEndChild(element);
     }
-    TiXmlElement preset("Preset");
-    preset.SetAttribute("name", std::string(presetName));
-    preset.InsertEndChild(parameter);
-    root.InsertEndChild(preset);
-    doc.InsertEndChild(root);
 }
 
 std::string IXMLParameters::PrintDocument(const TiXmlDocument& doc) {
