@@ -105,36 +105,43 @@ double LogLinearFit(const double* spectrum, int firstBin, int lastBin, double hz
     return outEnd;
 }
 
-void BandFitValues(const double* spectrum, int n, const double* bandFrequencies, int bandCount, double* out,
-                   double fs) {
-    if (!Usable(spectrum, n, bandFrequencies, out, fs)) return;
+namespace {
+
+// Band i whose next band lies at or below fs / 2 takes value(i, first, last, hzPerBin), first and last the
+// bins of its own and of the next band's frequency; the second to last band also gives the last band the
+// bin at its frequency.
+template <typename Value>
+void FromBandPairs(const double* spectrum, int n, const double* f, int count, double* out, double fs,
+                   Value value) {
+    if (!Usable(spectrum, n, f, out, fs)) return;
     const double nyquist = fs / 2.0;
     const double h = nyquist / (n - 1);
-    for (int i = 0; i + 1 < bandCount; ++i) {
-        if (bandFrequencies[i + 1] > nyquist) continue;
-        const int first = BinOf(bandFrequencies[i], h, n);
-        const int last = BinOf(bandFrequencies[i + 1], h, n);
-        if (bandFrequencies[i] < 16000.0) {
-            double start = 0.0, end = 0.0;
-            LogLinearFit(spectrum, first, last, h, start, end);
-            out[i] = start;
-        } else {
-            out[i] = spectrum[first];
-        }
-        if (i + 2 == bandCount) out[i + 1] = spectrum[last];
+    for (int i = 0; i + 1 < count; ++i) {
+        if (f[i + 1] > nyquist) continue;
+        const int first = BinOf(f[i], h, n);
+        const int last = BinOf(f[i + 1], h, n);
+        out[i] = value(i, first, last, h);
+        if (i + 2 == count) out[i + 1] = spectrum[last];
     }
+}
+
+} // namespace
+
+void BandFitValues(const double* spectrum, int n, const double* bandFrequencies, int bandCount, double* out,
+                   double fs) {
+    FromBandPairs(spectrum, n, bandFrequencies, bandCount, out, fs,
+                  [&](int i, int first, int last, double h) {
+                      if (bandFrequencies[i] >= 16000.0) return spectrum[first];
+                      double start = 0.0, end = 0.0;
+                      LogLinearFit(spectrum, first, last, h, start, end);
+                      return start;
+                  });
 }
 
 void BandPick(const double* spectrum, int n, const double* bandFrequencies, int bandCount, double* out,
               double fs) {
-    if (!Usable(spectrum, n, bandFrequencies, out, fs)) return;
-    const double nyquist = fs / 2.0;
-    const double h = nyquist / (n - 1);
-    for (int i = 0; i + 1 < bandCount; ++i) {
-        if (bandFrequencies[i + 1] > nyquist) continue;
-        out[i] = spectrum[BinOf(bandFrequencies[i], h, n)];
-        if (i + 2 == bandCount) out[i + 1] = spectrum[BinOf(bandFrequencies[i + 1], h, n)];
-    }
+    FromBandPairs(spectrum, n, bandFrequencies, bandCount, out, fs,
+                  [&](int, int first, int, double) { return spectrum[first]; });
 }
 
 void BandFirstBin(const double* spectrum, int n, const double* bandFrequencies, int bandCount, double* out,
@@ -144,6 +151,21 @@ void BandFirstBin(const double* spectrum, int n, const double* bandFrequencies, 
     for (int i = 0; i < bandCount; ++i) {
         const double k = std::ceil(bandFrequencies[i] / h);
         out[i] = spectrum[k > 0.0 ? static_cast<int>(std::min<double>(k, n - 1)) : 0];
+    }
+}
+
+int BandsPerOctaveOfMode(int bandMode) {
+    switch (bandMode) {
+    case 2:
+        return 3;
+    case 3:
+        return 6;
+    case 4:
+        return 12;
+    case 5:
+        return 24;
+    default:
+        return 1;
     }
 }
 

@@ -37,6 +37,8 @@ void BandPick(const double* spectrum, int n, const double* bandFrequencies, int 
 void BandFirstBin(const double* spectrum, int n, const double* bandFrequencies, int bandCount, double* out,
                   double fs);
 
+// An analyser's band mode: 2 gives 3 bands per octave, 3: 6, 4: 12, 5: 24, any other mode 1.
+int BandsPerOctaveOfMode(int bandMode);
 // Whole octaves between lowest and highest + 1 times the bands per octave, plus 1; 0 without a whole
 // octave (or for a lowest frequency that is not positive).
 int BandCount(int bandsPerOctave, double lowest, double highest);

@@ -14,23 +14,7 @@ void CMFFT::Rebuild() {
     for (auto* v : {&maxHold_, &peak_, &average_, &smoothed_, &sum_}) v->assign(n_, 0.0);
     frameCounter_ = 1;
 
-    switch (bandMode_) {
-    case 2:
-        bandsPerOctave_ = 3;
-        break;
-    case 3:
-        bandsPerOctave_ = 6;
-        break;
-    case 4:
-        bandsPerOctave_ = 12;
-        break;
-    case 5:
-        bandsPerOctave_ = 24;
-        break;
-    default:
-        bandsPerOctave_ = 1;
-        break;
-    }
+    bandsPerOctave_ = BandsPerOctaveOfMode(bandMode_);
     const int octaves = static_cast<int>((std::log10(20481.0) - 1.0) / std::log10(2.0));
     bandCount_ = octaves * bandsPerOctave_ + 1;
     bandFrequencies_.resize(static_cast<std::size_t>(bandCount_));

@@ -30,24 +30,9 @@ void CMFFT1::Rebuild() {
     ringWrite_ = 0;
     ringFill_ = 0;
 
-    int stepCode = 0;
-    switch (bandMode_) {
-    case 2:
-        stepCode = 0, bandsPerOctave_ = 3;
-        break;
-    case 3:
-        stepCode = 1, bandsPerOctave_ = 6;
-        break;
-    case 4:
-        stepCode = 2, bandsPerOctave_ = 12;
-        break;
-    case 5:
-        stepCode = 3, bandsPerOctave_ = 24;
-        break;
-    default:
-        stepCode = 0, bandsPerOctave_ = 1;
-        break;
-    }
+    bandsPerOctave_ = BandsPerOctaveOfMode(bandMode_);
+    // R10, R20, R40, R80 for 3, 6, 12, 24 bands per octave; R10 for the other modes.
+    const int stepCode = bandsPerOctave_ == 1 ? 0 : bandMode_ - 2;
     bandCount_ = R80Count(stepCode);
     bandFrequencies_.assign(static_cast<std::size_t>(bandCount_), 0.0);
     R80BandFrequencies(stepCode, bandFrequencies_.data());
