@@ -97,14 +97,76 @@ typedef long long Index4 __attribute__((vector_size(32)));
 // per trip through the data; the last four lengths (16 to 2) run on blocks of
 // 16 values held in registers, the lengths 4 and 2 fused as one 4-point step
 // across the lanes of a transposed block.
-VELQAR_R8B_CLONES
 void ComplexFft::Forward(double* re, double* im) const noexcept {
-    const int n = mSize;
-    if (n < 16) {
+    if (mSize < 16)
         ForwardSmall(re, im);
+    else if (mSize < 64)
+        ForwardPasses(re, im, mSize);
+    else
+        ForwardFromHalves(re, im, re + mSize / 2, im + mSize / 2, re, im);
+}
+
+void ComplexFft::Forward(const double* lowRe, const double* lowIm, const double* highRe, const double* highIm,
+                         double* re, double* im) const noexcept {
+    if (mSize < 64) {
+        const std::size_t half = static_cast<std::size_t>(mSize / 2) * sizeof(double);
+        std::memmove(re, lowRe, half);
+        std::memmove(im, lowIm, half);
+        std::memmove(re + mSize / 2, highRe, half);
+        std::memmove(im + mSize / 2, highIm, half);
+        Forward(re, im);
         return;
     }
-    int len = n;
+    ForwardFromHalves(lowRe, lowIm, highRe, highIm, re, im);
+}
+
+// The first two lengths (N and N / 2), reading the two halves of the input
+// where they are, then the rest in place.
+VELQAR_R8B_CLONES
+void ComplexFft::ForwardFromHalves(const double* lowRe, const double* lowIm, const double* highRe,
+                                   const double* highIm, double* re, double* im) const noexcept {
+    const int n = mSize;
+    const int half = n / 2;
+    const int quarter = n / 4;
+    const double* wc = mCos.data();
+    const double* ws = mSin.data();
+    const double* hc = mCos.data() + half;
+    const double* hs = mSin.data() + half;
+    for (int j = 0; j < quarter; j += 4) {
+        VELQAR_R8B_LD(a0r, lowRe + j);
+        VELQAR_R8B_LD(a0i, lowIm + j);
+        VELQAR_R8B_LD(a1r, lowRe + j + quarter);
+        VELQAR_R8B_LD(a1i, lowIm + j + quarter);
+        VELQAR_R8B_LD(a2r, highRe + j);
+        VELQAR_R8B_LD(a2i, highIm + j);
+        VELQAR_R8B_LD(a3r, highRe + j + quarter);
+        VELQAR_R8B_LD(a3i, highIm + j + quarter);
+        VELQAR_R8B_LD(c0, wc + j);
+        VELQAR_R8B_LD(s0, ws + j);
+        VELQAR_R8B_LD(c1, wc + j + quarter);
+        VELQAR_R8B_LD(s1, ws + j + quarter);
+        VELQAR_R8B_LD(hc0, hc + j);
+        VELQAR_R8B_LD(hs0, hs + j);
+        VELQAR_R8B_DIF(a0r, a0i, a2r, a2i, c0, s0);
+        VELQAR_R8B_DIF(a1r, a1i, a3r, a3i, c1, s1);
+        VELQAR_R8B_DIF(a0r, a0i, a1r, a1i, hc0, hs0);
+        VELQAR_R8B_DIF(a2r, a2i, a3r, a3i, hc0, hs0);
+        VELQAR_R8B_ST(re + j, a0r);
+        VELQAR_R8B_ST(im + j, a0i);
+        VELQAR_R8B_ST(re + j + quarter, a1r);
+        VELQAR_R8B_ST(im + j + quarter, a1i);
+        VELQAR_R8B_ST(re + j + half, a2r);
+        VELQAR_R8B_ST(im + j + half, a2i);
+        VELQAR_R8B_ST(re + j + half + quarter, a3r);
+        VELQAR_R8B_ST(im + j + half + quarter, a3i);
+    }
+    ForwardPasses(re, im, n / 4);
+}
+
+// The lengths from len down, in place (len at least 16).
+VELQAR_R8B_CLONES
+void ComplexFft::ForwardPasses(double* re, double* im, int len) const noexcept {
+    const int n = mSize;
     while (len >= 32) {
         const bool two = len >= 64;
         const int half = len / 2;

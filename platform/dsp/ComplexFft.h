@@ -17,6 +17,10 @@ public:
     int Size() const noexcept { return mSize; }
     // Natural order in, bit-reversed order out.
     void Forward(double* re, double* im) const noexcept;
+    // The same for an input whose two halves lie apart, written to re and im
+    // (which may be the low half's arrays).
+    void Forward(const double* lowRe, const double* lowIm, const double* highRe, const double* highIm,
+                 double* re, double* im) const noexcept;
     // Bit-reversed order in, natural order out.
     void Inverse(double* re, double* im) const noexcept;
     // Position of bin k in the forward transform's output.
@@ -24,6 +28,9 @@ public:
 
 private:
     void ForwardSmall(double* re, double* im) const noexcept;
+    void ForwardFromHalves(const double* lowRe, const double* lowIm, const double* highRe,
+                           const double* highIm, double* re, double* im) const noexcept;
+    void ForwardPasses(double* re, double* im, int len) const noexcept;
     void InverseSmall(double* re, double* im) const noexcept;
 
     int mSize;

@@ -99,8 +99,10 @@ PartitionedConvolver::PartitionedConvolver(const std::vector<double>& tapsRe,
         Scatter(re.data(), im.data(), mFilter.data(), mCount, p, groups);
     }
     mSpectra.assign(mFilter.size(), 0.0);
-    mInRe.assign(bins, 0.0);
-    mInIm.assign(bins, 0.0);
+    for (int b = 0; b < 2; ++b) {
+        mInRe[b].assign(static_cast<std::size_t>(partition), 0.0);
+        mInIm[b].assign(static_cast<std::size_t>(partition), 0.0);
+    }
     mSpecRe.assign(bins, 0.0);
     mSpecIm.assign(bins, 0.0);
     mOutReal.assign(static_cast<std::size_t>(partition), 0.0);
@@ -108,8 +110,10 @@ PartitionedConvolver::PartitionedConvolver(const std::vector<double>& tapsRe,
 }
 
 void PartitionedConvolver::Clear() noexcept {
-    for (std::vector<double>* v : {&mSpectra, &mInRe, &mInIm, &mSpecRe, &mSpecIm, &mOutReal})
+    for (std::vector<double>* v :
+         {&mSpectra, &mInRe[0], &mInRe[1], &mInIm[0], &mInIm[1], &mSpecRe, &mSpecIm, &mOutReal})
         std::fill(v->begin(), v->end(), 0.0);
+    mCurrent = 0;
     if (mKind == Kind::RealInput) {
         mOutRe = mSpecRe.data() + mPartition;
         mOutIm = mSpecIm.data() + mPartition;
@@ -128,15 +132,14 @@ void PartitionedConvolver::RunBlock() noexcept {
     double* si = mSpecIm.data();
 
     // Spectrum of the last two blocks into the newest slot of the ring.
-    if (mKind == Kind::RealInput) {
-        mRealFft.Forward(mInRe.data(), sr, si);
-    } else {
-        std::memcpy(sr, mInRe.data(), 2 * half * sizeof(double));
-        std::memcpy(si, mInIm.data(), 2 * half * sizeof(double));
-        mFft.Forward(sr, si);
-        std::memcpy(mInIm.data(), mInIm.data() + half, half * sizeof(double));
-    }
-    std::memcpy(mInRe.data(), mInRe.data() + half, half * sizeof(double));
+    const std::size_t cur = static_cast<std::size_t>(mCurrent);
+    const std::size_t prev = 1 - cur;
+    if (mKind == Kind::RealInput)
+        mRealFft.Forward(mInRe[prev].data(), mInRe[cur].data(), sr, si);
+    else
+        mFft.Forward(mInRe[prev].data(), mInIm[prev].data(), mInRe[cur].data(), mInIm[cur].data(), sr, si);
+    // The block just filled becomes the previous one.
+    mCurrent = static_cast<int>(prev);
     mNewest = mNewest == 0 ? mCount - 1 : mNewest - 1;
     Scatter(sr, si, mSpectra.data(), mCount, mNewest, groups);
 

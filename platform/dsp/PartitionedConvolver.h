@@ -36,8 +36,10 @@ public:
 
     int Partition() const noexcept { return mPartition; }
     int Room() const noexcept { return mPartition - mFill; }
-    double* InputRe() noexcept { return mInRe.data() + mPartition + mFill; }
-    double* InputIm() noexcept { return mInIm.data() + mPartition + mFill; } // RealOutput only
+    double* InputRe() noexcept { return mInRe[static_cast<std::size_t>(mCurrent)].data() + mFill; }
+    double* InputIm() noexcept {
+        return mInIm[static_cast<std::size_t>(mCurrent)].data() + mFill;
+    } // RealOutput only
     // RealInput: both parts; RealOutput: the real part only.
     const double* OutputRe() const noexcept { return mOutRe + mFill; }
     const double* OutputIm() const noexcept { return mOutIm + mFill; }
@@ -64,10 +66,11 @@ private:
     // parts followed by kLanes imaginary parts.
     std::vector<double> mFilter;
     std::vector<double> mSpectra;
-    int mNewest = 0;                      // slot of the newest input spectrum; older ones follow it
-    std::vector<double> mInRe, mInIm;     // previous block, then the block being filled
-    std::vector<double> mSpecRe, mSpecIm; // the newest spectrum, then the sum of products
-    std::vector<double> mOutReal;         // RealOutput: the block's outputs
+    int mNewest = 0;                        // slot of the newest input spectrum; older ones follow it
+    std::vector<double> mInRe[2], mInIm[2]; // the previous block and the block being filled
+    int mCurrent = 0;                       // which of the two is being filled
+    std::vector<double> mSpecRe, mSpecIm;   // the newest spectrum, then the sum of products
+    std::vector<double> mOutReal;           // RealOutput: the block's outputs
     const double* mOutRe = nullptr;
     const double* mOutIm = nullptr;
     int mFill = 0;

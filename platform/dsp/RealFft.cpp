@@ -49,14 +49,19 @@ typedef long long Index4 __attribute__((vector_size(32)));
 // so from q = 4 on four positions and their partners are each read as one
 // vector (the partners reversed).
 
-VELQAR_R8B_CLONES
 void RealFft::Forward(const double* x, double* re, double* im) noexcept {
+    Forward(x, x + mSize / 2, re, im);
+}
+
+VELQAR_R8B_CLONES
+void RealFft::Forward(const double* low, const double* high, double* re, double* im) noexcept {
     const int m = mSize / 2;
     double* zr = mZRe.data();
     double* zi = mZIm.data();
     for (int i = 0; i < m; i += 4) {
-        VELQAR_R8B_LD(a, x + 2 * i);
-        VELQAR_R8B_LD(b, x + 2 * i + 4);
+        const double* x = i < m / 2 ? low + 2 * i : high + 2 * i - m;
+        VELQAR_R8B_LD(a, x);
+        VELQAR_R8B_LD(b, x + 4);
         const Lane4 even = __builtin_shuffle(a, b, Index4{0, 2, 4, 6});
         const Lane4 odd = __builtin_shuffle(a, b, Index4{1, 3, 5, 7});
         VELQAR_R8B_ST(zr + i, even);

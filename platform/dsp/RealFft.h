@@ -17,6 +17,8 @@ public:
     int Size() const noexcept { return mSize; }
     // The N bins of the spectrum of x (N values), as ComplexFft(N).Forward leaves them.
     void Forward(const double* x, double* re, double* im) noexcept;
+    // The same for x whose two halves (N / 2 values each) lie apart.
+    void Forward(const double* low, const double* high, double* re, double* im) noexcept;
     // The real part of the N-point inverse transform (no scaling) of a spectrum
     // in bit-reversed order; writes its values from first to N - 1 to y.
     // first must be a multiple of 8.

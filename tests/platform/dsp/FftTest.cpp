@@ -50,6 +50,13 @@ TEST(Fft, ComplexTransformsMatchThePlainDft) {
             ASSERT_NEAR(re[at], want[static_cast<std::size_t>(k)].real(), 1e-12) << n << " " << k;
             ASSERT_NEAR(im[at], want[static_cast<std::size_t>(k)].imag(), 1e-12) << n << " " << k;
         }
+        // The same transform from two halves lying apart.
+        std::vector<double> lowRe(a.begin(), a.begin() + n / 2), lowIm(b.begin(), b.begin() + n / 2);
+        std::vector<double> highRe(a.begin() + n / 2, a.end()), highIm(b.begin() + n / 2, b.end());
+        std::vector<double> outRe(static_cast<std::size_t>(n)), outIm(static_cast<std::size_t>(n));
+        fft.Forward(lowRe.data(), lowIm.data(), highRe.data(), highIm.data(), outRe.data(), outIm.data());
+        EXPECT_EQ(outRe, re);
+        EXPECT_EQ(outIm, im);
         fft.Inverse(re.data(), im.data());
         for (int i = 0; i < n; ++i) {
             ASSERT_NEAR(re[static_cast<std::size_t>(i)], n * a[static_cast<std::size_t>(i)], 1e-11) << n;
@@ -68,6 +75,11 @@ TEST(Fft, RealTransformsMatchThePlainDft) {
         std::vector<double> re(static_cast<std::size_t>(n));
         std::vector<double> im(static_cast<std::size_t>(n));
         rfft.Forward(a.data(), re.data(), im.data());
+        std::vector<double> splitRe(static_cast<std::size_t>(n)), splitIm(static_cast<std::size_t>(n));
+        const std::vector<double> high(a.begin() + n / 2, a.end());
+        rfft.Forward(a.data(), high.data(), splitRe.data(), splitIm.data());
+        EXPECT_EQ(splitRe, re);
+        EXPECT_EQ(splitIm, im);
         for (int k = 0; k < n; ++k) {
             const std::size_t at = static_cast<std::size_t>(fft.BinPosition(k));
             ASSERT_NEAR(re[at], want[static_cast<std::size_t>(k)].real(), 1e-12) << n << " " << k;
