@@ -57,7 +57,7 @@ void IBMeterControlLineQV::Draw(IGraphics& g) {
 
 IBClickButtonControlQV::IBClickButtonControlQV(int x, int y, int msgId, const IBitmap& bitmap, bool holdValue,
                                                bool hoverHighlight)
-    : IBButtonControl(static_cast<float>(x), static_cast<float>(y), bitmap), mMsgId(msgId),
+    : HoverControl(static_cast<float>(x), static_cast<float>(y), bitmap), mMsgId(msgId),
       mHoldValue(holdValue), mHoverHighlight(hoverHighlight) {
     SetMouseDblAsSingleClick(true);
 }
@@ -76,21 +76,9 @@ void IBClickButtonControlQV::OnMouseUp(float, float, const IMouseMod&) {
     SetDirty(true);
 }
 
-void IBClickButtonControlQV::OnMouseOver(float x, float y, const IMouseMod& mod) {
-    IControl::OnMouseOver(x, y, mod);
-    mHover = true;
-    SetDirty(false);
-}
-
-void IBClickButtonControlQV::OnMouseOut() {
-    IControl::OnMouseOut();
-    mHover = false;
-    SetDirty(false);
-}
-
 void IBClickButtonControlQV::Draw(IGraphics& g) {
     const IRECT f = FrameRect(mBitmap, mRECT);
-    if (mHoverHighlight && mHover) g.FillRoundRect(mHighlightColor, f, 2.f);
+    if (mHoverHighlight && mHover) g.FillRoundRect(kHoverHighlight, f, 2.f);
     g.DrawBitmapFrame(mBitmap, f, FrameForValue(mBitmap, GetValue()), &mBlend);
 }
 
@@ -155,7 +143,7 @@ void IBPushControlQV::OnMouseUp(float, float, const IMouseMod&) {
 
 IBSwitchControlQV::IBSwitchControlQV(int x, int y, int paramIdx, const IBitmap& bitmap, bool visible,
                                      bool hoverHighlight)
-    : IBSwitchControl(static_cast<float>(x), static_cast<float>(y), bitmap, paramIdx), mVisible(visible),
+    : HoverControl(static_cast<float>(x), static_cast<float>(y), bitmap, paramIdx), mVisible(visible),
       mHoverHighlight(hoverHighlight) {}
 
 void IBSwitchControlQV::OnMouseDown(float x, float y, const IMouseMod& mod) {
@@ -168,22 +156,10 @@ void IBSwitchControlQV::OnMouseUp(float x, float y, const IMouseMod& mod) {
     IBSwitchControl::OnMouseUp(x, y, mod);
 }
 
-void IBSwitchControlQV::OnMouseOver(float x, float y, const IMouseMod& mod) {
-    IControl::OnMouseOver(x, y, mod);
-    mHover = true;
-    SetDirty(false);
-}
-
-void IBSwitchControlQV::OnMouseOut() {
-    IControl::OnMouseOut();
-    mHover = false;
-    SetDirty(false);
-}
-
 void IBSwitchControlQV::Draw(IGraphics& g) {
     if (!mVisible) return;
     const IRECT f = FrameRect(mBitmap, mRECT);
-    if (mHoverHighlight && mHover) g.FillRoundRect(mHighlightColor, f, 2.f);
+    if (mHoverHighlight && mHover) g.FillRoundRect(kHoverHighlight, f, 2.f);
     g.DrawBitmapFrame(mBitmap, f, FrameForValue(mBitmap, GetValue()), &mBlend);
 }
 
@@ -205,25 +181,13 @@ void IBSwitchControlTextOVQV::Draw(IGraphics& g) {
 // ---- IBUpdateControlQV -----------------------------------------------------------------------------------
 
 IBUpdateControlQV::IBUpdateControlQV(int x, int y, const IBitmap& bitmap, int msgId)
-    : IControl(BitmapRect(static_cast<float>(x), static_cast<float>(y), bitmap)), IBitmapBase(bitmap),
+    : HoverControl(BitmapRect(static_cast<float>(x), static_cast<float>(y), bitmap)), IBitmapBase(bitmap),
       mMsgId(msgId) {
     SetTooltip("Click to check for updates");
 }
 
 void IBUpdateControlQV::OnMouseDown(float, float, const IMouseMod&) {
     SendEditorMessage(*this, mMsgId);
-}
-
-void IBUpdateControlQV::OnMouseOver(float x, float y, const IMouseMod& mod) {
-    IControl::OnMouseOver(x, y, mod);
-    mHover = true;
-    SetDirty(false);
-}
-
-void IBUpdateControlQV::OnMouseOut() {
-    IControl::OnMouseOut();
-    mHover = false;
-    SetDirty(false);
 }
 
 void IBUpdateControlQV::Draw(IGraphics& g) {

@@ -20,6 +20,27 @@ void SetControlTooltip(IControl* control, const std::string& text);
 
 inline constexpr IColor kHoverHighlight{16, 255, 255, 255};
 
+// A control that keeps whether the pointer is over it and redraws when that changes. The flag is its
+// own: the framework's pointer-over flag is cleared whenever the control is placed anew.
+template <typename Base> class HoverControl : public Base {
+public:
+    using Base::Base;
+    void OnMouseOver(float x, float y, const IMouseMod& mod) override {
+        this->IControl::OnMouseOver(x, y, mod);
+        mHover = true;
+        this->SetDirty(false);
+    }
+    void OnMouseOut() override {
+        this->IControl::OnMouseOut();
+        mHover = false;
+        this->SetDirty(false);
+    }
+    bool GetHover() const { return mHover; }
+
+protected:
+    bool mHover = false;
+};
+
 class IBBitmapControlQV : public IControl, public IBitmapBase {
 public:
     IBBitmapControlQV(int x, int y, const IBitmap& bitmap);
@@ -54,7 +75,7 @@ private:
 };
 
 // A momentary button that sends a message; with the hold-value flag it shows its pressed frame while held.
-class IBClickButtonControlQV : public IBButtonControl {
+class IBClickButtonControlQV : public HoverControl<IBButtonControl> {
 public:
     IBClickButtonControlQV(int x, int y, int msgId, const IBitmap& bitmap, bool holdValue,
                            bool hoverHighlight);
@@ -63,20 +84,15 @@ public:
     void OnMouseDrag(float, float, float, float, const IMouseMod&) override {}
     void OnMouseDblClick(float, float, const IMouseMod&) override {}
     void OnMouseWheel(float, float, const IMouseMod&, float) override {}
-    void OnMouseOver(float x, float y, const IMouseMod& mod) override;
-    void OnMouseOut() override;
     void Draw(IGraphics& g) override;
 
     const IMouseMod& GetModifiers() const { return mMods; }
-    bool GetHover() const { return mHover; }
 
 private:
     int mMsgId;
     IMouseMod mMods;
     bool mHoldValue;
     bool mHoverHighlight;
-    bool mHover = false;
-    IColor mHighlightColor = kHoverHighlight;
 };
 
 // A button that turns each drag event and wheel turn into a message carrying the step.
@@ -118,13 +134,11 @@ private:
 };
 
 // A latching switch bound to a parameter; it can be invisible and still take presses.
-class IBSwitchControlQV : public IBSwitchControl {
+class IBSwitchControlQV : public HoverControl<IBSwitchControl> {
 public:
     IBSwitchControlQV(int x, int y, int paramIdx, const IBitmap& bitmap, bool visible, bool hoverHighlight);
     void OnMouseDown(float x, float y, const IMouseMod& mod) override;
     void OnMouseUp(float x, float y, const IMouseMod& mod) override;
-    void OnMouseOver(float x, float y, const IMouseMod& mod) override;
-    void OnMouseOut() override;
     void Draw(IGraphics& g) override;
     const IMouseMod& GetModifiers() const { return mMods; }
 
@@ -132,8 +146,6 @@ private:
     IMouseMod mMods;
     bool mVisible;
     bool mHoverHighlight;
-    bool mHover = false;
-    IColor mHighlightColor = kHoverHighlight;
 };
 
 // The framework switch with a label on top (the band number on each band's mode switch).
@@ -150,7 +162,7 @@ private:
 };
 
 // The update-check button: sends its message; values pushed to it never change its look.
-class IBUpdateControlQV : public IControl, public IBitmapBase {
+class IBUpdateControlQV : public HoverControl<IControl>, public IBitmapBase {
 public:
     IBUpdateControlQV(int x, int y, const IBitmap& bitmap, int msgId);
     void OnMouseDown(float x, float y, const IMouseMod& mod) override;
@@ -158,14 +170,11 @@ public:
     void OnMouseDrag(float, float, float, float, const IMouseMod&) override {}
     void OnMouseDblClick(float, float, const IMouseMod&) override {}
     void OnMouseWheel(float, float, const IMouseMod&, float) override {}
-    void OnMouseOver(float x, float y, const IMouseMod& mod) override;
-    void OnMouseOut() override;
     void Draw(IGraphics& g) override;
     void SetValue(double, int) override {}
 
 private:
     int mMsgId;
-    bool mHover = false;
 };
 
 // The corner handle that resizes or rescales the editor and stores the result through messages.

@@ -18,7 +18,8 @@ std::string ShortenPresetName(const std::string& name, int n) {
 
 IBPopupMenuQV::IBPopupMenuQV(int x, int y, int paramIdx, const IBitmap& bitmap, bool wheel,
                              IActionFunction action, bool hidden, bool hoverFrames)
-    : IControl(BitmapRect(static_cast<float>(x), static_cast<float>(y), bitmap), paramIdx, std::move(action)),
+    : HoverControl(BitmapRect(static_cast<float>(x), static_cast<float>(y), bitmap), paramIdx,
+                   std::move(action)),
       IBitmapBase(bitmap), mWheel(wheel), mHidden(hidden), mHoverFrames(hoverFrames) {
     DisablePrompt(false);
     SetMouseDblAsSingleClick(true);
@@ -37,18 +38,6 @@ void IBPopupMenuQV::OnMouseWheel(float, float, const IMouseMod&, float d) {
     SetDirty(true);
 }
 
-void IBPopupMenuQV::OnMouseOver(float x, float y, const IMouseMod& mod) {
-    IControl::OnMouseOver(x, y, mod);
-    mHover = true;
-    SetDirty(false);
-}
-
-void IBPopupMenuQV::OnMouseOut() {
-    IControl::OnMouseOut();
-    mHover = false;
-    SetDirty(false);
-}
-
 void IBPopupMenuQV::OnRescale() {
     if (GetUI()) RescaleBitmap(*GetUI());
 }
@@ -62,8 +51,8 @@ void IBPopupMenuQV::Draw(IGraphics& g) {
 // ---- menu buttons ------------------------------------------------------------------------------------
 
 IBMenuButtonBase::IBMenuButtonBase(int x, int y, const IBitmap& bitmap, IActionFunction action)
-    : IControl(BitmapRect(static_cast<float>(x), static_cast<float>(y), bitmap), iplug::kNoParameter,
-               std::move(action)),
+    : HoverControl(BitmapRect(static_cast<float>(x), static_cast<float>(y), bitmap), iplug::kNoParameter,
+                   std::move(action)),
       IBitmapBase(bitmap) {}
 
 void IBMenuButtonBase::OnMouseDown(float, float, const IMouseMod&) {
@@ -72,18 +61,6 @@ void IBMenuButtonBase::OnMouseDown(float, float, const IMouseMod&) {
 }
 
 void IBMenuButtonBase::OnMouseUp(float, float, const IMouseMod&) {
-    SetDirty(false);
-}
-
-void IBMenuButtonBase::OnMouseOver(float x, float y, const IMouseMod& mod) {
-    IControl::OnMouseOver(x, y, mod);
-    mHover = true;
-    SetDirty(false);
-}
-
-void IBMenuButtonBase::OnMouseOut() {
-    IControl::OnMouseOut();
-    mHover = false;
     SetDirty(false);
 }
 

@@ -32,14 +32,12 @@ public:
 std::string ShortenPresetName(const std::string& name, int n);
 
 // A bitmap selector for an enumerated parameter: a press opens the value prompt, the wheel steps.
-class IBPopupMenuQV : public IControl, public IBitmapBase {
+class IBPopupMenuQV : public HoverControl<IControl>, public IBitmapBase {
 public:
     IBPopupMenuQV(int x, int y, int paramIdx, const IBitmap& bitmap, bool wheel, IActionFunction action,
                   bool hidden, bool hoverFrames);
     void OnMouseDown(float x, float y, const IMouseMod& mod) override;
     void OnMouseWheel(float x, float y, const IMouseMod& mod, float d) override;
-    void OnMouseOver(float x, float y, const IMouseMod& mod) override;
-    void OnMouseOut() override;
     void OnRescale() override;
     void Draw(IGraphics& g) override;
     void SetDisabled(bool disable) override { IControl::SetDisabled(disable); }
@@ -48,18 +46,15 @@ private:
     bool mWheel;
     bool mHidden;
     bool mHoverFrames;
-    bool mHover = false;
 };
 
 // Shared pointer handling of the two menu buttons: a press redraws and builds and opens the menu;
 // the choice comes back to HandleMenuChoice.
-class IBMenuButtonBase : public IControl, public IBitmapBase {
+class IBMenuButtonBase : public HoverControl<IControl>, public IBitmapBase {
 public:
     IBMenuButtonBase(int x, int y, const IBitmap& bitmap, IActionFunction action = nullptr);
     void OnMouseDown(float x, float y, const IMouseMod& mod) override;
     void OnMouseUp(float x, float y, const IMouseMod& mod) override;
-    void OnMouseOver(float x, float y, const IMouseMod& mod) override;
-    void OnMouseOut() override;
     void OnPopupMenuSelection(IPopupMenu* menu, int valIdx) override;
     void Draw(IGraphics& g) override;
     void SetDisabled(bool disable) override { IControl::SetDisabled(disable); }
@@ -74,7 +69,6 @@ protected:
     // Fills the emptied menu.
     virtual void FillMenu(IPopupMenu& menu) {}
     IPopupMenu mMenu;
-    bool mHover = false;
 };
 
 // The configuration of the plug-in menu.
