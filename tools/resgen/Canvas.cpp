@@ -114,8 +114,12 @@ void Canvas::Circle(double cx, double cy, double r, Rgb c) {
 }
 
 void Canvas::Ring(double cx, double cy, double r, Rgb c, double width) {
+    Arc(cx, cy, r, 0, 2 * M_PI, c, width);
+}
+
+void Canvas::Arc(double cx, double cy, double r, double a0, double a1, Rgb c, double width) {
     cairo_new_sub_path(mCr);
-    cairo_arc(mCr, cx, cy, r, 0, 2 * M_PI);
+    cairo_arc(mCr, cx, cy, r, a0, a1);
     SetColor(mCr, c);
     cairo_set_line_width(mCr, width);
     cairo_stroke(mCr);

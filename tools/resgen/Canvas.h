@@ -52,6 +52,8 @@ public:
     void Line(double x0, double y0, double x1, double y1, Rgb c, double width);
     void Circle(double cx, double cy, double r, Rgb c);
     void Ring(double cx, double cy, double r, Rgb c, double width);
+    // An open arc from angle a0 to a1 (radians, clockwise on the picture from the +x axis).
+    void Arc(double cx, double cy, double r, double a0, double a1, Rgb c, double width);
     void Polygon(const std::vector<double>& xy, Rgb c);
 
     // Text with its baseline placed so that the cap height is centred on cy.

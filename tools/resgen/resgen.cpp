@@ -146,11 +146,7 @@ void IconCurvedArrow(Canvas& c, Rgb col, double cx, double cy, double r, bool un
     cairo_save(cr);
     cairo_translate(cr, cx, cy);
     if (!undo) cairo_scale(cr, -1, 1);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, 0, r * 0.2, r * 0.7, -M_PI * 0.95, M_PI * 0.35);
-    cairo_set_source_rgba(cr, col.r, col.g, col.b, col.a);
-    cairo_set_line_width(cr, 1.6);
-    cairo_stroke(cr);
+    c.Arc(0, r * 0.2, r * 0.7, -M_PI * 0.95, M_PI * 0.35, col, 1.6);
     c.Polygon({-r * 1.15, -r * 0.25, -r * 0.25, -r * 0.25, -r * 0.7, r * 0.6}, col);
     cairo_restore(cr);
 }
@@ -280,13 +276,8 @@ std::vector<Picture> AllPictures() {
                      const bool on = i == 1;
                      ButtonBody(c, on, 1, 3);
                      const Rgb col = on ? kAccent : kDim;
-                     c.Fill(6.5, 10, 9, 7, col); // padlock body
-                     cairo_t* cr = c.Cr();
-                     cairo_new_sub_path(cr);
-                     cairo_arc(cr, 11, 10, 3, M_PI, 2 * M_PI);
-                     cairo_set_source_rgba(cr, col.r, col.g, col.b, col.a);
-                     cairo_set_line_width(cr, 1.3);
-                     cairo_stroke(cr);
+                     c.Fill(6.5, 10, 9, 7, col);                 // padlock body
+                     c.Arc(11, 10, 3, M_PI, 2 * M_PI, col, 1.3); // padlock shackle
                  }});
 
     p.push_back({"led_varnelgainactive.png", 12, 24, 2, false, [](Canvas& c, const Fonts&, int i) {
@@ -394,21 +385,11 @@ std::vector<Picture> AllPictures() {
         }
     });
     BigButton(p, "bypass.png", "BYPASS", [](Canvas& c, Rgb col) {
-        cairo_t* cr = c.Cr();
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, 20, 17, 7, -M_PI * 0.3, M_PI * 1.3);
-        cairo_set_source_rgba(cr, col.r, col.g, col.b, col.a);
-        cairo_set_line_width(cr, 1.6);
-        cairo_stroke(cr);
+        c.Arc(20, 17, 7, -M_PI * 0.3, M_PI * 1.3, col, 1.6);
         c.Line(20, 8, 20, 16, col, 1.6);
     });
     BigButton(p, "Reset.png", "RESET", [](Canvas& c, Rgb col) {
-        cairo_t* cr = c.Cr();
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, 20, 16, 7, -M_PI * 0.1, M_PI * 1.5);
-        cairo_set_source_rgba(cr, col.r, col.g, col.b, col.a);
-        cairo_set_line_width(cr, 1.6);
-        cairo_stroke(cr);
+        c.Arc(20, 16, 7, -M_PI * 0.1, M_PI * 1.5, col, 1.6);
         c.Polygon({19, 5.5, 25, 9, 19, 12.5}, col);
     });
     BigButton(p, "monitor.png", "DELTA", [](Canvas& c, Rgb col) {
