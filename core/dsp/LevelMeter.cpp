@@ -1,7 +1,11 @@
 #include "core/dsp/LevelMeter.h"
 
+#include "core/dsp/PeakHoldRun.h"
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace {
@@ -11,6 +15,45 @@ double TimeCoefficient(double base, double seconds, double fs) {
     if (seconds == 0.0) return 0.0;
     return std::pow(base, -1.0 / (seconds * fs));
 }
+
+// Loudness in LUFS of a mean square of the K-weighted channels, and the level it stands for.
+double LoudnessOf(double mean) noexcept {
+    return 4.342944819 * std::log(mean) - 0.691;
+}
+double LevelOfLoudness(double lufs) noexcept {
+    return std::exp(lufs / (20.0 / std::numbers::ln10));
+}
+
+// The meter's ballistics, on plain values: an instant or smoothed attack, an optional hold, then
+// the release toward the level.
+struct Ballistics {
+    double attack, release;
+    int holdLength;
+    int counter;
+    int state; // 0 rising, 1 holding, 2 releasing
+    double envelope, maximum;
+
+    [[gnu::always_inline]] void Step(double x) noexcept {
+        if (x > envelope) {
+            envelope = (envelope - x) * attack + x;
+            state = 0;
+        } else {
+            if (state == 0) {
+                counter = 0;
+                state = 1;
+            }
+            if (state == 1) {
+                if (++counter > holdLength) {
+                    state = 2;
+                    envelope = (envelope - x) * release + x;
+                }
+            } else if (state == 2) {
+                envelope = (envelope - x) * release + x;
+            }
+        }
+        maximum = std::max(maximum, envelope);
+    }
+};
 
 } // namespace
 
@@ -114,12 +157,19 @@ void LevelMeter::Reset() noexcept {
     mFastVu.Clear();
 }
 
-void LevelMeter::Process(double a, double b, int select) noexcept {
+void LevelMeter::TakeResetRequest() noexcept {
     if (mResetRequested.load(std::memory_order_relaxed) && mResetRequested.exchange(false)) {
         Reset();
         mHeld.Clear();
     }
+}
 
+void LevelMeter::Process(double a, double b, int select) noexcept {
+    TakeResetRequest();
+    ApplyBallistics(MeasureSample(a, b, select));
+}
+
+double LevelMeter::MeasureSample(double a, double b, int select) noexcept {
     if (mDelays[0].Length() != 0) a = mDelays[0].Process(a);
     if (mDelays[1].Length() != 0) b = mDelays[1].Process(b);
 
@@ -149,9 +199,9 @@ void LevelMeter::Process(double a, double b, int select) noexcept {
         b = mStages[3].Process(mStages[2].Process(b));
         zeroUnselected();
         mWindow.Process(a, b);
-        const double loudness = 4.342944819 * std::log(mWindow.Mean()) - 0.691;
+        const double loudness = LoudnessOf(mWindow.Mean());
         mWindow.SetLoudnessDb(loudness);
-        level = std::exp(loudness / (20.0 / std::numbers::ln10));
+        level = LevelOfLoudness(loudness);
         break;
     }
     case kCodeInstant:
@@ -184,27 +234,140 @@ void LevelMeter::Process(double a, double b, int select) noexcept {
         level = std::max(std::fabs(a), std::fabs(b));
         break;
     }
-    ApplyBallistics(level);
+    return level;
+}
+
+void LevelMeter::ProcessBlock(const double* a, const double* b, int n, int select, PeakHold& clip) noexcept {
+    if (n <= 0) return;
+    TakeResetRequest();
+    const int only = (select == kLeft || select == kMid) ? 1 : (select == kRight || select == kSide) ? 2 : 0;
+    double level[kChunk];
+    for (int done = 0; done < n; done += kChunk) {
+        const int m = std::min(kChunk, n - done);
+        if (only == 1)
+            MeasureChunk<1>(a + done, b + done, m, select, level);
+        else if (only == 2)
+            MeasureChunk<2>(a + done, b + done, m, select, level);
+        else
+            MeasureChunk<0>(a + done, b + done, m, select, level);
+        FollowChunk(level, m, clip);
+    }
+}
+
+template <int Only>
+void LevelMeter::MeasureChunk(const double* a, const double* b, int n, int select, double* level) noexcept {
+    // The same channel handling as MeasureSample, chosen once per chunk.
+    auto zeroUnselected = [](double& x, double& y) {
+        if constexpr (Only == 1) y = 0.0;
+        if constexpr (Only == 2) x = 0.0;
+    };
+    auto copySelected = [](double& x, double& y) {
+        if constexpr (Only == 1) y = x;
+        if constexpr (Only == 2) x = y;
+    };
+
+    const int code = (mDelays[0].Length() != 0 || mDelays[1].Length() != 0) ? -1 : mCode;
+    switch (code) {
+    case kCodePeak:
+        for (int i = 0; i < n; ++i) {
+            double x = a[i], y = b[i];
+            zeroUnselected(x, y);
+            level[i] = std::max(std::fabs(x), std::fabs(y));
+        }
+        break;
+    case kCodeInstant:
+    case kCodeRms: {
+        const bool halve = mWindow.Halving();
+        for (int i = 0; i < n; ++i) {
+            double x = a[i], y = b[i];
+            if (code == kCodeRms)
+                copySelected(x, y);
+            else
+                zeroUnselected(x, y);
+            double v = x * x + y * y;
+            if (halve) v *= 0.5;
+            level[i] = v;
+        }
+        mWindow.ProcessValues(level, level, n);
+        for (int i = 0; i < n; ++i) level[i] = std::sqrt(level[i]);
+        break;
+    }
+    case kCodeLoudnessMomentary:
+    case kCodeLoudnessShortTerm: {
+        // The stage states stay in registers for the chunk.
+        std::array<KWeightingStage, 4> st = mStages;
+        const bool halve = mWindow.Halving();
+        for (int i = 0; i < n; ++i) {
+            double x = a[i], y = b[i];
+            zeroUnselected(x, y);
+            x = st[1].Process(st[0].Process(x));
+            y = st[3].Process(st[2].Process(y));
+            zeroUnselected(x, y);
+            double v = x * x + y * y;
+            if (halve) v *= 0.5;
+            level[i] = v;
+        }
+        mStages = st;
+        mWindow.ProcessValues(level, level, n);
+        // The mean changes only every 100 ms (every sample until the window has filled once):
+        // the loudness of an unchanged mean is the same, so it is worked out only when it changes.
+        double mean = level[0];
+        double loudness = LoudnessOf(mean);
+        double shown = LevelOfLoudness(loudness);
+        for (int i = 0; i < n; ++i) {
+            if (std::bit_cast<std::uint64_t>(level[i]) != std::bit_cast<std::uint64_t>(mean)) {
+                mean = level[i];
+                loudness = LoudnessOf(mean);
+                shown = LevelOfLoudness(loudness);
+            }
+            level[i] = shown;
+        }
+        mWindow.SetLoudnessDb(loudness);
+        break;
+    }
+    case kCodeVu: {
+        VuFilter vu = mVu;
+        for (int i = 0; i < n; ++i) {
+            double x = a[i], y = b[i];
+            copySelected(x, y);
+            vu.Process(x, y);
+            level[i] = vu.Level();
+        }
+        mVu = vu;
+        break;
+    }
+    default: // input delays, the codes no mode selects
+        for (int i = 0; i < n; ++i) level[i] = MeasureSample(a[i], b[i], select);
+        break;
+    }
+}
+
+void LevelMeter::FollowChunk(const double* level, int n, PeakHold& clip) noexcept {
+    Ballistics bal{mAttack, mRelease, mHoldLength, mHoldCounter, mBallisticsState, mEnvelope, mMaximum};
+    const double gain = mDisplayGain.Get();
+    PeakHoldRun held(mHeld);
+    PeakHoldRun clipped(clip);
+    for (int i = 0; i < n; ++i) {
+        bal.Step(level[i]);
+        const double shown = bal.envelope * gain;
+        held.Step(shown);
+        clipped.Step(shown > 1.0 ? 1.0 : 0.0);
+    }
+    mHoldCounter = bal.counter;
+    mBallisticsState = bal.state;
+    mEnvelope = bal.envelope;
+    mMaximum = bal.maximum;
+    mReading.Set(bal.envelope);
+    held.Store();
+    clipped.Store();
 }
 
 void LevelMeter::ApplyBallistics(double x) noexcept {
-    if (x > mEnvelope) {
-        mEnvelope = (mEnvelope - x) * mAttack + x;
-        mBallisticsState = 0;
-    } else {
-        if (mBallisticsState == 0) {
-            mHoldCounter = 0;
-            mBallisticsState = 1;
-        }
-        if (mBallisticsState == 1) {
-            if (++mHoldCounter > mHoldLength) {
-                mBallisticsState = 2;
-                mEnvelope = (mEnvelope - x) * mRelease + x;
-            }
-        } else if (mBallisticsState == 2) {
-            mEnvelope = (mEnvelope - x) * mRelease + x;
-        }
-    }
-    mMaximum = std::max(mMaximum, mEnvelope);
-    mReading.Set(mEnvelope);
+    Ballistics bal{mAttack, mRelease, mHoldLength, mHoldCounter, mBallisticsState, mEnvelope, mMaximum};
+    bal.Step(x);
+    mHoldCounter = bal.counter;
+    mBallisticsState = bal.state;
+    mEnvelope = bal.envelope;
+    mMaximum = bal.maximum;
+    mReading.Set(bal.envelope);
 }

@@ -15,9 +15,10 @@
 // that turns it into the shown level, and a held reading.
 //
 // Threads: SetMode and Configure replace buffers and run only while no audio
-// block runs (under the plug-in's main lock). Process runs on the audio thread.
-// The editor reads Reading, DisplayGain and the held reading at any time, and
-// asks for a reset with RequestReset, which the next Process carries out.
+// block runs (under the plug-in's main lock). Process and ProcessBlock run on the
+// audio thread. The editor reads Reading, DisplayGain and the held reading at any
+// time, and asks for a reset with RequestReset, which the next Process or
+// ProcessBlock carries out.
 class LevelMeter {
 public:
     // "Main Meter Mode" indices.
@@ -51,6 +52,10 @@ public:
 
     // One sample.
     void Process(double a, double b, int select) noexcept;
+    // n samples; after each, the held reading takes the displayed level (reading × display gain)
+    // and `clip` takes 1 when that is above 1, else 0. The same values as Process and the two
+    // holds sample by sample; the reading and the holds are published once, at the end.
+    void ProcessBlock(const double* a, const double* b, int n, int select, PeakHold& clip) noexcept;
 
     // Clears the measurement; the held reading, the delays and the coefficients stay.
     // Only while Process cannot run (the audio thread itself, or under the main lock).
@@ -79,6 +84,17 @@ public:
     const DelayLine& Delay(int channel) const noexcept { return mDelays[static_cast<std::size_t>(channel)]; }
 
 private:
+    // Samples per step of ProcessBlock (levels kept on the stack).
+    static constexpr int kChunk = 128;
+
+    void TakeResetRequest() noexcept;
+    // The level of one sample before the ballistics (input delays included).
+    double MeasureSample(double a, double b, int select) noexcept;
+    // The levels of n <= kChunk samples; Only: 0 both channels, 1 only A, 2 only B.
+    template <int Only>
+    void MeasureChunk(const double* a, const double* b, int n, int select, double* level) noexcept;
+    // Ballistics, held reading and clip hold over n levels.
+    void FollowChunk(const double* level, int n, PeakHold& clip) noexcept;
     void ApplyBallistics(double x) noexcept;
 
     double mAttack = 0.0;

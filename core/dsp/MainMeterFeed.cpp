@@ -1,5 +1,6 @@
 #include "core/dsp/MainMeterFeed.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -9,6 +10,22 @@ void Measure(LevelMeter& meter, PeakHold& clip, double a, double b, int select) 
     const double shown = meter.Reading() * meter.DisplayGain();
     meter.HeldReading().Process(shown);
     clip.Process(shown > 1.0 ? 1.0 : 0.0);
+}
+
+// Mid and side of left and right, a stack-sized piece at a time, into both meters.
+void MeasureMidSide(MainMeters& m, const double* left, const double* right, int n) noexcept {
+    constexpr int kPiece = 256;
+    double mid[kPiece];
+    double side[kPiece];
+    for (int done = 0; done < n; done += kPiece) {
+        const int count = std::min(kPiece, n - done);
+        for (int i = 0; i < count; ++i) {
+            mid[i] = (left[done + i] + right[done + i]) / 2.0;
+            side[i] = (left[done + i] - right[done + i]) / 2.0;
+        }
+        m.meter1.ProcessBlock(mid, side, count, LevelMeter::kMid, m.clip1);
+        m.meter2.ProcessBlock(mid, side, count, LevelMeter::kSide, m.clip2);
+    }
 }
 
 } // namespace
@@ -50,6 +67,42 @@ void MainMeters::FeedOutput(int channelMode, double left, double right) noexcept
         Measure(meter2, clip2, mid, side, LevelMeter::kSide);
         break;
     }
+    default:
+        break;
+    }
+}
+
+// Each meter runs with its own holds, so a whole block for meter 1 and then one for meter 2 gives
+// what alternating sample by sample gives.
+void MainMeters::FeedInputBlock(int channelMode, const double* left, const double* right, int n) noexcept {
+    switch (channelMode) {
+    case kInOut:
+        meter1.ProcessBlock(left, right, n, LevelMeter::kBoth, clip1);
+        break;
+    case kInLeftRight:
+        meter1.ProcessBlock(left, right, n, LevelMeter::kLeft, clip1);
+        meter2.ProcessBlock(left, right, n, LevelMeter::kRight, clip2);
+        break;
+    case kInMidSide:
+        MeasureMidSide(*this, left, right, n);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainMeters::FeedOutputBlock(int channelMode, const double* left, const double* right, int n) noexcept {
+    switch (channelMode) {
+    case kInOut:
+        meter2.ProcessBlock(left, right, n, LevelMeter::kBoth, clip2);
+        break;
+    case kOutLeftRight:
+        meter1.ProcessBlock(left, right, n, LevelMeter::kLeft, clip1);
+        meter2.ProcessBlock(left, right, n, LevelMeter::kRight, clip2);
+        break;
+    case kOutMidSide:
+        MeasureMidSide(*this, left, right, n);
+        break;
     default:
         break;
     }

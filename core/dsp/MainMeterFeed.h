@@ -27,6 +27,10 @@ struct MainMeters {
     // The output after the output gain, once per sample.
     void FeedOutput(int channelMode, double left, double right) noexcept;
 
+    // The same for n samples at once (the meters publish their values at the end).
+    void FeedInputBlock(int channelMode, const double* left, const double* right, int n) noexcept;
+    void FeedOutputBlock(int channelMode, const double* left, const double* right, int n) noexcept;
+
     // A clip hold: lit at once, held for 3 seconds, then fading (20 dB in 0.1 s).
     static void SetupClipHold(PeakHold& hold, double fs) noexcept;
 };

@@ -22,12 +22,17 @@ public:
         return ProcessValue(v);
     }
     bool ProcessValue(double v) noexcept;
+    // ProcessValue over n values: means[i] receives the mean after values[i] (the two may be
+    // the same array).
+    void ProcessValues(const double* values, double* means, int n) noexcept;
 
     double Mean() const noexcept { return mMean; }
     double Minimum() const noexcept { return mMinimum; }
     double Maximum() const noexcept { return mMaximum; }
     bool Full() const noexcept { return mFull; }
     bool Updated() const noexcept { return mUpdated; }
+    // Whether Process halves A² + B².
+    bool Halving() const noexcept { return mHalve; }
     int Length() const noexcept { return mLength; }
     // The loudness of the EBU modes in LUFS, stored by the meter.
     double LoudnessDb() const noexcept { return mDb[2]; }

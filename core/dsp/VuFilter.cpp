@@ -16,12 +16,3 @@ void VuFilter::Clear() noexcept {
     mMaxY = 0.0;
     mMaxInput = 0.0;
 }
-
-void VuFilter::Process(double a, double b) noexcept {
-    const double m = (std::fabs(a) + std::fabs(b)) / 2.0;
-    const double x = m + 1e-15 - mY * (100.0 / 201.0);
-    mS = std::max(0.0, mS + mK * (x - mS));
-    mY = std::max(0.0, mY + mK * (mS - mY));
-    mMaxY = std::max(mMaxY, mY);
-    mMaxInput = std::max({mMaxInput, std::fabs(a), std::fabs(b)});
-}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 // The ballistics of a VU meter: two coupled one-pole stages on the rectified
 // mean of two channels, with a little feedback of the output. Scaled by 3π/4,
 // the output of a steady sine settles at its peak amplitude.
@@ -11,7 +14,14 @@ public:
     void Setup(double seconds, double offsetDb, double fs) noexcept;
     void Clear() noexcept;
 
-    void Process(double a, double b) noexcept;
+    void Process(double a, double b) noexcept {
+        const double m = (std::fabs(a) + std::fabs(b)) / 2.0;
+        const double x = m + 1e-15 - mY * (100.0 / 201.0);
+        mS = std::max(0.0, mS + mK * (x - mS));
+        mY = std::max(0.0, mY + mK * (mS - mY));
+        mMaxY = std::max(mMaxY, mY);
+        mMaxInput = std::max({mMaxInput, std::fabs(a), std::fabs(b)});
+    }
 
     // y × 3π/4 × output gain.
     double Level() const noexcept { return mY * kScale * mGain; }

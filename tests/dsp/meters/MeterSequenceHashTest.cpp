@@ -121,7 +121,7 @@ double Sample(Signal signal, long t, int channel, double fs, Noise& noise) {
 }
 
 // How the blocks reach the meters.
-enum class Feed { kPerSample };
+enum class Feed { kPerSample, kBlock };
 
 std::uint64_t RunProgramme(double fs, Feed feed) {
     LevelMeter meter1, meter2;
@@ -178,6 +178,9 @@ std::uint64_t RunProgramme(double fs, Feed feed) {
                     const auto k = static_cast<std::size_t>(i);
                     meters.FeedOutput(channelMode, out[0][k], out[1][k]);
                 }
+            } else {
+                meters.FeedInputBlock(channelMode, in[0].data(), in[1].data(), n);
+                meters.FeedOutputBlock(channelMode, out[0].data(), out[1].data(), n);
             }
             t += n;
             remaining -= n;
@@ -211,6 +214,12 @@ TEST_P(MeterSequenceHash, PerSampleFeedGivesTheRecordedValues) {
     const Expected e = GetParam();
     EXPECT_EQ(RunProgramme(e.fs, Feed::kPerSample), e.hash)
         << std::hex << "0x" << RunProgramme(e.fs, Feed::kPerSample);
+}
+
+TEST_P(MeterSequenceHash, BlockFeedGivesTheRecordedValues) {
+    const Expected e = GetParam();
+    const std::uint64_t h = RunProgramme(e.fs, Feed::kBlock);
+    EXPECT_EQ(h, e.hash) << std::hex << "0x" << h;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, MeterSequenceHash,

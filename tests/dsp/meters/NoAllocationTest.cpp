@@ -62,6 +62,11 @@ TEST(NoAllocation, AudioPathsAllocateNothing) {
                 meters.FeedOutput(MainMeters::kInOut, in[static_cast<std::size_t>(i)], 0.0);
                 matcher.Process(in[static_cast<std::size_t>(i)], 0.0, 0.5, 0.0, true);
             }
+            for (const int channelMode :
+                 {MainMeters::kInOut, MainMeters::kInMidSide, MainMeters::kOutLeftRight}) {
+                meters.FeedInputBlock(channelMode, in.data(), in.data(), n);
+                meters.FeedOutputBlock(channelMode, in.data(), in.data(), n);
+            }
         }
         m1.RequestReset();
     }
