@@ -28,6 +28,24 @@ inline float RouteAnalyser(int mode, double l, double r) noexcept {
     }
 }
 
+// The input meters over a block, the input delayed by the latency first (when there is one).
+void MeterInputBlock(MainMeters& meters, std::array<DelayLine, 2>& delay, int meterMode, const double* left,
+                     const double* right, int n) noexcept {
+    if (delay[0].Length() == 0 && delay[1].Length() == 0) {
+        meters.FeedInputBlock(meterMode, left, right, n);
+        return;
+    }
+    constexpr int kPiece = 256; // samples per step on the stack
+    double l[kPiece];
+    double r[kPiece];
+    for (int done = 0; done < n; done += kPiece) {
+        const int count = std::min(kPiece, n - done);
+        for (int i = 0; i < count; ++i) l[i] = delay[0].Process(left[done + i]);
+        for (int i = 0; i < count; ++i) r[i] = delay[1].Process(right[done + i]);
+        meters.FeedInputBlock(meterMode, l, r, count);
+    }
+}
+
 } // namespace
 
 void Velqar::ProcessAudioBlock(double** inputs, double** outputs, int nFrames) {
@@ -67,11 +85,8 @@ void Velqar::ProcessChunk(const double* const* in, double* const* out, int n, in
     // channel is the second main input only when the main input is stereo.
     const bool mainStereo = nIn >= 2 && nOut >= 2;
     const int meterMode = mSettings.mainMeterChannelMode;
-    for (int i = 0; i < n; ++i) {
-        const double l = mInputMeterDelay[0].Process(in[0][i]);
-        const double r = mInputMeterDelay[1].Process(mainStereo ? in[1][i] : 0.0);
-        MainMeters{mMeter1, mMeter2, mClipHold1, mClipHold2}.FeedInput(meterMode, l, r);
-    }
+    MainMeters meters{mMeter1, mMeter2, mClipHold1, mClipHold2};
+    MeterInputBlock(meters, mInputMeterDelay, meterMode, in[0], mainStereo ? in[1] : mSilence.data(), n);
 
     // Bands, at the host rate or between the converters.
     if (mOversampler.Factor() <= 1) {
@@ -127,9 +142,7 @@ void Velqar::ProcessChunk(const double* const* in, double* const* out, int n, in
             for (int i = 0; i < n; ++i) out[1][i] *= gain;
     }
 
-    for (int i = 0; i < n; ++i)
-        MainMeters{mMeter1, mMeter2, mClipHold1, mClipHold2}.FeedOutput(meterMode, out[0][i],
-                                                                        nOut >= 2 ? out[1][i] : 0.0);
+    meters.FeedOutputBlock(meterMode, out[0], nOut >= 2 ? out[1] : mSilence.data(), n);
 
     // Delta: what the processing removed or added, against the dry input delayed by the latency.
     // The dry copy keeps it right when the host processes in place.
