@@ -137,7 +137,7 @@ void BandProcessor::ComputeGain(double x, bool bypass) noexcept {
 }
 
 // Inlined into the band step: it sits on the path from the detector to the filter.
-[[gnu::always_inline]] inline void BandProcessor::RunGainComputer(double x, bool bypass) noexcept {
+[[gnu::always_inline]] inline double BandProcessor::RunGainComputer(double x, bool bypass) noexcept {
     mLastLevel.Set(x);
 
     // Above the threshold or not follows the programme; the level crosses it
@@ -175,6 +175,30 @@ void BandProcessor::ComputeGain(double x, bool bypass) noexcept {
     mReductionHold.Process(mNew);
 
     mGainShared.Set(g);
+    return g;
+}
+
+// The full step of a dynamic shelf or peak band in the All mode without solo
+// listening, as one short straight path: this is the step that runs the gain
+// computer on every sample, so its length is the band's latency.
+BandProcessor::Output BandProcessor::ProcessDynamicBoth(double inA, double inB, double detA, double detB,
+                                                        bool detectorFilter) noexcept {
+    mStaticSettled = false;
+    if (detectorFilter) {
+        detA = mDetector[0].Process(detA);
+        detB = mDetector[1].Process(detB);
+    }
+    const double level = std::max(std::fabs(detA), std::fabs(detB));
+    // The gain as computed, not read back from its field (the meters' shared
+    // stores in between would make the compiler reload it).
+    const double g = RunGainComputer(level, false);
+    const double h = mSmoother.Process(mStaticGain * g);
+    mAudio[0].ApplyGainPair(inA, mAudio[1], inB, h);
+    if (mDisplayRead.load(std::memory_order_acquire) == 0)
+        mLiveDisplay.ApplyGain(0.0, mStaticGain * g, false);
+    mOutA = inA;
+    mOutB = inB;
+    return {inA, inB};
 }
 
 BandProcessor::Output BandProcessor::ProcessSampleFull(double inA, double inB, double detA, double detB,
@@ -234,8 +258,8 @@ BandProcessor::Output BandProcessor::ProcessSampleFull(double inA, double inB, d
             }
             level = std::max(std::fabs(da), std::fabs(db));
         }
-        RunGainComputer(level, false);
-        const double h = mSmoother.Process(mStaticGain * mGain);
+        const double g = RunGainComputer(level, false);
+        const double h = mSmoother.Process(mStaticGain * g);
         if (onlyA) {
             a = mAudio[0].ApplyGain(a, h, true);
         } else if (onlyB) {

@@ -59,16 +59,18 @@ public:
     // OutputA()/OutputB() and also returned.
     Output ProcessSample(double inA, double inB, double detA, double detB, int channelMode, bool isStatic,
                          bool soloListen, bool detectorFilter) noexcept {
-        // Two common cases on both channels, with exactly the arithmetic of
-        // the full step: a cut band, and a static shelf or peak band whose
-        // smoothed gain has settled (its filter no longer changes).
+        // Three common cases on both channels, with exactly the arithmetic of
+        // the full step: a cut band, a dynamic shelf or peak band, and a
+        // static shelf or peak band whose smoothed gain has settled (its
+        // filter no longer changes).
         if (channelMode == kAll && !soloListen) {
             if (mRunCut) {
                 mOutA = mCascade[0].Process(inA);
                 mOutB = mCascade[1].Process(inB);
                 return {mOutA, mOutB};
             }
-            if (isStatic && mStaticSettled) {
+            if (!isStatic) return ProcessDynamicBoth(inA, inB, detA, detB, detectorFilter);
+            if (mStaticSettled) {
                 mAudio[0].FilterPairReady(inA, mAudio[1], inB);
                 mOutA = inA;
                 mOutB = inB;
@@ -129,9 +131,10 @@ public:
 
 private:
     void ResetMeters() noexcept;
-    void RunGainComputer(double level, bool bypass) noexcept;
+    double RunGainComputer(double level, bool bypass) noexcept;
     Output ProcessSampleFull(double inA, double inB, double detA, double detB, int channelMode, bool isStatic,
                              bool soloListen, bool detectorFilter) noexcept;
+    Output ProcessDynamicBoth(double inA, double inB, double detA, double detB, bool detectorFilter) noexcept;
 
     // Gain computer (the gain below the threshold is always 1).
     double mSlopeExponent = 0.0; // 1/R - 1

@@ -57,11 +57,17 @@ public:
     [[gnu::always_inline]] void ApplyGainPair(double& a, DynamicSection& other, double& b,
                                               double g) noexcept {
         if (!(mKeyValid && g == mKeyGain)) {
-            SetWorkingAmplitude(std::sqrt(g));
+            // Derived from the amplitude as computed rather than read back
+            // after publishing it: the filter waits for these coefficients.
+            const double A = std::sqrt(g);
+            SetWorkingAmplitude(A);
             mKeyGain = g;
             mKeyValid = true;
+            mWork = DeriveShape(mWorkShape, mWorkAlpha, mWorkCos, A);
+            mWorkCurrent = true;
+        } else {
+            UpdateWorkingSet();
         }
-        UpdateWorkingSet();
         const CoefficientSet c = mWork;
         a = Filter(a, c);
         b = other.Filter(b, c);
@@ -131,7 +137,7 @@ private:
     }
 
     [[gnu::always_inline]] void SetWorkingAmplitude(double A) noexcept {
-        if (mDesignChanged || !mWorkSet) {
+        if (mDesignChanged || !mWorkSet) [[unlikely]] {
             PublishDesign(A);
         } else {
             mWorkA = A;
