@@ -281,13 +281,18 @@ int CAudioSampleFile::Allocate(uint32_t frames, uint16_t channels, uint16_t bits
             return kErrAllocate;
         }
     }
+    SetFormat(frames, channels, bits, sampleRate, channelMask);
+    return kOk;
+}
+
+void CAudioSampleFile::SetFormat(uint32_t frames, uint16_t channels, uint16_t bits, uint32_t sampleRate,
+                                 uint32_t channelMask) {
     frames_ = frames;
     sampleRate_ = sampleRate;
     channelMask_ = channelMask;
     bits_ = bits;
     channels_ = channels;
-    valid_.store(samples_ != nullptr);
-    return kOk;
+    valid_.store(frames > 0 && samples_ != nullptr);
 }
 
 float* CAudioSampleFile::ChannelData(uint32_t channel, bool take) {
@@ -398,12 +403,7 @@ int CAudioSampleFile::ReadWav(uint32_t startFrame, uint32_t maxFrames, bool head
     } else {
         ReleaseSamples();
     }
-    frames_ = static_cast<uint32_t>(count);
-    bits_ = bits;
-    channels_ = channels;
-    sampleRate_ = rate;
-    channelMask_ = mask;
-    valid_.store(count > 0 && samples_ != nullptr);
+    SetFormat(static_cast<uint32_t>(count), channels, bits, rate, mask);
     return kOk;
 }
 
@@ -455,12 +455,7 @@ int CAudioSampleFile::ReadAiff(uint32_t startFrame, uint32_t maxFrames, bool hea
     } else {
         ReleaseSamples();
     }
-    frames_ = static_cast<uint32_t>(count);
-    bits_ = bits;
-    channels_ = channels;
-    sampleRate_ = static_cast<uint32_t>(rate + 0.5);
-    channelMask_ = 0;
-    valid_.store(count > 0 && samples_ != nullptr);
+    SetFormat(static_cast<uint32_t>(count), channels, bits, static_cast<uint32_t>(rate + 0.5), 0);
     return kOk;
 }
 

@@ -97,6 +97,9 @@ private:
     int LoadInterleaved(uint64_t count, uint16_t channels, uint32_t bytesPerSample, bool bigEndian,
                         bool unsigned8, bool isFloat, uint64_t startFrame);
     void ReleaseSamples();
+    // Takes on the format of the samples now held (or of none); valid with frames and samples.
+    void SetFormat(uint32_t frames, uint16_t channels, uint16_t bits, uint32_t sampleRate,
+                   uint32_t channelMask);
     int64_t RemainingBytes();
 
     FilePtr file_;
