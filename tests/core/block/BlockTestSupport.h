@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Velqar.h"
+#include "support/SilentEditorView.h"
 #include "support/TempDataHome.h"
 #include "support/TestHost.h"
 
@@ -12,14 +13,6 @@
 #include <vector>
 
 namespace velqar_test {
-
-/// An editor that shows nothing: enough for the framework to report an open editor.
-class SilentEditorView : public iplug::IEditorView {
-public:
-    void SetParameterValueFromDelegate(int, double) override {}
-    void SendControlValueFromDelegate(int, double) override {}
-    void SendControlMsgFromDelegate(int, int, int, const void*) override {}
-};
 
 /// Records what the plug-in asks of the editor.
 class RecordingEditorLink : public IVelqarEditorLink {

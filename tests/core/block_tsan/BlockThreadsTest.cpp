@@ -1,5 +1,6 @@
 #include "core/Velqar.h"
 #include "core/dsp/EqResponse.h"
+#include "support/SilentEditorView.h"
 #include "support/TempDataHome.h"
 #include "support/TestHost.h"
 
@@ -13,17 +14,6 @@
 #include <vector>
 
 using namespace velqar_test;
-
-namespace {
-
-class SilentEditorView : public iplug::IEditorView {
-public:
-    void SetParameterValueFromDelegate(int, double) override {}
-    void SendControlValueFromDelegate(int, double) override {}
-    void SendControlMsgFromDelegate(int, int, int, const void*) override {}
-};
-
-} // namespace
 
 // One thread processes blocks while another automates parameters, switches the oversampling factor
 // and resets, and the user-interface thread takes analyser frames, changes a band and undoes.
