@@ -4,8 +4,9 @@
 // independent writer, libsndfile as an independent reader, and a byte builder
 // for hand-made files.
 
+#include "support/TempDir.h"
+
 #include <sndfile.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,24 +24,7 @@ namespace audiotest {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "velqar-files-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
+using velqar_test::TempDir;
 
 // The sox program on PATH, or empty.
 inline std::string FindSox() {
