@@ -1,5 +1,6 @@
 #include "platform/dsp/HalfRateStages.h"
 
+#include "platform/dsp/CpuClones.h"
 #include "platform/dsp/DotProduct.h"
 
 #include <algorithm>
@@ -7,31 +8,77 @@
 
 namespace r8b {
 
+namespace {
+
+typedef double Lane4 __attribute__((vector_size(32)));
+typedef long long Index4 __attribute__((vector_size(32)));
+
+// out = a[0], b[0], a[1], b[1], ... (n pairs).
+VELQAR_R8B_CLONES
+void Interleave(const double* a, const double* b, int n, double* out) noexcept {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Lane4 e;
+        Lane4 o;
+        std::memcpy(&e, a + i, sizeof e);
+        std::memcpy(&o, b + i, sizeof o);
+        const Lane4 lo = __builtin_shuffle(e, o, Index4{0, 4, 1, 5});
+        const Lane4 hi = __builtin_shuffle(e, o, Index4{2, 6, 3, 7});
+        std::memcpy(out + 2 * i, &lo, sizeof lo);
+        std::memcpy(out + 2 * i + 4, &hi, sizeof hi);
+    }
+    for (; i < n; ++i) {
+        out[2 * i] = a[i];
+        out[2 * i + 1] = b[i];
+    }
+}
+
+// The reverse: a[i] = in[2i], b[i] = in[2i + 1].
+VELQAR_R8B_CLONES
+void Deinterleave(const double* in, int n, double* a, double* b) noexcept {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Lane4 x;
+        Lane4 y;
+        std::memcpy(&x, in + 2 * i, sizeof x);
+        std::memcpy(&y, in + 2 * i + 4, sizeof y);
+        const Lane4 e = __builtin_shuffle(x, y, Index4{0, 2, 4, 6});
+        const Lane4 o = __builtin_shuffle(x, y, Index4{1, 3, 5, 7});
+        std::memcpy(a + i, &e, sizeof e);
+        std::memcpy(b + i, &o, sizeof o);
+    }
+    for (; i < n; ++i) {
+        a[i] = in[2 * i];
+        b[i] = in[2 * i + 1];
+    }
+}
+
+} // namespace
+
 void SampleHistory::Setup(int window) {
     mWindow = RoundUpToDotBlock(std::max(1, window));
-    mLength = mWindow + kChunk;
-    mRing.assign(static_cast<std::size_t>(2 * mLength), 0.0);
+    mBuffer.assign(static_cast<std::size_t>(mWindow + kChunk), 0.0);
     Clear();
 }
 
 void SampleHistory::Clear() noexcept {
-    std::fill(mRing.begin(), mRing.end(), 0.0);
-    mEnd = 0;
+    std::fill(mBuffer.begin(), mBuffer.end(), 0.0);
+    mEnd = mWindow;
+}
+
+double* SampleHistory::Append(int n) noexcept {
+    double* buffer = mBuffer.data();
+    if (mEnd + n > static_cast<int>(mBuffer.size())) {
+        std::memmove(buffer, buffer + mEnd - mWindow, static_cast<std::size_t>(mWindow) * sizeof(double));
+        mEnd = mWindow;
+    }
+    double* at = buffer + mEnd;
+    mEnd += n;
+    return at;
 }
 
 void SampleHistory::Write(const double* x, int n) noexcept {
-    if (mEnd == mLength) mEnd = 0;
-    double* ring = mRing.data();
-    const int first = std::min(n, mLength - mEnd);
-    std::memcpy(ring + mEnd, x, static_cast<std::size_t>(first) * sizeof(double));
-    std::memcpy(ring + mEnd + mLength, x, static_cast<std::size_t>(first) * sizeof(double));
-    mEnd += first;
-    const int rest = n - first;
-    if (rest > 0) {
-        std::memcpy(ring, x + first, static_cast<std::size_t>(rest) * sizeof(double));
-        std::memcpy(ring + mLength, x + first, static_cast<std::size_t>(rest) * sizeof(double));
-        mEnd = rest;
-    }
+    if (n > 0) std::memcpy(Append(n), x, static_cast<std::size_t>(n) * sizeof(double));
 }
 
 void PolyphaseBranch::Setup(const std::vector<double>& filter, int first, double scale, int window) {
@@ -84,11 +131,8 @@ int Interpolator2x::Process(const double* in, int n, double* out) noexcept {
     for (int start = 0; start < n; start += SampleHistory::kChunk) {
         const int chunk = std::min(SampleHistory::kChunk, n - start);
         mHistory.Write(in + start, chunk);
-        int first = 0;
-        while (first < chunk && mSkip > 1) {
-            mSkip -= 2;
-            ++first;
-        }
+        const int first = std::min(chunk, mSkip / 2);
+        mSkip -= 2 * first;
         const int m = chunk - first;
         if (m == 0) continue;
         const double* window = mHistory.Window(chunk - 1 - first);
@@ -100,10 +144,8 @@ int Interpolator2x::Process(const double* in, int n, double* out) noexcept {
             out[count++] = odd[0];
             i = 1;
         }
-        for (; i < m; ++i) {
-            out[count++] = even[i];
-            out[count++] = odd[i];
-        }
+        Interleave(even + i, odd + i, m - i, out + count);
+        count += 2 * (m - i);
     }
     return count;
 }
@@ -130,35 +172,36 @@ void Decimator2x::Clear() noexcept {
 }
 
 int Decimator2x::Process(const double* in, int n, double* out) noexcept {
-    double later[SampleHistory::kChunk];
-    double earlier[SampleHistory::kChunk];
+    double earlierOut[SampleHistory::kChunk];
     int count = 0;
     int i = 0;
     while (i < n) {
-        int pairs = 0;
-        if (mHaveFirst) {
+        // Complete pairs available, at most a chunk of them.
+        const int total = (n - i + (mHaveFirst ? 1 : 0)) / 2;
+        const int pairs = std::min(total, SampleHistory::kChunk);
+        double* later = mLater.Append(pairs);
+        double* earlier = mEarlier.Append(pairs);
+        int k = 0;
+        if (pairs > 0 && mHaveFirst) {
             earlier[0] = mFirst;
             later[0] = in[i++];
             mHaveFirst = false;
-            pairs = 1;
+            k = 1;
         }
-        for (; pairs < SampleHistory::kChunk && i + 1 < n; ++pairs, i += 2) {
-            earlier[pairs] = in[i];
-            later[pairs] = in[i + 1];
-        }
-        if (pairs < SampleHistory::kChunk && i + 1 == n) {
+        Deinterleave(in + i, pairs - k, earlier + k, later + k);
+        i += 2 * (pairs - k);
+        if (pairs == total && i + 1 == n) {
             mFirst = in[i++];
             mHaveFirst = true;
         }
-        mLater.Write(later, pairs);
-        mEarlier.Write(earlier, pairs);
         const int first = std::min(mSkip, pairs);
         mSkip -= first;
         const int m = pairs - first;
         if (m == 0) continue;
-        mEven.Apply(mLater.Window(pairs - 1 - first), m, later);
-        mOdd.Apply(mEarlier.Window(pairs - 1 - first), m, earlier);
-        for (int p = 0; p < m; ++p) out[count++] = later[p] + earlier[p];
+        mEven.Apply(mLater.Window(pairs - 1 - first), m, out + count);
+        mOdd.Apply(mEarlier.Window(pairs - 1 - first), m, earlierOut);
+        for (int p = 0; p < m; ++p) out[count + p] += earlierOut[p];
+        count += m;
     }
     return count;
 }

@@ -23,27 +23,28 @@ public:
     virtual int Delay() const noexcept = 0;
 };
 
-// The most recent samples of a signal as one contiguous window: a mirrored
-// ring (every sample written twice) with room for a chunk beyond the window,
-// so that a chunk of inputs is written before their outputs are computed and
-// the vector loads do not wait for just-written single values.
+// The most recent samples of a signal as one contiguous window: a linear
+// buffer with room for a chunk beyond the window; when a chunk no longer fits,
+// the last window's worth of samples moves to the front. A chunk of inputs is
+// written before their outputs are computed.
 class SampleHistory {
 public:
-    static constexpr int kChunk = 32;
+    static constexpr int kChunk = 256;
 
     void Setup(int window);
     void Clear() noexcept;
-    // Writes n <= kChunk samples.
+    // Makes room for n <= kChunk new samples and returns where they go; they
+    // count as written (the caller fills them before reading any window).
+    double* Append(int n) noexcept;
     void Write(const double* x, int n) noexcept;
-    // The window ending at the sample written `age` writes ago (0: the latest).
-    const double* Window(int age) const noexcept { return mRing.data() + mEnd - age - mWindow + mLength; }
+    // The window ending at the sample written `age` samples ago (0: the latest).
+    const double* Window(int age) const noexcept { return mBuffer.data() + mEnd - age - mWindow; }
     int WindowLength() const noexcept { return mWindow; }
 
 private:
-    std::vector<double> mRing;
+    std::vector<double> mBuffer;
     int mWindow = 0;
-    int mLength = 0;
-    int mEnd = 0; // one past the position of the latest sample (lower copy)
+    int mEnd = 0; // one past the position of the latest sample
 };
 
 // One polyphase branch, its taps reversed (newest last) and padded for the
