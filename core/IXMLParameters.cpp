@@ -17,8 +17,7 @@ constexpr size_t kMaxPresetNameLength = iplug::IPreset::kMaxNameLength;
 
 /// Creates a node and hands it to its parent at once, so that a failed allocation while the document
 /// is built leaves nothing unowned (copying nodes in, as InsertEndChild does, leaks the partial copy).
-template <class Node, class... Args>
-Node& AppendNew(TiXmlNode& parent, Args&&... args) {
+template <class Node, class... Args> Node& AppendNew(TiXmlNode& parent, Args&&... args) {
     auto node = std::make_unique<Node>(std::forward<Args>(args)...);
     Node& added = *node;
     parent.LinkEndChild(node.release());
@@ -31,14 +30,6 @@ void AddTextElement(TiXmlElement& parent, const char* name, const std::string& t
 
 const char* TextOf(const TiXmlElement* element) {
     return element ? element->GetText() : nullptr;
-}
-
-bool IsAcceptedName(const iplug::IPluginBase& plugin, const char* name, const char* const* accepted) {
-    if (!name) return false;
-    if (plugin.GetPluginName() == name) return true;
-    for (const char* const* entry = accepted; entry && *entry; ++entry)
-        if (std::string_view(*entry) == name) return true;
-    return false;
 }
 
 /// Appends the document as a 32-bit length and its bytes; false, with nothing appended, when empty.
@@ -112,8 +103,8 @@ bool IXMLParameters::ReadParamDocument(const TiXmlDocument& doc, const iplug::IP
 
     const char* vendor = TextOf(root->FirstChildElement("PluginVendor"));
     if (!vendor || plugin.GetMfrName() != vendor) return false;
-    if (!IsAcceptedName(plugin, TextOf(root->FirstChildElement("PluginName")), rules.acceptedNames))
-        return false;
+    const char* name = TextOf(root->FirstChildElement("PluginName"));
+    if (!name || !IsAcceptedName(plugin, name, rules.acceptedNames)) return false;
     if (!root->FirstChildElement("PluginVersion")) return false;
 
     std::optional<std::string> data;
@@ -150,6 +141,14 @@ bool IXMLParameters::ReadParamDocument(const TiXmlDocument& doc, const iplug::IP
     content.data = std::move(data);
     content.values = std::move(values);
     return true;
+}
+
+bool IXMLParameters::IsAcceptedName(const iplug::IPluginBase& plugin, std::string_view name,
+                                    const char* const* acceptedNames) {
+    if (plugin.GetPluginName() == name) return true;
+    for (const char* const* entry = acceptedNames; entry && *entry; ++entry)
+        if (name == *entry) return true;
+    return false;
 }
 
 int IXMLParameters::FindParamIndexByName(const iplug::IPluginBase& plugin, std::string_view name) {

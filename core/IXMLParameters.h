@@ -88,6 +88,10 @@ public:
     /// Checks a parsed document against the plug-in's maker and name and collects its values.
     static bool ReadParamDocument(const TiXmlDocument& doc, const iplug::IPluginBase& plugin,
                                   const ParamDocumentRules& rules, ParamDocumentContent& content);
+    /// True when the name equals the plug-in's own name or one of the accepted names (ended by a null
+    /// entry; null for none), exactly.
+    static bool IsAcceptedName(const iplug::IPluginBase& plugin, std::string_view name,
+                               const char* const* acceptedNames);
     /// Index of the first parameter, in index order, whose name equals the name exactly; -1 for none.
     static int FindParamIndexByName(const iplug::IPluginBase& plugin, std::string_view name);
     /// Sets each value through the parameter's set operation (rounded to the step when stepped,

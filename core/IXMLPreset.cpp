@@ -81,17 +81,20 @@ std::string IXMLPreset::DefaultPresetPath(const std::string& folder) {
 ParamDocumentRules IXMLPreset::FileRules(bool withData) const {
     ParamDocumentRules rules;
     rules.rootIsFirstNamedChild = false;
-    rules.acceptedNames = mXMLUseAcceptedNames ? mXMLAcceptedNames : nullptr;
+    rules.acceptedNames = AcceptedNames();
     rules.readData = withData;
     return rules;
 }
 
+bool IXMLPreset::ReadPresetFile(const iplug::IPlugAPIBase& plugin, const std::string& path, bool withData,
+                                ParamDocumentContent& content) const {
+    TiXmlDocument doc;
+    return ReadDocumentFile(path, doc) &&
+           IXMLParameters::ReadParamDocument(doc, plugin, FileRules(withData), content);
+}
+
 bool IXMLPreset::IsAcceptedPluginName(const iplug::IPlugAPIBase& plugin, std::string_view name) const {
-    if (plugin.GetPluginName() == name) return true;
-    if (!mXMLUseAcceptedNames) return false;
-    for (const char* const* entry = mXMLAcceptedNames; entry && *entry; ++entry)
-        if (name == *entry) return true;
-    return false;
+    return IXMLParameters::IsAcceptedName(plugin, name, AcceptedNames());
 }
 
 int IXMLPreset::FindParamIndexByName(const iplug::IPlugAPIBase& plugin, std::string_view name) {
@@ -122,10 +125,8 @@ bool IXMLPreset::SaveDefaultPresetXML(const iplug::IPlugAPIBase& plugin, const s
 bool IXMLPreset::_LoadPresetXML(iplug::IPlugAPIBase& plugin, const std::string& path, std::string* presetName,
                                 bool storeAsCurrent, bool checkOnly, bool restrictToTable, bool withData,
                                 std::string* data) {
-    TiXmlDocument doc;
-    if (!ReadDocumentFile(path, doc)) return false;
     ParamDocumentContent content;
-    if (!IXMLParameters::ReadParamDocument(doc, plugin, FileRules(withData), content)) return false;
+    if (!ReadPresetFile(plugin, path, withData, content)) return false;
 
     const std::string name = PresetNameFromFile(content.presetName);
     if (presetName) *presetName = name;
@@ -156,10 +157,8 @@ bool IXMLPreset::LoadDefaultPresetXML(iplug::IPlugAPIBase& plugin, const std::st
 bool IXMLPreset::LoadPresetXML2ParamArray(const iplug::IPlugAPIBase& plugin, const std::string& path,
                                           std::span<double> values, std::string* presetName,
                                           bool restrictToTable) const {
-    TiXmlDocument doc;
-    if (!ReadDocumentFile(path, doc)) return false;
     ParamDocumentContent content;
-    if (!IXMLParameters::ReadParamDocument(doc, plugin, FileRules(false), content)) return false;
+    if (!ReadPresetFile(plugin, path, false, content)) return false;
 
     if (mXMLUseParamTable && mXMLParamTable) {
         for (const PresetParamRow* row = mXMLParamTable; row->index != -1; ++row) {

@@ -75,4 +75,9 @@ protected:
 
 private:
     ParamDocumentRules FileRules(bool withData) const;
+    /// Reads the preset file and checks its document; false when it cannot be read or fails a check.
+    bool ReadPresetFile(const iplug::IPlugAPIBase& plugin, const std::string& path, bool withData,
+                        ParamDocumentContent& content) const;
+    /// The accepted-names list when in use, otherwise null.
+    const char* const* AcceptedNames() const { return mXMLUseAcceptedNames ? mXMLAcceptedNames : nullptr; }
 };
