@@ -2,47 +2,15 @@
 
 #include "core/Velqar.h"
 
-CMUndoRedo::Entry CMUndoRedo::EntryAt(int i) const {
-    const auto k = static_cast<std::size_t>(i);
-    return {mFirstIndex[k], mFirstOld[k], mFirstNew[k], mSecondIndex[k], mSecondOld[k], mSecondNew[k]};
-}
-
-void CMUndoRedo::Append(const Entry& e) {
-    mFirstIndex.push_back(e.firstIndex);
-    mFirstOld.push_back(e.firstOld);
-    mFirstNew.push_back(e.firstNew);
-    mSecondIndex.push_back(e.secondIndex);
-    mSecondOld.push_back(e.secondOld);
-    mSecondNew.push_back(e.secondNew);
-}
-
-void CMUndoRedo::DropOldest() {
-    mFirstIndex.erase(mFirstIndex.begin());
-    mFirstOld.erase(mFirstOld.begin());
-    mFirstNew.erase(mFirstNew.begin());
-    mSecondIndex.erase(mSecondIndex.begin());
-    mSecondOld.erase(mSecondOld.begin());
-    mSecondNew.erase(mSecondNew.begin());
-}
-
-void CMUndoRedo::DropLast() {
-    mFirstIndex.pop_back();
-    mFirstOld.pop_back();
-    mFirstNew.pop_back();
-    mSecondIndex.pop_back();
-    mSecondOld.pop_back();
-    mSecondNew.pop_back();
-}
-
 bool CMUndoRedo::IsContinuous(int index) const {
     const iplug::IParam* param = mUndoPlugin ? mUndoPlugin->GetParam(index) : nullptr;
     return param && param->Type() == iplug::IParam::kTypeDouble;
 }
 
 bool CMUndoRedo::ContinuesLastEntry(int firstIndex, int secondIndex) const {
-    if (mFirstIndex.empty()) return false;
-    if (firstIndex != -1) return mFirstIndex.back() == firstIndex && IsContinuous(firstIndex);
-    if (secondIndex != -1) return mSecondIndex.back() == secondIndex && IsContinuous(secondIndex);
+    if (mEntries.empty()) return false;
+    if (firstIndex != -1) return mEntries.back().firstIndex == firstIndex && IsContinuous(firstIndex);
+    if (secondIndex != -1) return mEntries.back().secondIndex == secondIndex && IsContinuous(secondIndex);
     return false;
 }
 
@@ -51,14 +19,7 @@ void CMUndoRedo::RecordChange(int firstIndex, int secondIndex) {
 
     // Changes that were undone can no longer be redone.
     const auto keep = static_cast<std::size_t>(mCursor);
-    if (mFirstIndex.size() > keep) {
-        mFirstIndex.resize(keep);
-        mFirstOld.resize(keep);
-        mFirstNew.resize(keep);
-        mSecondIndex.resize(keep);
-        mSecondOld.resize(keep);
-        mSecondNew.resize(keep);
-    }
+    if (mEntries.size() > keep) mEntries.resize(keep);
 
     bool merge = ContinuesLastEntry(firstIndex, secondIndex);
     if (mGestureEnded) {
@@ -68,8 +29,8 @@ void CMUndoRedo::RecordChange(int firstIndex, int secondIndex) {
     }
 
     // A merge replaces the last entry, so only a new entry makes room at capacity.
-    if (!merge && mCapacity > 0 && mFirstIndex.size() >= mCapacity) {
-        DropOldest();
+    if (!merge && mCapacity > 0 && mEntries.size() >= mCapacity) {
+        mEntries.erase(mEntries.begin());
         --mCursor;
     }
 
@@ -84,13 +45,13 @@ void CMUndoRedo::RecordChange(int firstIndex, int secondIndex) {
 
     if (merge) {
         // The merged entry undoes the whole gesture: it keeps the value from before its start.
-        const Entry removed = EntryAt(NumEntries() - 1);
-        DropLast();
+        const Entry removed = mEntries.back();
+        mEntries.pop_back();
         if (firstIndex != -1) e.firstOld = removed.firstOld;
         // A second parameter that the removed entry did not name keeps its own previous value.
         if (secondIndex != -1 && removed.secondIndex == secondIndex) e.secondOld = removed.secondOld;
     }
-    Append(e);
+    mEntries.push_back(e);
     mCursor = NumEntries();
 }
 
@@ -117,12 +78,7 @@ void CMUndoRedo::Redo() {
 void CMUndoRedo::ClearHistory() {
     if (NumEntries() == 0) return;
     mCursor = 0;
-    mFirstIndex.clear();
-    mFirstOld.clear();
-    mFirstNew.clear();
-    mSecondIndex.clear();
-    mSecondOld.clear();
-    mSecondNew.clear();
+    mEntries.clear();
     if (!mUndoPlugin) return;
     // Setting each parameter to its own value makes its previous value the current one.
     for (int i = 0; i < mUndoPlugin->NParams(); ++i) {

@@ -26,7 +26,7 @@ public:
     bool CanUndo() const { return mCursor >= 1; }
     /// Redo is possible when entries were undone.
     bool CanRedo() const { return NumEntries() > 0 && mCursor < NumEntries(); }
-    int NumEntries() const { return static_cast<int>(mFirstIndex.size()); }
+    int NumEntries() const { return static_cast<int>(mEntries.size()); }
     int Cursor() const { return mCursor; }
     unsigned Capacity() const { return mCapacity; }
 
@@ -39,7 +39,7 @@ public:
         double secondNew;
     };
     /// The entry at a position (0 oldest).
-    Entry EntryAt(int i) const;
+    Entry EntryAt(int i) const { return mEntries[static_cast<std::size_t>(i)]; }
 
     /// Called when an editor control is pressed and released.
     void SetGesture(bool pressed) {
@@ -57,21 +57,13 @@ protected:
     }
 
 private:
-    void Append(const Entry& e);
-    void DropOldest();
-    void DropLast();
     /// Whether a new record of these parameters continues the last entry.
     bool ContinuesLastEntry(int firstIndex, int secondIndex) const;
     bool IsContinuous(int index) const;
 
     Velqar* mUndoPlugin = nullptr;
     int mCursor = 0;
-    std::vector<int> mFirstIndex;
-    std::vector<double> mFirstOld;
-    std::vector<double> mFirstNew;
-    std::vector<int> mSecondIndex;
-    std::vector<double> mSecondOld;
-    std::vector<double> mSecondNew;
+    std::vector<Entry> mEntries;
     unsigned mCapacity = kInitialCapacity;
     bool mSuppress = false;
     bool mGesture = false;
