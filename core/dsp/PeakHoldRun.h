@@ -39,6 +39,37 @@ public:
         return mInverted ? 1.0 - env : env;
     }
 
+    // Step over value(0) ... value(n - 1), with the same results. A run that cannot move the
+    // envelope (no value above it while idle, or while holding with the hold not running out)
+    // changes only the hold counter and the maximum, and is taken at once.
+    template <typename Value> void StepBlock(int n, Value value) noexcept {
+        if (!mInverted && (mState == PeakHold::kIdle || mState == PeakHold::kHolding)) {
+            // The largest magnitude; a NaN compares false everywhere in Step and counts for nothing.
+            double lane[4] = {0.0, 0.0, 0.0, 0.0};
+            int i = 0;
+            for (; i + 4 <= n; i += 4)
+                for (int k = 0; k < 4; ++k) {
+                    const double x = std::fabs(value(i + k));
+                    if (x > lane[k]) lane[k] = x;
+                }
+            for (; i < n; ++i) {
+                const double x = std::fabs(value(i));
+                if (x > lane[0]) lane[0] = x;
+            }
+            double peak = lane[0];
+            for (int k = 1; k < 4; ++k)
+                if (lane[k] > peak) peak = lane[k];
+            const bool holds = mState == PeakHold::kIdle || n <= mHoldLength - mCounter;
+            if (!(peak > mEnvelope) && holds) {
+                if (peak > mMaximum) mMaximum = peak;
+                if (mState == PeakHold::kHolding) mCounter += n;
+                if (n > 0 && mEnvelope < 1e-8) mEnvelope = 0.0;
+                return;
+            }
+        }
+        for (int i = 0; i < n; ++i) Step(value(i));
+    }
+
     void Store() noexcept {
         mHold.mCounter = mCounter;
         mHold.mEnvelope.Set(mEnvelope);
