@@ -28,11 +28,18 @@ inline float RouteAnalyser(int mode, double l, double r) noexcept {
     }
 }
 
-// The input meters over a block, the input delayed by the latency first (when there is one).
-void MeterInputBlock(MainMeters& meters, std::array<DelayLine, 2>& delay, int meterMode, const double* left,
-                     const double* right, int n) noexcept {
+// The main meters over a block: the input, delayed by the latency first (when there is one), and,
+// when given, the output in the same pass.
+void FeedMainMeters(MainMeters& meters, std::array<DelayLine, 2>& delay, int meterMode, const double* inLeft,
+                    const double* inRight, const double* outLeft, const double* outRight, int n) noexcept {
+    auto feed = [&](const double* l, const double* r, int offset, int count) {
+        if (outLeft)
+            meters.FeedBlock(meterMode, l, r, outLeft + offset, outRight + offset, count);
+        else
+            meters.FeedInputBlock(meterMode, l, r, count);
+    };
     if (delay[0].Length() == 0 && delay[1].Length() == 0) {
-        meters.FeedInputBlock(meterMode, left, right, n);
+        feed(inLeft, inRight, 0, n);
         return;
     }
     constexpr int kPiece = 256; // samples per step on the stack
@@ -40,9 +47,9 @@ void MeterInputBlock(MainMeters& meters, std::array<DelayLine, 2>& delay, int me
     double r[kPiece];
     for (int done = 0; done < n; done += kPiece) {
         const int count = std::min(kPiece, n - done);
-        for (int i = 0; i < count; ++i) l[i] = delay[0].Process(left[done + i]);
-        for (int i = 0; i < count; ++i) r[i] = delay[1].Process(right[done + i]);
-        meters.FeedInputBlock(meterMode, l, r, count);
+        for (int i = 0; i < count; ++i) l[i] = delay[0].Process(inLeft[done + i]);
+        for (int i = 0; i < count; ++i) r[i] = delay[1].Process(inRight[done + i]);
+        feed(l, r, done, count);
     }
 }
 
@@ -82,11 +89,16 @@ void Velqar::ProcessChunk(const double* const* in, double* const* out, int n, in
     ClearChannelBuffers(dry + nIn, n, 4 - nIn);
 
     // Input meters, delayed by the latency so that they line up with the output. The right
-    // channel is the second main input only when the main input is stereo.
+    // channel is the second main input only when the main input is stereo. The dry copy keeps
+    // the input, so the input meters normally run together with the output meters at the end;
+    // without a connected input, the first input pointer is metered now, before the bands may
+    // write over it.
     const bool mainStereo = nIn >= 2 && nOut >= 2;
     const int meterMode = mSettings.mainMeterChannelMode;
     MainMeters meters{mMeter1, mMeter2, mClipHold1, mClipHold2};
-    MeterInputBlock(meters, mInputMeterDelay, meterMode, in[0], mainStereo ? in[1] : mSilence.data(), n);
+    const bool inputMetersWithOutput = nIn >= 1;
+    if (!inputMetersWithOutput)
+        FeedMainMeters(meters, mInputMeterDelay, meterMode, in[0], mSilence.data(), nullptr, nullptr, n);
 
     // Bands, at the host rate or between the converters.
     if (mOversampler.Factor() <= 1) {
@@ -142,7 +154,12 @@ void Velqar::ProcessChunk(const double* const* in, double* const* out, int n, in
             for (int i = 0; i < n; ++i) out[1][i] *= gain;
     }
 
-    meters.FeedOutputBlock(meterMode, out[0], nOut >= 2 ? out[1] : mSilence.data(), n);
+    const double* outRight = nOut >= 2 ? out[1] : mSilence.data();
+    if (inputMetersWithOutput)
+        FeedMainMeters(meters, mInputMeterDelay, meterMode, dry[0], mainStereo ? dry[1] : mSilence.data(),
+                       out[0], outRight, n);
+    else
+        meters.FeedOutputBlock(meterMode, out[0], outRight, n);
 
     // Delta: what the processing removed or added, against the dry input delayed by the latency.
     // The dry copy keeps it right when the host processes in place.

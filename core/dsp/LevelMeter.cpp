@@ -237,21 +237,103 @@ double LevelMeter::MeasureSample(double a, double b, int select) noexcept {
     return level;
 }
 
+class LevelMeter::Follower {
+public:
+    Follower(LevelMeter& meter, PeakHold& clip) noexcept
+        : mMeter(meter), mBallistics{meter.mAttack,      meter.mRelease,         meter.mHoldLength,
+                                     meter.mHoldCounter, meter.mBallisticsState, meter.mEnvelope,
+                                     meter.mMaximum},
+          mGain(meter.mDisplayGain.Get()), mHeld(meter.mHeld), mClip(clip) {}
+
+    // The ballistics on one level; returns the displayed level (reading × display gain).
+    [[gnu::always_inline]] double Step(double level) noexcept {
+        mBallistics.Step(level);
+        return mBallistics.envelope * mGain;
+    }
+    // The held reading and the clip hold over the displayed levels of n steps.
+    void Hold(const double* shown, int n) noexcept {
+        mHeld.StepBlock(n, [shown](int i) { return shown[i]; });
+        mClip.StepBlock(n, [shown](int i) { return shown[i] > 1.0 ? 1.0 : 0.0; });
+    }
+
+    void Store() noexcept {
+        mMeter.mHoldCounter = mBallistics.counter;
+        mMeter.mBallisticsState = mBallistics.state;
+        mMeter.mEnvelope = mBallistics.envelope;
+        mMeter.mMaximum = mBallistics.maximum;
+        mMeter.mReading.Set(mBallistics.envelope);
+        mHeld.Store();
+        mClip.Store();
+    }
+
+private:
+    LevelMeter& mMeter;
+    Ballistics mBallistics;
+    const double mGain;
+    PeakHoldRun mHeld;
+    PeakHoldRun mClip;
+};
+
 void LevelMeter::ProcessBlock(const double* a, const double* b, int n, int select, PeakHold& clip) noexcept {
     if (n <= 0) return;
     TakeResetRequest();
-    const int only = (select == kLeft || select == kMid) ? 1 : (select == kRight || select == kSide) ? 2 : 0;
     double level[kChunk];
     for (int done = 0; done < n; done += kChunk) {
         const int m = std::min(kChunk, n - done);
-        if (only == 1)
-            MeasureChunk<1>(a + done, b + done, m, select, level);
-        else if (only == 2)
-            MeasureChunk<2>(a + done, b + done, m, select, level);
-        else
-            MeasureChunk<0>(a + done, b + done, m, select, level);
-        FollowChunk(level, m, clip);
+        MeasureChunk(a + done, b + done, m, select, level);
+        Follower follow(*this, clip);
+        for (int i = 0; i < m; ++i) level[i] = follow.Step(level[i]);
+        follow.Hold(level, m);
+        follow.Store();
     }
+}
+
+void LevelMeter::ProcessBlockPair(LevelMeter& first, const double* a1, const double* b1, int select1,
+                                  PeakHold& clip1, LevelMeter& second, const double* a2, const double* b2,
+                                  int select2, PeakHold& clip2, int n) noexcept {
+    if (n <= 0) return;
+    // Interleaving needs two separate meters with four separate holds; otherwise the two take
+    // turns sample by sample.
+    const PeakHold* holds[4] = {&first.mHeld, &clip1, &second.mHeld, &clip2};
+    bool separate = &first != &second;
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j) separate = separate && holds[i] != holds[j];
+    if (!separate) {
+        for (int i = 0; i < n; ++i) {
+            first.ProcessBlock(a1 + i, b1 + i, 1, select1, clip1);
+            second.ProcessBlock(a2 + i, b2 + i, 1, select2, clip2);
+        }
+        return;
+    }
+    first.TakeResetRequest();
+    second.TakeResetRequest();
+    double level1[kChunk];
+    double level2[kChunk];
+    for (int done = 0; done < n; done += kChunk) {
+        const int m = std::min(kChunk, n - done);
+        first.MeasureChunk(a1 + done, b1 + done, m, select1, level1);
+        second.MeasureChunk(a2 + done, b2 + done, m, select2, level2);
+        Follower follow1(first, clip1);
+        Follower follow2(second, clip2);
+        // Two independent recursions side by side.
+        for (int i = 0; i < m; ++i) {
+            level1[i] = follow1.Step(level1[i]);
+            level2[i] = follow2.Step(level2[i]);
+        }
+        follow1.Hold(level1, m);
+        follow2.Hold(level2, m);
+        follow1.Store();
+        follow2.Store();
+    }
+}
+
+void LevelMeter::MeasureChunk(const double* a, const double* b, int n, int select, double* level) noexcept {
+    if (select == kLeft || select == kMid)
+        MeasureChunk<1>(a, b, n, select, level);
+    else if (select == kRight || select == kSide)
+        MeasureChunk<2>(a, b, n, select, level);
+    else
+        MeasureChunk<0>(a, b, n, select, level);
 }
 
 template <int Only>
@@ -340,26 +422,6 @@ void LevelMeter::MeasureChunk(const double* a, const double* b, int n, int selec
         for (int i = 0; i < n; ++i) level[i] = MeasureSample(a[i], b[i], select);
         break;
     }
-}
-
-void LevelMeter::FollowChunk(const double* level, int n, PeakHold& clip) noexcept {
-    Ballistics bal{mAttack, mRelease, mHoldLength, mHoldCounter, mBallisticsState, mEnvelope, mMaximum};
-    const double gain = mDisplayGain.Get();
-    PeakHoldRun held(mHeld);
-    PeakHoldRun clipped(clip);
-    for (int i = 0; i < n; ++i) {
-        bal.Step(level[i]);
-        const double shown = bal.envelope * gain;
-        held.Step(shown);
-        clipped.Step(shown > 1.0 ? 1.0 : 0.0);
-    }
-    mHoldCounter = bal.counter;
-    mBallisticsState = bal.state;
-    mEnvelope = bal.envelope;
-    mMaximum = bal.maximum;
-    mReading.Set(bal.envelope);
-    held.Store();
-    clipped.Store();
 }
 
 void LevelMeter::ApplyBallistics(double x) noexcept {

@@ -56,6 +56,11 @@ public:
     // and `clip` takes 1 when that is above 1, else 0. The same values as Process and the two
     // holds sample by sample; the reading and the holds are published once, at the end.
     void ProcessBlock(const double* a, const double* b, int n, int select, PeakHold& clip) noexcept;
+    // ProcessBlock on two meters (each with its own channels, select and clip hold) with their
+    // per-sample steps interleaved, which keeps the processor busier than one meter after the other.
+    static void ProcessBlockPair(LevelMeter& first, const double* a1, const double* b1, int select1,
+                                 PeakHold& clip1, LevelMeter& second, const double* a2, const double* b2,
+                                 int select2, PeakHold& clip2, int n) noexcept;
 
     // Clears the measurement; the held reading, the delays and the coefficients stay.
     // Only while Process cannot run (the audio thread itself, or under the main lock).
@@ -90,11 +95,14 @@ private:
     void TakeResetRequest() noexcept;
     // The level of one sample before the ballistics (input delays included).
     double MeasureSample(double a, double b, int select) noexcept;
-    // The levels of n <= kChunk samples; Only: 0 both channels, 1 only A, 2 only B.
+    // Ballistics, held reading and clip hold of the displayed level, sample by sample, in locals.
+    class Follower;
+
+    // The levels of n <= kChunk samples.
+    void MeasureChunk(const double* a, const double* b, int n, int select, double* level) noexcept;
+    // Only: 0 both channels, 1 only A, 2 only B.
     template <int Only>
     void MeasureChunk(const double* a, const double* b, int n, int select, double* level) noexcept;
-    // Ballistics, held reading and clip hold over n levels.
-    void FollowChunk(const double* level, int n, PeakHold& clip) noexcept;
     void ApplyBallistics(double x) noexcept;
 
     double mAttack = 0.0;

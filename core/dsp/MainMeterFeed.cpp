@@ -23,8 +23,8 @@ void MeasureMidSide(MainMeters& m, const double* left, const double* right, int 
             mid[i] = (left[done + i] + right[done + i]) / 2.0;
             side[i] = (left[done + i] - right[done + i]) / 2.0;
         }
-        m.meter1.ProcessBlock(mid, side, count, LevelMeter::kMid, m.clip1);
-        m.meter2.ProcessBlock(mid, side, count, LevelMeter::kSide, m.clip2);
+        LevelMeter::ProcessBlockPair(m.meter1, mid, side, LevelMeter::kMid, m.clip1, m.meter2, mid, side,
+                                     LevelMeter::kSide, m.clip2, count);
     }
 }
 
@@ -72,16 +72,16 @@ void MainMeters::FeedOutput(int channelMode, double left, double right) noexcept
     }
 }
 
-// Each meter runs with its own holds, so a whole block for meter 1 and then one for meter 2 gives
-// what alternating sample by sample gives.
+// Each meter runs with its own holds, so a whole block for meter 1 and then one for meter 2 (or
+// the two interleaved) gives what alternating sample by sample gives.
 void MainMeters::FeedInputBlock(int channelMode, const double* left, const double* right, int n) noexcept {
     switch (channelMode) {
     case kInOut:
         meter1.ProcessBlock(left, right, n, LevelMeter::kBoth, clip1);
         break;
     case kInLeftRight:
-        meter1.ProcessBlock(left, right, n, LevelMeter::kLeft, clip1);
-        meter2.ProcessBlock(left, right, n, LevelMeter::kRight, clip2);
+        LevelMeter::ProcessBlockPair(meter1, left, right, LevelMeter::kLeft, clip1, meter2, left, right,
+                                     LevelMeter::kRight, clip2, n);
         break;
     case kInMidSide:
         MeasureMidSide(*this, left, right, n);
@@ -97,13 +97,30 @@ void MainMeters::FeedOutputBlock(int channelMode, const double* left, const doub
         meter2.ProcessBlock(left, right, n, LevelMeter::kBoth, clip2);
         break;
     case kOutLeftRight:
-        meter1.ProcessBlock(left, right, n, LevelMeter::kLeft, clip1);
-        meter2.ProcessBlock(left, right, n, LevelMeter::kRight, clip2);
+        LevelMeter::ProcessBlockPair(meter1, left, right, LevelMeter::kLeft, clip1, meter2, left, right,
+                                     LevelMeter::kRight, clip2, n);
         break;
     case kOutMidSide:
         MeasureMidSide(*this, left, right, n);
         break;
     default:
+        break;
+    }
+}
+
+void MainMeters::FeedBlock(int channelMode, const double* inLeft, const double* inRight,
+                           const double* outLeft, const double* outRight, int n) noexcept {
+    switch (channelMode) {
+    case kInOut:
+        LevelMeter::ProcessBlockPair(meter1, inLeft, inRight, LevelMeter::kBoth, clip1, meter2, outLeft,
+                                     outRight, LevelMeter::kBoth, clip2, n);
+        break;
+    case kInLeftRight:
+    case kInMidSide:
+        FeedInputBlock(channelMode, inLeft, inRight, n);
+        break;
+    default:
+        FeedOutputBlock(channelMode, outLeft, outRight, n);
         break;
     }
 }

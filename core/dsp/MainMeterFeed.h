@@ -30,6 +30,9 @@ struct MainMeters {
     // The same for n samples at once (the meters publish their values at the end).
     void FeedInputBlock(int channelMode, const double* left, const double* right, int n) noexcept;
     void FeedOutputBlock(int channelMode, const double* left, const double* right, int n) noexcept;
+    // FeedInputBlock and FeedOutputBlock of the same block in one pass.
+    void FeedBlock(int channelMode, const double* inLeft, const double* inRight, const double* outLeft,
+                   const double* outRight, int n) noexcept;
 
     // A clip hold: lit at once, held for 3 seconds, then fading (20 dB in 0.1 s).
     static void SetupClipHold(PeakHold& hold, double fs) noexcept;

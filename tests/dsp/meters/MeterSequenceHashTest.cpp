@@ -121,7 +121,7 @@ double Sample(Signal signal, long t, int channel, double fs, Noise& noise) {
 }
 
 // How the blocks reach the meters.
-enum class Feed { kPerSample, kBlock };
+enum class Feed { kPerSample, kBlock, kBlockInOneCall };
 
 std::uint64_t RunProgramme(double fs, Feed feed) {
     LevelMeter meter1, meter2;
@@ -178,6 +178,8 @@ std::uint64_t RunProgramme(double fs, Feed feed) {
                     const auto k = static_cast<std::size_t>(i);
                     meters.FeedOutput(channelMode, out[0][k], out[1][k]);
                 }
+            } else if (feed == Feed::kBlockInOneCall) {
+                meters.FeedBlock(channelMode, in[0].data(), in[1].data(), out[0].data(), out[1].data(), n);
             } else {
                 meters.FeedInputBlock(channelMode, in[0].data(), in[1].data(), n);
                 meters.FeedOutputBlock(channelMode, out[0].data(), out[1].data(), n);
@@ -216,10 +218,36 @@ TEST_P(MeterSequenceHash, PerSampleFeedGivesTheRecordedValues) {
         << std::hex << "0x" << RunProgramme(e.fs, Feed::kPerSample);
 }
 
-TEST_P(MeterSequenceHash, BlockFeedGivesTheRecordedValues) {
+TEST_P(MeterSequenceHash, BlockFeedsGiveTheRecordedValues) {
     const Expected e = GetParam();
-    const std::uint64_t h = RunProgramme(e.fs, Feed::kBlock);
-    EXPECT_EQ(h, e.hash) << std::hex << "0x" << h;
+    for (const Feed feed : {Feed::kBlock, Feed::kBlockInOneCall}) {
+        const std::uint64_t h = RunProgramme(e.fs, feed);
+        EXPECT_EQ(h, e.hash) << std::hex << "0x" << h;
+    }
+}
+
+// A feed whose two meters (or holds) are one and the same still alternates sample by sample.
+TEST(MeterSequenceHashShared, OneMeterFedTwiceAlternatesSampleBySample) {
+    LevelMeter single[2];
+    PeakHold clip[2];
+    std::vector<double> left(700), right(700);
+    Noise noise;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        left[i] = noise.Next();
+        right[i] = 0.5 * noise.Next();
+    }
+    for (int k = 0; k < 2; ++k) {
+        single[k].SetMode(LevelMeter::kRms, 48000.0);
+        MainMeters::SetupClipHold(clip[k], 48000.0);
+    }
+    MainMeters perSample{single[0], single[0], clip[0], clip[0]};
+    MainMeters block{single[1], single[1], clip[1], clip[1]};
+    for (std::size_t i = 0; i < left.size(); ++i)
+        perSample.FeedInput(MainMeters::kInLeftRight, left[i], right[i]);
+    block.FeedInputBlock(MainMeters::kInLeftRight, left.data(), right.data(), static_cast<int>(left.size()));
+    EXPECT_EQ(single[1].Reading(), single[0].Reading());
+    EXPECT_EQ(single[1].HeldReading().HeldValue(), single[0].HeldReading().HeldValue());
+    EXPECT_EQ(clip[1].Maximum(), clip[0].Maximum());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, MeterSequenceHash,
