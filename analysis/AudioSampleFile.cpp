@@ -114,6 +114,20 @@ struct SampleDecoder {
     }
 };
 
+// The interleaved frames as one channel after the other, or null when the memory is not there.
+std::unique_ptr<float[]> Deinterleave(const unsigned char* src, uint64_t frames, uint16_t channels,
+                                      const SampleDecoder& decode) {
+    std::unique_ptr<float[]> samples(new (std::nothrow) float[static_cast<std::size_t>(frames * channels)]);
+    if (!samples) return nullptr;
+    for (uint64_t frame = 0; frame < frames; ++frame) {
+        for (uint16_t c = 0; c < channels; ++c) {
+            samples[static_cast<std::size_t>(c * frames + frame)] = decode(src);
+            src += decode.bytesPerSample;
+        }
+    }
+    return samples;
+}
+
 // Bytes per sample of a file that this object writes.
 uint32_t WriteBytesPerSample(uint16_t bits) {
     if (bits <= 8) return 2;
@@ -478,17 +492,10 @@ int CAudioSampleFile::LoadInterleaved(uint64_t count, uint16_t channels, uint32_
     }
     if (!ReadBytes(f, buffer.data(), buffer.size())) return kErrRead;
     ReleaseSamples();
-    samples_.reset(new (std::nothrow) float[static_cast<std::size_t>(count * channels)]);
+    samples_ = Deinterleave(buffer.data(), count, channels, decode);
     if (!samples_) {
         frames_ = 0;
         return kErrAllocate;
-    }
-    const unsigned char* src = buffer.data();
-    for (uint64_t frame = 0; frame < count; ++frame) {
-        for (uint16_t c = 0; c < channels; ++c) {
-            samples_[static_cast<std::size_t>(c * count + frame)] = decode(src);
-            src += bytesPerSample;
-        }
     }
     return kOk;
 }
@@ -519,25 +526,13 @@ int CAudioSampleFile::ImportRaw(const std::string& path, uint32_t start, uint32_
     if (got == 0) return kErrRawEmpty;
 
     ReleaseSamples();
-    samples_.reset(new (std::nothrow) float[static_cast<std::size_t>(got * channels)]);
+    const SampleDecoder decode{bytesPerSample, bigEndian, floatOrUnsigned, floatOrUnsigned};
+    samples_ = Deinterleave(buffer.data(), got, channels, decode);
     if (!samples_) {
         frames_ = 0;
         return kErrAllocate;
     }
-    const SampleDecoder decode{bytesPerSample, bigEndian, floatOrUnsigned, floatOrUnsigned};
-    const unsigned char* src = buffer.data();
-    for (uint64_t frame = 0; frame < got; ++frame) {
-        for (uint16_t c = 0; c < channels; ++c) {
-            samples_[static_cast<std::size_t>(c * got + frame)] = decode(src);
-            src += bytesPerSample;
-        }
-    }
-    frames_ = static_cast<uint32_t>(got);
-    bits_ = bits;
-    channels_ = channels;
-    sampleRate_ = sampleRate;
-    channelMask_ = channelMask;
-    valid_.store(true);
+    SetFormat(static_cast<uint32_t>(got), channels, bits, sampleRate, channelMask);
     return kOk;
 }
 
