@@ -33,7 +33,7 @@ std::vector<Cx> Dft(const std::vector<Cx>& x, double sign) {
     return y;
 }
 
-TEST(Fft, ComplexTransformsMatchThePlainDft) {
+TEST(ResamplerFft, ComplexTransformsMatchThePlainDft) {
     for (const int n : {8, 16, 32, 64, 128, 256, 512, 1024}) {
         const std::vector<double> a = Noise(static_cast<std::size_t>(n), 1u);
         const std::vector<double> b = Noise(static_cast<std::size_t>(n), 2u);
@@ -65,7 +65,7 @@ TEST(Fft, ComplexTransformsMatchThePlainDft) {
     }
 }
 
-TEST(Fft, RealTransformsMatchThePlainDft) {
+TEST(ResamplerFft, RealTransformsMatchThePlainDft) {
     for (const int n : {16, 128, 256}) {
         const std::vector<double> a = Noise(static_cast<std::size_t>(n), 3u);
         std::vector<Cx> x(a.begin(), a.end());
