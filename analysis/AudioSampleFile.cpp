@@ -128,6 +128,40 @@ std::unique_ptr<float[]> Deinterleave(const unsigned char* src, uint64_t frames,
     return samples;
 }
 
+// The fields of a WAV file's fmt chunk; for an extensible file the tag is the sub-format's.
+struct WavFormat {
+    uint16_t tag = 0;
+    bool extensible = false;
+    uint16_t channels = 0;
+    uint32_t rate = 0;
+    uint32_t byteRate = 0;
+    uint16_t blockAlign = 0;
+    uint16_t bits = 0;
+    uint32_t mask = 0;
+};
+
+// Reads the fmt chunk at the file position (behind its id); false on a short read.
+bool ReadWavFormat(std::FILE* f, WavFormat& format) {
+    // size, tag, channels, rate, byte rate, block align, bits
+    unsigned char fmt[20];
+    if (!ReadBytes(f, fmt, sizeof fmt)) return false;
+    format.tag = LoadLE16(fmt + 4);
+    format.channels = LoadLE16(fmt + 6);
+    format.rate = LoadLE32(fmt + 8);
+    format.byteRate = LoadLE32(fmt + 12);
+    format.blockAlign = LoadLE16(fmt + 16);
+    format.bits = LoadLE16(fmt + 18);
+    format.extensible = format.tag == 0xFFFE;
+    if (format.extensible) {
+        // extension size, valid bits, channel mask, first two bytes of the sub-format
+        unsigned char ext[10];
+        if (!ReadBytes(f, ext, sizeof ext)) return false;
+        format.mask = LoadLE32(ext + 4);
+        format.tag = LoadLE16(ext + 8);
+    }
+    return true;
+}
+
 // Bytes per sample of a file that this object writes.
 uint32_t WriteBytesPerSample(uint16_t bits) {
     if (bits <= 8) return 2;
@@ -181,11 +215,12 @@ void EncodeFrames(const float* samples, uint32_t totalFrames, uint16_t channels,
 // Frames encoded per write call.
 constexpr uint64_t kWriteBlockFrames = 4096;
 
-// Writes every frame of the samples to the file in blocks; answers the number
-// of whole frames written (frames when nothing was short), or -1 when no block
-// buffer could be had.
+// Writes every frame of the samples to the file in blocks, scaled down to full scale when the peak
+// lies above it; answers the number of whole frames written (frames when nothing was short), or -1
+// when no block buffer could be had.
 int64_t WriteFrames(std::FILE* f, const float* samples, uint32_t frames, uint16_t channels,
-                    uint32_t bytesPerSample, float scale) {
+                    uint32_t bytesPerSample, float peak) {
+    const float scale = peak > 1.0f ? 1.0f / peak : 1.0f;
     const uint64_t blockAlign = static_cast<uint64_t>(channels) * bytesPerSample;
     std::vector<unsigned char> block;
     try {
@@ -381,28 +416,13 @@ int CAudioSampleFile::ReadWav(uint32_t startFrame, uint32_t maxFrames, bool head
     std::FILE* f = file_.get();
     unsigned char head[8];
     if (!ReadBytes(f, head, 8) || std::memcmp(head + 4, "WAVE", 4) != 0) return kErrNotAudioFile;
-    if (!FindChunk("fmt ", false)) return kErrRead;
-
-    // size, tag, channels, rate, byte rate, block align, bits
-    unsigned char fmt[20];
-    if (!ReadBytes(f, fmt, sizeof fmt)) return kErrRead;
-    uint16_t tag = LoadLE16(fmt + 4);
-    const uint16_t channels = LoadLE16(fmt + 6);
-    const uint32_t rate = LoadLE32(fmt + 8);
-    const uint16_t blockAlign = LoadLE16(fmt + 16);
-    const uint16_t bits = LoadLE16(fmt + 18);
-    uint32_t mask = 0;
-    if (tag == 0xFFFE) {
-        // extension size, valid bits, channel mask, first two bytes of the sub-format
-        unsigned char ext[10];
-        if (!ReadBytes(f, ext, sizeof ext)) return kErrRead;
-        mask = LoadLE32(ext + 4);
-        tag = LoadLE16(ext + 8);
-    }
-    if (tag != 1 && tag != 3) return kErrUnsupported;
-    if (channels == 0 || bits == 0) return kErrRead;
-    const uint32_t bytesPerSample = (bits - 1u) / 8u + 1u;
-    if (blockAlign != bytesPerSample * channels) return kErrUnsupported;
+    WavFormat format;
+    if (!FindChunk("fmt ", false) || !ReadWavFormat(f, format)) return kErrRead;
+    const uint16_t channels = format.channels;
+    if (format.tag != 1 && format.tag != 3) return kErrUnsupported;
+    if (channels == 0 || format.bits == 0) return kErrRead;
+    const uint32_t bytesPerSample = (format.bits - 1u) / 8u + 1u;
+    if (format.blockAlign != bytesPerSample * channels) return kErrUnsupported;
 
     if (!SeekTo(f, 12, SEEK_SET) || !FindChunk("data", false)) return kErrRead;
     unsigned char sizeBytes[4];
@@ -412,12 +432,12 @@ int CAudioSampleFile::ReadWav(uint32_t startFrame, uint32_t maxFrames, bool head
 
     if (count > 0 && !headerOnly) {
         const int rc = LoadInterleaved(count, channels, bytesPerSample, false, true,
-                                       tag == 3 && bytesPerSample == 4, startFrame);
+                                       format.tag == 3 && bytesPerSample == 4, startFrame);
         if (rc != kOk) return rc;
     } else {
         ReleaseSamples();
     }
-    SetFormat(static_cast<uint32_t>(count), channels, bits, rate, mask);
+    SetFormat(static_cast<uint32_t>(count), channels, format.bits, format.rate, format.mask);
     return kOk;
 }
 
@@ -579,9 +599,7 @@ int CAudioSampleFile::WriteWav(const std::string& path) {
 
     bool complete = WriteBytes(f, header.Data(), header.Size());
     if (complete && dataSize != 0) {
-        const float peak = Peak();
-        const float scale = peak > 1.0f ? 1.0f / peak : 1.0f;
-        const int64_t written = WriteFrames(f, samples_.get(), frames_, channels_, bytesPerSample, scale);
+        const int64_t written = WriteFrames(f, samples_.get(), frames_, channels_, bytesPerSample, Peak());
         if (written < 0) {
             scope.Close();
             std::remove(path.c_str());
@@ -613,28 +631,16 @@ int CAudioSampleFile::AppendToWav(const std::string& path) {
         return kErrNotAudioFile;
     }
     int64_t riffSize = LoadLE32(head + 4);
-    if (!FindChunk("fmt ", false)) return kErrRead;
-    unsigned char fmt[20];
-    if (!ReadBytes(f, fmt, sizeof fmt)) return kErrRead;
-    uint16_t tag = LoadLE16(fmt + 4);
-    const bool extensible = tag == 0xFFFE;
-    if (extensible) {
-        unsigned char ext[10];
-        if (!ReadBytes(f, ext, sizeof ext)) return kErrRead;
-        tag = LoadLE16(ext + 8);
-    }
-    const uint16_t fileChannels = LoadLE16(fmt + 6);
-    const uint32_t fileRate = LoadLE32(fmt + 8);
-    const uint32_t fileByteRate = LoadLE32(fmt + 12);
-    const uint16_t fileBlockAlign = LoadLE16(fmt + 16);
-    const uint16_t fileBits = LoadLE16(fmt + 18);
+    WavFormat format;
+    if (!FindChunk("fmt ", false) || !ReadWavFormat(f, format)) return kErrRead;
     const uint32_t bytesPerSample = WriteBytesPerSample(bits_);
-    const uint32_t fileBytesPerSample = fileBits == 0 ? 0 : (fileBits - 1u) / 8u + 1u;
+    const uint32_t fileBytesPerSample = format.bits == 0 ? 0 : (format.bits - 1u) / 8u + 1u;
     const uint32_t blockAlign = bytesPerSample * channels_;
-    const bool sameFormat = fileChannels == channels_ && fileRate == sampleRate_ &&
-                            fileByteRate == static_cast<uint64_t>(channels_) * sampleRate_ * bytesPerSample &&
-                            fileBlockAlign == blockAlign && fileBytesPerSample == bytesPerSample &&
-                            ((tag == 1 && (bytesPerSample == 2 || bytesPerSample == 3)) || tag == 3);
+    const bool sameFormat =
+        format.channels == channels_ && format.rate == sampleRate_ &&
+        format.byteRate == static_cast<uint64_t>(channels_) * sampleRate_ * bytesPerSample &&
+        format.blockAlign == blockAlign && fileBytesPerSample == bytesPerSample &&
+        ((format.tag == 1 && (bytesPerSample == 2 || bytesPerSample == 3)) || format.tag == 3);
     if (!sameFormat) return kErrFormatMismatch;
 
     if (!SeekTo(f, 12, SEEK_SET) || !FindChunk("data", false)) return kErrRead;
@@ -653,9 +659,7 @@ int CAudioSampleFile::AppendToWav(const std::string& path) {
     const int64_t room = std::max<int64_t>(int64_t{4294967294} - riffSize, 0);
     if (frames_ > static_cast<uint64_t>(room) / bytesPerSample / channels_) return kErrTooLarge;
 
-    const float peak = Peak();
-    const float scale = peak > 1.0f ? 1.0f / peak : 1.0f;
-    const int64_t written = WriteFrames(f, samples_.get(), frames_, channels_, bytesPerSample, scale);
+    const int64_t written = WriteFrames(f, samples_.get(), frames_, channels_, bytesPerSample, Peak());
     if (written < 0) return kErrBuffer;
     bool complete = written == frames_;
     const int64_t writtenBytes = written * blockAlign;
@@ -670,7 +674,7 @@ int CAudioSampleFile::AppendToWav(const std::string& path) {
     unsigned char word[4];
     PutLE32(word, newRiffSize);
     complete = SeekTo(f, 4, SEEK_SET) && WriteBytes(f, word, 4) && complete;
-    if (extensible && SeekTo(f, 12, SEEK_SET) && FindChunk("fact", false)) {
+    if (format.extensible && SeekTo(f, 12, SEEK_SET) && FindChunk("fact", false)) {
         PutLE32(word, static_cast<uint32_t>(totalFrames));
         complete = SeekTo(f, 4, SEEK_CUR) && WriteBytes(f, word, 4) && complete;
     }
