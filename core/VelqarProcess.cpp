@@ -84,9 +84,11 @@ void Velqar::ProcessAudioBlock(double** inputs, double** outputs, int nFrames) {
 void Velqar::ProcessChunk(const double* const* in, double* const* out, int n, int nIn, int nOut) {
     double* const* dry = mDryBuffer.Pointers();
 
-    // Dry copy; channels the host did not give read as silence.
+    // Dry copy; channels the host did not give read as silence. Only the first two channels are
+    // ever read without a connected input behind them (the side-chain channels 3 and 4 are
+    // read only when connected), so only those are cleared.
     CopyChannelBuffers(in, dry, n, nIn, 0);
-    ClearChannelBuffers(dry + nIn, n, 4 - nIn);
+    ClearChannelBuffers(dry + nIn, n, std::max(0, 2 - nIn));
 
     // Input meters, delayed by the latency so that they line up with the output. The right
     // channel is the second main input only when the main input is stereo. The dry copy keeps
@@ -245,12 +247,24 @@ void Velqar::ProcessBands(const double* const* in, double* const* out, int n, in
     double f = mBypassState;
     const double c = mBypassCoefficient;
     if (nRuns == 0 && !listening && !bypass && mix == 1.0 && f == 0.0) {
-        // Nothing runs and nothing fades: the loop below would give the input unchanged.
-        for (int i = 0; i < n; ++i) {
-            const double l = mainL[i];
-            const double r = mainR[i];
-            outL[i] = l;
-            outR[i] = r;
+        // Nothing runs and nothing fades: the loop below would give the input unchanged. Whole
+        // channels are copied where the order of the copies cannot matter: with one output the
+        // right input is what remains; otherwise a copy must not overwrite the other input first.
+        if (outL == outR) {
+            CopyChannelBuffer(mainR, outL, n, 0);
+        } else if (outL != mainR || mainL == mainR) {
+            CopyChannelBuffer(mainL, outL, n, 0);
+            CopyChannelBuffer(mainR, outR, n, 0);
+        } else if (outR != mainL) {
+            CopyChannelBuffer(mainR, outR, n, 0);
+            CopyChannelBuffer(mainL, outL, n, 0);
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const double l = mainL[i];
+                const double r = mainR[i];
+                outL[i] = l;
+                outR[i] = r;
+            }
         }
         return;
     }
