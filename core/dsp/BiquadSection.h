@@ -54,15 +54,31 @@ public:
 
     // One step of the difference equation at the section's own rate.
     [[gnu::always_inline]] double Step(double x) noexcept {
-        // The 1e-24 offsets change nothing at or above kOffsetFree: x + 1e-24
-        // rounds back to x there. The common case skips both additions, which
+        // The 1e-24 offsets change nothing at or above kOffsetFree: v + 1e-24
+        // rounds back to v there. The common case skips both additions, which
         // shortens the path from input to output; the rare one adds them.
+        double xin = x;
         if (!(std::fabs(x) >= kOffsetFree)) [[unlikely]]
-            return StepWithOffsets(x);
-        const double t = mB0 * x + mB1 * mX1 + mB2 * mX2 - mA1 * mY1 - mA2 * mY2;
-        if (!(std::fabs(t) >= kOffsetFree)) [[unlikely]]
-            return Finish(x, t + 1e-24);
-        return Finish(x, t);
+            xin = AddOffset(x);
+        double y = mB0 * xin + mB1 * mX1 + mB2 * mX2 - mA1 * mY1 - mA2 * mY2;
+        if (!(std::fabs(y) >= kOffsetFree)) [[unlikely]]
+            y = AddOffset(y);
+        mX2 = mX1;
+        mX1 = xin;
+        mY2 = mY1;
+        mY1 = y;
+        return y;
+    }
+
+    // v + 1e-24 as a step of its own that the compiler jumps around rather
+    // than computing it always and choosing (which would put the addition
+    // back on the path).
+    [[gnu::always_inline]] static double AddOffset(double v) noexcept {
+        double r = v + 1e-24;
+#if defined(__GNUC__)
+        asm volatile("" : "+x"(r));
+#endif
+        return r;
     }
 
     // One sample at the processing rate: the half-angle kinds step twice.
@@ -79,33 +95,35 @@ public:
         return Step(x);
     }
 
-    int GetKind() const noexcept { return mKind.Get(); }
-    CoefficientSet Raw() const noexcept { return mRaw.Load(); }
-    CoefficientSet DisplayCopy() const noexcept { return mDisplay.Load(); }
+    int GetKind() const noexcept {
+        return mKind.Get();
+    }
+    CoefficientSet Raw() const noexcept {
+        return mRaw.Load();
+    }
+    CoefficientSet DisplayCopy() const noexcept {
+        return mDisplay.Load();
+    }
     // Copies the raw coefficients into the display copy.
-    void RefreshDisplayCopy() noexcept { mDisplay.Store(mRaw.Load()); }
+    void RefreshDisplayCopy() noexcept {
+        mDisplay.Store(mRaw.Load());
+    }
     // Normalised coefficients (divided by a0): b0, b1, b2, a1, a2.
-    CoefficientSet Normalised() const noexcept { return {mB0, mB1, mB2, 1.0, mA1, mA2}; }
+    CoefficientSet Normalised() const noexcept {
+        return {mB0, mB1, mB2, 1.0, mA1, mA2};
+    }
     // The last input (with its offset) and output of Step: the newest state values.
-    double LastInput() const noexcept { return mX1; }
-    double LastOutput() const noexcept { return mY1; }
+    double LastInput() const noexcept {
+        return mX1;
+    }
+    double LastOutput() const noexcept {
+        return mY1;
+    }
 
 private:
     // The smallest magnitude from which adding 1e-24 returns the value itself:
     // half the spacing of doubles just below 2^-24 is 2^-78, above 1e-24.
     static constexpr double kOffsetFree = 0x1p-24;
-
-    [[gnu::always_inline]] double Finish(double xin, double y) noexcept {
-        mX2 = mX1;
-        mX1 = xin;
-        mY2 = mY1;
-        mY1 = y;
-        return y;
-    }
-    [[gnu::noinline, gnu::cold]] double StepWithOffsets(double x) noexcept {
-        const double xin = x + 1e-24;
-        return Finish(xin, mB0 * xin + mB1 * mX1 + mB2 * mX2 - mA1 * mY1 - mA2 * mY2 + 1e-24);
-    }
 
     // State: the two previous inputs and outputs.
     double mX1 = 0.0, mX2 = 0.0;

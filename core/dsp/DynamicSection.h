@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/dsp/BiquadSection.h"
 #include "core/dsp/CoefficientSet.h"
 #include "core/dsp/SeqLock.h"
 
@@ -117,7 +118,9 @@ private:
     [[gnu::always_inline]] double Filter(double x, const CoefficientSet& c) noexcept {
         // x + 1e-24 rounds back to x from kOffsetFree up: the common case
         // leaves the addition out of the path from input to output.
-        const double xin = std::fabs(x) >= kOffsetFree ? x : AddOffset(x);
+        double xin = x;
+        if (!(std::fabs(x) >= kOffsetFree)) [[unlikely]]
+            xin = BiquadSection::AddOffset(x);
         const double y = (c.b0 * xin + c.b1 * mX1 + c.b2 * mX2 - c.a1 * mY1 - c.a2 * mY2) / c.a0;
         mX2 = mX1;
         mX1 = xin;
@@ -127,7 +130,6 @@ private:
     }
     // Half the spacing of doubles just below 2^-24 is 2^-78, above 1e-24.
     static constexpr double kOffsetFree = 0x1p-24;
-    [[gnu::noinline, gnu::cold]] static double AddOffset(double x) noexcept { return x + 1e-24; }
 
     [[gnu::always_inline]] void UpdateWorkingSet() noexcept {
         if (!mWorkCurrent) {
