@@ -24,7 +24,6 @@ void CMFFT::Rebuild() {
 
     bandA_.assign(bandCount_, 0.0);
     bandB_.assign(bandCount_, 0.0);
-    bandExtra_.assign(bandCount_, 0.0);
     bandFrequenciesCopy_ = bandFrequencies_;
     newData_ = 0;
 }
@@ -32,7 +31,7 @@ void CMFFT::Rebuild() {
 void CMFFT::Reset() {
     for (auto* v : {&magnitude_, &maxHold_, &peak_, &average_, &smoothed_, &sum_})
         std::fill(v->begin(), v->end(), 0.0);
-    for (auto* v : {&bandA_, &bandB_, &bandExtra_}) std::fill(v->begin(), v->end(), 0.0);
+    for (auto* v : {&bandA_, &bandB_}) std::fill(v->begin(), v->end(), 0.0);
     bandFrequenciesCopy_ = bandFrequencies_;
     frameCounter_ = 1;
     newData_ = 0;

@@ -64,6 +64,6 @@ private:
     std::vector<double> maxHold_, peak_, average_, smoothed_, sum_;
     int frameCounter_ = 1;
     int bandsPerOctave_ = 1;
-    std::vector<double> bandA_, bandB_, bandFrequenciesCopy_, bandExtra_;
+    std::vector<double> bandA_, bandB_, bandFrequenciesCopy_;
     int newData_ = 0;
 };

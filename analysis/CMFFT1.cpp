@@ -16,7 +16,6 @@ void Zero(std::vector<double>& v) {
 } // namespace
 
 CMFFT1::CMFFT1() {
-    for (auto& d : delay_) d.assign(kDelayCapacity, 0.0);
     release_ = std::pow(10.0, -10000.0 / sampleRate_);
     attack_ = release_;
     Rebuild();
@@ -41,8 +40,7 @@ void CMFFT1::Rebuild() {
     for (auto& v : cleared_) v.assign(n_, 0.0);
     bandScratch_.assign(bandCount_, 0.0);
     frameCounter_ = 1;
-    for (auto* v : {&bandValues_, &clearedBand_, &smoothedBandValues_, &bandExtra_})
-        v->assign(bandCount_, 0.0);
+    for (auto* v : {&bandValues_, &clearedBand_, &smoothedBandValues_}) v->assign(bandCount_, 0.0);
     bandFrequenciesCopy_ = bandFrequencies_;
     newData_ = 0;
 }
@@ -51,7 +49,7 @@ void CMFFT1::Reset() {
     Zero(history_);
     for (auto* v : {&magnitude_, &smoothed_, &average_, &bandScratch_}) Zero(*v);
     for (auto& v : cleared_) Zero(v);
-    for (auto* v : {&bandValues_, &clearedBand_, &smoothedBandValues_, &bandExtra_}) Zero(*v);
+    for (auto* v : {&bandValues_, &clearedBand_, &smoothedBandValues_}) Zero(*v);
     bandFrequenciesCopy_ = bandFrequencies_;
     frameCounter_ = 1;
     newData_ = 0;

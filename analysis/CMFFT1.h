@@ -88,7 +88,7 @@ private:
     int bandCount_ = 0;
     std::vector<double> bandFrequencies_;
     std::vector<double> smoothed_, average_, bandScratch_;
-    std::vector<double> cleared_[5];
+    std::vector<double> cleared_[2]; // the two cleared spectra that Buffer hands out
     int frameCounter_ = 1;
 
     double timeConstant_ = 1.0;
@@ -99,10 +99,9 @@ private:
     bool clamped_ = false;
     int bandsPerOctave_ = 3;
 
-    std::vector<double> bandValues_, clearedBand_, smoothedBandValues_, bandFrequenciesCopy_, bandExtra_;
+    std::vector<double> bandValues_, clearedBand_, smoothedBandValues_, bandFrequenciesCopy_;
     int newData_ = 0;
 
-    std::vector<double> delay_[2];
+    // The length set for the two delay lines; nothing delays by it, so no buffer is kept.
     int delayLength_ = 0;
-    int delayPosition_ = 0;
 };
