@@ -45,10 +45,8 @@ int BlockInterpolator2x::Process(const double* in, int n, double* out) noexcept 
             mSkip = 0;
             out[count++] = odd[j++];
         }
-        for (; j < take; ++j) {
-            out[count++] = even[j];
-            out[count++] = odd[j];
-        }
+        InterleavePairs(even + j, odd + j, take - j, out + count);
+        count += 2 * (take - j);
         mConvolver.Advance(take);
         i += take;
     }
@@ -90,10 +88,10 @@ int BlockDecimator2x::Process(const double* in, int n, double* out) noexcept {
             mHaveFirst = false;
             pairs = 1;
         }
-        for (; pairs < room && i + 1 < n; ++pairs, i += 2) {
-            earlier[pairs] = in[i];
-            later[pairs] = in[i + 1];
-        }
+        const int whole = std::min(room - pairs, (n - i) / 2);
+        SplitPairs(in + i, whole, earlier + pairs, later + pairs);
+        pairs += whole;
+        i += 2 * whole;
         if (pairs < room && i + 1 == n) {
             mFirst = in[i++];
             mHaveFirst = true;

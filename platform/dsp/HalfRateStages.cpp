@@ -13,9 +13,10 @@ namespace {
 typedef double Lane4 __attribute__((vector_size(32)));
 typedef long long Index4 __attribute__((vector_size(32)));
 
-// out = a[0], b[0], a[1], b[1], ... (n pairs).
+} // namespace
+
 VELQAR_R8B_CLONES
-void Interleave(const double* a, const double* b, int n, double* out) noexcept {
+void InterleavePairs(const double* a, const double* b, int n, double* out) noexcept {
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         Lane4 e;
@@ -33,9 +34,8 @@ void Interleave(const double* a, const double* b, int n, double* out) noexcept {
     }
 }
 
-// The reverse: a[i] = in[2i], b[i] = in[2i + 1].
 VELQAR_R8B_CLONES
-void Deinterleave(const double* in, int n, double* a, double* b) noexcept {
+void SplitPairs(const double* in, int n, double* a, double* b) noexcept {
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         Lane4 x;
@@ -52,8 +52,6 @@ void Deinterleave(const double* in, int n, double* a, double* b) noexcept {
         b[i] = in[2 * i + 1];
     }
 }
-
-} // namespace
 
 void SampleHistory::Setup(int window) {
     mWindow = RoundUpToDotBlock(std::max(1, window));
@@ -144,7 +142,7 @@ int Interpolator2x::Process(const double* in, int n, double* out) noexcept {
             out[count++] = odd[0];
             i = 1;
         }
-        Interleave(even + i, odd + i, m - i, out + count);
+        InterleavePairs(even + i, odd + i, m - i, out + count);
         count += 2 * (m - i);
     }
     return count;
@@ -188,7 +186,7 @@ int Decimator2x::Process(const double* in, int n, double* out) noexcept {
             mHaveFirst = false;
             k = 1;
         }
-        Deinterleave(in + i, pairs - k, earlier + k, later + k);
+        SplitPairs(in + i, pairs - k, earlier + k, later + k);
         i += 2 * (pairs - k);
         if (pairs == total && i + 1 == n) {
             mFirst = in[i++];

@@ -23,6 +23,11 @@ public:
     virtual int Delay() const noexcept = 0;
 };
 
+// out = a[0], b[0], a[1], b[1], ... (n pairs).
+void InterleavePairs(const double* a, const double* b, int n, double* out) noexcept;
+// The reverse: a[i] = in[2i], b[i] = in[2i + 1] (n pairs).
+void SplitPairs(const double* in, int n, double* a, double* b) noexcept;
+
 // The most recent samples of a signal as one contiguous window: a linear
 // buffer with room for a chunk beyond the window; when a chunk no longer fits,
 // the last window's worth of samples moves to the front. A chunk of inputs is
