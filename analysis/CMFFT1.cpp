@@ -64,7 +64,6 @@ void CMFFT1::SetTimeConstant(double seconds) {
     clamped_ = seconds < 0.001;
     if (clamped_) seconds = 0.001;
     timeConstant_ = seconds;
-    timeConstantTenth_ = seconds / 10.0;
     if (seconds > 9.998) {
         infiniteHold_ = true;
         release_ = 1.0;
@@ -73,7 +72,7 @@ void CMFFT1::SetTimeConstant(double seconds) {
     }
     infiniteHold_ = false;
     release_ = std::pow(10.0, -n_ / (sampleRate_ * seconds));
-    attack_ = std::pow(10.0, -n_ / (sampleRate_ * timeConstantTenth_));
+    attack_ = std::pow(10.0, -n_ / (sampleRate_ * (seconds / 10.0)));
 }
 
 void CMFFT1::SetSampleRate(double sampleRate) {

@@ -93,7 +93,6 @@ private:
 
     double timeConstant_ = 1.0;
     double release_ = 0.0;
-    double timeConstantTenth_ = 0.1;
     double attack_ = 0.0;
     bool infiniteHold_ = false;
     bool clamped_ = false;
