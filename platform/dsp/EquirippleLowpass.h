@@ -15,7 +15,7 @@ namespace r8b {
 // meet both; the taps are symmetric. When the exchange does not settle, the
 // result is the Kaiser-windowed design for the deeper of the two bands.
 //
-// A design takes tens of milliseconds; results are kept for the life of the
+// A long design takes a few hundred milliseconds; results are kept for the life of the
 // program, so that converters built alike share the work (safe from any thread).
 std::vector<double> DesignEquirippleLowpass(double passEdge, double stopEdge, double passDeviation,
                                             double attenuationDb, int lengthModulo = 2);
