@@ -21,6 +21,12 @@ void CFrameAnalyser::SetOutputChannelCount(int count) {
     outputChannels_ = std::max(0, count);
 }
 
+void CFrameAnalyser::SetBins(double value) {
+    if (!IsValidAnalyserBins(value)) return;
+    n_ = static_cast<int>(value);
+    Rebuild();
+}
+
 void CFrameAnalyser::PassThrough(const double* const* inputs, double* const* outputs, int frames) const {
     if (inputs != nullptr && outputs != nullptr)
         CProcessorChain::CopyChannelBuffers(inputs, outputs, std::min(inputChannels_, outputChannels_),

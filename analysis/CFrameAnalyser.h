@@ -20,6 +20,8 @@ protected:
     // Sets up the analyser for the current N (and sample rate and channel counts).
     virtual void Rebuild() = 0;
 
+    // Takes N from a size parameter and rebuilds; sizes that IsValidAnalyserBins refuses are ignored.
+    void SetBins(double value);
     // Copies the inputs to the outputs (the channels both have) when both are given.
     void PassThrough(const double* const* inputs, double* const* outputs, int frames) const;
     // Sizes the frame for the current N: an empty history and spectrum, and the window of the given type

@@ -46,9 +46,7 @@ void CMFFT::SetSampleRate(double sampleRate) {
 void CMFFT::SetParameter(int id, double value) {
     switch (id) {
     case 0:
-        if (!IsValidAnalyserBins(value)) return;
-        n_ = static_cast<int>(value);
-        Rebuild();
+        SetBins(value);
         return;
     case 1:
         if (!std::isfinite(value)) return;

@@ -86,9 +86,7 @@ void CMFFT1::SetParameter(int id, double value) {
     const auto asInt = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
     switch (id) {
     case 0:
-        if (!IsValidAnalyserBins(value)) return;
-        n_ = static_cast<int>(value);
-        Rebuild();
+        SetBins(value);
         return;
     case 1:
         bandMode_ = asInt(value);
