@@ -165,6 +165,15 @@ TEST(AudioSampleFileRead, ExtensibleFloatSubFormat) {
     EXPECT_EQ(file.Peak(), 3.5f);
 }
 
+// A FORM file of the type ("AIFF" or "AIFC") with a COMM and an SSND chunk of the given bodies.
+std::vector<unsigned char> AiffFile(const char* type, const Bytes& comm, const Bytes& ssnd) {
+    Bytes body;
+    body.Id(type).Raw(Chunk("COMM", comm.Data(), true)).Raw(Chunk("SSND", ssnd.Data(), true));
+    Bytes file;
+    file.Id("FORM").BE32(static_cast<uint32_t>(body.Size())).Raw(body.Data());
+    return file.Data();
+}
+
 // AIFF with a sample offset inside "SSND", and COMM frame counts above and below what SSND holds.
 std::vector<unsigned char> AiffWithOffset(uint32_t commFrames, int offset) {
     Bytes comm;
@@ -174,11 +183,7 @@ std::vector<unsigned char> AiffWithOffset(uint32_t commFrames, int offset) {
     for (int i = 0; i < offset; ++i) ssnd.U8(0xEE);
     for (int f = 0; f < 4; ++f)
         ssnd.BE16(static_cast<uint16_t>(f * 1000)).BE16(static_cast<uint16_t>(-f - 1));
-    Bytes body;
-    body.Id("AIFF").Raw(Chunk("COMM", comm.Data(), true)).Raw(Chunk("SSND", ssnd.Data(), true));
-    Bytes file;
-    file.Id("FORM").BE32(static_cast<uint32_t>(body.Size())).Raw(body.Data());
-    return file.Data();
+    return AiffFile("AIFF", comm, ssnd);
 }
 
 TEST(AudioSampleFileRead, AiffSsndOffsetIsSkipped) {
@@ -216,11 +221,7 @@ std::vector<unsigned char> Aifc(const char* compression, uint16_t bits,
     comm.Id(compression).U8(0).U8(0);
     Bytes ssnd;
     ssnd.BE32(0).BE32(0).Raw(samples);
-    Bytes body;
-    body.Id("AIFC").Raw(Chunk("COMM", comm.Data(), true)).Raw(Chunk("SSND", ssnd.Data(), true));
-    Bytes file;
-    file.Id("FORM").BE32(static_cast<uint32_t>(body.Size())).Raw(body.Data());
-    return file.Data();
+    return AiffFile("AIFC", comm, ssnd);
 }
 
 TEST(AudioSampleFileRead, AifcCompressionCodes) {
