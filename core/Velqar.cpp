@@ -2,6 +2,7 @@
 
 #include "core/VelqarConfig.h"
 #include "core/VelqarParamTable.h"
+#include "platform/graphics/IGraphicsCairo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,8 +149,10 @@ void Velqar::RunIdleTasks() {
 }
 
 std::unique_ptr<iplug::IEditorView> Velqar::CreateGraphicsCallback() {
-    // The graphics context is created here once the drawing layer is part of the build.
-    return nullptr;
+    // The editor opens at the size and scale of the "GUI Width", "GUI Height" and "GUI Scale" settings.
+    return std::make_unique<iplug::igraphics::IGraphicsCairo>(*this, mSettings.guiWidth.Get(),
+                                                              mSettings.guiHeight.Get(),
+                                                              static_cast<float>(mSettings.guiScale.Get()));
 }
 
 void Velqar::LayoutCallback(iplug::IEditorView& editor) {}
