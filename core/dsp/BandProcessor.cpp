@@ -89,7 +89,6 @@ void BandProcessor::Configure(double thresholdDb, double ratio, double attackMs,
 
     mRangeLimit = std::pow(10.0, rangeDb / 20.0);
     mRangeLimitInverse = 1.0 / mRangeLimit;
-    mRangeOrdered = mRangeLimit > 0.0 && mRangeLimit <= mRangeLimitInverse;
 
     ResetMeters();
 
@@ -143,19 +142,17 @@ void BandProcessor::ComputeGain(double x, bool bypass) noexcept {
     // Above the threshold or not follows the programme; the level crosses it
     // far less often than the comparisons below flip, so this one jumps.
     const double target = x > mThreshold ? std::exp(std::log(x) * mSlopeExponent) * mKneeFactor : 1.0;
-    // Attack or release, range limits and the meters move with every sample
-    // of a working band: chosen without jumps.
+    // Attack or release and the meters below flip with the waveform of a
+    // working band: chosen without jumps.
     const double coef = branchfree::IfGreater(mGain, target, mAttackCoef, mReleaseCoef);
     const double moved = coef * (mGain - target) + target;
     double g;
     if (bypass)
         g = 1.0;
+    else if (mRangeLimit > moved)
+        g = mRangeLimit; // the range holds the gain: stays so for stretches, a jump predicts well
     else
-        // With 0 < L <= 1/L, "L when L > moved, else min(1/L, moved)" is
-        // max(L, min(1/L, moved)) bit for bit, NaN included.
-        g = mRangeOrdered
-                ? std::max(mRangeLimit, std::min(mRangeLimitInverse, moved))
-                : branchfree::IfGreater(mRangeLimit, moved, mRangeLimit, std::min(mRangeLimitInverse, moved));
+        g = std::min(mRangeLimitInverse, moved);
     mGain = g;
 
     const double ax = std::fabs(x);

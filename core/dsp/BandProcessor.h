@@ -144,7 +144,6 @@ private:
     double mFs = 44100.0;
     double mThreshold = 1.0, mRatio = 1.0, mAttackCoef = 0.0, mReleaseCoef = 0.0;
     double mRangeLimit = 1.0, mRangeLimitInverse = 1.0;
-    bool mRangeOrdered = true; // 0 < L <= 1/L
 
     // Meters.
     SharedValue<double> mGainPeak{1.0};
