@@ -55,6 +55,45 @@ struct Ballistics {
     }
 };
 
+// The channel handling of a select chosen once per block (Only: 0 both channels, 1 only A,
+// 2 only B): zero the channel that is not measured, or measure the selected one on both sides.
+template <int Only> [[gnu::always_inline]] inline void ZeroUnselected(double& x, double& y) noexcept {
+    if constexpr (Only == 1) y = 0.0;
+    if constexpr (Only == 2) x = 0.0;
+}
+template <int Only> [[gnu::always_inline]] inline void CopySelected(double& x, double& y) noexcept {
+    if constexpr (Only == 1) y = x;
+    if constexpr (Only == 2) x = y;
+}
+
+// A² + B² (halved on request) of n samples, the channels copied (RMS) or zeroed first.
+template <int Only, bool Copy>
+void Squares(const double* a, const double* b, int n, bool halve, double* out) noexcept {
+    for (int i = 0; i < n; ++i) {
+        double x = a[i], y = b[i];
+        if constexpr (Copy)
+            CopySelected<Only>(x, y);
+        else
+            ZeroUnselected<Only>(x, y);
+        double v = x * x + y * y;
+        if (halve) v *= 0.5;
+        out[i] = v;
+    }
+}
+
+// One sample through both K-weighting stages of each channel: the square sum of the result.
+template <int Only>
+[[gnu::always_inline]] inline double WeightedSquare(std::array<KWeightingStage, 4>& st, double x, double y,
+                                                    bool halve) noexcept {
+    ZeroUnselected<Only>(x, y);
+    x = st[1].Process(st[0].Process(x));
+    y = st[3].Process(st[2].Process(y));
+    ZeroUnselected<Only>(x, y);
+    double v = x * x + y * y;
+    if (halve) v *= 0.5;
+    return v;
+}
+
 } // namespace
 
 LevelMeter::LevelMeter() {
@@ -307,12 +346,22 @@ void LevelMeter::ProcessBlockPair(LevelMeter& first, const double* a1, const dou
     }
     first.TakeResetRequest();
     second.TakeResetRequest();
+    const int only1 = OnlyOf(select1);
+    const int only2 = OnlyOf(select2);
     double level1[kChunk];
     double level2[kChunk];
     for (int done = 0; done < n; done += kChunk) {
         const int m = std::min(kChunk, n - done);
-        first.MeasureChunk(a1 + done, b1 + done, m, select1, level1);
-        second.MeasureChunk(a2 + done, b2 + done, m, select2, level2);
+        if (only1 == 0 && only2 == 0)
+            MeasureChunkPair<0, 0>(first, a1 + done, b1 + done, second, a2 + done, b2 + done, m, select1,
+                                   select2, level1, level2);
+        else if (only1 == 1 && only2 == 2)
+            MeasureChunkPair<1, 2>(first, a1 + done, b1 + done, second, a2 + done, b2 + done, m, select1,
+                                   select2, level1, level2);
+        else {
+            first.MeasureChunk(a1 + done, b1 + done, m, select1, level1);
+            second.MeasureChunk(a2 + done, b2 + done, m, select2, level2);
+        }
         Follower follow1(first, clip1);
         Follower follow2(second, clip2);
         // Two independent recursions side by side.
@@ -328,9 +377,10 @@ void LevelMeter::ProcessBlockPair(LevelMeter& first, const double* a1, const dou
 }
 
 void LevelMeter::MeasureChunk(const double* a, const double* b, int n, int select, double* level) noexcept {
-    if (select == kLeft || select == kMid)
+    const int only = OnlyOf(select);
+    if (only == 1)
         MeasureChunk<1>(a, b, n, select, level);
-    else if (select == kRight || select == kSide)
+    else if (only == 2)
         MeasureChunk<2>(a, b, n, select, level);
     else
         MeasureChunk<0>(a, b, n, select, level);
@@ -338,80 +388,41 @@ void LevelMeter::MeasureChunk(const double* a, const double* b, int n, int selec
 
 template <int Only>
 void LevelMeter::MeasureChunk(const double* a, const double* b, int n, int select, double* level) noexcept {
-    // The same channel handling as MeasureSample, chosen once per chunk.
-    auto zeroUnselected = [](double& x, double& y) {
-        if constexpr (Only == 1) y = 0.0;
-        if constexpr (Only == 2) x = 0.0;
-    };
-    auto copySelected = [](double& x, double& y) {
-        if constexpr (Only == 1) y = x;
-        if constexpr (Only == 2) x = y;
-    };
-
     const int code = (mDelays[0].Length() != 0 || mDelays[1].Length() != 0) ? -1 : mCode;
     switch (code) {
     case kCodePeak:
         for (int i = 0; i < n; ++i) {
             double x = a[i], y = b[i];
-            zeroUnselected(x, y);
+            ZeroUnselected<Only>(x, y);
             level[i] = std::max(std::fabs(x), std::fabs(y));
         }
         break;
     case kCodeInstant:
-    case kCodeRms: {
-        const bool halve = mWindow.Halving();
-        for (int i = 0; i < n; ++i) {
-            double x = a[i], y = b[i];
-            if (code == kCodeRms)
-                copySelected(x, y);
-            else
-                zeroUnselected(x, y);
-            double v = x * x + y * y;
-            if (halve) v *= 0.5;
-            level[i] = v;
-        }
+        Squares<Only, false>(a, b, n, mWindow.Halving(), level);
         mWindow.ProcessValues(level, level, n);
         for (int i = 0; i < n; ++i) level[i] = std::sqrt(level[i]);
         break;
-    }
+    case kCodeRms:
+        Squares<Only, true>(a, b, n, mWindow.Halving(), level);
+        mWindow.ProcessValues(level, level, n);
+        for (int i = 0; i < n; ++i) level[i] = std::sqrt(level[i]);
+        break;
     case kCodeLoudnessMomentary:
     case kCodeLoudnessShortTerm: {
         // The stage states stay in registers for the chunk.
         std::array<KWeightingStage, 4> st = mStages;
         const bool halve = mWindow.Halving();
-        for (int i = 0; i < n; ++i) {
-            double x = a[i], y = b[i];
-            zeroUnselected(x, y);
-            x = st[1].Process(st[0].Process(x));
-            y = st[3].Process(st[2].Process(y));
-            zeroUnselected(x, y);
-            double v = x * x + y * y;
-            if (halve) v *= 0.5;
-            level[i] = v;
-        }
+        for (int i = 0; i < n; ++i) level[i] = WeightedSquare<Only>(st, a[i], b[i], halve);
         mStages = st;
         mWindow.ProcessValues(level, level, n);
-        // The mean changes only every 100 ms (every sample until the window has filled once):
-        // the loudness of an unchanged mean is the same, so it is worked out only when it changes.
-        double mean = level[0];
-        double loudness = LoudnessOf(mean);
-        double shown = LevelOfLoudness(loudness);
-        for (int i = 0; i < n; ++i) {
-            if (std::bit_cast<std::uint64_t>(level[i]) != std::bit_cast<std::uint64_t>(mean)) {
-                mean = level[i];
-                loudness = LoudnessOf(mean);
-                shown = LevelOfLoudness(loudness);
-            }
-            level[i] = shown;
-        }
-        mWindow.SetLoudnessDb(loudness);
+        LoudnessLevels(level, n);
         break;
     }
     case kCodeVu: {
         VuFilter vu = mVu;
         for (int i = 0; i < n; ++i) {
             double x = a[i], y = b[i];
-            copySelected(x, y);
+            CopySelected<Only>(x, y);
             vu.Process(x, y);
             level[i] = vu.Level();
         }
@@ -422,6 +433,57 @@ void LevelMeter::MeasureChunk(const double* a, const double* b, int n, int selec
         for (int i = 0; i < n; ++i) level[i] = MeasureSample(a[i], b[i], select);
         break;
     }
+}
+
+template <int Only1, int Only2>
+void LevelMeter::MeasureChunkPair(LevelMeter& p, const double* a1, const double* b1, LevelMeter& q,
+                                  const double* a2, const double* b2, int n, int select1, int select2,
+                                  double* level1, double* level2) noexcept {
+    // The VU filters of the two meters run side by side (each waits on its own output every sample);
+    // the other modes as for one meter.
+    const bool delays = p.mDelays[0].Length() != 0 || p.mDelays[1].Length() != 0 ||
+                        q.mDelays[0].Length() != 0 || q.mDelays[1].Length() != 0;
+    const int code = delays || p.mCode != q.mCode ? -1 : p.mCode;
+    switch (code) {
+    case kCodeVu: {
+        VuFilter vu1 = p.mVu;
+        VuFilter vu2 = q.mVu;
+        for (int i = 0; i < n; ++i) {
+            double x1 = a1[i], y1 = b1[i];
+            double x2 = a2[i], y2 = b2[i];
+            CopySelected<Only1>(x1, y1);
+            CopySelected<Only2>(x2, y2);
+            vu1.Process(x1, y1);
+            vu2.Process(x2, y2);
+            level1[i] = vu1.Level();
+            level2[i] = vu2.Level();
+        }
+        p.mVu = vu1;
+        q.mVu = vu2;
+        break;
+    }
+    default:
+        p.MeasureChunk<Only1>(a1, b1, n, select1, level1);
+        q.MeasureChunk<Only2>(a2, b2, n, select2, level2);
+        break;
+    }
+}
+
+void LevelMeter::LoudnessLevels(double* level, int n) noexcept {
+    // The mean changes only every 100 ms (every sample until the window has filled once): the
+    // loudness of an unchanged mean is the same, so it is worked out only when the mean changes.
+    double mean = level[0];
+    double loudness = LoudnessOf(mean);
+    double shown = LevelOfLoudness(loudness);
+    for (int i = 0; i < n; ++i) {
+        if (std::bit_cast<std::uint64_t>(level[i]) != std::bit_cast<std::uint64_t>(mean)) {
+            mean = level[i];
+            loudness = LoudnessOf(mean);
+            shown = LevelOfLoudness(loudness);
+        }
+        level[i] = shown;
+    }
+    mWindow.SetLoudnessDb(loudness);
 }
 
 void LevelMeter::ApplyBallistics(double x) noexcept {

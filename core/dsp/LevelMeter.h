@@ -101,8 +101,18 @@ private:
     // The levels of n <= kChunk samples.
     void MeasureChunk(const double* a, const double* b, int n, int select, double* level) noexcept;
     // Only: 0 both channels, 1 only A, 2 only B.
+    static int OnlyOf(int select) noexcept {
+        return (select == kLeft || select == kMid) ? 1 : (select == kRight || select == kSide) ? 2 : 0;
+    }
     template <int Only>
     void MeasureChunk(const double* a, const double* b, int n, int select, double* level) noexcept;
+    // Both meters' chunks at once (Only1 and Only2 as Only).
+    template <int Only1, int Only2>
+    static void MeasureChunkPair(LevelMeter& p, const double* a1, const double* b1, LevelMeter& q,
+                                 const double* a2, const double* b2, int n, int select1, int select2,
+                                 double* level1, double* level2) noexcept;
+    // The levels of the EBU modes from the window means in `level` (in place).
+    void LoudnessLevels(double* level, int n) noexcept;
     void ApplyBallistics(double x) noexcept;
 
     double mAttack = 0.0;

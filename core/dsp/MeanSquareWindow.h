@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 // A sliding mean over N samples with a running sum, publishing a new mean
@@ -25,6 +26,77 @@ public:
     // ProcessValue over n values: means[i] receives the mean after values[i] (the two may be
     // the same array).
     void ProcessValues(const double* values, double* means, int n) noexcept;
+
+    // The window stepped value by value with its state in locals (for block loops): Step gives
+    // the mean after the value, as ProcessValue does; Store writes the state back.
+    class Run {
+    public:
+        explicit Run(MeanSquareWindow& w) noexcept
+            : mWindow(w), mBuffer(w.mBuffer.data()), mLength(w.mLength),
+              mStep((1.0 - w.mOverlap) * static_cast<double>(w.mLength)), mPosition(w.mPosition),
+              mCounter(w.mCounter), mSum(w.mSum), mRemoved(w.mRemoved), mMean(w.mMean), mMinimum(w.mMinimum),
+              mMaximum(w.mMaximum), mFull(w.mFull), mUpdated(w.mUpdated) {}
+
+        [[gnu::always_inline]] double Step(double v) noexcept {
+            const double n = static_cast<double>(mLength);
+            mUpdated = false;
+            mSum += v;
+            mRemoved = mBuffer[mPosition];
+            mBuffer[mPosition] = v;
+            ++mPosition;
+            ++mCounter;
+            if (mPosition >= mLength) {
+                mPosition = 0;
+                if (!mFull) {
+                    mFull = true;
+                    mMinimum = mMaximum = mSum / n;
+                }
+            }
+            if (mFull) {
+                mSum -= mRemoved;
+                if (mSum < 0.0) mSum = 0.0;
+                if (static_cast<double>(mCounter) > mStep) {
+                    mMean = mSum / n;
+                    mMinimum = std::min(mMinimum, mMean);
+                    mMaximum = std::max(mMaximum, mMean);
+                    mUpdated = true;
+                    mCounter = 0;
+                }
+            } else if (static_cast<double>(mCounter) > mStep) {
+                mCounter = 0;
+                mMean = mMinimum = mSum / n;
+                mMaximum = std::max(mMaximum, mMean);
+            }
+            return mMean;
+        }
+
+        void Store() noexcept {
+            mWindow.mPosition = mPosition;
+            mWindow.mCounter = mCounter;
+            mWindow.mSum = mSum;
+            mWindow.mRemoved = mRemoved;
+            mWindow.mMean = mMean;
+            mWindow.mMinimum = mMinimum;
+            mWindow.mMaximum = mMaximum;
+            mWindow.mFull = mFull;
+            mWindow.mUpdated = mUpdated;
+        }
+
+    private:
+        MeanSquareWindow& mWindow;
+        double* const mBuffer;
+        const int mLength;
+        const double mStep;
+        int mPosition;
+        int mCounter;
+        double mSum;
+        double mRemoved;
+        double mMean;
+        double mMinimum;
+        double mMaximum;
+        bool mFull;
+        bool mUpdated;
+    };
 
     double Mean() const noexcept { return mMean; }
     double Minimum() const noexcept { return mMinimum; }
