@@ -72,12 +72,10 @@ public:
 
     // v + 1e-24 as a step of its own that the compiler jumps around rather
     // than computing it always and choosing (which would put the addition
-    // back on the path).
+    // back on the path): the empty statement keeps it from merging the two.
     [[gnu::always_inline]] static double AddOffset(double v) noexcept {
         double r = v + 1e-24;
-#if defined(__GNUC__)
-        asm volatile("" : "+x"(r));
-#endif
+        KeepApart(r);
         return r;
     }
 
@@ -95,35 +93,29 @@ public:
         return Step(x);
     }
 
-    int GetKind() const noexcept {
-        return mKind.Get();
-    }
-    CoefficientSet Raw() const noexcept {
-        return mRaw.Load();
-    }
-    CoefficientSet DisplayCopy() const noexcept {
-        return mDisplay.Load();
-    }
+    int GetKind() const noexcept { return mKind.Get(); }
+    CoefficientSet Raw() const noexcept { return mRaw.Load(); }
+    CoefficientSet DisplayCopy() const noexcept { return mDisplay.Load(); }
     // Copies the raw coefficients into the display copy.
-    void RefreshDisplayCopy() noexcept {
-        mDisplay.Store(mRaw.Load());
-    }
+    void RefreshDisplayCopy() noexcept { mDisplay.Store(mRaw.Load()); }
     // Normalised coefficients (divided by a0): b0, b1, b2, a1, a2.
-    CoefficientSet Normalised() const noexcept {
-        return {mB0, mB1, mB2, 1.0, mA1, mA2};
-    }
+    CoefficientSet Normalised() const noexcept { return {mB0, mB1, mB2, 1.0, mA1, mA2}; }
     // The last input (with its offset) and output of Step: the newest state values.
-    double LastInput() const noexcept {
-        return mX1;
-    }
-    double LastOutput() const noexcept {
-        return mY1;
-    }
+    double LastInput() const noexcept { return mX1; }
+    double LastOutput() const noexcept { return mY1; }
 
 private:
     // The smallest magnitude from which adding 1e-24 returns the value itself:
     // half the spacing of doubles just below 2^-24 is 2^-78, above 1e-24.
     static constexpr double kOffsetFree = 0x1p-24;
+
+#if defined(__GNUC__) && defined(__SSE2__)
+    [[gnu::always_inline]] static void KeepApart(double& v) noexcept {
+        asm volatile("" : "+x"(v));
+    }
+#else
+    static void KeepApart(double&) noexcept {}
+#endif
 
     // State: the two previous inputs and outputs.
     double mX1 = 0.0, mX2 = 0.0;
