@@ -1,5 +1,8 @@
 #pragma once
 
+#include <bit>
+#include <cstdint>
+
 // One second-order stage of the K-weighting of ITU-R BS.1770, designed for
 // any sample rate from the analogue prototype constants: a high shelf (stage 1)
 // or the high-pass (stage 2).
@@ -26,6 +29,26 @@ public:
         mY2 = mY1;
         mY1 = y;
         return y;
+    }
+
+    // The recursion state (last two inputs and outputs), for loops that keep it in registers.
+    struct State {
+        double x1, x2, y1, y2;
+    };
+    State GetState() const noexcept { return {mX1, mX2, mY1, mY2}; }
+    void SetState(const State& s) noexcept {
+        mX1 = s.x1;
+        mX2 = s.x2;
+        mY1 = s.y1;
+        mY2 = s.y2;
+    }
+    // Whether the other stage has the very same coefficients (bit for bit).
+    bool SameCoefficients(const KWeightingStage& o) const noexcept {
+        return std::bit_cast<std::uint64_t>(mB0) == std::bit_cast<std::uint64_t>(o.mB0) &&
+               std::bit_cast<std::uint64_t>(mB1) == std::bit_cast<std::uint64_t>(o.mB1) &&
+               std::bit_cast<std::uint64_t>(mB2) == std::bit_cast<std::uint64_t>(o.mB2) &&
+               std::bit_cast<std::uint64_t>(mA1) == std::bit_cast<std::uint64_t>(o.mA1) &&
+               std::bit_cast<std::uint64_t>(mA2) == std::bit_cast<std::uint64_t>(o.mA2);
     }
 
     double B0() const noexcept { return mB0; }

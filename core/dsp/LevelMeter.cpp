@@ -81,6 +81,78 @@ void Squares(const double* a, const double* b, int n, bool halve, double* out) n
     }
 }
 
+// Two K-weighting stages with the same coefficients stepped together, one in each lane of a
+// vector: the lanes see exactly the arithmetic of KWeightingStage::Process, in the same order.
+using Lanes = double __attribute__((vector_size(16)));
+
+class StagePair {
+public:
+    StagePair(const KWeightingStage& p, const KWeightingStage& q) noexcept
+        : mB0{p.B0(), p.B0()}, mB1{p.B1(), p.B1()}, mB2{p.B2(), p.B2()}, mA1{p.A1(), p.A1()}, mA2{p.A2(),
+                                                                                                  p.A2()} {
+        const KWeightingStage::State s = p.GetState();
+        const KWeightingStage::State t = q.GetState();
+        mX1 = Lanes{s.x1, t.x1};
+        mX2 = Lanes{s.x2, t.x2};
+        mY1 = Lanes{s.y1, t.y1};
+        mY2 = Lanes{s.y2, t.y2};
+    }
+
+    [[gnu::always_inline]] Lanes Process(Lanes x) noexcept {
+        const Lanes tiny = {1e-25, 1e-25};
+        x += tiny;
+        const Lanes y = mB0 * x + mB1 * mX1 + mB2 * mX2 - mA1 * mY1 - mA2 * mY2 + tiny;
+        mX2 = mX1;
+        mX1 = x;
+        mY2 = mY1;
+        mY1 = y;
+        return y;
+    }
+
+    void Store(KWeightingStage& p, KWeightingStage& q) const noexcept {
+        p.SetState({mX1[0], mX2[0], mY1[0], mY2[0]});
+        q.SetState({mX1[1], mX2[1], mY1[1], mY2[1]});
+    }
+
+private:
+    const Lanes mB0, mB1, mB2, mA1, mA2;
+    Lanes mX1, mX2, mY1, mY2;
+};
+
+// Both channels' K-weighting, channel A in lane 0 and B in lane 1 (stage 1 A and B share their
+// coefficients, as do the two stages 2).
+class KWeighting {
+public:
+    explicit KWeighting(std::array<KWeightingStage, 4>& st) noexcept
+        : mStages(st), mFirst(st[0], st[2]), mSecond(st[1], st[3]) {}
+    static bool Fits(const std::array<KWeightingStage, 4>& st) noexcept {
+        return st[0].SameCoefficients(st[2]) && st[1].SameCoefficients(st[3]);
+    }
+
+    // One sample as WeightedSquare below.
+    template <int Only>
+    [[gnu::always_inline]] double WeightedSquare(double x, double y, bool halve) noexcept {
+        ZeroUnselected<Only>(x, y);
+        const Lanes out = mSecond.Process(mFirst.Process(Lanes{x, y}));
+        x = out[0];
+        y = out[1];
+        ZeroUnselected<Only>(x, y);
+        double v = x * x + y * y;
+        if (halve) v *= 0.5;
+        return v;
+    }
+
+    void Store() noexcept {
+        mFirst.Store(mStages[0], mStages[2]);
+        mSecond.Store(mStages[1], mStages[3]);
+    }
+
+private:
+    std::array<KWeightingStage, 4>& mStages;
+    StagePair mFirst;
+    StagePair mSecond;
+};
+
 // One sample through both K-weighting stages of each channel: the square sum of the result.
 template <int Only>
 [[gnu::always_inline]] inline double WeightedSquare(std::array<KWeightingStage, 4>& st, double x, double y,
@@ -410,10 +482,16 @@ void LevelMeter::MeasureChunk(const double* a, const double* b, int n, int selec
     case kCodeLoudnessMomentary:
     case kCodeLoudnessShortTerm: {
         // The stage states stay in registers for the chunk.
-        std::array<KWeightingStage, 4> st = mStages;
         const bool halve = mWindow.Halving();
-        for (int i = 0; i < n; ++i) level[i] = WeightedSquare<Only>(st, a[i], b[i], halve);
-        mStages = st;
+        if (KWeighting::Fits(mStages)) {
+            KWeighting weighting(mStages);
+            for (int i = 0; i < n; ++i) level[i] = weighting.WeightedSquare<Only>(a[i], b[i], halve);
+            weighting.Store();
+        } else {
+            std::array<KWeightingStage, 4> st = mStages;
+            for (int i = 0; i < n; ++i) level[i] = WeightedSquare<Only>(st, a[i], b[i], halve);
+            mStages = st;
+        }
         mWindow.ProcessValues(level, level, n);
         LoudnessLevels(level, n);
         break;
