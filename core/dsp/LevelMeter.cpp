@@ -88,8 +88,7 @@ using Lanes = double __attribute__((vector_size(16)));
 class StagePair {
 public:
     StagePair(const KWeightingStage& p, const KWeightingStage& q) noexcept
-        : mB0{p.B0(), p.B0()}, mB1{p.B1(), p.B1()}, mB2{p.B2(), p.B2()}, mA1{p.A1(), p.A1()}, mA2{p.A2(),
-                                                                                                  p.A2()} {
+        : mB0(Both(p.B0())), mB1(Both(p.B1())), mB2(Both(p.B2())), mA1(Both(p.A1())), mA2(Both(p.A2())) {
         const KWeightingStage::State s = p.GetState();
         const KWeightingStage::State t = q.GetState();
         mX1 = Lanes{s.x1, t.x1};
@@ -115,6 +114,8 @@ public:
     }
 
 private:
+    static Lanes Both(double v) noexcept { return Lanes{v, v}; }
+
     const Lanes mB0, mB1, mB2, mA1, mA2;
     Lanes mX1, mX2, mY1, mY2;
 };
