@@ -1,6 +1,7 @@
 // The whole audio block at 48 kHz, stereo, 512-sample blocks: all bands off, the factory preset
-// "5 Band Dyn", and eight working dynamic bands, each with "OS Mode" Off, 2x and 4x. Reports the
-// real-time factor (seconds of audio per second of CPU) as "rt_factor".
+// "5 Band Dyn", eight working dynamic bands, and all bands off with an editor open (analyser
+// frames and refresh flags), each with "OS Mode" Off, 2x and 4x. Reports the real-time factor
+// (seconds of audio per second of CPU) as "rt_factor".
 #include "core/Velqar.h"
 #include "tests/support/TempDataHome.h"
 #include "tests/support/TestHost.h"
@@ -8,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -16,7 +18,15 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 
-enum Setting : int { kAllOff, kFiveBandDyn, kEightDynamic };
+enum Setting : int { kAllOff, kFiveBandDyn, kEightDynamic, kAllOffEditorOpen };
+
+// An editor that shows nothing; the analyser frames it is sent are dropped by the queue when full.
+class BlankEditor : public iplug::IEditorView {
+public:
+    void SetParameterValueFromDelegate(int, double) override {}
+    void SendControlValueFromDelegate(int, double) override {}
+    void SendControlMsgFromDelegate(int, int, int, const void*) override {}
+};
 
 void Configure(velqar_test::TestHost& host, int setting) {
     Velqar& plug = host.Plug();
@@ -27,6 +37,10 @@ void Configure(velqar_test::TestHost& host, int setting) {
             plug.CopyPresetToSlot(*record, 0);
             plug.RestorePreset(0);
         }
+    } else if (setting == kAllOffEditorOpen) {
+        plug.SetEditorFactory([] { return std::make_unique<BlankEditor>(); });
+        plug.SetEditorLayout([](iplug::IEditorView&) {});
+        plug.OpenEditor(nullptr);
     } else if (setting == kEightDynamic) {
         const double freqs[kNumBands] = {60, 150, 400, 900, 2000, 4000, 8000, 14000};
         for (int b = 0; b < kNumBands; ++b) {
@@ -77,7 +91,7 @@ void BM_AudioBlock(benchmark::State& state) {
 
 BENCHMARK(BM_AudioBlock)
     ->ArgNames({"setting", "os_mode"})
-    ->ArgsProduct({{kAllOff, kFiveBandDyn, kEightDynamic}, {0, 1, 2}})
+    ->ArgsProduct({{kAllOff, kFiveBandDyn, kEightDynamic, kAllOffEditorOpen}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

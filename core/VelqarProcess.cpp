@@ -14,17 +14,35 @@ namespace {
 
 constexpr double kDbToGain = 0.11512925464970228; // ln(10) / 20
 
-// One analyser sample of a channel pair by "Analyzer Mode".
-inline float RouteAnalyser(int mode, double l, double r) noexcept {
+// Analyser samples of a channel pair by "Analyzer Mode" (0 "All" and 3 "Mid" the mean, 1 "Left",
+// 2 "Right", 4 "Side" half the difference), a run at a time with the mode chosen once.
+template <int Mode> void RouteAnalyserRun(float* to, const double* l, const double* r, int n) noexcept {
+    for (int i = 0; i < n; ++i) {
+        if constexpr (Mode == 1)
+            to[i] = static_cast<float>(l[i]);
+        else if constexpr (Mode == 2)
+            to[i] = static_cast<float>(r[i]);
+        else if constexpr (Mode == 4)
+            to[i] = static_cast<float>((l[i] - r[i]) * 0.5);
+        else
+            to[i] = static_cast<float>((l[i] + r[i]) * 0.5);
+    }
+}
+
+void RouteAnalyserRun(int mode, float* to, const double* l, const double* r, int n) noexcept {
     switch (mode) {
     case 1:
-        return static_cast<float>(l);
+        RouteAnalyserRun<1>(to, l, r, n);
+        break;
     case 2:
-        return static_cast<float>(r);
+        RouteAnalyserRun<2>(to, l, r, n);
+        break;
     case 4:
-        return static_cast<float>((l - r) * 0.5);
-    default: // 0 "All", 3 "Mid"
-        return static_cast<float>((l + r) * 0.5);
+        RouteAnalyserRun<4>(to, l, r, n);
+        break;
+    default:
+        RouteAnalyserRun<0>(to, l, r, n);
+        break;
     }
 }
 
@@ -328,16 +346,19 @@ void Velqar::FeedAnalyser(const double* const* out, int n, int nIn, int nOut, bo
     const double rate = mSampleRate;
     SpectrumDataFrame& frame = mSpectrumQueue.FillFrame();
     int count = mSpectrumQueue.FillCount();
-    for (int i = 0; i < n; ++i) {
+    // A full frame is sent when another sample follows; the samples go in a run at a time.
+    for (int i = 0; i < n;) {
         if (count >= SpectrumDataFrame::kSamples) {
             frame.Complete(rate);
             mSpectrumQueue.Push(frame); // dropped when the queue is full
             count = 0;
         }
-        frame.samples[0][count] = RouteAnalyser(mode, a[i], b[i]);
-        frame.samples[1][count] = RouteAnalyser(mode, sideL[i], sideR[i]);
-        frame.samples[2][count] = RouteAnalyser(mode, c[i], d[i]);
-        ++count;
+        const int run = std::min(n - i, SpectrumDataFrame::kSamples - count);
+        RouteAnalyserRun(mode, &frame.samples[0][count], a + i, b + i, run);
+        RouteAnalyserRun(mode, &frame.samples[1][count], sideL + i, sideR + i, run);
+        RouteAnalyserRun(mode, &frame.samples[2][count], c + i, d + i, run);
+        count += run;
+        i += run;
     }
     mSpectrumQueue.SetFillCount(count);
 }
