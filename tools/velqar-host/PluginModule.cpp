@@ -102,13 +102,12 @@ std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, std::s
 
 PluginModule::~PluginModule() {
     if (mFactory) mFactory.vt().release(mFactory.self());
-    if (mLibrary != nullptr) {
-        if (mEntered) {
-            using ExitFn = bool (*)();
-            if (auto exitFn = reinterpret_cast<ExitFn>(dlsym(mLibrary, "ModuleExit"))) exitFn();
-        }
-        dlclose(mLibrary);
+    if (mLibrary != nullptr && mEntered) {
+        using ExitFn = bool (*)();
+        if (auto exitFn = reinterpret_cast<ExitFn>(dlsym(mLibrary, "ModuleExit"))) exitFn();
     }
+    // The library itself stays mapped until the program ends, as in most hosts: the libraries it
+    // brought in (the drawing stack among them) keep process-wide data that must stay reachable.
 }
 
 FactoryInfoRec PluginModule::FactoryInfo() const {
