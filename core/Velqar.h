@@ -71,8 +71,6 @@ public:
     int ComputeLatency() const;
     /// Tells the host the latency, unless the host has not announced itself yet.
     void ReportLatency(int samples);
-    /// InitProcessing, the spectrum settings, and the latency report when it changed. No lock.
-    void ResetAndReportLatency();
 
     /// The channels the band loop reads (0-based input channels) and whether it writes one output.
     struct BandRouting {
@@ -85,10 +83,6 @@ public:
     /// Raises the refresh flags as the block does (step of ProcessAudioBlock).
     void UpdateRefreshTimers(int nFrames);
     bool AnyBandUsesSideChain() const;
-    void SetDisplayReadFlags();
-    void ClearDisplayReadFlags();
-    void FeedInputMeters(double left, double right);
-    void FeedOutputMeters(double left, double right);
     /// Designs the four listen filters from the listen settings at the processing rate (main lock).
     void DesignListenFilters();
     /// The EQ display's response query (magnitude in dB; 0 for commands 3 and 4 and a negative

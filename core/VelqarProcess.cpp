@@ -363,12 +363,3 @@ void Velqar::FeedAnalyser(const double* const* out, int n, int nIn, int nOut, bo
     mSpectrumQueue.SetFillCount(count);
 }
 
-void Velqar::FeedInputMeters(double left, double right) {
-    MainMeters{mMeter1, mMeter2, mClipHold1, mClipHold2}.FeedInput(mSettings.mainMeterChannelMode, left,
-                                                                   right);
-}
-
-void Velqar::FeedOutputMeters(double left, double right) {
-    MainMeters{mMeter1, mMeter2, mClipHold1, mClipHold2}.FeedOutput(mSettings.mainMeterChannelMode, left,
-                                                                    right);
-}

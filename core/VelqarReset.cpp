@@ -34,13 +34,6 @@ void Velqar::ResetProcessing() {
     if (PendingLatency() != GetLatency()) ReportLatency(PendingLatency());
 }
 
-void Velqar::ResetAndReportLatency() {
-    InitProcessing();
-    ApplySpectrumSettings();
-    SetPendingLatency(mCurrentLatency);
-    if (PendingLatency() != GetLatency()) ReportLatency(PendingLatency());
-}
-
 void Velqar::InitProcessing() {
     std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
     const double fs = mSampleRate;
@@ -112,14 +105,6 @@ void Velqar::DesignListenFilters() {
     const double rate = OversamplingFactor(mSettings.osMode) * static_cast<double>(mSampleRate);
     for (ListenFilter& filter : mListenFilters)
         filter.Design(mListenQ, mListenFrequency, mListenLevelDb, rate);
-}
-
-void Velqar::SetDisplayReadFlags() {
-    for (BandProcessor& band : mAudioBands) band.SetDisplayRead(true);
-}
-
-void Velqar::ClearDisplayReadFlags() {
-    for (BandProcessor& band : mAudioBands) band.SetDisplayRead(false);
 }
 
 double Velqar::ComputeDisplayResponse(Velqar* plugin, int command, double freq, int channelKey, int band) {

@@ -172,6 +172,6 @@ TEST_F(ParamHandler, DisplayResponseFollowsTheBands) {
     EXPECT_NEAR(Velqar::ComputeDisplayResponse(&Plug(), kResponseCurve, 15000.0, 0, -1), 0.0, 0.2);
     Velqar::ComputeDisplayResponse(&Plug(), kResponseBeginRead, 0.0, 0, -1);
     EXPECT_TRUE(Plug().mAudioBands[5].IsDisplayRead());
-    Plug().ClearDisplayReadFlags();
+    Velqar::ComputeDisplayResponse(&Plug(), kResponseEndRead, 0.0, 0, -1);
     EXPECT_FALSE(Plug().mAudioBands[5].IsDisplayRead());
 }
