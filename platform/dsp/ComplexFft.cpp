@@ -28,7 +28,6 @@ int ComplexFft::BinPosition(int k) const noexcept {
 namespace {
 
 typedef double Lane4 __attribute__((vector_size(32)));
-typedef long long Index4 __attribute__((vector_size(32)));
 
 #define VELQAR_R8B_LD(dst, p)                                                                                \
     Lane4 dst;                                                                                               \
@@ -61,14 +60,14 @@ typedef long long Index4 __attribute__((vector_size(32)));
 // Four vectors of four values as a 4 x 4 matrix, transposed in place.
 #define VELQAR_R8B_TRANSPOSE(v0, v1, v2, v3)                                                                 \
     do {                                                                                                     \
-        const Lane4 t0_ = __builtin_shuffle(v0, v1, Index4{0, 4, 2, 6});                                     \
-        const Lane4 t1_ = __builtin_shuffle(v0, v1, Index4{1, 5, 3, 7});                                     \
-        const Lane4 t2_ = __builtin_shuffle(v2, v3, Index4{0, 4, 2, 6});                                     \
-        const Lane4 t3_ = __builtin_shuffle(v2, v3, Index4{1, 5, 3, 7});                                     \
-        v0 = __builtin_shuffle(t0_, t2_, Index4{0, 1, 4, 5});                                                \
-        v1 = __builtin_shuffle(t1_, t3_, Index4{0, 1, 4, 5});                                                \
-        v2 = __builtin_shuffle(t0_, t2_, Index4{2, 3, 6, 7});                                                \
-        v3 = __builtin_shuffle(t1_, t3_, Index4{2, 3, 6, 7});                                                \
+        const Lane4 t0_ = VELQAR_R8B_SHUFFLE(v0, v1, 0, 4, 2, 6);                                     \
+        const Lane4 t1_ = VELQAR_R8B_SHUFFLE(v0, v1, 1, 5, 3, 7);                                     \
+        const Lane4 t2_ = VELQAR_R8B_SHUFFLE(v2, v3, 0, 4, 2, 6);                                     \
+        const Lane4 t3_ = VELQAR_R8B_SHUFFLE(v2, v3, 1, 5, 3, 7);                                     \
+        v0 = VELQAR_R8B_SHUFFLE(t0_, t2_, 0, 1, 4, 5);                                                \
+        v1 = VELQAR_R8B_SHUFFLE(t1_, t3_, 0, 1, 4, 5);                                                \
+        v2 = VELQAR_R8B_SHUFFLE(t0_, t2_, 2, 3, 6, 7);                                                \
+        v3 = VELQAR_R8B_SHUFFLE(t1_, t3_, 2, 3, 6, 7);                                                \
     } while (false)
 
 #define VELQAR_R8B_LOAD16(p)                                                                                 \

@@ -19,3 +19,12 @@
 #else
 #define VELQAR_R8B_CLONES
 #endif
+
+// VELQAR_R8B_SHUFFLE(a, b, i0, i1, i2, i3): lanes picked from the eight of a and b (0-3 from a,
+// 4-7 from b), in the vector extensions' spelling of each compiler.
+#if defined(__clang__)
+#define VELQAR_R8B_SHUFFLE(a, b, i0, i1, i2, i3) __builtin_shufflevector((a), (b), i0, i1, i2, i3)
+#else
+typedef long long VelqarR8bIndex4 __attribute__((vector_size(32)));
+#define VELQAR_R8B_SHUFFLE(a, b, i0, i1, i2, i3) __builtin_shuffle((a), (b), VelqarR8bIndex4{i0, i1, i2, i3})
+#endif

@@ -11,7 +11,6 @@ namespace r8b {
 namespace {
 
 typedef double Lane4 __attribute__((vector_size(32)));
-typedef long long Index4 __attribute__((vector_size(32)));
 
 } // namespace
 
@@ -23,8 +22,8 @@ void InterleavePairs(const double* a, const double* b, int n, double* out) noexc
         Lane4 o;
         std::memcpy(&e, a + i, sizeof e);
         std::memcpy(&o, b + i, sizeof o);
-        const Lane4 lo = __builtin_shuffle(e, o, Index4{0, 4, 1, 5});
-        const Lane4 hi = __builtin_shuffle(e, o, Index4{2, 6, 3, 7});
+        const Lane4 lo = VELQAR_R8B_SHUFFLE(e, o, 0, 4, 1, 5);
+        const Lane4 hi = VELQAR_R8B_SHUFFLE(e, o, 2, 6, 3, 7);
         std::memcpy(out + 2 * i, &lo, sizeof lo);
         std::memcpy(out + 2 * i + 4, &hi, sizeof hi);
     }
@@ -42,8 +41,8 @@ void SplitPairs(const double* in, int n, double* a, double* b) noexcept {
         Lane4 y;
         std::memcpy(&x, in + 2 * i, sizeof x);
         std::memcpy(&y, in + 2 * i + 4, sizeof y);
-        const Lane4 e = __builtin_shuffle(x, y, Index4{0, 2, 4, 6});
-        const Lane4 o = __builtin_shuffle(x, y, Index4{1, 3, 5, 7});
+        const Lane4 e = VELQAR_R8B_SHUFFLE(x, y, 0, 2, 4, 6);
+        const Lane4 o = VELQAR_R8B_SHUFFLE(x, y, 1, 3, 5, 7);
         std::memcpy(a + i, &e, sizeof e);
         std::memcpy(b + i, &o, sizeof o);
     }

@@ -35,7 +35,6 @@ RealFft::RealFft(int size) : mSize(size), mHalf(size / 2) {
 namespace {
 
 typedef double Lane4 __attribute__((vector_size(32)));
-typedef long long Index4 __attribute__((vector_size(32)));
 
 #define VELQAR_R8B_LD(dst, p)                                                                                \
     Lane4 dst;                                                                                               \
@@ -62,8 +61,8 @@ void RealFft::Forward(const double* low, const double* high, double* re, double*
         const double* x = i < m / 2 ? low + 2 * i : high + 2 * i - m;
         VELQAR_R8B_LD(a, x);
         VELQAR_R8B_LD(b, x + 4);
-        const Lane4 even = __builtin_shuffle(a, b, Index4{0, 2, 4, 6});
-        const Lane4 odd = __builtin_shuffle(a, b, Index4{1, 3, 5, 7});
+        const Lane4 even = VELQAR_R8B_SHUFFLE(a, b, 0, 2, 4, 6);
+        const Lane4 odd = VELQAR_R8B_SHUFFLE(a, b, 1, 3, 5, 7);
         VELQAR_R8B_ST(zr + i, even);
         VELQAR_R8B_ST(zi + i, odd);
     }
@@ -91,8 +90,8 @@ void RealFft::Forward(const double* low, const double* high, double* re, double*
             VELQAR_R8B_LD(qi, zi + q);
             VELQAR_R8B_LD(pr4, zr + p);
             VELQAR_R8B_LD(pi4, zi + p);
-            const Lane4 pr = __builtin_shuffle(pr4, Index4{3, 2, 1, 0});
-            const Lane4 pi = __builtin_shuffle(pi4, Index4{3, 2, 1, 0});
+            const Lane4 pr = VELQAR_R8B_SHUFFLE(pr4, pr4, 3, 2, 1, 0);
+            const Lane4 pi = VELQAR_R8B_SHUFFLE(pi4, pi4, 3, 2, 1, 0);
             const Lane4 er = half * (qr + pr);
             const Lane4 ei = half * (qi - pi);
             const Lane4 orr = half * (qi + pi);
@@ -105,10 +104,10 @@ void RealFft::Forward(const double* low, const double* high, double* re, double*
             const Lane4 li = ei + ti;
             const Lane4 hr = er - tr;
             const Lane4 hi = ei - ti;
-            const Lane4 r0 = __builtin_shuffle(lr, hr, Index4{0, 4, 1, 5});
-            const Lane4 r1 = __builtin_shuffle(lr, hr, Index4{2, 6, 3, 7});
-            const Lane4 i0 = __builtin_shuffle(li, hi, Index4{0, 4, 1, 5});
-            const Lane4 i1 = __builtin_shuffle(li, hi, Index4{2, 6, 3, 7});
+            const Lane4 r0 = VELQAR_R8B_SHUFFLE(lr, hr, 0, 4, 1, 5);
+            const Lane4 r1 = VELQAR_R8B_SHUFFLE(lr, hr, 2, 6, 3, 7);
+            const Lane4 i0 = VELQAR_R8B_SHUFFLE(li, hi, 0, 4, 1, 5);
+            const Lane4 i1 = VELQAR_R8B_SHUFFLE(li, hi, 2, 6, 3, 7);
             VELQAR_R8B_ST(re + 2 * q, r0);
             VELQAR_R8B_ST(re + 2 * q + 4, r1);
             VELQAR_R8B_ST(im + 2 * q, i0);
@@ -160,14 +159,14 @@ void RealFft::InverseRealPart(const double* re, const double* im, int first, dou
             VELQAR_R8B_LD(p1r, re + 2 * p + 4);
             VELQAR_R8B_LD(p0i, im + 2 * p);
             VELQAR_R8B_LD(p1i, im + 2 * p + 4);
-            const Lane4 kr = __builtin_shuffle(q0r, q1r, Index4{0, 2, 4, 6});
-            const Lane4 ki = __builtin_shuffle(q0i, q1i, Index4{0, 2, 4, 6});
-            const Lane4 kmr = __builtin_shuffle(q0r, q1r, Index4{1, 3, 5, 7});
-            const Lane4 kmi = __builtin_shuffle(q0i, q1i, Index4{1, 3, 5, 7});
-            const Lane4 hr = __builtin_shuffle(p1r, p0r, Index4{2, 0, 6, 4});
-            const Lane4 hi = __builtin_shuffle(p1i, p0i, Index4{2, 0, 6, 4});
-            const Lane4 nr = __builtin_shuffle(p1r, p0r, Index4{3, 1, 7, 5});
-            const Lane4 ni = __builtin_shuffle(p1i, p0i, Index4{3, 1, 7, 5});
+            const Lane4 kr = VELQAR_R8B_SHUFFLE(q0r, q1r, 0, 2, 4, 6);
+            const Lane4 ki = VELQAR_R8B_SHUFFLE(q0i, q1i, 0, 2, 4, 6);
+            const Lane4 kmr = VELQAR_R8B_SHUFFLE(q0r, q1r, 1, 3, 5, 7);
+            const Lane4 kmi = VELQAR_R8B_SHUFFLE(q0i, q1i, 1, 3, 5, 7);
+            const Lane4 hr = VELQAR_R8B_SHUFFLE(p1r, p0r, 2, 0, 6, 4);
+            const Lane4 hi = VELQAR_R8B_SHUFFLE(p1i, p0i, 2, 0, 6, 4);
+            const Lane4 nr = VELQAR_R8B_SHUFFLE(p1r, p0r, 3, 1, 7, 5);
+            const Lane4 ni = VELQAR_R8B_SHUFFLE(p1i, p0i, 3, 1, 7, 5);
             const Lane4 ar = half * (kr + nr);
             const Lane4 ai = half * (ki - ni);
             const Lane4 br = half * (kmr + hr);
@@ -191,8 +190,8 @@ void RealFft::InverseRealPart(const double* re, const double* im, int first, dou
     for (int i = first / 2; i < m; i += 4) {
         VELQAR_R8B_LD(a, cr + i);
         VELQAR_R8B_LD(b, ci + i);
-        const Lane4 lo = __builtin_shuffle(a, b, Index4{0, 4, 1, 5});
-        const Lane4 hi = __builtin_shuffle(a, b, Index4{2, 6, 3, 7});
+        const Lane4 lo = VELQAR_R8B_SHUFFLE(a, b, 0, 4, 1, 5);
+        const Lane4 hi = VELQAR_R8B_SHUFFLE(a, b, 2, 6, 3, 7);
         VELQAR_R8B_ST(y + 2 * i - first, lo);
         VELQAR_R8B_ST(y + 2 * i + 4 - first, hi);
     }

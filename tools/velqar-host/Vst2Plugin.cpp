@@ -50,7 +50,7 @@ bool IsVst2Module(const std::string& path) {
     if (library == nullptr) return false;
     const bool entry = dlsym(library, "VSTPluginMain") != nullptr || dlsym(library, "main") != nullptr;
     const bool vst3 = dlsym(library, "GetPluginFactory") != nullptr;
-    dlclose(library);
+    // Not closed: a module is loaded once and stays mapped until the program ends (see below).
     return entry && !vst3;
 }
 
@@ -107,7 +107,8 @@ Vst2Instance::~Vst2Instance() {
         if (mActive) Call(vst2::op::mainsChanged, 0, 0);
         Call(vst2::op::close);
     }
-    if (mLibrary != nullptr) dlclose(mLibrary);
+    // The library stays mapped until the program ends, as with the VST3 module: the libraries it
+    // brought in (the drawing stack among them) keep process-wide data that must stay reachable.
 }
 
 std::intptr_t Vst2Instance::HostCallback(vst2::EffectRec* effect, std::int32_t opcode, std::int32_t index,
