@@ -29,67 +29,254 @@ namespace {
 
 typedef double Lane4 __attribute__((vector_size(32)));
 
-#define VELQAR_R8B_LD(dst, p)                                                                                \
-    Lane4 dst;                                                                                               \
-    std::memcpy(&dst, (p), sizeof dst)
-#define VELQAR_R8B_ST(p, v) std::memcpy((p), &(v), sizeof(Lane4))
+// Helpers for the passes below: always inlined, so each compiled version of a pass (see CpuClones.h) gets
+// its own copy, with exactly the arithmetic written here. Vectors travel by reference only.
+#define VELQAR_R8B_INLINE __attribute__((always_inline)) inline
+
+VELQAR_R8B_INLINE void Load(Lane4& dst, const double* p) noexcept {
+    std::memcpy(&dst, p, sizeof dst);
+}
+VELQAR_R8B_INLINE void Store(double* p, const Lane4& v) noexcept {
+    std::memcpy(p, &v, sizeof v);
+}
 
 // The butterflies, written once for both directions. Decimation in frequency:
 // a, b -> a + b, (a - b)·(c - i·s). Decimation in time: b·(c + i·s) = t, then
 // a, b -> a + t, a - t. Every value is computed exactly as a pass of single
 // butterflies would compute it, only with fewer trips through memory.
-#define VELQAR_R8B_DIF(ar, ai, br, bi, c, s)                                                                 \
-    do {                                                                                                     \
-        const Lane4 dr_ = ar - br;                                                                           \
-        const Lane4 di_ = ai - bi;                                                                           \
-        ar = ar + br;                                                                                        \
-        ai = ai + bi;                                                                                        \
-        br = dr_ * c + di_ * s;                                                                              \
-        bi = di_ * c - dr_ * s;                                                                              \
-    } while (false)
-#define VELQAR_R8B_DIT(ar, ai, br, bi, c, s)                                                                 \
-    do {                                                                                                     \
-        const Lane4 tr_ = br * c - bi * s;                                                                   \
-        const Lane4 ti_ = br * s + bi * c;                                                                   \
-        br = ar - tr_;                                                                                       \
-        bi = ai - ti_;                                                                                       \
-        ar = ar + tr_;                                                                                       \
-        ai = ai + ti_;                                                                                       \
-    } while (false)
+VELQAR_R8B_INLINE void Dif(Lane4& ar, Lane4& ai, Lane4& br, Lane4& bi, const Lane4& c,
+                           const Lane4& s) noexcept {
+    const Lane4 dr = ar - br;
+    const Lane4 di = ai - bi;
+    ar = ar + br;
+    ai = ai + bi;
+    br = dr * c + di * s;
+    bi = di * c - dr * s;
+}
+
+VELQAR_R8B_INLINE void Dit(Lane4& ar, Lane4& ai, Lane4& br, Lane4& bi, const Lane4& c,
+                           const Lane4& s) noexcept {
+    const Lane4 tr = br * c - bi * s;
+    const Lane4 ti = br * s + bi * c;
+    br = ar - tr;
+    bi = ai - ti;
+    ar = ar + tr;
+    ai = ai + ti;
+}
+
+template <bool kForward>
+VELQAR_R8B_INLINE void Butterfly(Lane4& ar, Lane4& ai, Lane4& br, Lane4& bi, const Lane4& c,
+                                 const Lane4& s) noexcept {
+    if constexpr (kForward)
+        Dif(ar, ai, br, bi, c, s);
+    else
+        Dit(ar, ai, br, bi, c, s);
+}
 
 // Four vectors of four values as a 4 x 4 matrix, transposed in place.
-#define VELQAR_R8B_TRANSPOSE(v0, v1, v2, v3)                                                                 \
-    do {                                                                                                     \
-        const Lane4 t0_ = VELQAR_R8B_SHUFFLE(v0, v1, 0, 4, 2, 6);                                     \
-        const Lane4 t1_ = VELQAR_R8B_SHUFFLE(v0, v1, 1, 5, 3, 7);                                     \
-        const Lane4 t2_ = VELQAR_R8B_SHUFFLE(v2, v3, 0, 4, 2, 6);                                     \
-        const Lane4 t3_ = VELQAR_R8B_SHUFFLE(v2, v3, 1, 5, 3, 7);                                     \
-        v0 = VELQAR_R8B_SHUFFLE(t0_, t2_, 0, 1, 4, 5);                                                \
-        v1 = VELQAR_R8B_SHUFFLE(t1_, t3_, 0, 1, 4, 5);                                                \
-        v2 = VELQAR_R8B_SHUFFLE(t0_, t2_, 2, 3, 6, 7);                                                \
-        v3 = VELQAR_R8B_SHUFFLE(t1_, t3_, 2, 3, 6, 7);                                                \
-    } while (false)
+VELQAR_R8B_INLINE void TransposeLanes(Lane4& v0, Lane4& v1, Lane4& v2, Lane4& v3) noexcept {
+    const Lane4 t0 = VELQAR_R8B_SHUFFLE(v0, v1, 0, 4, 2, 6);
+    const Lane4 t1 = VELQAR_R8B_SHUFFLE(v0, v1, 1, 5, 3, 7);
+    const Lane4 t2 = VELQAR_R8B_SHUFFLE(v2, v3, 0, 4, 2, 6);
+    const Lane4 t3 = VELQAR_R8B_SHUFFLE(v2, v3, 1, 5, 3, 7);
+    v0 = VELQAR_R8B_SHUFFLE(t0, t2, 0, 1, 4, 5);
+    v1 = VELQAR_R8B_SHUFFLE(t1, t3, 0, 1, 4, 5);
+    v2 = VELQAR_R8B_SHUFFLE(t0, t2, 2, 3, 6, 7);
+    v3 = VELQAR_R8B_SHUFFLE(t1, t3, 2, 3, 6, 7);
+}
 
-#define VELQAR_R8B_LOAD16(p)                                                                                 \
-    VELQAR_R8B_LD(r0, re + (p));                                                                             \
-    VELQAR_R8B_LD(r1, re + (p) + 4);                                                                         \
-    VELQAR_R8B_LD(r2, re + (p) + 8);                                                                         \
-    VELQAR_R8B_LD(r3, re + (p) + 12);                                                                        \
-    VELQAR_R8B_LD(i0, im + (p));                                                                             \
-    VELQAR_R8B_LD(i1, im + (p) + 4);                                                                         \
-    VELQAR_R8B_LD(i2, im + (p) + 8);                                                                         \
-    VELQAR_R8B_LD(i3, im + (p) + 12)
-#define VELQAR_R8B_STORE16(p)                                                                                \
-    VELQAR_R8B_ST(re + (p), r0);                                                                             \
-    VELQAR_R8B_ST(re + (p) + 4, r1);                                                                         \
-    VELQAR_R8B_ST(re + (p) + 8, r2);                                                                         \
-    VELQAR_R8B_ST(re + (p) + 12, r3);                                                                        \
-    VELQAR_R8B_ST(im + (p), i0);                                                                             \
-    VELQAR_R8B_ST(im + (p) + 4, i1);                                                                         \
-    VELQAR_R8B_ST(im + (p) + 8, i2);                                                                         \
-    VELQAR_R8B_ST(im + (p) + 12, i3)
+// The twiddles of one trip through the data: those of its longer length (read at j and, for two lengths,
+// at j + quarter) and those of the length half as long (read at j).
+struct TripTwiddles {
+    const double* c;
+    const double* s;
+    const double* hc;
+    const double* hs;
+};
+
+VELQAR_R8B_INLINE TripTwiddles TwiddlesFor(const std::vector<double>& cos, const std::vector<double>& sin,
+                                           int n, int len) noexcept {
+    const int half = len / 2;
+    return {cos.data() + (n - len), sin.data() + (n - len), cos.data() + (n - half), sin.data() + (n - half)};
+}
+
+// One length alone: the butterflies (p, p + half) for the four values from p on.
+template <bool kForward>
+VELQAR_R8B_INLINE void OneLength(double* p, double* q, int half, const double* wc,
+                                 const double* ws) noexcept {
+    Lane4 ar, ai, br, bi, c, s;
+    Load(ar, p);
+    Load(ai, q);
+    Load(br, p + half);
+    Load(bi, q + half);
+    Load(c, wc);
+    Load(s, ws);
+    Butterfly<kForward>(ar, ai, br, bi, c, s);
+    Store(p, ar);
+    Store(q, ai);
+    Store(p + half, br);
+    Store(q + half, bi);
+}
+
+// Two lengths at once on the four values from offset j of the points 0 = lo, 1 = lo + quarter, 2 = hi and
+// 3 = hi + quarter, written to the same places of outLo and outHi. Forward: the longer length (0, 2) and
+// (1, 3), then the shorter (0, 1) and (2, 3); inverse: the same in the opposite order.
+template <bool kForward>
+VELQAR_R8B_INLINE void TwoLengths(const double* loRe, const double* loIm, const double* hiRe,
+                                  const double* hiIm, double* outLoRe, double* outLoIm, double* outHiRe,
+                                  double* outHiIm, int quarter, const TripTwiddles& w, int j) noexcept {
+    Lane4 a0r, a0i, a1r, a1i, a2r, a2i, a3r, a3i, c0, s0, c1, s1, hc0, hs0;
+    Load(a0r, loRe + j);
+    Load(a0i, loIm + j);
+    Load(a1r, loRe + j + quarter);
+    Load(a1i, loIm + j + quarter);
+    Load(a2r, hiRe + j);
+    Load(a2i, hiIm + j);
+    Load(a3r, hiRe + j + quarter);
+    Load(a3i, hiIm + j + quarter);
+    Load(c0, w.c + j);
+    Load(s0, w.s + j);
+    Load(c1, w.c + j + quarter);
+    Load(s1, w.s + j + quarter);
+    Load(hc0, w.hc + j);
+    Load(hs0, w.hs + j);
+    if constexpr (kForward) {
+        Dif(a0r, a0i, a2r, a2i, c0, s0);
+        Dif(a1r, a1i, a3r, a3i, c1, s1);
+        Dif(a0r, a0i, a1r, a1i, hc0, hs0);
+        Dif(a2r, a2i, a3r, a3i, hc0, hs0);
+    } else {
+        Dit(a0r, a0i, a1r, a1i, hc0, hs0);
+        Dit(a2r, a2i, a3r, a3i, hc0, hs0);
+        Dit(a0r, a0i, a2r, a2i, c0, s0);
+        Dit(a1r, a1i, a3r, a3i, c1, s1);
+    }
+    Store(outLoRe + j, a0r);
+    Store(outLoIm + j, a0i);
+    Store(outLoRe + j + quarter, a1r);
+    Store(outLoIm + j + quarter, a1i);
+    Store(outHiRe + j, a2r);
+    Store(outHiIm + j, a2i);
+    Store(outHiRe + j + quarter, a3r);
+    Store(outHiIm + j + quarter, a3i);
+}
+
+// One trip through the data in place: the butterflies of length top alone, or of top and top / 2.
+template <bool kForward>
+VELQAR_R8B_INLINE void Trip(double* re, double* im, int n, int top, bool two,
+                            const TripTwiddles& w) noexcept {
+    const int half = top / 2;
+    const int quarter = top / 4;
+    for (int i = 0; i < n; i += top) {
+        double* p = re + i;
+        double* q = im + i;
+        if (two) {
+            for (int j = 0; j < quarter; j += 4)
+                TwoLengths<kForward>(p, q, p + half, q + half, p, q, p + half, q + half, quarter, w, j);
+        } else {
+            for (int j = 0; j < half; j += 4) OneLength<kForward>(p + j, q + j, half, w.c + j, w.s + j);
+        }
+    }
+}
+
+// A block of 16 values as four vectors of real and four of imaginary parts, and the twiddles of the
+// lengths 16 and 8 that work on it.
+struct Block16 {
+    Lane4 r0, r1, r2, r3, i0, i1, i2, i3;
+
+    VELQAR_R8B_INLINE void LoadFrom(const double* re, const double* im) noexcept {
+        Load(r0, re);
+        Load(r1, re + 4);
+        Load(r2, re + 8);
+        Load(r3, re + 12);
+        Load(i0, im);
+        Load(i1, im + 4);
+        Load(i2, im + 8);
+        Load(i3, im + 12);
+    }
+    VELQAR_R8B_INLINE void StoreTo(double* re, double* im) const noexcept {
+        Store(re, r0);
+        Store(re + 4, r1);
+        Store(re + 8, r2);
+        Store(re + 12, r3);
+        Store(im, i0);
+        Store(im + 4, i1);
+        Store(im + 8, i2);
+        Store(im + 12, i3);
+    }
+    VELQAR_R8B_INLINE void Transpose() noexcept {
+        TransposeLanes(r0, r1, r2, r3);
+        TransposeLanes(i0, i1, i2, i3);
+    }
+};
+
+struct ShortTwiddles {
+    Lane4 c16a, c16b, s16a, s16b, c8, s8;
+
+    VELQAR_R8B_INLINE void LoadFrom(const std::vector<double>& cos, const std::vector<double>& sin,
+                                    int n) noexcept {
+        Load(c16a, cos.data() + (n - 16));
+        Load(c16b, cos.data() + (n - 16) + 4);
+        Load(s16a, sin.data() + (n - 16));
+        Load(s16b, sin.data() + (n - 16) + 4);
+        Load(c8, cos.data() + (n - 8));
+        Load(s8, sin.data() + (n - 8));
+    }
+};
 
 } // namespace
+
+// The lengths from len down, in place (len at least 16).
+VELQAR_R8B_CLONES
+void ComplexFft::ForwardPasses(double* re, double* im, int len) const noexcept {
+    const int n = mSize;
+    while (len >= 32) {
+        // Length len, and len / 2 with it: (0, 2) and (1, 3), then (0, 1) and (2, 3).
+        const bool two = len >= 64;
+        Trip<true>(re, im, n, len, two, TwiddlesFor(mCos, mSin, n, len));
+        len = two ? len / 4 : len / 2;
+    }
+    // Lengths 16 and 8, then 4 and 2, on each block of 16.
+    ShortTwiddles w;
+    w.LoadFrom(mCos, mSin, n);
+    for (int i = 0; i < n; i += 16) {
+        Block16 b;
+        b.LoadFrom(re + i, im + i);
+        Dif(b.r0, b.i0, b.r2, b.i2, w.c16a, w.s16a);
+        Dif(b.r1, b.i1, b.r3, b.i3, w.c16b, w.s16b);
+        Dif(b.r0, b.i0, b.r1, b.i1, w.c8, w.s8);
+        Dif(b.r2, b.i2, b.r3, b.i3, w.c8, w.s8);
+        b.Transpose();
+        // Lane g now holds group g of four: a = x0, b = x1, c = x2, d = x3.
+        const Lane4 s0r = b.r0 + b.r2, s0i = b.i0 + b.i2, s1r = b.r1 + b.r3, s1i = b.i1 + b.i3;
+        // (a - c) and (b - d) * (-i)
+        const Lane4 d0r = b.r0 - b.r2, d0i = b.i0 - b.i2, d1r = b.i1 - b.i3, d1i = b.r3 - b.r1;
+        b.r0 = s0r + s1r;
+        b.i0 = s0i + s1i;
+        b.r1 = s0r - s1r;
+        b.i1 = s0i - s1i;
+        b.r2 = d0r + d1r;
+        b.i2 = d0i + d1i;
+        b.r3 = d0r - d1r;
+        b.i3 = d0i - d1i;
+        b.Transpose();
+        b.StoreTo(re + i, im + i);
+    }
+}
+
+// The first two lengths (N and N / 2), reading the two halves of the input
+// where they are, then the rest in place.
+VELQAR_R8B_CLONES
+void ComplexFft::ForwardFromHalves(const double* lowRe, const double* lowIm, const double* highRe,
+                                   const double* highIm, double* re, double* im) const noexcept {
+    const int n = mSize;
+    const int half = n / 2;
+    const int quarter = n / 4;
+    const TripTwiddles w = TwiddlesFor(mCos, mSin, n, n);
+    for (int j = 0; j < quarter; j += 4)
+        TwoLengths<true>(lowRe, lowIm, highRe, highIm, re, im, re + half, im + half, quarter, w, j);
+    ForwardPasses(re, im, n / 4);
+}
 
 // Decimation in frequency: butterflies from the longest length down; the
 // twiddle e^(-2πij/L) = cos - i·sin multiplies the difference. Two lengths run
@@ -119,145 +306,6 @@ void ComplexFft::Forward(const double* lowRe, const double* lowIm, const double*
     ForwardFromHalves(lowRe, lowIm, highRe, highIm, re, im);
 }
 
-// The first two lengths (N and N / 2), reading the two halves of the input
-// where they are, then the rest in place.
-VELQAR_R8B_CLONES
-void ComplexFft::ForwardFromHalves(const double* lowRe, const double* lowIm, const double* highRe,
-                                   const double* highIm, double* re, double* im) const noexcept {
-    const int n = mSize;
-    const int half = n / 2;
-    const int quarter = n / 4;
-    const double* wc = mCos.data();
-    const double* ws = mSin.data();
-    const double* hc = mCos.data() + half;
-    const double* hs = mSin.data() + half;
-    for (int j = 0; j < quarter; j += 4) {
-        VELQAR_R8B_LD(a0r, lowRe + j);
-        VELQAR_R8B_LD(a0i, lowIm + j);
-        VELQAR_R8B_LD(a1r, lowRe + j + quarter);
-        VELQAR_R8B_LD(a1i, lowIm + j + quarter);
-        VELQAR_R8B_LD(a2r, highRe + j);
-        VELQAR_R8B_LD(a2i, highIm + j);
-        VELQAR_R8B_LD(a3r, highRe + j + quarter);
-        VELQAR_R8B_LD(a3i, highIm + j + quarter);
-        VELQAR_R8B_LD(c0, wc + j);
-        VELQAR_R8B_LD(s0, ws + j);
-        VELQAR_R8B_LD(c1, wc + j + quarter);
-        VELQAR_R8B_LD(s1, ws + j + quarter);
-        VELQAR_R8B_LD(hc0, hc + j);
-        VELQAR_R8B_LD(hs0, hs + j);
-        VELQAR_R8B_DIF(a0r, a0i, a2r, a2i, c0, s0);
-        VELQAR_R8B_DIF(a1r, a1i, a3r, a3i, c1, s1);
-        VELQAR_R8B_DIF(a0r, a0i, a1r, a1i, hc0, hs0);
-        VELQAR_R8B_DIF(a2r, a2i, a3r, a3i, hc0, hs0);
-        VELQAR_R8B_ST(re + j, a0r);
-        VELQAR_R8B_ST(im + j, a0i);
-        VELQAR_R8B_ST(re + j + quarter, a1r);
-        VELQAR_R8B_ST(im + j + quarter, a1i);
-        VELQAR_R8B_ST(re + j + half, a2r);
-        VELQAR_R8B_ST(im + j + half, a2i);
-        VELQAR_R8B_ST(re + j + half + quarter, a3r);
-        VELQAR_R8B_ST(im + j + half + quarter, a3i);
-    }
-    ForwardPasses(re, im, n / 4);
-}
-
-// The lengths from len down, in place (len at least 16).
-VELQAR_R8B_CLONES
-void ComplexFft::ForwardPasses(double* re, double* im, int len) const noexcept {
-    const int n = mSize;
-    while (len >= 32) {
-        const bool two = len >= 64;
-        const int half = len / 2;
-        const int quarter = len / 4;
-        const double* wc = mCos.data() + (n - len);
-        const double* ws = mSin.data() + (n - len);
-        const double* hc = mCos.data() + (n - half);
-        const double* hs = mSin.data() + (n - half);
-        for (int i = 0; i < n; i += len) {
-            for (int j = 0; j < (two ? quarter : half); j += 4) {
-                if (!two) {
-                    double* p = re + i + j;
-                    double* q = im + i + j;
-                    VELQAR_R8B_LD(ar, p);
-                    VELQAR_R8B_LD(ai, q);
-                    VELQAR_R8B_LD(br, p + half);
-                    VELQAR_R8B_LD(bi, q + half);
-                    VELQAR_R8B_LD(c, wc + j);
-                    VELQAR_R8B_LD(s, ws + j);
-                    VELQAR_R8B_DIF(ar, ai, br, bi, c, s);
-                    VELQAR_R8B_ST(p, ar);
-                    VELQAR_R8B_ST(q, ai);
-                    VELQAR_R8B_ST(p + half, br);
-                    VELQAR_R8B_ST(q + half, bi);
-                    continue;
-                }
-                double* p = re + i + j;
-                double* q = im + i + j;
-                VELQAR_R8B_LD(a0r, p);
-                VELQAR_R8B_LD(a0i, q);
-                VELQAR_R8B_LD(a1r, p + quarter);
-                VELQAR_R8B_LD(a1i, q + quarter);
-                VELQAR_R8B_LD(a2r, p + half);
-                VELQAR_R8B_LD(a2i, q + half);
-                VELQAR_R8B_LD(a3r, p + half + quarter);
-                VELQAR_R8B_LD(a3i, q + half + quarter);
-                VELQAR_R8B_LD(c0, wc + j);
-                VELQAR_R8B_LD(s0, ws + j);
-                VELQAR_R8B_LD(c1, wc + j + quarter);
-                VELQAR_R8B_LD(s1, ws + j + quarter);
-                VELQAR_R8B_LD(hc0, hc + j);
-                VELQAR_R8B_LD(hs0, hs + j);
-                // Length len: (0, 2) and (1, 3); then length len / 2: (0, 1) and (2, 3).
-                VELQAR_R8B_DIF(a0r, a0i, a2r, a2i, c0, s0);
-                VELQAR_R8B_DIF(a1r, a1i, a3r, a3i, c1, s1);
-                VELQAR_R8B_DIF(a0r, a0i, a1r, a1i, hc0, hs0);
-                VELQAR_R8B_DIF(a2r, a2i, a3r, a3i, hc0, hs0);
-                VELQAR_R8B_ST(p, a0r);
-                VELQAR_R8B_ST(q, a0i);
-                VELQAR_R8B_ST(p + quarter, a1r);
-                VELQAR_R8B_ST(q + quarter, a1i);
-                VELQAR_R8B_ST(p + half, a2r);
-                VELQAR_R8B_ST(q + half, a2i);
-                VELQAR_R8B_ST(p + half + quarter, a3r);
-                VELQAR_R8B_ST(q + half + quarter, a3i);
-            }
-        }
-        len = two ? len / 4 : len / 2;
-    }
-    // Lengths 16 and 8, then 4 and 2, on each block of 16.
-    VELQAR_R8B_LD(c16a, mCos.data() + (n - 16));
-    VELQAR_R8B_LD(c16b, mCos.data() + (n - 16) + 4);
-    VELQAR_R8B_LD(s16a, mSin.data() + (n - 16));
-    VELQAR_R8B_LD(s16b, mSin.data() + (n - 16) + 4);
-    VELQAR_R8B_LD(c8, mCos.data() + (n - 8));
-    VELQAR_R8B_LD(s8, mSin.data() + (n - 8));
-    for (int i = 0; i < n; i += 16) {
-        VELQAR_R8B_LOAD16(i);
-        VELQAR_R8B_DIF(r0, i0, r2, i2, c16a, s16a);
-        VELQAR_R8B_DIF(r1, i1, r3, i3, c16b, s16b);
-        VELQAR_R8B_DIF(r0, i0, r1, i1, c8, s8);
-        VELQAR_R8B_DIF(r2, i2, r3, i3, c8, s8);
-        VELQAR_R8B_TRANSPOSE(r0, r1, r2, r3);
-        VELQAR_R8B_TRANSPOSE(i0, i1, i2, i3);
-        // Lane g now holds group g of four: a = x0, b = x1, c = x2, d = x3.
-        const Lane4 s0r = r0 + r2, s0i = i0 + i2, s1r = r1 + r3, s1i = i1 + i3;
-        // (a - c) and (b - d) * (-i)
-        const Lane4 d0r = r0 - r2, d0i = i0 - i2, d1r = i1 - i3, d1i = r3 - r1;
-        r0 = s0r + s1r;
-        i0 = s0i + s1i;
-        r1 = s0r - s1r;
-        i1 = s0i - s1i;
-        r2 = d0r + d1r;
-        i2 = d0i + d1i;
-        r3 = d0r - d1r;
-        i3 = d0i - d1i;
-        VELQAR_R8B_TRANSPOSE(r0, r1, r2, r3);
-        VELQAR_R8B_TRANSPOSE(i0, i1, i2, i3);
-        VELQAR_R8B_STORE16(i);
-    }
-}
-
 // Decimation in time with the conjugate twiddles, the mirror image of Forward.
 VELQAR_R8B_CLONES
 void ComplexFft::Inverse(double* re, double* im) const noexcept {
@@ -266,98 +314,42 @@ void ComplexFft::Inverse(double* re, double* im) const noexcept {
         InverseSmall(re, im);
         return;
     }
-    VELQAR_R8B_LD(c16a, mCos.data() + (n - 16));
-    VELQAR_R8B_LD(c16b, mCos.data() + (n - 16) + 4);
-    VELQAR_R8B_LD(s16a, mSin.data() + (n - 16));
-    VELQAR_R8B_LD(s16b, mSin.data() + (n - 16) + 4);
-    VELQAR_R8B_LD(c8, mCos.data() + (n - 8));
-    VELQAR_R8B_LD(s8, mSin.data() + (n - 8));
+    ShortTwiddles w;
+    w.LoadFrom(mCos, mSin, n);
     for (int i = 0; i < n; i += 16) {
-        VELQAR_R8B_LOAD16(i);
-        VELQAR_R8B_TRANSPOSE(r0, r1, r2, r3);
-        VELQAR_R8B_TRANSPOSE(i0, i1, i2, i3);
+        Block16 b;
+        b.LoadFrom(re + i, im + i);
+        b.Transpose();
         // Lengths 2: (x0, x1) and (x2, x3); length 4 with the twiddle +i on the second half.
-        const Lane4 s0r = r0 + r1, s0i = i0 + i1;
-        const Lane4 d0r = r0 - r1, d0i = i0 - i1;
-        const Lane4 s1r = r2 + r3, s1i = i2 + i3;
-        const Lane4 d1r = r2 - r3, d1i = i2 - i3;
+        const Lane4 s0r = b.r0 + b.r1, s0i = b.i0 + b.i1;
+        const Lane4 d0r = b.r0 - b.r1, d0i = b.i0 - b.i1;
+        const Lane4 s1r = b.r2 + b.r3, s1i = b.i2 + b.i3;
+        const Lane4 d1r = b.r2 - b.r3, d1i = b.i2 - b.i3;
         // (d1) * i = (-d1i, d1r)
         const Lane4 tr = -d1i, ti = d1r;
-        r0 = s0r + s1r;
-        i0 = s0i + s1i;
-        r2 = s0r - s1r;
-        i2 = s0i - s1i;
-        r1 = d0r + tr;
-        i1 = d0i + ti;
-        r3 = d0r - tr;
-        i3 = d0i - ti;
-        VELQAR_R8B_TRANSPOSE(r0, r1, r2, r3);
-        VELQAR_R8B_TRANSPOSE(i0, i1, i2, i3);
-        VELQAR_R8B_DIT(r0, i0, r1, i1, c8, s8);
-        VELQAR_R8B_DIT(r2, i2, r3, i3, c8, s8);
-        VELQAR_R8B_DIT(r0, i0, r2, i2, c16a, s16a);
-        VELQAR_R8B_DIT(r1, i1, r3, i3, c16b, s16b);
-        VELQAR_R8B_STORE16(i);
+        b.r0 = s0r + s1r;
+        b.i0 = s0i + s1i;
+        b.r2 = s0r - s1r;
+        b.i2 = s0i - s1i;
+        b.r1 = d0r + tr;
+        b.i1 = d0i + ti;
+        b.r3 = d0r - tr;
+        b.i3 = d0i - ti;
+        b.Transpose();
+        Dit(b.r0, b.i0, b.r1, b.i1, w.c8, w.s8);
+        Dit(b.r2, b.i2, b.r3, b.i3, w.c8, w.s8);
+        Dit(b.r0, b.i0, b.r2, b.i2, w.c16a, w.s16a);
+        Dit(b.r1, b.i1, b.r3, b.i3, w.c16b, w.s16b);
+        b.StoreTo(re + i, im + i);
     }
     // Then the longer lengths, one alone first when their number is odd.
     int stages = mBits - 4;
     int len = 32;
     while (stages > 0) {
+        // Length top / 2 and top with it: (0, 1) and (2, 3), then (0, 2) and (1, 3).
         const bool two = stages % 2 == 0;
         const int top = two ? 2 * len : len; // the longer length of this trip
-        const int half = top / 2;
-        const int quarter = top / 4;
-        const double* wc = mCos.data() + (n - top);
-        const double* ws = mSin.data() + (n - top);
-        const double* hc = mCos.data() + (n - half);
-        const double* hs = mSin.data() + (n - half);
-        for (int i = 0; i < n; i += top) {
-            for (int j = 0; j < (two ? quarter : half); j += 4) {
-                double* p = re + i + j;
-                double* q = im + i + j;
-                if (!two) {
-                    VELQAR_R8B_LD(ar, p);
-                    VELQAR_R8B_LD(ai, q);
-                    VELQAR_R8B_LD(br, p + half);
-                    VELQAR_R8B_LD(bi, q + half);
-                    VELQAR_R8B_LD(c, wc + j);
-                    VELQAR_R8B_LD(s, ws + j);
-                    VELQAR_R8B_DIT(ar, ai, br, bi, c, s);
-                    VELQAR_R8B_ST(p, ar);
-                    VELQAR_R8B_ST(q, ai);
-                    VELQAR_R8B_ST(p + half, br);
-                    VELQAR_R8B_ST(q + half, bi);
-                    continue;
-                }
-                VELQAR_R8B_LD(a0r, p);
-                VELQAR_R8B_LD(a0i, q);
-                VELQAR_R8B_LD(a1r, p + quarter);
-                VELQAR_R8B_LD(a1i, q + quarter);
-                VELQAR_R8B_LD(a2r, p + half);
-                VELQAR_R8B_LD(a2i, q + half);
-                VELQAR_R8B_LD(a3r, p + half + quarter);
-                VELQAR_R8B_LD(a3i, q + half + quarter);
-                VELQAR_R8B_LD(hc0, hc + j);
-                VELQAR_R8B_LD(hs0, hs + j);
-                VELQAR_R8B_LD(c0, wc + j);
-                VELQAR_R8B_LD(s0, ws + j);
-                VELQAR_R8B_LD(c1, wc + j + quarter);
-                VELQAR_R8B_LD(s1, ws + j + quarter);
-                // Length top / 2: (0, 1) and (2, 3); then length top: (0, 2) and (1, 3).
-                VELQAR_R8B_DIT(a0r, a0i, a1r, a1i, hc0, hs0);
-                VELQAR_R8B_DIT(a2r, a2i, a3r, a3i, hc0, hs0);
-                VELQAR_R8B_DIT(a0r, a0i, a2r, a2i, c0, s0);
-                VELQAR_R8B_DIT(a1r, a1i, a3r, a3i, c1, s1);
-                VELQAR_R8B_ST(p, a0r);
-                VELQAR_R8B_ST(q, a0i);
-                VELQAR_R8B_ST(p + quarter, a1r);
-                VELQAR_R8B_ST(q + quarter, a1i);
-                VELQAR_R8B_ST(p + half, a2r);
-                VELQAR_R8B_ST(q + half, a2i);
-                VELQAR_R8B_ST(p + half + quarter, a3r);
-                VELQAR_R8B_ST(q + half + quarter, a3i);
-            }
-        }
+        Trip<false>(re, im, n, top, two, TwiddlesFor(mCos, mSin, n, top));
         stages -= two ? 2 : 1;
         len = top * 2;
     }
