@@ -21,6 +21,17 @@ void CFrameAnalyser::SetOutputChannelCount(int count) {
     outputChannels_ = std::max(0, count);
 }
 
+double CFrameAnalyser::GetParameter(int id) const {
+    switch (id) {
+    case 0:
+        return n_;
+    case 1:
+        return bandMode_;
+    default:
+        return 0.0;
+    }
+}
+
 void CFrameAnalyser::SetBins(double value) {
     if (!IsValidAnalyserBins(value)) return;
     n_ = static_cast<int>(value);
@@ -63,4 +74,32 @@ void CFrameAnalyser::ComputeMagnitude() {
 
 void CFrameAnalyser::ShiftHistory() {
     std::copy(history_.begin() + n_, history_.end(), history_.begin());
+}
+
+double CFrameAnalyser::SummedInput(const double* const* inputs, int frame) const {
+    double sum = 0.0;
+    if (inputs != nullptr) {
+        for (int c = 0; c < inputChannels_; ++c) {
+            if (inputs[c] != nullptr) sum += inputs[c][frame];
+        }
+    }
+    return sum;
+}
+
+void CFrameAnalyser::RestartCounting() {
+    bandFrequenciesCopy_ = bandFrequencies_;
+    frameCounter_ = 1;
+    newData_ = 0;
+}
+
+double CFrameAnalyser::FrameInformation(int id, const InformationIds& ids) const {
+    if (id == ids.bandMode) return bandMode_;
+    if (id == ids.bins) return n_;
+    if (id == ids.newData) return newData_;
+    if (id == ids.bandCount) return bandCount_;
+    return 0.0;
+}
+
+int CFrameAnalyser::IntegerParameter(double value) {
+    return static_cast<int>(std::clamp(value, -1e9, 1e9));
 }

@@ -12,7 +12,6 @@ CMFFT::CMFFT() {
 void CMFFT::Rebuild() {
     RebuildFrame(9, std::exp(0.9210340371976182)); // 4-term Blackman-Harris, gain 10^0.4
     for (auto* v : {&maxHold_, &peak_, &average_, &smoothed_, &sum_}) v->assign(n_, 0.0);
-    frameCounter_ = 1;
 
     bandsPerOctave_ = BandsPerOctaveOfMode(bandMode_);
     const int octaves = static_cast<int>((std::log10(20481.0) - 1.0) / std::log10(2.0));
@@ -24,17 +23,14 @@ void CMFFT::Rebuild() {
 
     bandA_.assign(bandCount_, 0.0);
     bandB_.assign(bandCount_, 0.0);
-    bandFrequenciesCopy_ = bandFrequencies_;
-    newData_ = 0;
+    RestartCounting();
 }
 
 void CMFFT::Reset() {
     for (auto* v : {&magnitude_, &maxHold_, &peak_, &average_, &smoothed_, &sum_})
         std::fill(v->begin(), v->end(), 0.0);
     for (auto* v : {&bandA_, &bandB_}) std::fill(v->begin(), v->end(), 0.0);
-    bandFrequenciesCopy_ = bandFrequencies_;
-    frameCounter_ = 1;
-    newData_ = 0;
+    RestartCounting();
 }
 
 void CMFFT::SetSampleRate(double sampleRate) {
@@ -50,12 +46,12 @@ void CMFFT::SetParameter(int id, double value) {
         return;
     case 1:
         if (!std::isfinite(value)) return;
-        bandMode_ = static_cast<int>(std::clamp(value, -1e9, 1e9));
+        bandMode_ = IntegerParameter(value);
         Rebuild();
         return;
     case 2:
         if (!std::isfinite(value)) return;
-        bandSource_ = static_cast<int>(std::clamp(value, -1e9, 1e9));
+        bandSource_ = IntegerParameter(value);
         Rebuild();
         return;
     case 3:
@@ -67,31 +63,11 @@ void CMFFT::SetParameter(int id, double value) {
 }
 
 double CMFFT::GetParameter(int id) const {
-    switch (id) {
-    case 0:
-        return n_;
-    case 1:
-        return bandMode_;
-    case 2:
-        return bandSource_;
-    default:
-        return 0.0;
-    }
+    return id == 2 ? bandSource_ : CFrameAnalyser::GetParameter(id);
 }
 
 double CMFFT::Information(int id) const {
-    switch (id) {
-    case kInfoBandMode:
-        return bandMode_;
-    case kInfoBins:
-        return n_;
-    case kInfoNewData:
-        return newData_;
-    case kInfoBandCount:
-        return bandCount_;
-    default:
-        return 0.0;
-    }
+    return FrameInformation(id, {kInfoBandMode, kInfoBins, kInfoNewData, kInfoBandCount});
 }
 
 double* CMFFT::Buffer(int id) {
@@ -126,13 +102,7 @@ void CMFFT::ProcessSpectrumOnly(const double* const* inputs, double* const* outp
 
 void CMFFT::Analyse(const double* const* inputs, int frames, bool bands) {
     for (int f = 0; f < frames; ++f) {
-        double sum = 0.0;
-        if (inputs != nullptr) {
-            for (int c = 0; c < inputChannels_; ++c) {
-                if (inputs[c] != nullptr) sum += inputs[c][f];
-            }
-        }
-        if (!PushSample(sum)) continue;
+        if (!PushSample(SummedInput(inputs, f))) continue;
         AnalyseFrame();
         if (bands) AnalyseBands();
         newData_ = 1;

@@ -34,13 +34,12 @@ public:
     void SetSampleRate(double sampleRate) override;
     int ParameterCount() const override { return 4; }
     void SetParameter(int id, double value) override;
+    // Parameter 2: the band source; the others as every frame analyser.
     double GetParameter(int id) const override;
     double Information(int id) const override;
     double* Buffer(int id) override;
     const char* Name() const override { return "MFFT"; }
 
-    int BandCount() const { return bandCount_; }
-    const std::vector<double>& BandFrequencies() const { return bandFrequencies_; }
     const std::vector<double>& MaxHold() const { return maxHold_; }
     const std::vector<double>& DecayingPeak() const { return peak_; }
     const std::vector<double>& Average() const { return average_; }
@@ -48,7 +47,6 @@ public:
     const std::vector<double>& RunningSum() const { return sum_; }
     const std::vector<double>& BandValuesA() const { return bandA_; }
     const std::vector<double>& BandValuesB() const { return bandB_; }
-    bool NewData() const { return newData_ != 0; }
 
 private:
     void Rebuild() override;
@@ -57,13 +55,7 @@ private:
     void AnalyseFrame();
     void AnalyseBands();
 
-    int bandMode_ = 0;
     int bandSource_ = 0;
-    int bandCount_ = 0;
-    std::vector<double> bandFrequencies_;
     std::vector<double> maxHold_, peak_, average_, smoothed_, sum_;
-    int frameCounter_ = 1;
-    int bandsPerOctave_ = 1;
-    std::vector<double> bandA_, bandB_, bandFrequenciesCopy_;
-    int newData_ = 0;
+    std::vector<double> bandA_, bandB_;
 };

@@ -39,10 +39,8 @@ void CMFFT1::Rebuild() {
     for (auto* v : {&smoothed_, &average_}) v->assign(n_, 0.0);
     for (auto& v : cleared_) v.assign(n_, 0.0);
     bandScratch_.assign(bandCount_, 0.0);
-    frameCounter_ = 1;
     for (auto* v : {&bandValues_, &clearedBand_, &smoothedBandValues_}) v->assign(bandCount_, 0.0);
-    bandFrequenciesCopy_ = bandFrequencies_;
-    newData_ = 0;
+    RestartCounting();
 }
 
 void CMFFT1::Reset() {
@@ -50,9 +48,7 @@ void CMFFT1::Reset() {
     for (auto* v : {&magnitude_, &smoothed_, &average_, &bandScratch_}) Zero(*v);
     for (auto& v : cleared_) Zero(v);
     for (auto* v : {&bandValues_, &clearedBand_, &smoothedBandValues_}) Zero(*v);
-    bandFrequenciesCopy_ = bandFrequencies_;
-    frameCounter_ = 1;
-    newData_ = 0;
+    RestartCounting();
     position_ = 0;
     for (auto& channel : ring_) Zero(channel);
     ringWrite_ = 0;
@@ -83,21 +79,20 @@ void CMFFT1::SetSampleRate(double sampleRate) {
 
 void CMFFT1::SetParameter(int id, double value) {
     if (std::isnan(value)) return;
-    const auto asInt = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
     switch (id) {
     case 0:
         SetBins(value);
         return;
     case 1:
-        bandMode_ = asInt(value);
+        bandMode_ = IntegerParameter(value);
         Rebuild();
         return;
     case 2:
-        averagingMode_ = asInt(value);
+        averagingMode_ = IntegerParameter(value);
         Rebuild();
         return;
     case 3:
-        channel_ = asInt(value);
+        channel_ = IntegerParameter(value);
         return;
     case 4:
         Reset();
@@ -106,7 +101,7 @@ void CMFFT1::SetParameter(int id, double value) {
         SetTimeConstant(value);
         return;
     case 19:
-        delayLength_ = std::clamp(asInt(value), 0, kDelayCapacity);
+        delayLength_ = std::clamp(IntegerParameter(value), 0, kDelayCapacity);
         return;
     default:
         return;
@@ -114,31 +109,11 @@ void CMFFT1::SetParameter(int id, double value) {
 }
 
 double CMFFT1::GetParameter(int id) const {
-    switch (id) {
-    case 0:
-        return n_;
-    case 1:
-        return bandMode_;
-    case 2:
-        return averagingMode_;
-    default:
-        return 0.0;
-    }
+    return id == 2 ? averagingMode_ : CFrameAnalyser::GetParameter(id);
 }
 
 double CMFFT1::Information(int id) const {
-    switch (id) {
-    case kInfoBandMode:
-        return bandMode_;
-    case kInfoBins:
-        return n_;
-    case kInfoNewData:
-        return newData_;
-    case kInfoBandCount:
-        return bandCount_;
-    default:
-        return 0.0;
-    }
+    return FrameInformation(id, {kInfoBandMode, kInfoBins, kInfoNewData, kInfoBandCount});
 }
 
 double* CMFFT1::Buffer(int id) {
@@ -167,14 +142,8 @@ double* CMFFT1::Buffer(int id) {
 }
 
 double CMFFT1::AnalysedSample(const double* const* inputs, int frame) const {
+    if (channel_ == -1) return SummedInput(inputs, frame);
     if (inputs == nullptr) return 0.0;
-    if (channel_ == -1) {
-        double sum = 0.0;
-        for (int c = 0; c < inputChannels_; ++c) {
-            if (inputs[c] != nullptr) sum += inputs[c][frame];
-        }
-        return sum;
-    }
     if (channel_ >= 0 && channel_ < inputChannels_ && inputs[channel_] != nullptr)
         return inputs[channel_][frame];
     return 0.0;

@@ -37,6 +37,7 @@ public:
     void SetSampleRate(double sampleRate) override;
     int ParameterCount() const override { return 5; }
     void SetParameter(int id, double value) override;
+    // Parameter 2: the averaging mode; the others as every frame analyser.
     double GetParameter(int id) const override;
     double Information(int id) const override;
     double* Buffer(int id) override;
@@ -51,9 +52,7 @@ public:
     // As AnalyseRing with a hop of N/8; a (the display's refresh hop, trunc(fs) / 60) sets the smoothing.
     void AnalyseRingFast(int a);
 
-    int BandCount() const { return bandCount_; }
     int BandsPerOctave() const { return bandsPerOctave_; }
-    const std::vector<double>& BandFrequencies() const { return bandFrequencies_; }
     const std::vector<double>& Smoothed() const { return smoothed_; }
     const std::vector<double>& Average() const { return average_; }
     const std::vector<double>& BandValues() const { return bandValues_; }
@@ -66,7 +65,6 @@ public:
     int RingLength() const { return ringLength_; }
     int RingFill() const { return ringFill_; }
     int DelayLength() const { return delayLength_; }
-    bool NewData() const { return newData_ != 0; }
 
 private:
     void Rebuild() override;
@@ -76,7 +74,6 @@ private:
     double RingSample(int frame) const;
     void CountFrame();
 
-    int bandMode_ = 0;
     int averagingMode_ = 0;
     int channel_ = -1;
 
@@ -85,21 +82,16 @@ private:
     int ringWrite_ = 0;
     int ringFill_ = 0;
 
-    int bandCount_ = 0;
-    std::vector<double> bandFrequencies_;
     std::vector<double> smoothed_, average_, bandScratch_;
     std::vector<double> cleared_[2]; // the two cleared spectra that Buffer hands out
-    int frameCounter_ = 1;
 
     double timeConstant_ = 1.0;
     double release_ = 0.0;
     double attack_ = 0.0;
     bool infiniteHold_ = false;
     bool clamped_ = false;
-    int bandsPerOctave_ = 3;
 
-    std::vector<double> bandValues_, clearedBand_, smoothedBandValues_, bandFrequenciesCopy_;
-    int newData_ = 0;
+    std::vector<double> bandValues_, clearedBand_, smoothedBandValues_;
 
     // The length set for the two delay lines; nothing delays by it, so no buffer is kept.
     int delayLength_ = 0;
