@@ -174,44 +174,20 @@ void BiquadSection::Design(int kind, double f, double gainDb, double q, double f
     CoefficientSet c;
     switch (kind) {
     case kPeaking:
-        c = {1.0 + alpha * A, -2.0 * cw, 1.0 - alpha * A, 1.0 + alpha / A, -2.0 * cw, 1.0 - alpha / A};
+        c = SecondOrderCoefficients(SecondOrderShape::kPeaking, alpha, cw, A);
         break;
     case kHighPass:
-        c.b0 = (1.0 + cw) / 2.0;
-        c.b1 = -(1.0 + cw);
-        c.b2 = c.b0;
-        c.a0 = 1.0 + alpha;
-        c.a1 = -2.0 * cw;
-        c.a2 = 1.0 - alpha;
+        c = SecondOrderCoefficients(SecondOrderShape::kHighPass, alpha, cw, A);
         break;
     case kLowPass:
-        c.b0 = (1.0 - cw) / 2.0;
-        c.b1 = 1.0 - cw;
-        c.b2 = c.b0;
-        c.a0 = 1.0 + alpha;
-        c.a1 = -2.0 * cw;
-        c.a2 = 1.0 - alpha;
+        c = SecondOrderCoefficients(SecondOrderShape::kLowPass, alpha, cw, A);
         break;
-    case kHighShelf: {
-        const double sa = 2.0 * std::sqrt(A) * alpha;
-        c.b0 = A * ((A + 1.0) + (A - 1.0) * cw + sa);
-        c.b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cw);
-        c.b2 = A * ((A + 1.0) + (A - 1.0) * cw - sa);
-        c.a0 = (A + 1.0) - (A - 1.0) * cw + sa;
-        c.a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cw);
-        c.a2 = (A + 1.0) - (A - 1.0) * cw - sa;
+    case kHighShelf:
+        c = SecondOrderCoefficients(SecondOrderShape::kHighShelf, alpha, cw, A);
         break;
-    }
-    case kLowShelf: {
-        const double sa = 2.0 * std::sqrt(A) * alpha;
-        c.b0 = A * ((A + 1.0) - (A - 1.0) * cw + sa);
-        c.b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * cw);
-        c.b2 = A * ((A + 1.0) - (A - 1.0) * cw - sa);
-        c.a0 = (A + 1.0) + (A - 1.0) * cw + sa;
-        c.a1 = -2.0 * ((A - 1.0) + (A + 1.0) * cw);
-        c.a2 = (A + 1.0) + (A - 1.0) * cw - sa;
+    case kLowShelf:
+        c = SecondOrderCoefficients(SecondOrderShape::kLowShelf, alpha, cw, A);
         break;
-    }
     case kBandPassSkirt:
         c = {std::sin(w0) / 2.0, 0.0, -std::sin(w0) / 2.0, 1.0 + alpha, -2.0 * cw, 1.0 - alpha};
         break;

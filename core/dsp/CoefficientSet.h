@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "core/dsp/SeqLock.h"
 
 // The six coefficients of one second-order section, for the transfer function
@@ -23,3 +25,60 @@ public:
 private:
     SeqLockedValues<6> mValues;
 };
+
+/// The second-order shelf, peak and cut shapes from their design quantities: alpha = sin(w0) / (2 Q),
+/// cos(w0), and A = 10^(gain / 40). Shared by the static design and the per-sample dynamic derivation,
+/// so both give the same coefficients bit for bit.
+enum class SecondOrderShape : int { kLowShelf, kPeaking, kHighShelf, kHighPass, kLowPass };
+
+[[gnu::always_inline]] inline CoefficientSet SecondOrderCoefficients(SecondOrderShape shape, double alpha,
+                                                                     double cosW0, double A) noexcept {
+    CoefficientSet c;
+    switch (shape) {
+    case SecondOrderShape::kLowShelf: {
+        const double sa = 2.0 * std::sqrt(A) * alpha;
+        c.b0 = A * ((A + 1.0) - (A - 1.0) * cosW0 + sa);
+        c.b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * cosW0);
+        c.b2 = A * ((A + 1.0) - (A - 1.0) * cosW0 - sa);
+        c.a0 = (A + 1.0) + (A - 1.0) * cosW0 + sa;
+        c.a1 = -2.0 * ((A - 1.0) + (A + 1.0) * cosW0);
+        c.a2 = (A + 1.0) + (A - 1.0) * cosW0 - sa;
+        break;
+    }
+    case SecondOrderShape::kHighShelf: {
+        const double sa = 2.0 * std::sqrt(A) * alpha;
+        c.b0 = A * ((A + 1.0) + (A - 1.0) * cosW0 + sa);
+        c.b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cosW0);
+        c.b2 = A * ((A + 1.0) + (A - 1.0) * cosW0 - sa);
+        c.a0 = (A + 1.0) - (A - 1.0) * cosW0 + sa;
+        c.a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cosW0);
+        c.a2 = (A + 1.0) - (A - 1.0) * cosW0 - sa;
+        break;
+    }
+    case SecondOrderShape::kPeaking:
+        c.b0 = 1.0 + alpha * A;
+        c.b1 = -2.0 * cosW0;
+        c.b2 = 1.0 - alpha * A;
+        c.a0 = 1.0 + alpha / A;
+        c.a1 = -2.0 * cosW0;
+        c.a2 = 1.0 - alpha / A;
+        break;
+    case SecondOrderShape::kHighPass:
+        c.b0 = (1.0 + cosW0) / 2.0;
+        c.b1 = -(1.0 + cosW0);
+        c.b2 = c.b0;
+        c.a0 = 1.0 + alpha;
+        c.a1 = -2.0 * cosW0;
+        c.a2 = 1.0 - alpha;
+        break;
+    case SecondOrderShape::kLowPass:
+        c.b0 = (1.0 - cosW0) / 2.0;
+        c.b1 = 1.0 - cosW0;
+        c.b2 = c.b0;
+        c.a0 = 1.0 + alpha;
+        c.a1 = -2.0 * cosW0;
+        c.a2 = 1.0 - alpha;
+        break;
+    }
+    return c;
+}

@@ -174,56 +174,11 @@ private:
 
 [[gnu::always_inline]] inline CoefficientSet DynamicSection::DeriveShape(Shape shape, double alpha,
                                                                          double cosW0, double A) noexcept {
+    if (shape >= kLowShelf && shape < kUnity)
+        return SecondOrderCoefficients(static_cast<SecondOrderShape>(shape), alpha, cosW0, A);
+    // no such mode: pass the signal unchanged
     CoefficientSet c;
-    switch (shape) {
-    case kLowShelf: {
-        const double sa = 2.0 * std::sqrt(A) * alpha;
-        c.b0 = A * ((A + 1.0) - (A - 1.0) * cosW0 + sa);
-        c.b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * cosW0);
-        c.b2 = A * ((A + 1.0) - (A - 1.0) * cosW0 - sa);
-        c.a0 = (A + 1.0) + (A - 1.0) * cosW0 + sa;
-        c.a1 = -2.0 * ((A - 1.0) + (A + 1.0) * cosW0);
-        c.a2 = (A + 1.0) + (A - 1.0) * cosW0 - sa;
-        break;
-    }
-    case kHighShelf: {
-        const double sa = 2.0 * std::sqrt(A) * alpha;
-        c.b0 = A * ((A + 1.0) + (A - 1.0) * cosW0 + sa);
-        c.b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cosW0);
-        c.b2 = A * ((A + 1.0) + (A - 1.0) * cosW0 - sa);
-        c.a0 = (A + 1.0) - (A - 1.0) * cosW0 + sa;
-        c.a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cosW0);
-        c.a2 = (A + 1.0) - (A - 1.0) * cosW0 - sa;
-        break;
-    }
-    case kPeaking:
-        c.b0 = 1.0 + alpha * A;
-        c.b1 = -2.0 * cosW0;
-        c.b2 = 1.0 - alpha * A;
-        c.a0 = 1.0 + alpha / A;
-        c.a1 = -2.0 * cosW0;
-        c.a2 = 1.0 - alpha / A;
-        break;
-    case kHighPass:
-        c.b0 = (1.0 + cosW0) / 2.0;
-        c.b1 = -(1.0 + cosW0);
-        c.b2 = c.b0;
-        c.a0 = 1.0 + alpha;
-        c.a1 = -2.0 * cosW0;
-        c.a2 = 1.0 - alpha;
-        break;
-    case kLowPass:
-        c.b0 = (1.0 - cosW0) / 2.0;
-        c.b1 = 1.0 - cosW0;
-        c.b2 = c.b0;
-        c.a0 = 1.0 + alpha;
-        c.a1 = -2.0 * cosW0;
-        c.a2 = 1.0 - alpha;
-        break;
-    default: // no such mode: pass the signal unchanged
-        c.b0 = 1.0;
-        c.a0 = 1.0;
-        break;
-    }
+    c.b0 = 1.0;
+    c.a0 = 1.0;
     return c;
 }
