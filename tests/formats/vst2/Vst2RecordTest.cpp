@@ -5,6 +5,8 @@
 
 #include "core/Velqar.h"
 
+#include "support/ExportedSymbols.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -67,17 +69,9 @@ const std::string kModule = std::string(VELQAR_BINARY_DIR) + "/vst2/Velqar.so";
 
 TEST(Vst2Module, ExportsOnlyItsEntryPoints) {
     if (!std::filesystem::exists(kModule)) GTEST_SKIP() << "the module is not built in this configuration";
-    FILE* pipe = popen(("nm -D --defined-only '" + kModule + "' 2>/dev/null").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::set<std::string> symbols;
-    char line[512];
-    while (fgets(line, sizeof line, pipe)) {
-        std::istringstream s(line);
-        std::string address, type, name;
-        if (s >> address >> type >> name) symbols.insert(name);
-    }
-    if (pclose(pipe) != 0 && symbols.empty()) GTEST_SKIP() << "nm is not available";
-    EXPECT_EQ(symbols, (std::set<std::string>{"VSTPluginMain", "main"}));
+    const auto symbols = velqar_test::ExportedSymbols(kModule);
+    ASSERT_TRUE(symbols.has_value()) << "nm could not read the module";
+    EXPECT_EQ(*symbols, (std::set<std::string>{"VSTPluginMain", "main"}));
 }
 
 TEST(Vst2Module, MainAndVSTPluginMainGiveTheSameRecord) {

@@ -162,8 +162,8 @@ TEST(VelqarVst3, ReportsTheDeepestCurrentReductionOfTheDynamicBands) {
     ASSERT_EQ(t.w->setupProcessing(setup), kResultOk);
     ASSERT_EQ(t.w->setActive(1), kResultOk);
     SetPlain(*t.w, *t.plug, 10, -6.0); // "Output Gain"
-    if (std::fabs(ProcessSine(*t.w, 0.5, 0.05) - 0.5) < 1e-9)
-        GTEST_SKIP() << "the plug-in's audio block is still a pass-through";
+    ASSERT_NEAR(ProcessSine(*t.w, 0.5, 0.05), 0.5 * std::pow(10.0, -6.0 / 20.0), 1e-3)
+        << "the output gain must reach the audio";
     SetPlain(*t.w, *t.plug, 10, 0.0);
 
     IGainReductionInfo& gr = *t.w;
@@ -215,7 +215,7 @@ TEST(VelqarVst3, StateIsTheChunkFollowedByTheBypassFlag) {
 
 TEST(VelqarVst3, OffersTheFactoryPresetsAsAProgramList) {
     VelqarVst3 t;
-    if (t.w->getProgramListCount() == 0) GTEST_SKIP() << "the plug-in has no factory presets yet";
+    ASSERT_EQ(t.w->getProgramListCount(), 1);
     ProgramListInfo list{};
     ASSERT_EQ(t.w->getProgramListInfo(0, list), kResultOk);
     const std::vector<std::string> expected = {"Init",       "Presence",    "1 Band Dyn", "3 Band Dyn",

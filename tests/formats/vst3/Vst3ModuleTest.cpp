@@ -3,6 +3,7 @@
 // life from creation to release.
 
 #include "Vst3TestObjects.h"
+#include "support/ExportedSymbols.h"
 #include "support/TempDataHome.h"
 
 #include <gtest/gtest.h>
@@ -47,17 +48,9 @@ protected:
 };
 
 TEST_F(Vst3Module, ExportsOnlyItsThreeEntryPoints) {
-    FILE* pipe = popen(("nm -D --defined-only '" + kLibrary + "' 2>/dev/null").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::set<std::string> symbols;
-    char line[512];
-    while (fgets(line, sizeof line, pipe)) {
-        std::istringstream s(line);
-        std::string address, type, name;
-        if (s >> address >> type >> name) symbols.insert(name);
-    }
-    if (pclose(pipe) != 0 && symbols.empty()) GTEST_SKIP() << "nm is not available";
-    EXPECT_EQ(symbols, (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
+    const auto symbols = velqar_test::ExportedSymbols(kLibrary);
+    ASSERT_TRUE(symbols.has_value()) << "nm could not read the module";
+    EXPECT_EQ(*symbols, (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
 }
 
 TEST_F(Vst3Module, FactoryIsOneObjectForTheModulesLifetime) {

@@ -318,8 +318,6 @@ TEST_F(VelqarHost, InfoListsClassBusesAndParameters) {
 
 TEST_F(VelqarHost, DemoWritesAndProcessesItsSignal) {
     const HostRun r = Host({"demo", Path("demo")});
-    if (r.status != 0 && r.err.find("offers no factory presets") != std::string::npos)
-        GTEST_SKIP() << "the plug-in has no factory presets yet";
     ASSERT_EQ(r.status, 0) << r.err;
     vhost::AudioData in, out;
     std::string error;

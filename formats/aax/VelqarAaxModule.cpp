@@ -1,6 +1,6 @@
 // The Velqar.aaxplugin module: its effect description.
 
-#include "core/aax/AAXDescription.h"
+#include "formats/aax/AAXDescription.h"
 #include "platform/aax/AAXModule.h"
 
 namespace iplug::aax {

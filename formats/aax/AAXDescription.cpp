@@ -1,4 +1,4 @@
-#include "core/aax/AAXDescription.h"
+#include "formats/aax/AAXDescription.h"
 
 #include "core/Velqar.h"
 #include "core/VelqarConfig.h"

@@ -1,10 +1,11 @@
 // Velqar's AAX description read back field by field, its failure handling, the
 // instances its procedure makes, and the built module's entry points.
 
-#include "core/aax/AAXDescription.h"
+#include "formats/aax/AAXDescription.h"
 #include "core/Velqar.h"
 #include "platform/aax/AAXModule.h"
 #include "platform/aax/IPlugAAX.h"
+#include "support/ExportedSymbols.h"
 #include "support/TempDataHome.h"
 
 #include <gtest/gtest.h>
@@ -189,17 +190,9 @@ const std::string kModule =
 
 TEST(AAXModule, ExportsOnlyTheACFEntryPoints) {
     if (!std::filesystem::exists(kModule)) GTEST_SKIP() << "the module is not built in this configuration";
-    FILE* pipe = popen(("nm -D --defined-only '" + kModule + "' 2>/dev/null").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::set<std::string> symbols;
-    char line[512];
-    while (fgets(line, sizeof line, pipe)) {
-        std::istringstream s(line);
-        std::string address, type, name;
-        if (s >> address >> type >> name) symbols.insert(name);
-    }
-    if (pclose(pipe) != 0 && symbols.empty()) GTEST_SKIP() << "nm is not available";
-    EXPECT_EQ(symbols, (std::set<std::string>{"ACFCanUnloadNow", "ACFGetClassFactory", "ACFGetSDKVersion",
+    const auto symbols = velqar_test::ExportedSymbols(kModule);
+    ASSERT_TRUE(symbols.has_value()) << "nm could not read the module";
+    EXPECT_EQ(*symbols, (std::set<std::string>{"ACFCanUnloadNow", "ACFGetClassFactory", "ACFGetSDKVersion",
                                               "ACFRegisterComponent", "ACFRegisterPlugin", "ACFShutdown",
                                               "ACFStartup"}));
 }
