@@ -20,9 +20,6 @@ struct ProcessOptions {
     bool report = false;
 };
 
-/// The whole command line; returns the exit status. Errors are one line on err.
-int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-
 int RunInfo(const std::string& plugin, std::ostream& out, std::ostream& err);
 int RunProcess(const ProcessOptions& options, std::ostream& out, std::ostream& err);
 /// Writes DIR/demo-in.wav, processes it with "De-ess" into DIR/demo-out.wav and prints the report.
