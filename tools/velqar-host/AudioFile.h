@@ -1,5 +1,5 @@
 #pragma once
-// Audio files through libsndfile: whole files read into planar doubles and
+// Whole audio files through libsndfile: read into planar doubles and
 // written back in a given format, PCM samples exact in both directions.
 
 #include <string>
@@ -17,14 +17,14 @@ struct AudioData {
 };
 
 /// Reads a whole file. False with a one-line reason in error when the file is
-/// missing, unreadable or not audio.
+/// missing, unreadable, not audio or damaged.
 bool ReadAudioFile(const std::string& path, AudioData& data, std::string& error);
 
-/// Writes a file in data.format at data.sampleRate, through a temporary file in
-/// the same folder that replaces the target only once it is complete.
+/// Writes a file in data.format at data.sampleRate as an OutputFile does: the
+/// target is replaced (or, for a device or FIFO, written) only once it is complete.
 bool WriteAudioFile(const std::string& path, const AudioData& data, std::string& error);
 
-/// Writes bytes to a file the same way (temporary file, then rename).
+/// Writes bytes to a file the same way.
 bool WriteFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
                          std::string& error);
 

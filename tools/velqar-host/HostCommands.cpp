@@ -1,12 +1,15 @@
 #include "tools/velqar-host/HostCommands.h"
 
 #include "tools/velqar-host/AudioFile.h"
+#include "tools/velqar-host/AudioStream.h"
 #include "tools/velqar-host/DemoSignal.h"
+#include "tools/velqar-host/OutputFile.h"
 #include "tools/velqar-host/PluginInstance.h"
 #include "tools/velqar-host/PluginModule.h"
 #include "tools/velqar-host/Vst2Plugin.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -70,30 +73,43 @@ void Load(const std::string& plugin, Loaded& loaded) {
     if (!loaded.instance) Fail(error);
 }
 
-// Per-channel peak and mean square of a signal.
+// Per-channel peak and mean square of a signal, fed a block at a time; samples that are not
+// finite are counted apart.
 struct Meter {
     std::vector<double> peak, sumSquares;
+    std::vector<long long> nonFinite;
     long long frames = 0;
 
-    void Feed(const std::vector<std::vector<double>>& channels) {
-        peak.assign(channels.size(), 0.0);
-        sumSquares.assign(channels.size(), 0.0);
-        for (std::size_t c = 0; c < channels.size(); ++c) {
-            for (double v : channels[c]) {
+    explicit Meter(int channels)
+        : peak(static_cast<std::size_t>(channels)), sumSquares(static_cast<std::size_t>(channels)),
+          nonFinite(static_cast<std::size_t>(channels)) {}
+
+    void Feed(const PlanarBuffer& channels, std::size_t offset, int n) {
+        for (std::size_t c = 0; c < peak.size(); ++c) {
+            const double* p = channels[c].data() + offset;
+            for (int i = 0; i < n; ++i) {
+                const double v = p[i];
+                if (!std::isfinite(v)) {
+                    ++nonFinite[c];
+                    continue;
+                }
                 peak[c] = std::max(peak[c], std::fabs(v));
                 sumSquares[c] += v * v;
             }
         }
-        frames = channels.empty() ? 0 : static_cast<long long>(channels[0].size());
+        frames += n;
     }
     std::string Describe() const {
         static const char* names[] = {"L", "R"};
         std::ostringstream s;
         for (std::size_t c = 0; c < peak.size(); ++c) {
             const char* name = peak.size() == 1 ? "M" : c < 2 ? names[c] : "?";
-            const double rms = frames > 0 ? std::sqrt(sumSquares[c] / static_cast<double>(frames)) : 0.0;
+            const long long finite = frames - nonFinite[c];
+            const double rms = finite > 0 ? std::sqrt(sumSquares[c] / static_cast<double>(finite)) : 0.0;
             s << (c ? ", " : "") << name << " peak " << Db(ToDb(peak[c])) << " dBFS, RMS " << Db(ToDb(rms))
               << " dBFS";
+            if (nonFinite[c] > 0)
+                s << ", " << nonFinite[c] << (nonFinite[c] == 1 ? " sample" : " samples") << " not finite";
         }
         return s.str();
     }
@@ -153,90 +169,120 @@ SpeakerArr ArrangementFor(int channels) {
     return channels == 1 ? kArrMono : kArrStereo;
 }
 
-struct Result {
-    AudioData output;
-    std::uint32_t latency = 0;
-    std::optional<double> grEnd, grDeepest;
-    std::vector<unsigned char> state;
+// The progress of a long run, on stderr when it is a terminal: shown once the run has taken
+// longer than a moment, updated a few times a second, cleared at the end.
+class Progress {
+public:
+    Progress(std::ostream& err, long long total)
+        : mErr(err), mTotal(total), mOn(isatty(STDERR_FILENO) == 1 && total > 0),
+          mStart(std::chrono::steady_clock::now()), mNext(mStart + std::chrono::seconds(1)) {}
+    ~Progress() {
+        if (mShown) mErr << "\r\033[K" << std::flush;
+    }
+    void Update(long long done) {
+        if (!mOn) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < mNext) return;
+        mNext = now + std::chrono::milliseconds(250);
+        mShown = true;
+        mErr << "\rvelqar-host: processing " << std::min(100LL, done * 100 / mTotal) << "%" << std::flush;
+    }
+
+private:
+    std::ostream& mErr;
+    long long mTotal;
+    bool mOn, mShown = false;
+    std::chrono::steady_clock::time_point mStart, mNext;
 };
 
+struct Result {
+    std::uint32_t latency = 0;
+    std::optional<double> grEnd, grDeepest;
+    long long clipped = 0;
+    std::string clippingNote;
+};
+
+struct Inputs {
+    AudioReader main;
+    std::optional<AudioReader> sidechain;
+};
+
+// Streams the input through the plug-in into writer a block at a time. The output is aligned for
+// the latency: output frame f is the plug-in's frame f + latency, and the input is followed by
+// silence for as long as the latency.
 template <class Instance>
-Result ProcessFile(Instance& inst, const ProcessOptions& o, const AudioData& in, const AudioData* sc) {
-    const int nIn = in.NChannels();
-    if (nIn < 1 || nIn > 2)
-        Fail("'" + o.input + "' has " + std::to_string(nIn) + " channels; mono or stereo only");
-    int nSc = sc ? sc->NChannels() : nIn;
-    if (nSc < 1 || nSc > 2)
-        Fail("'" + o.sidechain + "' has " + std::to_string(nSc) + " channels; mono or stereo only");
+Result ProcessStream(Instance& inst, const ProcessOptions& o, Inputs& in, AudioWriter& writer, Meter* inMeter,
+                     Meter* outMeter, std::ostream& err) {
+    const int nIn = in.main.Channels();
+    AudioReader* sc = in.sidechain ? &*in.sidechain : nullptr;
     // A stereo main input takes a stereo side chain: a mono side-chain file feeds both channels.
-    if (nIn == 2) nSc = 2;
+    const int nSc = nIn == 2 ? 2 : sc ? sc->Channels() : nIn;
     if (!inst.SetArrangements({ArrangementFor(nIn), ArrangementFor(nSc)}, {ArrangementFor(nIn)}))
         Fail("the plug-in refuses " + std::string(nIn == 1 ? "mono" : "stereo") + " processing");
     inst.ActivateBus(kDirInput, 1, sc != nullptr);
 
     const bool use64 = inst.CanProcess64();
-    if (!inst.Setup(in.sampleRate, o.block, use64, true)) Fail("the plug-in refused the processing set-up");
+    if (!inst.Setup(in.main.SampleRate(), o.block, use64, true))
+        Fail("the plug-in refused the processing set-up");
     if (!inst.SetActive(true)) Fail("the plug-in could not be activated");
     inst.Handler().TakeRestartFlags();
 
     Result r;
     r.latency = inst.Latency();
-    const long long frames = in.NFrames();
+    const long long frames = in.main.Frames();
     const long long total = frames + r.latency;
-    r.output.sampleRate = in.sampleRate;
-    r.output.format = in.format;
-    r.output.channels.assign(static_cast<std::size_t>(nIn),
-                             std::vector<double>(static_cast<std::size_t>(frames)));
-
     const auto block = static_cast<std::size_t>(o.block);
-    std::vector<std::vector<double>> inBuf(static_cast<std::size_t>(nIn), std::vector<double>(block));
-    std::vector<std::vector<double>> scBuf(static_cast<std::size_t>(nSc), std::vector<double>(block));
-    std::vector<std::vector<double>> outBuf(static_cast<std::size_t>(nIn), std::vector<double>(block));
+    PlanarBuffer inBuf(static_cast<std::size_t>(nIn), std::vector<double>(block));
+    PlanarBuffer scBuf(static_cast<std::size_t>(nSc), std::vector<double>(block));
+    PlanarBuffer scFile(sc ? static_cast<std::size_t>(sc->Channels()) : 0, std::vector<double>(block));
+    PlanarBuffer outBuf(static_cast<std::size_t>(nIn), std::vector<double>(block));
     std::vector<std::vector<double*>> inputs(2), outputs(1);
     for (auto& ch : inBuf) inputs[0].push_back(ch.data());
     for (auto& ch : scBuf) inputs[1].push_back(ch.data());
     for (auto& ch : outBuf) outputs[0].push_back(ch.data());
 
+    Progress progress(err, total);
+    bool inputEnded = false, sidechainEnded = sc == nullptr;
+    std::string error;
     for (long long pos = 0; pos < total; pos += o.block) {
         const int n = static_cast<int>(std::min<long long>(o.block, total - pos));
-        for (std::size_t c = 0; c < inBuf.size(); ++c)
-            for (int i = 0; i < n; ++i) {
-                const long long f = pos + i;
-                inBuf[c][static_cast<std::size_t>(i)] =
-                    f < frames ? in.channels[c][static_cast<std::size_t>(f)] : 0.0;
+        const int got = inputEnded ? 0 : in.main.Read(inBuf, n);
+        if (got < n) {
+            inputEnded = true;
+            for (auto& ch : inBuf) std::fill(ch.begin() + got, ch.begin() + n, 0.0);
+        }
+        if (inMeter) inMeter->Feed(inBuf, 0, got);
+        if (sc) {
+            const int scGot = sidechainEnded ? 0 : sc->Read(scFile, n);
+            if (scGot < n) sidechainEnded = true;
+            for (std::size_t c = 0; c < scBuf.size(); ++c) {
+                const auto& src = scFile[std::min(c, scFile.size() - 1)];
+                std::copy_n(src.begin(), scGot, scBuf[c].begin());
+                std::fill(scBuf[c].begin() + scGot, scBuf[c].begin() + n, 0.0);
             }
-        for (std::size_t c = 0; c < scBuf.size(); ++c)
-            for (int i = 0; i < n; ++i) {
-                const long long f = pos + i;
-                double v = 0.0;
-                if (sc) {
-                    const auto& src = sc->channels[std::min<std::size_t>(c, sc->channels.size() - 1)];
-                    if (f < static_cast<long long>(src.size())) v = src[static_cast<std::size_t>(f)];
-                }
-                scBuf[c][static_cast<std::size_t>(i)] = v;
-            }
+        }
         if (!inst.Process(inputs, outputs, n, nullptr)) Fail("the plug-in failed to process a block");
-        // Latency compensation: output frame f comes out at f + latency.
-        for (std::size_t c = 0; c < outBuf.size(); ++c)
-            for (int i = 0; i < n; ++i) {
-                const long long f = pos + i - r.latency;
-                if (f >= 0 && f < frames)
-                    r.output.channels[c][static_cast<std::size_t>(f)] =
-                        outBuf[c][static_cast<std::size_t>(i)];
-            }
+        // Latency compensation: the block's frames from the latency on belong to the output.
+        const long long first = std::max<long long>(pos, r.latency);
+        const long long last = std::min<long long>(pos + n, frames + r.latency);
+        if (first < last) {
+            const auto offset = static_cast<std::size_t>(first - pos);
+            const int count = static_cast<int>(last - first);
+            if (outMeter) outMeter->Feed(outBuf, offset, count);
+            if (!writer.Write(outBuf, offset, count, error)) Fail(error);
+        }
         if (const auto gr = inst.GainReductionDb()) {
             r.grEnd = gr;
             r.grDeepest = r.grDeepest ? std::min(*r.grDeepest, *gr) : *gr;
         }
+        progress.Update(pos + n);
     }
+    if (!in.main.ReadAll(error)) Fail(error);
     inst.SetActive(false);
     return r;
 }
 
-void PrintReport(std::ostream& out, const Result& r, const AudioData& in) {
-    Meter inMeter, outMeter;
-    inMeter.Feed(in.channels);
-    outMeter.Feed(r.output.channels);
+void PrintReport(std::ostream& out, const Result& r, const Meter& inMeter, const Meter& outMeter) {
     out << "latency: " << r.latency << " samples\n";
     if (r.grEnd)
         out << "gain reduction: " << Db(*r.grEnd) << " dB at the end, deepest " << Db(*r.grDeepest)
@@ -247,24 +293,29 @@ void PrintReport(std::ostream& out, const Result& r, const AudioData& in) {
     out << "output meter: " << outMeter.Describe() << "\n";
 }
 
-int Process(const ProcessOptions& o, std::ostream& out, const AudioData* given = nullptr) {
+int Process(const ProcessOptions& o, std::ostream& out, std::ostream& err) {
     if (o.block < 1 || o.block > 65536) Fail("--block must be between 1 and 65536");
     std::string error;
-    AudioData in;
-    if (given) {
-        in = *given;
-    } else if (!ReadAudioFile(o.input, in, error)) {
-        Fail(error);
-    }
-    AudioData sc;
+    Inputs in;
+    if (!in.main.Open(o.input, error)) Fail(error);
+    const int nIn = in.main.Channels();
+    if (nIn > 2) Fail("'" + o.input + "' has " + std::to_string(nIn) + " channels; mono or stereo only");
     if (!o.sidechain.empty()) {
-        if (!ReadAudioFile(o.sidechain, sc, error)) Fail(error);
-        if (sc.sampleRate != in.sampleRate)
-            Fail("the side chain's rate (" + std::to_string(sc.sampleRate) +
-                 " Hz) differs from the input's (" + std::to_string(in.sampleRate) + " Hz)");
+        if (!in.sidechain.emplace().Open(o.sidechain, error)) Fail(error);
+        const int nSc = in.sidechain->Channels();
+        if (nSc > 2)
+            Fail("'" + o.sidechain + "' has " + std::to_string(nSc) + " channels; mono or stereo only");
+        if (in.sidechain->SampleRate() != in.main.SampleRate())
+            Fail("the side chain's rate (" + std::to_string(in.sidechain->SampleRate()) +
+                 " Hz) differs from the input's (" + std::to_string(in.main.SampleRate()) + " Hz)");
     }
     std::vector<unsigned char> stateIn;
     if (!o.stateIn.empty() && !ReadWholeFile(o.stateIn, stateIn, error)) Fail(error);
+
+    // Nothing reaches OUT or the state file before the whole run has succeeded.
+    OutputFile outFile, stateFile;
+    AudioWriter writer;
+    Meter inMeter(nIn), outMeter(nIn);
 
     // The same steps for a VST3 and a VST2 instance.
     auto run = [&](auto& inst) {
@@ -273,14 +324,22 @@ int Process(const ProcessOptions& o, std::ostream& out, const AudioData* given =
         if (!o.preset.empty()) ApplyPreset(inst, o.preset);
         for (const std::string& s : o.sets) ApplySet(inst, s);
 
-        Result r = ProcessFile(inst, o, in, o.sidechain.empty() ? nullptr : &sc);
+        if (!outFile.Open(o.output, error)) Fail(error);
+        if (!writer.Open(outFile, in.main.SampleRate(), nIn, in.main.Format(), error)) Fail(error);
+        Result r = ProcessStream(inst, o, in, writer, o.report ? &inMeter : nullptr,
+                                 o.report ? &outMeter : nullptr, err);
+        if (!writer.Close(error)) Fail(error);
         if (!o.stateOut.empty()) {
             std::vector<std::uint8_t> state;
             if (!inst.GetState(state)) Fail("the plug-in did not hand over its state");
-            if (!WriteFileAtomically(o.stateOut, state, error)) Fail(error);
+            if (!stateFile.Open(o.stateOut, error) || !stateFile.Write(state.data(), state.size(), error))
+                Fail(error);
         }
-        if (!WriteAudioFile(o.output, r.output, error)) Fail(error);
-        if (o.report) PrintReport(out, r, in);
+        if (!outFile.Commit(error)) Fail(error);
+        if (!o.stateOut.empty() && !stateFile.Commit(error)) Fail(error);
+        if (o.report) PrintReport(out, r, inMeter, outMeter);
+        if (writer.ClipsSamples() && writer.Clipped() > 0)
+            err << kHostName << ": " << writer.ClippingNote() << "\n";
     };
     if (IsVst2Module(o.plugin)) {
         std::unique_ptr<Vst2Instance> inst = Vst2Instance::Load(o.plugin, kHostName, error);
@@ -351,7 +410,7 @@ int RunInfo(const std::string& plugin, std::ostream& out, std::ostream& err) {
 
 int RunProcess(const ProcessOptions& options, std::ostream& out, std::ostream& err) {
     try {
-        return Process(options, out);
+        return Process(options, out, err);
     } catch (const Failure& f) {
         err << "velqar-host: " << f.message << "\n";
         return 1;
@@ -375,7 +434,7 @@ int RunDemo(const std::string& dir, const std::string& plugin, std::ostream& out
         o.preset = "De-ess";
         o.report = true;
         out << "demo: " << inPath << " -> " << outPath << " (factory preset \"De-ess\")\n";
-        return Process(o, out);
+        return Process(o, out, err);
     } catch (const Failure& f) {
         err << "velqar-host: " << f.message << "\n";
         return 1;
