@@ -155,6 +155,18 @@ public:
     /// the folder's "preset.txt".
     void DumpPresetSource(const PresetParamRow* table, const std::string& folder) const;
 
+    // --- answers for the format layers (VelqarHostAnswers.cpp) -----------------------------------
+    /// The deepest current gain among the bands that run dynamically (1.0 when none reduces).
+    double DeepestDynamicBandGain() const;
+    /// The gain reduction hosts are shown, in dB (GainReductionAnswerDb of the deepest band gain).
+    double GainReductionDb() const;
+    /// The names of the factory presets, in their order.
+    std::vector<std::string> FactoryPresetNames() const;
+    /// Recalls a factory preset as the preset menu does: copied into slot 0 and restored with only
+    /// the preset parameters changing; the undo history starts afresh. False for an index out of
+    /// range or when the preset could not be restored.
+    bool RecallFactoryPreset(int index);
+
     VelqarSettings& Settings() { return mSettings; }
     const VelqarSettings& Settings() const { return mSettings; }
     bool IsEditorOpen() const { return mEditorOpen.load(std::memory_order_acquire); }

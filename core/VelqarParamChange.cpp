@@ -14,7 +14,10 @@
 namespace {
 
 // Parameters whose editor changes are never recorded for undo: every band's Solo and "Large Scope".
-constexpr std::array<int, 9> kUndoExcludedParams = {24, 37, 50, 63, 76, 89, 102, 115, 134};
+constexpr std::array<int, 9> kUndoExcludedParams = {
+    BandParam(0, kFilter_Solo), BandParam(1, kFilter_Solo), BandParam(2, kFilter_Solo),
+    BandParam(3, kFilter_Solo), BandParam(4, kFilter_Solo), BandParam(5, kFilter_Solo),
+    BandParam(6, kFilter_Solo), BandParam(7, kFilter_Solo), kLargeScope};
 
 bool IsUndoExcluded(int index) {
     return std::find(kUndoExcludedParams.begin(), kUndoExcludedParams.end(), index) !=

@@ -32,27 +32,6 @@ std::string PinName(iplug::ERoute direction, int index, int nConnectedOutputs, s
     return text;
 }
 
-double DeepestBandGain(const Velqar& plug) {
-    const VelqarSettings& s = plug.Settings();
-    // With the filters bypassed no band acts on the signal.
-    if (s.filterBypass.Get() > 0) return 1.0;
-    double deepest = 1.0;
-    for (std::size_t b = 0; b < static_cast<std::size_t>(kNumBands); ++b) {
-        if (s.bandActive[b].Get() != 2) continue; // dynamic bands only
-        deepest = std::min(deepest, std::fabs(plug.mAudioBands[b].CurrentGain()));
-    }
-    return deepest;
-}
-
-double GainReductionAnswerDb(bool bypassed, double linearGain) {
-    constexpr double kFloorDb = -144.0;
-    if (bypassed || std::isnan(linearGain)) return 0.0;
-    const double magnitude = std::fabs(linearGain);
-    if (magnitude >= 1.0) return 0.0;
-    if (magnitude <= 0.0) return kFloorDb;
-    return std::max(kFloorDb, std::log(magnitude) * 8.685889638065037);
-}
-
 VelqarVST2::VelqarVST2(std::unique_ptr<Velqar> plug, HostCallback hostCallback)
     : IPlugVST2(std::move(plug), hostCallback), mVelqar(static_cast<Velqar&>(Plug())) {}
 
@@ -74,8 +53,7 @@ std::intptr_t VelqarVST2::VendorSpecific(std::int32_t index, std::intptr_t value
     };
     if (index == kPreSonusVendor) {
         if (value != kGainReductionQuery || ptr == nullptr) return 0;
-        const float db =
-            static_cast<float>(GainReductionAnswerDb(mVelqar.GetBypassed(), DeepestBandGain(mVelqar)));
+        const float db = static_cast<float>(mVelqar.GainReductionDb());
         std::memcpy(ptr, &db, sizeof db);
         return 1;
     }

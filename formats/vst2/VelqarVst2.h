@@ -27,13 +27,6 @@ inline constexpr int kHostReaper = 1;
 /// and "Side-Chain %d" by the number of connected output channels.
 std::string PinName(iplug::ERoute direction, int index, int nConnectedOutputs, std::string_view ownLabel);
 
-/// The deepest current gain among the bands that run dynamically (1.0 when none reduces).
-double DeepestBandGain(const Velqar& plug);
-
-/// The gain reduction shown to hosts, in dB: 0 while bypassed and when nothing reduces; otherwise the
-/// reduction of the linear gain, never below -144 dB.
-double GainReductionAnswerDb(bool bypassed, double linearGain);
-
 class VelqarVST2 final : public iplug::IPlugVST2 {
 public:
     VelqarVST2(std::unique_ptr<Velqar> plug, iplug::vst2::HostCallback hostCallback);

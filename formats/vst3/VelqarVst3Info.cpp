@@ -1,9 +1,8 @@
 #include "formats/vst3/VelqarVst3Info.h"
 
+#include "core/HostIdentification.h"
 #include "platform/vst3/Vst3Factory.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 namespace velqar::vst3 {
@@ -40,16 +39,7 @@ std::string BusName(iplug::ERoute direction, int busIdx, int firstChan, int last
 }
 
 bool KeepsBusesOnArrangement(int hostCode) {
-    return hostCode == 28 || hostCode == 50;
-}
-
-double GainReductionAnswerDb(bool bypassed, double linearGain) {
-    constexpr double kFloorDb = -144.0;
-    if (bypassed || std::isnan(linearGain)) return 0.0;
-    const double magnitude = std::fabs(linearGain);
-    if (magnitude >= 1.0) return 0.0;
-    if (magnitude <= 0.0) return kFloorDb;
-    return std::max(kFloorDb, std::log(magnitude) * 8.685889638065037);
+    return hostCode == kHostArdour || hostCode == kHostMixbus32C;
 }
 
 } // namespace velqar::vst3

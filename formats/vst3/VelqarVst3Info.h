@@ -39,11 +39,7 @@ iplug::vst3::PClassInfo2 BuildVST3ClassInfo(const std::array<char, 16>& classId)
 /// "Input %d (%d-%d)", "Side-Chain %d (%d-%d)" (input bus 1) and "Output %d (%d-%d)".
 std::string BusName(iplug::ERoute direction, int busIdx, int firstChan, int lastChan);
 
-/// Hosts that keep the declared buses when they set an arrangement: Ardour (28) and Mixbus32C (50).
+/// Hosts that keep the declared buses when they set an arrangement: Ardour and Mixbus32C.
 bool KeepsBusesOnArrangement(int hostCode);
-
-/// The gain reduction hosts are shown, in dB: 0 while bypassed and when nothing reduces; otherwise
-/// the reduction of the given linear gain, never below -144 dB.
-double GainReductionAnswerDb(bool bypassed, double linearGain);
 
 } // namespace velqar::vst3

@@ -3,44 +3,17 @@
 #include "core/Velqar.h"
 #include "formats/vst3/VelqarVst3Info.h"
 
-#include <algorithm>
-#include <cmath>
 
 namespace velqar::vst3 {
-
-bool RecallFactoryPreset(Velqar& plug, int index) {
-    PresetLibrary& library = plug.mPresetLibrary;
-    if (index < 0 || static_cast<std::size_t>(index) >= library.factoryPresets.size() || plug.NPresets() < 1)
-        return false;
-    plug.CopyPresetToSlot(*library.factoryPresets[static_cast<std::size_t>(index)], 0);
-    library.restrictToTable = true;
-    const bool restored = plug.RestorePreset(0);
-    library.restrictToTable = false;
-    // As after a recall from the editor's preset menu, the undo history starts afresh.
-    plug.ClearHistory();
-    return restored;
-}
-
-double DeepestBandGain(const Velqar& plug) {
-    const VelqarSettings& s = plug.Settings();
-    // With the filters bypassed no band acts on the signal.
-    if (s.filterBypass.Get() > 0) return 1.0;
-    double deepest = 1.0;
-    for (int b = 0; b < kNumBands; ++b) {
-        if (s.bandActive[static_cast<std::size_t>(b)].Get() != 2) continue; // dynamic bands only
-        deepest = std::min(deepest, std::fabs(plug.mAudioBands[static_cast<std::size_t>(b)].CurrentGain()));
-    }
-    return deepest;
-}
 
 iplug::Vst3ProductHooks MakeVst3Hooks(Velqar& plug) {
     iplug::Vst3ProductHooks hooks;
     hooks.busNamer = BusName;
     hooks.keepsBusesOnArrangement = KeepsBusesOnArrangement;
-    for (const auto& record : plug.mPresetLibrary.factoryPresets) hooks.programNames.push_back(record->name);
+    hooks.programNames = plug.FactoryPresetNames();
     Velqar* p = &plug;
-    hooks.recallProgram = [p](int index) { return RecallFactoryPreset(*p, index); };
-    hooks.gainReductionDb = [p] { return GainReductionAnswerDb(p->GetBypassed(), DeepestBandGain(*p)); };
+    hooks.recallProgram = [p](int index) { return p->RecallFactoryPreset(index); };
+    hooks.gainReductionDb = [p] { return p->GainReductionDb(); };
     return hooks;
 }
 

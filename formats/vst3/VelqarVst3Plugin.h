@@ -13,14 +13,6 @@ namespace velqar::vst3 {
 /// The wrapper's product hooks for one instance.
 iplug::Vst3ProductHooks MakeVst3Hooks(Velqar& plug);
 
-/// Recalls factory preset i as the editor's preset menu does: the record goes into preset slot 0,
-/// which the framework restores with the restrict flag set; then the undo history is cleared.
-/// False for an unknown index.
-bool RecallFactoryPreset(Velqar& plug, int index);
-
-/// The deepest current gain among the bands that run dynamically (1.0 when none reduces).
-double DeepestBandGain(const Velqar& plug);
-
 /// The class's create function: a new instance wrapped for VST3 with one reference held by the
 /// caller, or null when no instance could be made.
 iplug::vst3::FUnknown* CreateVst3Instance(void* context);

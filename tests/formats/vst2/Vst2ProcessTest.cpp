@@ -3,6 +3,7 @@
 
 #include "Vst2TestHost.h"
 
+#include "core/GainReduction.h"
 #include "core/Velqar.h"
 #ifdef VELQAR_TEST_WITH_VST3
 #include "formats/vst3/VelqarVst3Info.h"
@@ -176,8 +177,7 @@ TEST_F(Vst2Process, GainReductionCall) {
     EXPECT_LT(db, -1.0f) << "the dynamic band reduces the loud tone";
     EXPECT_GE(db, -144.0f);
 #ifdef VELQAR_TEST_WITH_VST3
-    const double vst3 =
-        velqar::vst3::GainReductionAnswerDb(e.Plug().GetBypassed(), velqar::vst3::DeepestBandGain(e.Plug()));
+    const double vst3 = e.Plug().GainReductionDb();
     EXPECT_EQ(db, static_cast<float>(vst3)) << "the same value as the VST3 deliverable";
 #endif
     e.Call(effSetBypass, 0, 1);
@@ -191,7 +191,6 @@ TEST_F(Vst2Process, GainReductionCall) {
 }
 
 TEST(Vst2GainReduction, AnswersInDb) {
-    using velqar::vst2::GainReductionAnswerDb;
     EXPECT_EQ(GainReductionAnswerDb(true, 0.5), 0.0);
     EXPECT_NEAR(GainReductionAnswerDb(false, 0.5), -6.0206, 1e-4);
     EXPECT_EQ(GainReductionAnswerDb(false, 1.0), 0.0);

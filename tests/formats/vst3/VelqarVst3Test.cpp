@@ -2,6 +2,7 @@
 // factory programs and the state with its bypass flag.
 
 #include "Vst3TestObjects.h"
+#include "core/GainReduction.h"
 #include "core/Velqar.h"
 #include "formats/vst3/VelqarVst3Info.h"
 #include "formats/vst3/VelqarVst3Plugin.h"
@@ -111,7 +112,6 @@ TEST(VelqarVst3, ArdourAndMixbusKeepTheirBuses) {
 }
 
 TEST(VelqarVst3, GainReductionAnswers) {
-    using velqar::vst3::GainReductionAnswerDb;
     struct Case {
         bool bypassed;
         double gain;

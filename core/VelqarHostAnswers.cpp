@@ -1,0 +1,51 @@
+// What the format layers ask of the product: the gain reduction for the hosts' meters and the
+// recall of a factory preset from a host's program list.
+
+#include "core/GainReduction.h"
+#include "core/Velqar.h"
+
+#include <algorithm>
+#include <cmath>
+
+double GainReductionAnswerDb(bool bypassed, double linearGain) {
+    constexpr double kFloorDb = -144.0;
+    if (bypassed || std::isnan(linearGain)) return 0.0;
+    const double magnitude = std::fabs(linearGain);
+    if (magnitude >= 1.0) return 0.0;
+    if (magnitude <= 0.0) return kFloorDb;
+    return std::max(kFloorDb, std::log(magnitude) * 8.685889638065037);
+}
+
+double Velqar::DeepestDynamicBandGain() const {
+    // With the filters bypassed no band acts on the signal.
+    if (mSettings.filterBypass.Get() > 0) return 1.0;
+    double deepest = 1.0;
+    for (std::size_t b = 0; b < static_cast<std::size_t>(kNumBands); ++b) {
+        if (mSettings.bandActive[b].Get() != 2) continue; // dynamic bands only
+        deepest = std::min(deepest, std::fabs(mAudioBands[b].CurrentGain()));
+    }
+    return deepest;
+}
+
+double Velqar::GainReductionDb() const {
+    return GainReductionAnswerDb(GetBypassed(), DeepestDynamicBandGain());
+}
+
+std::vector<std::string> Velqar::FactoryPresetNames() const {
+    std::vector<std::string> names;
+    for (const auto& record : mPresetLibrary.factoryPresets) names.push_back(record->name);
+    return names;
+}
+
+bool Velqar::RecallFactoryPreset(int index) {
+    PresetLibrary& library = mPresetLibrary;
+    if (index < 0 || static_cast<std::size_t>(index) >= library.factoryPresets.size() || NPresets() < 1)
+        return false;
+    CopyPresetToSlot(*library.factoryPresets[static_cast<std::size_t>(index)], 0);
+    library.restrictToTable = true;
+    const bool restored = RestorePreset(0);
+    library.restrictToTable = false;
+    // As after a recall from the editor's preset menu, the undo history starts afresh.
+    ClearHistory();
+    return restored;
+}
