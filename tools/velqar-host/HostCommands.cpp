@@ -4,6 +4,7 @@
 #include "tools/velqar-host/AudioStream.h"
 #include "tools/velqar-host/DemoSignal.h"
 #include "tools/velqar-host/OutputFile.h"
+#include "tools/velqar-host/ParamText.h"
 #include "tools/velqar-host/PluginInstance.h"
 #include "tools/velqar-host/PluginModule.h"
 #include "tools/velqar-host/Vst2Plugin.h"
@@ -120,12 +121,14 @@ void ApplyPreset(PluginInstance& inst, const std::string& name) {
     const ParamDescription* param = inst.ProgramParam();
     if (programs.empty() || param == nullptr) Fail("the plug-in offers no factory presets");
     const auto it = std::find(programs.begin(), programs.end(), name);
-    if (it == programs.end()) Fail("unknown preset '" + name + "'");
+    if (it == programs.end()) Fail(UnknownPresetMessage(name, programs));
     const auto index = static_cast<double>(it - programs.begin());
     const double normalized = programs.size() > 1 ? index / static_cast<double>(programs.size() - 1) : 0.0;
     if (!inst.SetNormalized(param->id, normalized)) Fail("the plug-in refused the preset '" + name + "'");
 }
 
+// A decimal number is the plain value (in range, on a step for a stepped parameter); any other
+// text must be one the plug-in shows for a value.
 void ApplySet(PluginInstance& inst, const std::string& assignment) {
     const auto eq = assignment.find('=');
     if (eq == std::string::npos || eq == 0) Fail("--set expects \"NAME=VALUE\", got '" + assignment + "'");
@@ -137,18 +140,16 @@ void ApplySet(PluginInstance& inst, const std::string& assignment) {
     const double lo = inst.ToPlain(param->id, 0.0);
     const double hi = inst.ToPlain(param->id, 1.0);
     double normalized = 0.0;
-    char* end = nullptr;
-    const double plain = std::strtod(value.c_str(), &end);
-    const bool isNumber = !value.empty() && end == value.c_str() + value.size() && std::isfinite(plain);
-    if (isNumber) {
+    double plain = 0.0;
+    if (ParseDecimal(value, plain)) {
         const double tolerance = 1e-9 * std::max(1.0, std::fabs(hi - lo));
-        if (plain < std::min(lo, hi) - tolerance || plain > std::max(lo, hi) + tolerance) {
-            std::ostringstream s;
-            s << "value " << value << " is out of range for '" << name << "' (" << lo << " to " << hi << ")";
-            Fail(s.str());
-        }
+        if (plain < std::min(lo, hi) - tolerance || plain > std::max(lo, hi) + tolerance)
+            Fail(RangeMessage(value, name, lo, hi));
+        if (!OnStep(plain, lo, hi, param->stepCount))
+            Fail(StepMessage(value, name, lo, hi, param->stepCount));
         normalized = inst.ToNormalized(param->id, plain);
-    } else if (!inst.TextToNormalized(param->id, value, normalized)) {
+    } else if (!inst.TextToNormalized(param->id, value, normalized) ||
+               inst.ValueText(param->id, normalized) != value) {
         Fail("invalid value '" + value + "' for '" + name + "'");
     }
     if (!inst.SetNormalized(param->id, normalized)) Fail("the plug-in refused the value for '" + name + "'");
@@ -392,14 +393,21 @@ int RunInfo(const std::string& plugin, std::ostream& out, std::ostream& err) {
         }
         out << "latency: " << inst.Latency() << " samples\n";
         const auto programs = inst.ProgramNames();
-        out << "factory presets: " << programs.size() << "\n";
+        out << "factory presets: " << programs.size() << " (the names --preset accepts)\n";
         for (std::size_t i = 0; i < programs.size(); ++i) out << "  " << i << "\t" << programs[i] << "\n";
         out << "parameters: " << inst.Params().size() << "\n";
+        out << "  index, name, default; below: the values --set accepts\n";
         std::size_t index = 0;
         for (const ParamDescription& p : inst.Params()) {
             std::string text = inst.ValueText(p.id, p.defaultNormalized);
             if (!p.units.empty()) text += " " + p.units;
             out << "  " << index++ << "\t" << p.title << "\t" << text << "\n";
+            if (p.flags & kParamIsProgramChange)
+                out << "      chosen with --preset\n";
+            else
+                out << "      "
+                    << ParamDetails(p, inst.ToPlain(p.id, 0.0), inst.ToPlain(p.id, 1.0), StepTexts(inst, p))
+                    << "\n";
         }
         return 0;
     } catch (const Failure& f) {

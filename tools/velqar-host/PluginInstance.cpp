@@ -203,47 +203,48 @@ std::uint32_t PluginInstance::Latency() const {
 bool PluginInstance::Process(const std::vector<std::vector<double*>>& inputs,
                              const std::vector<std::vector<double*>>& outputs, int frames,
                              ParameterChangeList* changes) {
-    std::vector<AudioBusBuffersRec> inBufs(inputs.size()), outBufs(outputs.size());
-    std::vector<std::vector<void*>> inPtrs(inputs.size()), outPtrs(outputs.size());
-    if (!m64) {
-        std::size_t nIn = 0, nOut = 0;
-        for (const auto& b : inputs) nIn += b.size();
-        for (const auto& b : outputs) nOut += b.size();
-        mFloatIn.resize(nIn);
-        mFloatOut.resize(nOut);
-    }
+    // The bus records and pointer lists are kept between blocks: nothing is allocated per block
+    // once their sizes settle.
+    mInBufs.resize(inputs.size());
+    mOutBufs.resize(outputs.size());
+    mInPtrs.resize(inputs.size());
+    mOutPtrs.resize(outputs.size());
     std::size_t f = 0;
     for (std::size_t b = 0; b < inputs.size(); ++b) {
+        mInPtrs[b].clear();
         for (double* ch : inputs[b]) {
             if (m64) {
-                inPtrs[b].push_back(ch);
-            } else {
-                mFloatIn[f].assign(ch, ch + frames);
-                inPtrs[b].push_back(mFloatIn[f++].data());
+                mInPtrs[b].push_back(ch);
+                continue;
             }
+            if (mFloatIn.size() <= f) mFloatIn.emplace_back();
+            mFloatIn[f].assign(ch, ch + frames);
+            mInPtrs[b].push_back(mFloatIn[f++].data());
         }
-        inBufs[b] = AudioBusBuffersRec{static_cast<std::int32_t>(inputs[b].size()), 0, inPtrs[b].data()};
+        mInBufs[b] = AudioBusBuffersRec{static_cast<std::int32_t>(inputs[b].size()), 0, mInPtrs[b].data()};
     }
     f = 0;
     for (std::size_t b = 0; b < outputs.size(); ++b) {
+        mOutPtrs[b].clear();
         for (double* ch : outputs[b]) {
             if (m64) {
-                outPtrs[b].push_back(ch);
-            } else {
-                mFloatOut[f].assign(static_cast<std::size_t>(frames), 0.0f);
-                outPtrs[b].push_back(mFloatOut[f++].data());
+                mOutPtrs[b].push_back(ch);
+                continue;
             }
+            if (mFloatOut.size() <= f) mFloatOut.emplace_back();
+            mFloatOut[f].assign(static_cast<std::size_t>(frames), 0.0f);
+            mOutPtrs[b].push_back(mFloatOut[f++].data());
         }
-        outBufs[b] = AudioBusBuffersRec{static_cast<std::int32_t>(outputs[b].size()), 0, outPtrs[b].data()};
+        mOutBufs[b] = AudioBusBuffersRec{static_cast<std::int32_t>(outputs[b].size()), 0, mOutPtrs[b].data()};
     }
     ProcessDataRec data{};
     data.processMode = kModeOffline;
     data.symbolicSampleSize = m64 ? kSample64 : kSample32;
     data.numSamples = frames;
-    data.numInputs = static_cast<std::int32_t>(inBufs.size());
-    data.numOutputs = static_cast<std::int32_t>(outBufs.size());
-    data.inputs = inBufs.data();
-    data.outputs = outBufs.data();
+    data.numInputs = static_cast<std::int32_t>(mInBufs.size());
+    data.numOutputs = static_cast<std::int32_t>(mOutBufs.size());
+    data.inputs = mInBufs.data();
+    data.outputs = mOutBufs.data();
     data.inputParameterChanges = changes ? changes->Interface() : nullptr;
     if (mProcessor.vt().process(mProcessor.self(), &data) != kOk) return false;
     if (!m64) {

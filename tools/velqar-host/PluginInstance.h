@@ -97,6 +97,8 @@ private:
     ComponentHandler mHandler;
     std::vector<ParamDescription> mParams;
     std::vector<std::vector<float>> mFloatIn, mFloatOut;
+    std::vector<AudioBusBuffersRec> mInBufs, mOutBufs;
+    std::vector<std::vector<void*>> mInPtrs, mOutPtrs;
 };
 
 } // namespace vhost

@@ -93,6 +93,7 @@ struct ParamProps {
     char reserved[16];
 };
 static_assert(sizeof(ParamProps) == 152 && offsetof(ParamProps, flags) == 76);
+inline constexpr std::int32_t kParamIsSwitch = 1 << 0;
 inline constexpr std::int32_t kParamIntMinMax = 1 << 1;
 
 struct Speaker {

@@ -1,5 +1,7 @@
 #include "tools/velqar-host/Vst2Plugin.h"
 
+#include "tools/velqar-host/ParamText.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -32,9 +34,7 @@ std::string FourChars(std::int32_t code) {
 }
 
 bool ParseNumber(const std::string& text, double& value) {
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && end == text.c_str() + text.size() && std::isfinite(value);
+    return ParseDecimal(text, value);
 }
 
 std::int32_t ArrangementType(int channels) {
@@ -89,6 +89,7 @@ std::unique_ptr<Vst2Instance> Vst2Instance::Load(const std::string& path, const 
         if (inst->Call(vst2::op::parameterProperties, i, 0, &props) == 1 && props.label[0] != '\0') {
             d.title = Field(props.label, sizeof props.label);
             if (props.flags & vst2::kParamIntMinMax) d.stepCount = props.maxInteger - props.minInteger;
+            if (props.flags & vst2::kParamIsSwitch) d.stepCount = 1;
         } else {
             d.title = inst->Text(vst2::op::getParamName, i);
         }
@@ -183,8 +184,11 @@ std::string Vst2Instance::ValueText(ParamID id, double normalized) const {
 
 std::optional<std::pair<double, double>> Vst2Instance::PlainRange(int index) const {
     vst2::ParamProps props{};
-    if (Call(vst2::op::parameterProperties, index, 0, &props) == 1 && (props.flags & vst2::kParamIntMinMax))
-        return std::pair<double, double>(props.minInteger, props.maxInteger);
+    if (Call(vst2::op::parameterProperties, index, 0, &props) == 1) {
+        if (props.flags & vst2::kParamIntMinMax)
+            return std::pair<double, double>(props.minInteger, props.maxInteger);
+        if (props.flags & vst2::kParamIsSwitch) return std::pair<double, double>(0.0, 1.0);
+    }
     const auto lo = DisplayOf(index, 0.0);
     const auto hi = DisplayOf(index, 1.0);
     double a = 0.0, b = 0.0;
@@ -212,10 +216,11 @@ bool Vst2Instance::ApplySetting(const std::string& assignment, std::string& erro
             const auto [lo, hi] = *range;
             const double tolerance = 1e-9 * std::max(1.0, std::fabs(hi - lo));
             if (plain < std::min(lo, hi) - tolerance || plain > std::max(lo, hi) + tolerance) {
-                std::ostringstream s;
-                s << "value " << value << " is out of range for '" << name << "' (" << lo << " to " << hi
-                  << ")";
-                error = s.str();
+                error = RangeMessage(value, name, lo, hi);
+                return false;
+            }
+            if (!OnStep(plain, lo, hi, param->stepCount)) {
+                error = StepMessage(value, name, lo, hi, param->stepCount);
                 return false;
             }
         }
@@ -256,7 +261,7 @@ bool Vst2Instance::ApplyProgram(const std::string& name, std::string& error) {
     }
     const auto it = std::find(names.begin(), names.end(), name);
     if (it == names.end()) {
-        error = "unknown preset '" + name + "'";
+        error = UnknownPresetMessage(name, names);
         return false;
     }
     const auto index = static_cast<std::intptr_t>(it - names.begin());
@@ -339,8 +344,12 @@ bool Vst2Instance::Process(const std::vector<std::vector<double*>>& inputs,
                            const std::vector<std::vector<double*>>& outputs, int frames,
                            ParameterChangeList*) {
     if (!mActive || frames <= 0 || frames > mMaxBlock) return false;
-    // The record's channels: the main input's, then the side chain's, then silence.
-    std::vector<double*> in, out;
+    // The record's channels: the main input's, then the side chain's, then silence. The pointer
+    // lists are kept between blocks.
+    std::vector<double*>& in = mInPtrs;
+    std::vector<double*>& out = mOutPtrs;
+    in.clear();
+    out.clear();
     for (const auto& bus : inputs)
         for (double* ch : bus) in.push_back(ch);
     for (const auto& bus : outputs)
@@ -356,7 +365,10 @@ bool Vst2Instance::Process(const std::vector<std::vector<double*>>& inputs,
         mEffect->processDouble(mEffect, in.data(), out.data(), frames);
         return true;
     }
-    std::vector<float*> fin, fout;
+    std::vector<float*>& fin = mFloatInPtrs;
+    std::vector<float*>& fout = mFloatOutPtrs;
+    fin.clear();
+    fout.clear();
     for (std::size_t c = 0; c < in.size(); ++c) {
         std::transform(in[c], in[c] + frames, mFloatIn[c].begin(),
                        [](double v) { return static_cast<float>(v); });
@@ -413,11 +425,18 @@ void Vst2Instance::PrintInfo(std::ostream& out) const {
     const auto programs = ProgramNames();
     out << "programs: " << programs.size() << "\n";
     for (std::size_t i = 0; i < programs.size(); ++i) out << "  " << i << "\t" << programs[i] << "\n";
+    if (programs.size() == 1)
+        out << "  the module offers one program slot: --preset accepts only \"" << programs[0] << "\"\n";
     out << "parameters: " << mParams.size() << "\n";
+    out << "  index, name, default; below: the values --set accepts\n";
     for (const ParamDescription& p : mParams) {
         std::string text = ValueText(p.id, p.defaultNormalized);
         if (!p.units.empty()) text += " " + p.units;
         out << "  " << p.id << "\t" << p.title << "\t" << text << "\n";
+        if (const auto range = PlainRange(static_cast<int>(p.id)))
+            out << "      " << ParamDetails(p, range->first, range->second, StepTexts(*this, p)) << "\n";
+        else
+            out << "      any text the plug-in shows for the parameter\n";
     }
 }
 

@@ -113,6 +113,8 @@ private:
     int mMaxBlock = 0;
     std::vector<std::vector<double>> mSpareIn, mSpareOut;
     std::vector<std::vector<float>> mFloatIn, mFloatOut;
+    std::vector<double*> mInPtrs, mOutPtrs;
+    std::vector<float*> mFloatInPtrs, mFloatOutPtrs;
 };
 
 } // namespace vhost

@@ -182,7 +182,8 @@ TEST_F(VelqarHostVst2, ErrorsAreOneLineAndWriteNothing) {
          "velqar-host: value 99 is out of range for 'Output Gain' (-48 to 48)\n"},
         {{"--set", "OS Mode=8y"}, "velqar-host: invalid value '8y' for 'OS Mode'\n"},
         {{"--set", "Output Gain"}, "velqar-host: --set expects \"NAME=VALUE\", got 'Output Gain'\n"},
-        {{"--preset", "De-ess"}, "velqar-host: unknown preset 'De-ess'\n"},
+        {{"--preset", "De-ess"},
+         "velqar-host: unknown preset 'De-ess'; the module offers one program slot: \"Init\"\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"process", kVst2, in, Path("out.wav")};

@@ -1,0 +1,102 @@
+#include "tools/velqar-host/ParamText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+namespace vhost {
+
+namespace {
+
+std::string Number(double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+bool ParseDecimal(const std::string& text, double& value) {
+    // [+-] digits [. digits] [e [+-] digits], at least one digit before the exponent.
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    const std::size_t numberStart = i;
+    std::size_t digits = 0;
+    while (i < n && IsDigit(text[i])) ++i, ++digits;
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && IsDigit(text[i])) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        std::size_t exponentDigits = 0;
+        while (i < n && IsDigit(text[i])) ++i, ++exponentDigits;
+        if (exponentDigits == 0) return false;
+    }
+    if (i != n) return false;
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(text.data() + numberStart, text.data() + n, v);
+    if (ec != std::errc() || end != text.data() + n || !std::isfinite(v)) return false;
+    value = numberStart > 0 && text[0] == '-' ? -v : v;
+    return true;
+}
+
+bool OnStep(double plain, double lo, double hi, int steps) {
+    if (steps <= 0 || hi == lo) return true;
+    const double k = (plain - lo) / (hi - lo) * steps;
+    return std::fabs(k - std::round(k)) <= 1e-9 * std::max(1.0, std::fabs(k));
+}
+
+std::string RangeMessage(const std::string& value, const std::string& name, double lo, double hi) {
+    return "value " + value + " is out of range for '" + name + "' (" + Number(lo) + " to " + Number(hi) +
+           ")";
+}
+
+std::string StepMessage(const std::string& value, const std::string& name, double lo, double hi, int steps) {
+    const double step = (hi - lo) / steps;
+    if (step == 1.0 || step == -1.0)
+        return "'" + name + "' takes whole numbers from " + Number(lo) + " to " + Number(hi) + ", got " +
+               value;
+    return "value " + value + " is not one of the steps of '" + name + "' (" + Number(lo) + " to " +
+           Number(hi) + " in steps of " + Number(step) + ")";
+}
+
+std::string UnknownPresetMessage(const std::string& name, const std::vector<std::string>& names) {
+    std::string message = "unknown preset '" + name + "'; ";
+    if (names.empty()) return message + "the plug-in offers no presets";
+    message += names.size() == 1 ? "the module offers one program slot: " : "the presets are: ";
+    for (std::size_t i = 0; i < names.size(); ++i) message += (i ? ", \"" : "\"") + names[i] + "\"";
+    return message;
+}
+
+std::string ParamDetails(const ParamDescription& p, double lo, double hi,
+                         const std::vector<std::string>& texts) {
+    std::string line = "range " + Number(lo) + " to " + Number(hi);
+    if (!p.units.empty()) line += " " + p.units;
+    if (p.stepCount > 0) {
+        const double step = (hi - lo) / p.stepCount;
+        line += step == 1.0 || step == -1.0 ? ", whole numbers" : ", in steps of " + Number(step);
+    }
+    double ignored = 0.0;
+    const bool enumerated = std::any_of(texts.begin(), texts.end(),
+                                        [&](const std::string& t) { return !ParseDecimal(t, ignored); });
+    if (enumerated) {
+        // A format with short display texts may cut them until they repeat: the whole text is still taken.
+        std::vector<std::string> sorted = texts;
+        std::sort(sorted.begin(), sorted.end());
+        const bool cut = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+        line += cut ? "; texts (cut short here, the whole text is accepted):" : "; texts:";
+        for (std::size_t i = 0; i < texts.size(); ++i) line += (i ? ", \"" : " \"") + texts[i] + "\"";
+    }
+    return line;
+}
+
+} // namespace vhost

@@ -1,0 +1,43 @@
+#pragma once
+// The texts of parameters and presets shared by the VST3 and VST2 instances:
+// the strict reading of --set values, the refusal of an unknown preset and the
+// lines "info" prints under each parameter.
+
+#include "tools/velqar-host/PluginInstance.h"
+
+#include <string>
+#include <vector>
+
+namespace vhost {
+
+/// Whether text is a plain decimal number ("-12", "0.5", "2e3"), read in the C locale: no
+/// hexadecimal, no "inf" or "nan", no spaces.
+bool ParseDecimal(const std::string& text, double& value);
+
+/// Whether plain is one of the steps lo + k (hi - lo) / steps.
+bool OnStep(double plain, double lo, double hi, int steps);
+
+/// "value V is not a whole step of 'NAME' (LO to HI)" and the like, for --set.
+std::string RangeMessage(const std::string& value, const std::string& name, double lo, double hi);
+std::string StepMessage(const std::string& value, const std::string& name, double lo, double hi, int steps);
+
+/// The refusal of a preset that is not among names, with the names there are.
+std::string UnknownPresetMessage(const std::string& name, const std::vector<std::string>& names);
+
+/// The line "info" prints under a parameter: its range and unit, whether it takes whole steps,
+/// and for an enumerated parameter the texts --set accepts. texts holds the display text of each
+/// step of a stepped parameter (empty for a continuous one).
+std::string ParamDetails(const ParamDescription& p, double lo, double hi,
+                         const std::vector<std::string>& texts);
+
+/// The display texts of every step of a stepped parameter with a modest number of steps.
+template <class Instance>
+std::vector<std::string> StepTexts(const Instance& inst, const ParamDescription& p) {
+    std::vector<std::string> texts;
+    if (p.stepCount <= 0 || p.stepCount > 64) return texts;
+    for (int k = 0; k <= p.stepCount; ++k)
+        texts.push_back(inst.ValueText(p.id, static_cast<double>(k) / p.stepCount));
+    return texts;
+}
+
+} // namespace vhost
