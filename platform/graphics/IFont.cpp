@@ -18,6 +18,12 @@ const stbtt_fontinfo* InfoOf(const std::vector<unsigned char>& v) {
 std::vector<uint32_t> DecodeUTF8(std::string_view s) {
     std::vector<uint32_t> out;
     out.reserve(s.size());
+    DecodeUTF8(s, out);
+    return out;
+}
+
+void DecodeUTF8(std::string_view s, std::vector<uint32_t>& out) {
+    out.clear();
     for (size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
         int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
@@ -36,7 +42,6 @@ std::vector<uint32_t> DecodeUTF8(std::string_view s) {
         out.push_back(ok ? cp : 0xFFFD);
         i += ok ? static_cast<size_t>(len) : 1;
     }
-    return out;
 }
 
 std::shared_ptr<IFont> IFont::Load(std::span<const unsigned char> bytes) {
@@ -55,7 +60,8 @@ IFont::~IFont() = default;
 float IFont::MeasureWidth(std::string_view text, float size) const {
     const stbtt_fontinfo* info = InfoOf(mInfo);
     const float scale = stbtt_ScaleForPixelHeight(info, size);
-    const std::vector<uint32_t> cps = DecodeUTF8(text);
+    DecodeUTF8(text, mMeasureCodes);
+    const std::vector<uint32_t>& cps = mMeasureCodes;
     float w = 0;
     for (size_t i = 0; i < cps.size(); ++i) {
         int adv = 0, lsb = 0;
@@ -97,13 +103,19 @@ const IFont::Glyph& IFont::GetGlyph(uint32_t codepoint, float scale, int quarter
 }
 
 IFont::Mask IFont::Rasterise(std::string_view text, float pixelSize, float penX) const {
+    Mask m;
+    Rasterise(text, pixelSize, penX, m);
+    return m;
+}
+
+void IFont::Rasterise(std::string_view text, float pixelSize, float penX, Mask& m) const {
     const stbtt_fontinfo* info = InfoOf(mInfo);
     const float scale = stbtt_ScaleForPixelHeight(info, pixelSize);
-    const std::vector<uint32_t> cps = DecodeUTF8(text);
+    DecodeUTF8(text, mRasterCodes);
+    const std::vector<uint32_t>& cps = mRasterCodes;
     float ascent = 0, descent = 0;
     VMetrics(pixelSize, ascent, descent);
 
-    Mask m;
     const float start = penX - std::floor(penX);
     const float width = MeasureWidth(text, pixelSize);
     m.x0 = -2;
@@ -112,7 +124,7 @@ IFont::Mask IFont::Rasterise(std::string_view text, float pixelSize, float penX)
     m.h = static_cast<int>(std::ceil(ascent - descent)) + 5;
     if (m.w <= 0 || m.h <= 0 || cps.empty()) {
         m.w = m.h = 0;
-        return m;
+        return;
     }
     m.alpha.assign(static_cast<size_t>(m.w * m.h), 0);
 
@@ -139,7 +151,6 @@ IFont::Mask IFont::Rasterise(std::string_view text, float pixelSize, float penX)
         if (i + 1 < cps.size())
             pen += scale * stbtt_GetCodepointKernAdvance(info, cp, static_cast<int>(cps[i + 1]));
     }
-    return m;
 }
 
 } // namespace iplug::igraphics

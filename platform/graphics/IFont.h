@@ -31,6 +31,8 @@ public:
         std::vector<uint8_t> alpha;
     };
     Mask Rasterise(std::string_view text, float pixelSize, float penX) const;
+    // The same into a mask whose buffer is reused (nothing is allocated once it is large enough).
+    void Rasterise(std::string_view text, float pixelSize, float penX, Mask& out) const;
 
 private:
     IFont() = default;
@@ -45,9 +47,14 @@ private:
     std::vector<unsigned char> mInfo; // stbtt_fontinfo
     // Glyphs drawn so far (user-interface thread only); emptied when it grows large.
     mutable std::map<std::tuple<uint32_t, float, int>, Glyph> mGlyphs;
+    // Decoded code points of the text being measured or rasterised (user-interface thread only).
+    mutable std::vector<uint32_t> mMeasureCodes;
+    mutable std::vector<uint32_t> mRasterCodes;
 };
 
 // Decodes UTF-8 into code points; malformed bytes become U+FFFD.
 std::vector<uint32_t> DecodeUTF8(std::string_view text);
+// The same into out (cleared first; its storage is reused).
+void DecodeUTF8(std::string_view text, std::vector<uint32_t>& out);
 
 } // namespace iplug::igraphics

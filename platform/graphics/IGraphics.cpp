@@ -457,6 +457,43 @@ void IGraphics::Draw() {
     EndFrame();
 }
 
+bool IGraphics::DrawIfDirty() {
+    if (!IsDirty()) return false;
+    Draw();
+    return true;
+}
+
+void IGraphics::DrawVerticalLine(const IColor& c, const IRECT& r, float fraction, const IBlend* blend,
+                                 float thickness) {
+    const float x = r.L + std::clamp(fraction, 0.f, 1.f) * r.W();
+    DrawLine(c, x, r.T, x, r.B, blend, thickness);
+}
+
+void IGraphics::DrawHorizontalLine(const IColor& c, const IRECT& r, float fraction, const IBlend* blend,
+                                   float thickness) {
+    const float y = r.B - std::clamp(fraction, 0.f, 1.f) * r.H();
+    DrawLine(c, r.L, y, r.R, y, blend, thickness);
+}
+
+void IGraphics::PathCircle(float cx, float cy, float r) {
+    PathMoveTo(cx, cy - r);
+    PathArc(cx, cy, r, 0.f, 360.f);
+    PathClose();
+}
+
+void IGraphics::LayerPixelSize(const IRECT& r, int& width, int& height) const {
+    const double s = GetTotalScale();
+    width = std::max(1, static_cast<int>(std::ceil(r.W() * s)));
+    height = std::max(1, static_cast<int>(std::ceil(r.H() * s)));
+}
+
+bool IGraphics::CheckLayer(const ILayerPtr& layer, const IRECT& r) const {
+    if (!layer || !layer->IsValid() || !(layer->Bounds() == r)) return false;
+    int w = 0, h = 0;
+    LayerPixelSize(r, w, h);
+    return layer->PixelW() == w && layer->PixelH() == h;
+}
+
 // ---- resources
 // ----------------------------------------------------------------------------------------------
 

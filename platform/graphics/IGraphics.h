@@ -191,6 +191,11 @@ public:
     bool IsDirty() const;
     // Draws every visible control (the list in order, then resizer, popup menu, text entry).
     void Draw();
+    // Frames per second at which the host window redraws the editor (60 unless set).
+    void SetFrameRate(int fps) { mFrameRate = fps > 0 ? fps : 60; }
+    int GetFrameRate() const { return mFrameRate; }
+    // The frame tick: draws the editor when a control is marked for redraw; returns whether it drew.
+    bool DrawIfDirty();
 
     // --- resources --------------------------------------------------------------------------------------
     void SetResourceProvider(ResourceProvider provider) { mResources = std::move(provider); }
@@ -240,6 +245,13 @@ public:
                               const IBlend* blend = nullptr) = 0;
     virtual void FillConvexPolygon(const IColor& c, const std::vector<float>& x, const std::vector<float>& y,
                                    const IBlend* blend = nullptr) = 0;
+    // A vertical line across r at a fraction of its width (x = left + fraction x width), a horizontal
+    // line across r at a fraction of its height from the bottom (y = bottom - fraction x height); the
+    // fraction is limited to 0..1.
+    void DrawVerticalLine(const IColor& c, const IRECT& r, float fraction, const IBlend* blend = nullptr,
+                          float thickness = 1.f);
+    void DrawHorizontalLine(const IColor& c, const IRECT& r, float fraction, const IBlend* blend = nullptr,
+                            float thickness = 1.f);
 
     // Paths.
     virtual bool HasPathSupport() const { return true; }
@@ -251,8 +263,13 @@ public:
     virtual void PathRect(const IRECT& r) = 0;
     virtual void PathRoundRect(const IRECT& r, float radius) = 0;
     virtual void PathArc(float cx, float cy, float r, float a1, float a2) = 0;
+    // A full circle as a closed sub-path.
+    void PathCircle(float cx, float cy, float r);
     virtual void PathFill(const IPattern& pattern, const IBlend* blend = nullptr) = 0;
     virtual void PathStroke(const IPattern& pattern, float thickness, const IBlend* blend = nullptr) = 0;
+    // Stroke options used by PathStroke from now on (miter limit 10 unless set).
+    void SetStrokeOptions(const IStrokeOptions& options) { mStrokeOptions = options; }
+    const IStrokeOptions& GetStrokeOptions() const { return mStrokeOptions; }
     // Limits drawing to the rectangle (an empty rectangle lifts the limit) until the control's drawing ends.
     virtual void PathClipRegion(const IRECT& r) = 0;
 
@@ -268,6 +285,10 @@ public:
     virtual void DrawLayer(const ILayerPtr& layer, const IBlend* blend = nullptr) = 0;
     // Replaces the layer's picture with width x height RGBA pixels (8 bits each, not premultiplied).
     virtual void UpdateLayerPixels(ILayer& layer, const uint8_t* rgba, int width, int height) = 0;
+    // Pixel size of a layer over r at the current scale.
+    void LayerPixelSize(const IRECT& r, int& width, int& height) const;
+    // Whether a layer is valid and still fits r at the current scale (false for a null layer).
+    bool CheckLayer(const ILayerPtr& layer, const IRECT& r) const;
 
     // A PNG snapshot of the whole editor; false when the back end has no pixels or the file fails.
     virtual bool SaveSnapshot(const std::string& path) { return false; }
@@ -321,6 +342,8 @@ private:
     IUIScript* mScript = nullptr;
 
     std::function<void()> mIdleHook;
+    int mFrameRate = 60;
+    IStrokeOptions mStrokeOptions;
     ResourceProvider mResources;
     std::map<std::string, std::shared_ptr<const BitmapData>> mBitmapCache;
     std::map<std::string, std::shared_ptr<const IFont>, std::less<>> mFonts;

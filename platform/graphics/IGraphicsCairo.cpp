@@ -260,6 +260,7 @@ void IGraphicsCairo::PathFill(const IPattern& pattern, const IBlend* blend) {
 void IGraphicsCairo::PathStroke(const IPattern& pattern, float thickness, const IBlend* blend) {
     SetSource(pattern, blend);
     cairo_set_line_width(mCr, thickness);
+    cairo_set_miter_limit(mCr, GetStrokeOptions().mMiterLimit);
     cairo_stroke(mCr);
 }
 
@@ -288,14 +289,16 @@ float IGraphicsCairo::DrawText(const IText& text, const std::string& str, const 
     double sx = 1, sy = 0;
     cairo_user_to_device_distance(mCr, &sx, &sy);
     const float pxSize = static_cast<float>(text.mSize * sx);
-    const IFont::Mask m = font->Rasterise(str, pxSize, static_cast<float>(dx));
+    // The mask and its rows live in buffers that are reused from text to text.
+    IFont::Mask& m = mTextMask;
+    font->Rasterise(str, pxSize, static_cast<float>(dx), m);
     if (m.w <= 0 || m.h <= 0) return width;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, m.w);
-    std::vector<unsigned char> buf(static_cast<size_t>(stride * m.h), 0);
+    mTextRows.assign(static_cast<size_t>(stride * m.h), 0);
     for (int row = 0; row < m.h; ++row)
-        std::copy_n(m.alpha.begin() + row * m.w, m.w, buf.begin() + row * stride);
+        std::copy_n(m.alpha.begin() + row * m.w, m.w, mTextRows.begin() + row * stride);
     cairo_surface_t* mask =
-        cairo_image_surface_create_for_data(buf.data(), CAIRO_FORMAT_A8, m.w, m.h, stride);
+        cairo_image_surface_create_for_data(mTextRows.data(), CAIRO_FORMAT_A8, m.w, m.h, stride);
     cairo_save(mCr);
     cairo_identity_matrix(mCr);
     SetColor(text.mFGColor, blend);
@@ -307,8 +310,8 @@ float IGraphicsCairo::DrawText(const IText& text, const std::string& str, const 
 
 void IGraphicsCairo::StartLayer(IControl*, const IRECT& r) {
     const double s = GetTotalScale();
-    const int pw = std::max(1, static_cast<int>(std::ceil(r.W() * s)));
-    const int ph = std::max(1, static_cast<int>(std::ceil(r.H() * s)));
+    int pw = 1, ph = 1;
+    LayerPixelSize(r, pw, ph);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
     mLayerStack.push_back({mCr, surface, r});
     mCr = cairo_create(surface);
@@ -343,7 +346,10 @@ void IGraphicsCairo::DrawLayer(const ILayerPtr& layer, const IBlend* blend) {
 void IGraphicsCairo::UpdateLayerPixels(ILayer& layer, const uint8_t* rgba, int width, int height) {
     auto* l = dynamic_cast<CairoLayer*>(&layer);
     if (!l || !rgba || width <= 0 || height <= 0) return;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    // Straight alpha to cairo's premultiplied words; the layer's surface is reused when its size fits.
+    const bool reuse = l->surface && cairo_image_surface_get_width(l->surface) == width &&
+                       cairo_image_surface_get_height(l->surface) == height;
+    cairo_surface_t* s = reuse ? l->surface : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_surface_flush(s);
     unsigned char* dst = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);
@@ -357,8 +363,10 @@ void IGraphicsCairo::UpdateLayerPixels(ILayer& layer, const uint8_t* rgba, int w
         }
     }
     cairo_surface_mark_dirty(s);
-    cairo_surface_destroy(l->surface);
-    l->surface = s;
+    if (!reuse) {
+        if (l->surface) cairo_surface_destroy(l->surface);
+        l->surface = s;
+    }
     l->SetPixelSize(width, height);
 }
 

@@ -82,6 +82,9 @@ private:
     std::vector<LayerFrame> mLayerStack;
     IRECT mControlClip;
     bool mInControl = false;
+    // Reused by every text: the rasterised run and its rows at cairo's stride.
+    IFont::Mask mTextMask;
+    std::vector<unsigned char> mTextRows;
 };
 
 } // namespace iplug::igraphics

@@ -31,6 +31,10 @@ std::vector<DrawOp> IGraphicsRecorder::DrawControl(IControl& control) {
     return mOps;
 }
 
+void IGraphicsRecorder::Note(const std::string& text) {
+    Add("Note").text = text;
+}
+
 void IGraphicsRecorder::BeginControl(const IControl& control, int index) {
     DrawOp& d = Add("Control");
     d.rect = control.GetRECT();
@@ -150,6 +154,7 @@ void IGraphicsRecorder::PathStroke(const IPattern& pattern, float thickness, con
     DrawOp& d = Add("PathStroke", pattern.GetStop0Color(), blend);
     d.pattern = pattern;
     d.thickness = thickness;
+    d.miterLimit = GetStrokeOptions().mMiterLimit;
 }
 void IGraphicsRecorder::PathClipRegion(const IRECT& r) {
     Add("Clip").rect = r;
@@ -175,8 +180,9 @@ ILayerPtr IGraphicsRecorder::EndLayer() {
     const IRECT r = mLayerStack.back();
     mLayerStack.pop_back();
     Add("EndLayer").rect = r;
-    const float s = GetTotalScale();
-    return std::make_unique<ILayer>(r, static_cast<int>(r.W() * s), static_cast<int>(r.H() * s));
+    int w = 1, h = 1;
+    LayerPixelSize(r, w, h);
+    return std::make_unique<ILayer>(r, w, h);
 }
 
 void IGraphicsRecorder::DrawLayer(const ILayerPtr& layer, const IBlend* blend) {

@@ -14,13 +14,14 @@ struct DrawOp {
                            // "FillCircle", "DrawCircle", "DrawArc", "FillArc", "FillTriangle", "FillPolygon",
                            // "PathClear", "PathMoveTo", "PathLineTo", "PathCubic", "PathClose", "PathRect",
                            // "PathRoundRect", "PathArc", "PathFill", "PathStroke", "Clip", "Text",
-                           // "StartLayer", "EndLayer", "DrawLayer", "LayerPixels", "Control"
+                           // "StartLayer", "EndLayer", "DrawLayer", "LayerPixels", "Control", "Note"
     IRECT rect;            // bounds of the operation
     IColor color;          // colour (first stop of a pattern)
     IPattern pattern;      // PathFill / PathStroke
     float thickness = 0.f; // strokes; radius of round rectangles, circles and arcs
+    float miterLimit = 0.f; // PathStroke
     std::vector<float> points; // lines, arcs (cx, cy, r, a1, a2), polygons, paths
-    std::string text;          // Text: the string; Bitmap: the picture's name
+    std::string text;          // Text: the string; Bitmap: the picture's name; Note: the note
     IText textStyle;           // Text
     int srcX = 0, srcY = 0;    // Bitmap source offset (design pixels)
     int frame = 0;             // Bitmap: frame counted from 1 (derived from the source offset)
@@ -36,6 +37,8 @@ public:
     void ClearOps() { mOps.clear(); }
     // The operations drawn by one control during the last Draw (index in the list).
     std::vector<DrawOp> OpsOfControl(int controlIdx) const;
+    // Logs a line of the test's own (for example a callback made while drawing) between the drawing calls.
+    void Note(const std::string& text);
     // Draws only one control and returns what it drew.
     std::vector<DrawOp> DrawControl(IControl& control);
 

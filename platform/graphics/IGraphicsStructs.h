@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -150,32 +152,74 @@ struct IColorStop {
     bool operator==(const IColorStop&) const = default;
 };
 
+// The colour stops of a gradient, held in place (up to kMax; further stops are ignored), so that
+// patterns built while painting allocate nothing.
+class IColorStops {
+public:
+    static constexpr size_t kMax = 16;
+
+    constexpr IColorStops() = default;
+    constexpr IColorStops(std::initializer_list<IColorStop> stops) {
+        for (const IColorStop& s : stops) push_back(s);
+    }
+    constexpr void push_back(const IColorStop& s) {
+        if (mN < kMax) mStops[mN++] = s;
+    }
+    constexpr void clear() { mN = 0; }
+    constexpr size_t size() const { return mN; }
+    constexpr bool empty() const { return mN == 0; }
+    constexpr const IColorStop& front() const { return mStops[0]; }
+    constexpr const IColorStop& back() const { return mStops[mN == 0 ? 0 : mN - 1]; }
+    constexpr const IColorStop& operator[](size_t i) const { return mStops[i]; }
+    constexpr IColorStop& operator[](size_t i) { return mStops[i]; }
+    constexpr const IColorStop* begin() const { return mStops.data(); }
+    constexpr const IColorStop* end() const { return mStops.data() + mN; }
+    constexpr IColorStop* begin() { return mStops.data(); }
+    constexpr IColorStop* end() { return mStops.data() + mN; }
+    constexpr bool operator==(const IColorStops& o) const {
+        if (mN != o.mN) return false;
+        for (size_t i = 0; i < mN; ++i)
+            if (!(mStops[i] == o.mStops[i])) return false;
+        return true;
+    }
+
+private:
+    std::array<IColorStop, kMax> mStops{};
+    size_t mN = 0;
+};
+
 // Fill or stroke source: a solid colour or a linear or radial gradient with stops.
 struct IPattern {
     EPatternType mType = EPatternType::Solid;
     // Linear: from (x1, y1) to (x2, y2). Radial: centre (x1, y1) and radius r.
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0, r = 0;
-    std::vector<IColorStop> mStops;
+    IColorStops mStops;
 
     IPattern() : mStops{{COLOR_BLACK, 0.f}} {}
     IPattern(const IColor& c) : mStops{{c, 0.f}} {}
-    static IPattern CreateLinearGradient(float x1, float y1, float x2, float y2,
-                                         std::vector<IColorStop> stops) {
+    static IPattern CreateLinearGradient(float x1, float y1, float x2, float y2, const IColorStops& stops) {
         IPattern p;
         p.mType = EPatternType::Linear;
         p.x1 = x1, p.y1 = y1, p.x2 = x2, p.y2 = y2;
-        p.mStops = std::move(stops);
+        p.mStops = stops;
         return p;
     }
-    static IPattern CreateRadialGradient(float cx, float cy, float radius, std::vector<IColorStop> stops) {
+    static IPattern CreateRadialGradient(float cx, float cy, float radius, const IColorStops& stops) {
         IPattern p;
         p.mType = EPatternType::Radial;
         p.x1 = cx, p.y1 = cy, p.r = radius;
-        p.mStops = std::move(stops);
+        p.mStops = stops;
         return p;
     }
     const IColor& GetStop0Color() const { return mStops.front().mColor; }
     bool operator==(const IPattern&) const = default;
+};
+
+// How strokes join and end: the miter limit (the longest miter join, in line widths, before it is
+// bevelled).
+struct IStrokeOptions {
+    float mMiterLimit = 10.f;
+    constexpr bool operator==(const IStrokeOptions&) const = default;
 };
 
 // The pointer state with every pointer event.
