@@ -1,0 +1,319 @@
+// The spectrum display's curves: analyser spectra and their max-hold (raw, smoothed, bars), the delta
+// spectrum on the EQ scale, the in-place level strips and the EQ response curves with their range areas.
+#include "spectrum/IVSpectrumControlExt.h"
+
+#include "platform/graphics/IGraphics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace iplug::igraphics {
+
+namespace {
+
+// The level below the plot that the spectrum fills close along.
+constexpr float kFillFloorDb = -200.f;
+
+IColor WithAlpha(const IColor& c, int alpha) {
+    return IColor(std::clamp(alpha, 0, 255), c.R, c.G, c.B);
+}
+
+// The colour of the in-place strip at position q (0..1): black, blue, yellow, green, red at 0, 0.25, 0.5,
+// 0.75 and 1; the alpha rises from 0 to 128 over the first quarter.
+IColor InplaceColor(float q) {
+    static constexpr int kStops[5][3] = {{0, 0, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 0}, {255, 0, 0}};
+    q = std::clamp(q, 0.f, 1.f);
+    const int seg = std::min(static_cast<int>(q * 4.f), 3);
+    const float t = q * 4.f - static_cast<float>(seg);
+    int rgb[3];
+    for (int k = 0; k < 3; ++k)
+        rgb[k] = static_cast<int>(static_cast<float>(kStops[seg][k]) +
+                                  (static_cast<float>(kStops[seg + 1][k]) - static_cast<float>(kStops[seg][k])) * t);
+    const int alpha = q < 0.25f ? static_cast<int>(q / 0.25f * 128.f) : 128;
+    return IColor(alpha, rgb[0], rgb[1], rgb[2]);
+}
+
+} // namespace
+
+void IVSpectrumControlExt::BinIntoPositions(const float* bins, int K, float scale, int last, float* maxima,
+                                            float* freqs, uint8_t* has, float* peak, float* peakFreq) const {
+    std::fill_n(maxima, last + 1, 0.f);
+    std::fill_n(freqs, last + 1, 0.f);
+    std::fill_n(has, last + 1, uint8_t{0});
+    if (peak) *peak = 0.f, *peakFreq = 0.f;
+    if (!bins || K < 2) return;
+    const float bh = mSampleRate * 0.5f / static_cast<float>(K - 1);
+    const float FL = mFreqAxis.viewLowLog, FS = mFreqAxis.viewSpan;
+    const float lo = mFreqAxis.viewLow, hi = mFreqAxis.viewHigh;
+    for (int i = 0; i < K; ++i) {
+        const float f = std::clamp(static_cast<float>(i) * bh, lo, hi);
+        const int c = std::clamp(static_cast<int>(scale * (std::log10(std::max(f, 1.f)) - FL) / FS), 0, last);
+        const float v = bins[i];
+        if (!has[c] || v > maxima[c]) maxima[c] = v;
+        freqs[c] = f;
+        has[c] = 1;
+        if (peak && v > *peak) *peak = v, *peakFreq = f;
+    }
+}
+
+void IVSpectrumControlExt::DrawCurve(IGraphics& g, const float* bins, int K, const IColor& color, int channel,
+                                     float s, float o, SpectrumCurveStyle style, bool fill, int n, int channelKey,
+                                     int band, float lineWidth) {
+    if (mPlot.W() < 1.f || mPlot.H() <= 0.f) return;
+    EnsureColumnBuffers(static_cast<int>(mPlot.W()));
+    g.PathClipRegion(mPlot);
+    switch (style) {
+    case kCurveRaw:
+    case kCurveDeltaRaw:
+        DrawRawCurve(g, bins, K, color, channel, s, o, style == kCurveDeltaRaw, fill);
+        break;
+    case kCurveSmoothed:
+    case kCurveDeltaSmoothed:
+        DrawSmoothedCurve(g, bins, K, color, channel, s, o, style == kCurveDeltaSmoothed, fill, n);
+        break;
+    case kCurveBars:
+    case kCurveDeltaBars:
+        DrawBarCurve(g, bins, K, color, channel, s, o, style == kCurveDeltaBars, fill, n);
+        break;
+    case kCurveEq:
+        DrawEqCurve(g, color, fill, channelKey, band, lineWidth);
+        break;
+    }
+}
+
+void IVSpectrumControlExt::DrawRawCurve(IGraphics& g, const float* bins, int K, const IColor& color, int channel,
+                                        float s, float o, bool delta, bool fill) {
+    if (!bins) return;
+    const IRECT& P = mPlot;
+    const int W = static_cast<int>(P.W());
+    float peak = 0.f, peakFreq = 0.f;
+    BinIntoPositions(bins, K, P.W(), W - 1, mColumnMax.data(), mColumnFreq.data(), mColumnHas.data(), &peak, &peakFreq);
+    auto y = [&](int c) {
+        return delta ? YOfEq(MagnitudeToDb(mColumnMax[static_cast<size_t>(c)]))
+                     : YOfMagnitude(SpectrumLevel(mColumnMax[static_cast<size_t>(c)], mColumnFreq[static_cast<size_t>(c)], s, o));
+    };
+    auto tracePath = [&]() {
+        float lastX = P.L;
+        g.PathMoveTo(P.L, y(0));
+        for (int c = 1; c < W; ++c) {
+            if (!mColumnHas[static_cast<size_t>(c)]) continue;
+            lastX = P.L + static_cast<float>(c);
+            g.PathLineTo(lastX, y(c));
+        }
+        return lastX;
+    };
+    if (fill) {
+        g.PathClear();
+        const float lastX = tracePath();
+        const float floorY = delta ? YOfEq(0.f) : YOfMagnitude(kFillFloorDb);
+        g.PathLineTo(lastX, floorY);
+        g.PathLineTo(P.L, floorY);
+        g.PathClose();
+        if (delta)
+            g.PathFill(IPattern(WithAlpha(color, 32)), &mBlend);
+        else
+            g.PathFill(IPattern::CreateLinearGradient(P.L, P.T, P.L, P.B,
+                                                      {{WithAlpha(color, 31), 0.f}, {WithAlpha(color, 0), 1.f}}),
+                       &mBlend);
+    }
+    g.PathClear();
+    tracePath();
+    g.PathStroke(IPattern(color), mLineThickness, &mBlend);
+    if (!delta && mSwitches.spectrogramModeInplace != 0) DrawInplaceStrip(g, bins, K, channel, s, o);
+}
+
+void IVSpectrumControlExt::DrawSmoothedCurve(IGraphics& g, const float* bins, int K, const IColor& color,
+                                             int channel, float s, float o, bool delta, bool fill, int n) {
+    if (!bins || n < 1) return;
+    const IRECT& P = mPlot;
+    const int m = static_cast<int>(P.W()) / n;
+    const size_t slots = static_cast<size_t>(m) + 1;
+    if (mSlotMax.size() < slots) {
+        mSlotMax.resize(slots);
+        mSlotFreq.resize(slots);
+        mSlotHas.resize(slots);
+        mSlotX.resize(slots);
+        mSlotY.resize(slots);
+    }
+    BinIntoPositions(bins, K, static_cast<float>(m), m, mSlotMax.data(), mSlotFreq.data(), mSlotHas.data(), nullptr,
+                     nullptr);
+    // The slots with data as screen points.
+    int d = 0;
+    for (size_t i = 0; i < slots; ++i) {
+        if (!mSlotHas[i]) continue;
+        const float v = delta ? MagnitudeToDb(mSlotMax[i]) : SpectrumLevel(mSlotMax[i], mSlotFreq[i], s, o);
+        mSlotX[static_cast<size_t>(d)] = P.L + FrequencyToX(mSlotFreq[i], P.W());
+        mSlotY[static_cast<size_t>(d)] = delta ? YOfEq(v) : YOfMagnitude(v);
+        ++d;
+    }
+    if (d == 0) return;
+    auto spline = [&]() {
+        const float* X = mSlotX.data();
+        const float* Y = mSlotY.data();
+        g.PathMoveTo(X[0], Y[0]);
+        for (int k = 0; k + 1 < d; ++k) {
+            const int prev = std::max(k - 1, 0), next2 = std::min(k + 2, d - 1);
+            g.PathCubicBezierTo(X[k] + (X[k + 1] - X[prev]) / 4.f, Y[k] + (Y[k + 1] - Y[prev]) / 4.f,
+                                X[k + 1] - (X[next2] - X[k]) / 4.f, Y[k + 1] - (Y[next2] - Y[k]) / 4.f, X[k + 1],
+                                Y[k + 1]);
+        }
+        return X[d - 1];
+    };
+    if (fill) {
+        g.PathClear();
+        const float lastX = spline();
+        const float floorY = delta ? YOfEq(0.f) : YOfMagnitude(kFillFloorDb);
+        g.PathLineTo(lastX, floorY);
+        g.PathLineTo(P.L, floorY);
+        g.PathClose();
+        if (delta)
+            g.PathFill(IPattern(WithAlpha(color, 32)), &mBlend);
+        else
+            g.PathFill(IPattern::CreateLinearGradient(P.L, P.T, P.L, P.B,
+                                                      {{WithAlpha(color, 31), 0.f}, {WithAlpha(color, 0), 1.f}}),
+                       &mBlend);
+    }
+    g.PathClear();
+    spline();
+    g.PathStroke(IPattern(color), mLineThickness, &mBlend);
+    if (!delta && mSwitches.spectrogramModeInplace != 0) {
+        const int W = static_cast<int>(P.W());
+        float peak = 0.f, peakFreq = 0.f;
+        BinIntoPositions(bins, K, P.W(), W - 1, mColumnMax.data(), mColumnFreq.data(), mColumnHas.data(), &peak,
+                         &peakFreq);
+        DrawInplaceStrip(g, bins, K, channel, s, o);
+    }
+}
+
+void IVSpectrumControlExt::DrawBarCurve(IGraphics& g, const float* bins, int K, const IColor& color, int channel,
+                                        float s, float o, bool delta, bool fill, int n) {
+    if (!bins || n < 1) return;
+    const IRECT& P = mPlot;
+    const size_t bars = static_cast<size_t>(n) + 1;
+    if (mSlotMax.size() < bars) {
+        mSlotMax.resize(bars);
+        mSlotFreq.resize(bars);
+        mSlotHas.resize(bars);
+        mSlotX.resize(bars);
+        mSlotY.resize(bars);
+    }
+    BinIntoPositions(bins, K, static_cast<float>(n), n, mSlotMax.data(), mSlotFreq.data(), mSlotHas.data(), nullptr,
+                     nullptr);
+    for (size_t i = 1; i < bars; ++i) {
+        if (mSlotHas[i] || !mSlotHas[i - 1]) continue;
+        mSlotMax[i] = mSlotMax[i - 1];
+        mSlotFreq[i] = mSlotFreq[i - 1];
+        mSlotHas[i] = 1;
+    }
+    const float pitch = P.W() / static_cast<float>(n);
+    const float half = (pitch - 1.f) / 2.f;
+    const IPattern gradient = IPattern::CreateLinearGradient(
+        P.L, P.T, P.L, P.B, {{WithAlpha(color, 31), 0.f}, {WithAlpha(color, 0), 1.f}});
+    const IColor body = WithAlpha(color, color.A - 128);
+    for (size_t i = 0; i < bars; ++i) {
+        if (!mSlotHas[i]) continue;
+        const float x = P.L + static_cast<float>(i) * pitch;
+        float top;
+        if (delta) {
+            top = YOfEq(MagnitudeToDb(mSlotMax[i]));
+            g.DrawLine(body, x, YOfEq(0.f), x, top, &mBlend, pitch - 1.f);
+        } else {
+            top = YOfMagnitude(SpectrumLevel(mSlotMax[i], mSlotFreq[i], s, o));
+            if (fill) {
+                g.PathClear();
+                g.PathRect(IRECT(x - half, top, x + half, P.B));
+                g.PathFill(gradient, &mBlend);
+            }
+        }
+        g.DrawLine(color, x - half, top, x + half, top, &mBlend, mLineThickness);
+    }
+    if (!delta && mSwitches.spectrogramModeInplace != 0) {
+        const int W = static_cast<int>(P.W());
+        float peak = 0.f, peakFreq = 0.f;
+        BinIntoPositions(bins, K, P.W(), W - 1, mColumnMax.data(), mColumnFreq.data(), mColumnHas.data(), &peak,
+                         &peakFreq);
+        DrawInplaceStrip(g, bins, K, channel, s, o);
+    }
+}
+
+void IVSpectrumControlExt::DrawInplaceStrip(IGraphics& g, const float* bins, int K, int channel, float s, float o) {
+    if (channel != 0 && channel != 2) return;
+    const IRECT& P = mPlot;
+    const int W = static_cast<int>(P.W());
+    // The peak over all columns (the binning kept it as the largest column).
+    float peak = 0.f, peakFreq = 0.f;
+    for (int c = 0; c < W; ++c) {
+        if (mColumnHas[static_cast<size_t>(c)] && mColumnMax[static_cast<size_t>(c)] > peak)
+            peak = mColumnMax[static_cast<size_t>(c)], peakFreq = mColumnFreq[static_cast<size_t>(c)];
+    }
+    for (int c = 1; c < W; ++c) {
+        const size_t i = static_cast<size_t>(c);
+        if (mColumnHas[i]) continue;
+        mColumnMax[i] = mColumnMax[i - 1];
+        mColumnFreq[i] = mColumnFreq[i - 1];
+        mColumnHas[i] = mColumnHas[i - 1];
+    }
+    const float ML = mMagAxis.viewLow, MH = mMagAxis.viewHigh, S = MH - ML;
+    const float vp = SlopeTermDb(peakFreq, 1000.f, s) + MagnitudeToDb(peak) + o;
+    const bool heat = mSwitches.spectrogramModeInplace == 2;
+    const float top = channel == 0 ? P.B - 68.f : P.B - 48.f;
+    const float bottom = channel == 0 ? P.B - 52.f : P.B - 32.f;
+    for (int c = 0; c < W; ++c) {
+        const size_t i = static_cast<size_t>(c);
+        float v = SlopeTermDb(mColumnFreq[i], 1000.f, s) + MagnitudeToDb(mColumnMax[i]) + o;
+        float q;
+        if (heat) {
+            if (vp > -90.f) v -= vp;
+            q = (std::clamp(v, -S, 0.f) + S) / S;
+        } else {
+            q = (std::clamp(v, ML, MH) - ML) / S;
+        }
+        const float x = P.L + static_cast<float>(c);
+        g.DrawLine(InplaceColor(q), x, top, x, bottom, &mBlend, 1.f);
+    }
+    IText text = mStyle.labelText;
+    text.mAlign = EAlign::Near;
+    text.mFGColor = GetColor(kHL);
+    mText.assign(channel == 0 ? "IN" : "OUT");
+    g.DrawText(text, mText, IRECT(P.L + 32.f, top, P.R, bottom), &mBlend);
+}
+
+void IVSpectrumControlExt::DrawEqCurve(IGraphics& g, const IColor& color, bool fill, int channelKey, int band,
+                                       float lineWidth) {
+    const IRECT& P = mPlot;
+    const int W = static_cast<int>(P.W());
+    ResponseAt(kResponseCurve, -1.f, channelKey, -1);
+    const float FL = mFreqAxis.viewLowLog, FS = mFreqAxis.viewSpan;
+    auto frequencyOf = [&](int i) {
+        return std::pow(10.f, static_cast<float>(i) / P.W() * FS + FL);
+    };
+    if (fill && mDisplayMode == 1) {
+        if (mRangeStart.size() != static_cast<size_t>(W)) {
+            mRangeStart.resize(static_cast<size_t>(W));
+            mRangeEnd.resize(static_cast<size_t>(W));
+        }
+        mPolyX.resize(4);
+        mPolyY.resize(4);
+        const IColor area = WithAlpha(color, 32);
+        for (int i = 0; i < W; ++i) {
+            const float f = frequencyOf(i);
+            const size_t k = static_cast<size_t>(i);
+            mRangeStart[k] = YOfEq(ResponseAt(kResponseRangeStart, f, channelKey, band));
+            mRangeEnd[k] = YOfEq(ResponseAt(kResponseRangeEnd, f, channelKey, band));
+            if (i == 0) continue;
+            const float x0 = P.L + static_cast<float>(i - 1), x1 = P.L + static_cast<float>(i);
+            mPolyX[0] = x0, mPolyY[0] = mRangeStart[k - 1];
+            mPolyX[1] = x1, mPolyY[1] = mRangeStart[k];
+            mPolyX[2] = x1, mPolyY[2] = mRangeEnd[k];
+            mPolyX[3] = x0, mPolyY[3] = mRangeEnd[k - 1];
+            g.FillConvexPolygon(area, mPolyX, mPolyY, &mBlend);
+        }
+    }
+    g.PathClear();
+    g.PathMoveTo(P.L, YOfEq(ResponseAt(kResponseCurve, frequencyOf(0), channelKey, band)));
+    for (int i = 1; i < W; ++i)
+        g.PathLineTo(P.L + static_cast<float>(i), YOfEq(ResponseAt(kResponseCurve, frequencyOf(i), channelKey, band)));
+    g.PathStroke(IPattern(color), lineWidth * mLineThickness, &mBlend);
+}
+
+} // namespace iplug::igraphics
