@@ -549,11 +549,24 @@ bool IGraphics::OpenURL(const std::string& url, const char* msgWindowTitle, cons
 
 EMsgBoxResult IGraphics::ShowMessageBox(const std::string& text, const std::string& caption,
                                         EMsgBoxType type) {
+    if (mScript) {
+        mScript->messageBoxesShown.emplace_back(caption, text);
+        const IUIScript::Answer a = mScript->Next();
+        if (a.kind == IUIScript::Answer::kMessageBox) return static_cast<EMsgBoxResult>(a.result);
+        return type == EMsgBoxType::kYesNo || type == EMsgBoxType::kYesNoCancel ? EMsgBoxResult::kYes
+                                                                                : EMsgBoxResult::kOK;
+    }
     return mServices->ShowMessageBox(text, caption, type);
 }
 
 void IGraphics::PromptForFile(std::string& fileName, std::string& path, EFileAction action,
                               const std::string& ext) {
+    if (mScript) {
+        mScript->filePromptsShown.push_back({action == EFileAction::Save ? "save" : "open", path, ext});
+        const IUIScript::Answer a = mScript->Next();
+        fileName = a.kind == IUIScript::Answer::kFile ? a.text : std::string();
+        return;
+    }
     mServices->PromptForFile(fileName, path, action, ext);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/graphics/IPlatformServices.h"
 
+#include "platform/os/Dialogs.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -13,15 +15,31 @@ DesktopPlatformServices::~DesktopPlatformServices() {
     OnIdle();
 }
 
-EMsgBoxResult DesktopPlatformServices::ShowMessageBox(const std::string&, const std::string&,
+EMsgBoxResult DesktopPlatformServices::ShowMessageBox(const std::string& text, const std::string& caption,
                                                       EMsgBoxType type) {
-    return type == EMsgBoxType::kYesNo || type == EMsgBoxType::kYesNoCancel ? EMsgBoxResult::kYes
-                                                                            : EMsgBoxResult::kOK;
+    DialogButtons buttons = DialogButtons::OK;
+    switch (type) {
+    case EMsgBoxType::kOK: buttons = DialogButtons::OK; break;
+    case EMsgBoxType::kOKCancel: buttons = DialogButtons::OKCancel; break;
+    case EMsgBoxType::kYesNo: buttons = DialogButtons::YesNo; break;
+    case EMsgBoxType::kYesNoCancel: buttons = DialogButtons::YesNoCancel; break;
+    }
+    const auto answer = ShowMessageBoxWithDialog(text, caption, buttons, mParentWindow);
+    if (!answer) // no dialog program: the default answer
+        return type == EMsgBoxType::kYesNo || type == EMsgBoxType::kYesNoCancel ? EMsgBoxResult::kYes
+                                                                                : EMsgBoxResult::kOK;
+    switch (*answer) {
+    case DialogAnswer::OK: return EMsgBoxResult::kOK;
+    case DialogAnswer::Yes: return EMsgBoxResult::kYes;
+    case DialogAnswer::No: return EMsgBoxResult::kNo;
+    case DialogAnswer::Cancel: break;
+    }
+    return EMsgBoxResult::kCancel;
 }
 
-void DesktopPlatformServices::PromptForFile(std::string& fileName, std::string&, EFileAction,
-                                            const std::string&) {
-    fileName.clear();
+void DesktopPlatformServices::PromptForFile(std::string& fileName, std::string& path, EFileAction action,
+                                            const std::string& ext) {
+    fileName = PromptForFileWithDialog(action == EFileAction::Save, path, ext, mParentWindow);
 }
 
 bool DesktopPlatformServices::OpenURL(const std::string& url) {

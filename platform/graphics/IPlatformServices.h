@@ -28,8 +28,9 @@ public:
     virtual void OnIdle() {}
 };
 
-// The desktop implementation: xdg-open started with posix_spawn and an argument vector (never a shell);
-// no dialog toolkit is linked, so message boxes answer OK and file prompts are cancelled.
+// The desktop implementation: xdg-open, zenity or kdialog started with posix_spawn and an argument vector
+// (never a shell). Prompts and message boxes wait for the dialog to close (modal for the editor); without
+// zenity or kdialog, prompts are cancelled and message boxes answer their default (OK, or Yes).
 class DesktopPlatformServices : public IPlatformServices {
 public:
     ~DesktopPlatformServices() override;
@@ -42,12 +43,15 @@ public:
 
     // The program started for an address (tests point it at a harmless executable).
     void SetOpener(std::string program) { mOpener = std::move(program); }
+    // The editor's X11 window, so that dialogs stay above it (0: none).
+    void SetParentWindow(unsigned long window) { mParentWindow = window; }
     // Waits for the started programs to end.
     void WaitForChildren();
 
 private:
     std::string mOpener = "xdg-open";
     std::vector<pid_t> mChildren;
+    unsigned long mParentWindow = 0;
 };
 
 // Records every call and answers from fields the test sets.
