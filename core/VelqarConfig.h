@@ -17,3 +17,13 @@ std::string_view VelqarChannelIOSpec(iplug::PluginFormat format);
 
 /// The configuration Velqar hands to the framework in the given format.
 iplug::Config MakeVelqarConfig(iplug::PluginFormat format);
+
+/// The product's name, version and maker as the editor shows them.
+inline constexpr std::string_view kProductName = "Velqar";
+inline constexpr std::string_view kVersionText = "4.4.0";
+inline constexpr std::string_view kMakerName = "Kelmora";
+/// The maker's web site (also in the VST3 factory information).
+inline constexpr std::string_view kMakerWebAddress = "https://www.example.com";
+/// The maker's version-check page: the product name and the version fill the two %s.
+inline constexpr std::string_view kVersionCheckAddress =
+    "https://www.example.com/productversioncheck?product=%s&version=%s";

@@ -5,15 +5,6 @@
 
 namespace velqar::editor {
 
-std::string ShortenPresetName(const std::string& name, int n) {
-    if (n > 6 && static_cast<int>(name.size()) >= n) {
-        const int h = n / 2;
-        return name.substr(0, static_cast<size_t>(h - 2)) + " ... " +
-               name.substr(name.size() - static_cast<size_t>(n - h - 3));
-    }
-    return name;
-}
-
 // ---- IBPopupMenuQV --------------------------------------------------------------------------------
 
 IBPopupMenuQV::IBPopupMenuQV(int x, int y, int paramIdx, const IBitmap& bitmap, bool wheel,
@@ -110,15 +101,6 @@ IBPresetMenuQV::IBPresetMenuQV(IPresetSelectorLink& plugin, const IRECT& bounds,
       mPrevBitmap(prevBitmap), mNextBitmap(nextBitmap), mArrows(arrows), mPathMode(pathMode) {
     SetMouseDblAsSingleClick(true);
     mText = text;
-}
-
-void IBPresetMenuQV::RecallFactoryPreset(int index) {
-    mPlugin.SetPresetRestrict(true);
-    mPlugin.CopyFactoryPresetToSlot(index);
-    mPlugin.RestorePresetSlot(0);
-    mPlugin.PushAllParamsToHost();
-    mPlugin.SetPresetRestrict(false);
-    if (mMsgs.afterRecall > -1) SendEditorMessage(*this, mMsgs.afterRecall);
 }
 
 void IBPresetMenuQV::OnMouseDown(float x, float y, const IMouseMod&) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "editor/BitmapControls.h"
+#include "editor/MenuHelpers.h"
 
 #include <memory>
 #include <string>
@@ -25,10 +26,18 @@ public:
     virtual void PushAllParamsToHost() = 0;
     // The name of the plug-in's current preset slot.
     virtual std::string CurrentPresetName() const = 0;
+    // The factory and user presets' names (the user list as the last rescan left it).
+    virtual std::string FactoryPresetName(int index) const { return {}; }
+    virtual int NumUserPresets() const { return 0; }
+    virtual std::string UserPresetName(int index) const { return {}; }
+    // Copies the user record, or the "Init" record, into preset slot 0.
+    virtual void CopyUserPresetToSlot(int index) {}
+    virtual void CopyInitPresetToSlot() {}
 };
 
 // The shown preset name: with n > 6 and at least n characters, the first n/2 - 2 characters, " ... "
-// and the last n - n/2 - 3 characters (exactly n in all); otherwise the name unchanged.
+// and the last n - n/2 - 3 characters (exactly n in all); otherwise the name unchanged. Characters are
+// UTF-8 code points: a cut never splits one.
 std::string ShortenPresetName(const std::string& name, int n);
 
 // A bitmap selector for an enumerated parameter: a press opens the value prompt, the wheel steps.
@@ -91,25 +100,36 @@ struct InfoMenuConfig {
 
 class IBInfoMenuQV : public IBMenuButtonBase {
 public:
+    // The items whose place in the menu is recorded while it is built.
+    enum Item { kAbout, kManual, kChangelog, kCheckUpdate, kAutoUpdate, kDataFolder, kTooltips, kSubmenu,
+                kResetSize, kResetScale, kMinScale, kNumItems };
+
     IBInfoMenuQV(iplug::IEditorDelegate& plugin, int x, int y, const IBitmap& bitmap, InfoMenuConfig config);
     iplug::IEditorDelegate& GetPlugin() const { return mPlugin; }
     const InfoMenuConfig& GetConfig() const { return mConfig; }
-    // The item index at which each item landed while the menu was built (-1: not in the menu).
+    // The item index at which each item (Item) landed while the menu was built (-1: not in the menu).
     std::vector<int>& ItemIndices() { return mItemIndices; }
 
+    void HandleMenuChoice(IPopupMenu* menu, int chosenIdx) override;
+    // Sets a parameter from a menu choice when its value differs (plain or normalised comparison).
+    void SetParamFromMenu(int paramIdx, double value, bool normalized);
+    // The same for an item of a parameter's value submenu (integer comparison).
+    void SetParamFromMenuChoice(int paramIdx, int chosen);
+
+protected:
+    void FillMenu(IPopupMenu& menu) override;
+
 private:
+    void OpenAddress(const std::string& address);
+
     iplug::IEditorDelegate& mPlugin;
     InfoMenuConfig mConfig;
     std::vector<int> mItemIndices;
-};
-
-// One entry of the analyser options menu.
-struct OptionMenuEntry {
-    std::string text;
-    int id = -1;  // parameter index or message id
-    int kind = 0; // 0 toggle, 1 submenu of values, 2 message, 3 open-file prompt, 4 save-file prompt
-    IPopupMenu* submenu = nullptr;
-    std::string folder, extension, file;
+    // The submenus of the last build: the single one, the further parameters', the editor-only ones'.
+    IPopupMenu* mSubmenu = nullptr;
+    std::vector<IPopupMenu*> mFurtherSubmenus;
+    std::vector<IPopupMenu*> mEditorOnlySubmenus;
+    std::vector<int> mFurtherItemIndices;
 };
 
 class IBOptionMenuQV : public IBMenuButtonBase {
@@ -121,9 +141,18 @@ public:
     std::vector<OptionMenuEntry>& Entries() { return mEntries; }
     iplug::IEditorDelegate& GetPlugin() const { return mPlugin; }
 
+    void HandleMenuChoice(IPopupMenu* menu, int chosenIdx) override;
+    // Sets a parameter from a menu choice when its value differs (plain or normalised comparison).
+    void SetParamFromMenu(int paramIdx, double value, bool normalized);
+
+protected:
+    void FillMenu(IPopupMenu& menu) override;
+
 private:
     iplug::IEditorDelegate& mPlugin;
     std::vector<OptionMenuEntry> mEntries;
+    // The entry behind each item of the last build.
+    std::vector<int> mItemEntries;
 };
 
 // The message ids of the preset selector.
@@ -153,7 +182,7 @@ public:
     void RecallFactoryPreset(int index);
     // Empties the menu, fills it and opens it at the selector.
     virtual void BuildMenu();
-    virtual void HandleMenuChoice(IPopupMenu* menu, int chosenIdx) {}
+    virtual void HandleMenuChoice(IPopupMenu* menu, int chosenIdx);
 
     int GetCurrentIndex() const { return mCurrentIndex; }
     void SetCurrentIndex(int i) { mCurrentIndex = i; }
@@ -171,13 +200,19 @@ public:
     std::string& FilePath() { return mFilePath; }
 
 protected:
-    virtual void FillMenu(IPopupMenu& menu) {}
+    virtual void FillMenu(IPopupMenu& menu);
 
 private:
+    // A recall: copy the record into slot 0 (with the restrict flag when asked), restore the slot and
+    // report every value to the host.
+    template <typename Copy> void Recall(bool restrict, Copy&& copy);
     static bool Hit(const IRECT& r, float x, float y) { return !r.Empty() && r.Contains(x, y); }
 
     std::string mDataFolder, mFilePath, mLoadExt, mSaveExt;
     IPopupMenu mMenu;
+    // The submenus of the last build.
+    IPopupMenu* mFactoryMenu = nullptr;
+    IPopupMenu* mUserMenu = nullptr;
     PresetMenuMessages mMsgs;
     IPresetSelectorLink& mPlugin;
     int mNameLength;

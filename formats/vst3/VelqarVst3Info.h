@@ -2,6 +2,7 @@
 // Velqar's answers in the VST3 format: factory and class information, bus
 // names, the hosts with fixed buses, and the gain-reduction answer.
 
+#include "core/VelqarConfig.h"
 #include "platform/plug/IPlugConstants.h"
 #include "platform/vst3/Vst3Interfaces.h"
 
@@ -13,7 +14,7 @@ namespace velqar::vst3 {
 
 inline constexpr std::string_view kVendor = "Kelmora";
 /// The maker's web address and support e-mail address in the factory information.
-inline constexpr std::string_view kVendorUrl = "https://www.example.com";
+inline constexpr std::string_view kVendorUrl = kMakerWebAddress;
 inline constexpr std::string_view kVendorEmail = "support@example.com";
 
 inline constexpr std::string_view kClassName = "Velqar";

@@ -1,0 +1,59 @@
+#include "editor/VelqarPresetLink.h"
+
+#include "core/Velqar.h"
+
+namespace velqar::editor {
+
+namespace {
+const PresetRecord* At(const std::vector<std::unique_ptr<PresetRecord>>& list, int index) {
+    return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<size_t>(index)].get() : nullptr;
+}
+} // namespace
+
+int VelqarPresetLink::NumFactoryPresets() const {
+    return static_cast<int>(mPlug.mPresetLibrary.factoryPresets.size());
+}
+
+void VelqarPresetLink::SetPresetRestrict(bool on) {
+    mPlug.mPresetLibrary.restrictToTable.store(on);
+}
+
+void VelqarPresetLink::CopyFactoryPresetToSlot(int index) {
+    if (const PresetRecord* r = At(mPlug.mPresetLibrary.factoryPresets, index)) mPlug.CopyPresetToSlot(*r, 0);
+}
+
+void VelqarPresetLink::RestorePresetSlot(int slot) {
+    mPlug.RestorePreset(slot);
+}
+
+void VelqarPresetLink::PushAllParamsToHost() {
+    for (int i = 0; i < mPlug.NParams(); ++i) mPlug.InformHostOfParamChange(i, mPlug.GetParam(i)->GetNormalized());
+}
+
+std::string VelqarPresetLink::CurrentPresetName() const {
+    return mPlug.GetPresetName(mPlug.GetCurrentPresetIdx());
+}
+
+std::string VelqarPresetLink::FactoryPresetName(int index) const {
+    const PresetRecord* r = At(mPlug.mPresetLibrary.factoryPresets, index);
+    return r ? r->name : std::string();
+}
+
+int VelqarPresetLink::NumUserPresets() const {
+    return static_cast<int>(mPlug.mPresetLibrary.userPresets.size());
+}
+
+std::string VelqarPresetLink::UserPresetName(int index) const {
+    const PresetRecord* r = At(mPlug.mPresetLibrary.userPresets, index);
+    return r ? r->name : std::string();
+}
+
+void VelqarPresetLink::CopyUserPresetToSlot(int index) {
+    if (const PresetRecord* r = At(mPlug.mPresetLibrary.userPresets, index)) mPlug.CopyPresetToSlot(*r, 0);
+}
+
+void VelqarPresetLink::CopyInitPresetToSlot() {
+    mPlug.CopyPresetToSlot(mPlug.mPresetLibrary.initRecord, 0);
+}
+
+} // namespace velqar::editor
