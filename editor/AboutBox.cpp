@@ -31,8 +31,8 @@ std::string PercentEncode(std::string_view text) {
     std::string out;
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
             out += ch;
         } else {
             out += '%';
@@ -65,7 +65,8 @@ std::string BuildAboutText(const Velqar& plug, std::string_view buildDate, std::
     line("Build date: ", buildDate);
     line("Build time: ", buildTime);
     t += "\n";
-    line("Format: ", std::string(plug.GetAPIName()) + " " + std::string(kArchitecture) + " (INTEL, NANOVG, OPENGL)");
+    line("Format: ",
+         std::string(plug.GetAPIName()) + " " + std::string(kArchitecture) + " (INTEL, NANOVG, OPENGL)");
     line("Host: ", HostDisplayName(plug.GetHostCode()));
     line("Channels: ", Format("%d-%d (%d-%d)", plug.NInChansConnected(), plug.NOutChansConnected(),
                               plug.MaxNChannels(iplug::kInput), plug.MaxNChannels(iplug::kOutput)));
@@ -82,10 +83,12 @@ std::string BuildAboutText(const Velqar& plug, std::string_view buildDate, std::
 
 void ShowAboutBox(Velqar& plug) {
     if (auto* g = EditorGraphics(plug))
-        g->ShowMessageBox(BuildAboutText(plug, __DATE__, __TIME__), "About", iplug::igraphics::EMsgBoxType::kOK);
+        g->ShowMessageBox(BuildAboutText(plug, __DATE__, __TIME__), "About",
+                          iplug::igraphics::EMsgBoxType::kOK);
 }
 
-std::string UpdatePageAddress(std::string_view productName, std::string_view version, std::string_view pattern) {
+std::string UpdatePageAddress(std::string_view productName, std::string_view version,
+                              std::string_view pattern) {
     std::string name(productName.substr(0, 255));
     if (name.size() >= 5 && name.compare(name.size() - 5, 5, "nogpu") == 0) name.resize(name.size() - 5);
     const std::string values[] = {PercentEncode(name), PercentEncode(version)};

@@ -18,7 +18,8 @@ void ShowAboutBox(Velqar& plug);
 
 // The version-check address: the pattern's two %s filled with the product name (a trailing "nogpu"
 // cut off) and the version, both percent-encoded.
-std::string UpdatePageAddress(std::string_view productName, std::string_view version, std::string_view pattern);
+std::string UpdatePageAddress(std::string_view productName, std::string_view version,
+                              std::string_view pattern);
 
 // Opens the version-check page in the browser and releases the editor's mouse capture.
 void OpenUpdatePage(Velqar& plug, std::string_view productName, std::string_view version,

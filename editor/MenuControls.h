@@ -101,8 +101,20 @@ struct InfoMenuConfig {
 class IBInfoMenuQV : public IBMenuButtonBase {
 public:
     // The items whose place in the menu is recorded while it is built.
-    enum Item { kAbout, kManual, kChangelog, kCheckUpdate, kAutoUpdate, kDataFolder, kTooltips, kSubmenu,
-                kResetSize, kResetScale, kMinScale, kNumItems };
+    enum Item {
+        kAbout,
+        kManual,
+        kChangelog,
+        kCheckUpdate,
+        kAutoUpdate,
+        kDataFolder,
+        kTooltips,
+        kSubmenu,
+        kResetSize,
+        kResetScale,
+        kMinScale,
+        kNumItems
+    };
 
     IBInfoMenuQV(iplug::IEditorDelegate& plugin, int x, int y, const IBitmap& bitmap, InfoMenuConfig config);
     iplug::IEditorDelegate& GetPlugin() const { return mPlugin; }

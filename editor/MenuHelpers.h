@@ -18,12 +18,13 @@ struct OptionMenuEntry {
     std::string text;
     int id = -1;  // parameter index or message id, -1 none
     int kind = 0; // 0 toggle, 1 submenu of values, 2 message, 3 open-file prompt, 4 save-file prompt
-    IPopupMenu* submenu = nullptr; // the submenu built for the entry (owned by its menu item)
+    IPopupMenu* submenu = nullptr;       // the submenu built for the entry (owned by its menu item)
     std::string folder, extension, file; // kinds 3 and 4: start folder, extension filter, chosen file
 };
 
 // Empties the menu, gives it the title and no chosen item, then adds one plain item per text.
-IPopupMenu& BuildPopupMenu(IPopupMenu& menu, std::string_view title, const std::vector<std::string>& texts = {});
+IPopupMenu& BuildPopupMenu(IPopupMenu& menu, std::string_view title,
+                           const std::vector<std::string>& texts = {});
 
 // Adds an item without submenu at the position (-1: at the end) with the flags (IPopupMenu::Item).
 void AppendMenuItem(IPopupMenu& menu, std::string_view text, int position = -1, int flags = 0);

@@ -290,7 +290,8 @@ void ScanUserPresets(Velqar& plug) {
     }
 }
 
-void HandleEditorMessage(Velqar& plug, const EditorMessageContext& context, int msgId, ParamChangeWork& work) {
+void HandleEditorMessage(Velqar& plug, const EditorMessageContext& context, int msgId,
+                         ParamChangeWork& work) {
     IGraphics* g = plug.EditorExists() ? context.graphics : nullptr;
 
     for (const DragTool& tool : kDragTools)

@@ -21,8 +21,8 @@ std::string FileAddress(const std::string& path) {
     if (path.empty() || path.front() != '/') out += '/';
     for (const char ch : path) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_' || c == '~' || c == '/';
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
         if (keep) {
             out += ch;
         } else {
@@ -102,7 +102,8 @@ void IBInfoMenuQV::FillMenu(IPopupMenu& menu) {
     add(kManual, "Open manual ...");
     add(kChangelog, "Changelog ...");
     if (mConfig.msgCheckUpdate != -1) add(kCheckUpdate, "Check for update ...");
-    if (mConfig.paramAutoUpdate != -1) add(kAutoUpdate, "Check for updates automatically", ticked(mConfig.paramAutoUpdate));
+    if (mConfig.paramAutoUpdate != -1)
+        add(kAutoUpdate, "Check for updates automatically", ticked(mConfig.paramAutoUpdate));
     separator();
     add(kDataFolder, "Open data folder ...");
     if (mConfig.paramTooltips != -1) {
@@ -127,13 +128,15 @@ void IBInfoMenuQV::FillMenu(IPopupMenu& menu) {
         separator();
         for (int idx : mConfig.furtherParams) {
             const iplug::IParam* p = mPlugin.GetParam(idx);
-            mFurtherSubmenus.push_back(p ? AppendSubmenuItem(menu, p->GetName(), ParamValuesSubmenu(*p)) : nullptr);
+            mFurtherSubmenus.push_back(p ? AppendSubmenuItem(menu, p->GetName(), ParamValuesSubmenu(*p))
+                                         : nullptr);
         }
     }
     if (!mConfig.editorOnlyParams.empty()) {
         separator();
         for (const iplug::IParam* p : mConfig.editorOnlyParams)
-            mEditorOnlySubmenus.push_back(p ? AppendSubmenuItem(menu, p->GetName(), ParamValuesSubmenu(*p)) : nullptr);
+            mEditorOnlySubmenus.push_back(p ? AppendSubmenuItem(menu, p->GetName(), ParamValuesSubmenu(*p))
+                                            : nullptr);
     }
     if (!mConfig.furtherItems.empty()) {
         separator();
@@ -181,7 +184,9 @@ void IBInfoMenuQV::HandleMenuChoice(IPopupMenu* menu, int chosenIdx) {
         return;
     }
 
-    const auto is = [&](Item item) { return mItemIndices.size() == kNumItems && mItemIndices[item] == chosenIdx; };
+    const auto is = [&](Item item) {
+        return mItemIndices.size() == kNumItems && mItemIndices[item] == chosenIdx;
+    };
     const std::string& folder = mConfig.dataFolder;
     if (is(kAbout)) {
         SendEditorMessage(*this, mConfig.msgAbout);
@@ -224,7 +229,8 @@ void IBOptionMenuQV::FillMenu(IPopupMenu& menu) {
         if (e.kind == 0 && e.id == -1) {
             AppendMenuItem(menu, "", -1, MenuItem::kSeparator);
         } else if (e.kind == 0) {
-            AppendMenuItem(menu, p ? p->GetName() : e.text, -1, p && p->Value() == 1.0 ? MenuItem::kChecked : 0);
+            AppendMenuItem(menu, p ? p->GetName() : e.text, -1,
+                           p && p->Value() == 1.0 ? MenuItem::kChecked : 0);
         } else if (e.kind == 1 && p) {
             e.submenu = AppendSubmenuItem(menu, p->GetName(), ParamValuesSubmenu(*p));
         } else if (e.kind >= 2 && e.kind <= 4 && e.id != -1) {
@@ -264,8 +270,9 @@ void IBOptionMenuQV::HandleMenuChoice(IPopupMenu* menu, int chosenIdx) {
     case 4:
         if (GetUI()) {
             std::string folder = e.folder;
-            GetUI()->PromptForFile(e.file, folder, e.kind == 3 ? iplug::igraphics::EFileAction::Open
-                                                                : iplug::igraphics::EFileAction::Save,
+            GetUI()->PromptForFile(e.file, folder,
+                                   e.kind == 3 ? iplug::igraphics::EFileAction::Open
+                                               : iplug::igraphics::EFileAction::Save,
                                    e.extension);
         }
         SendEditorMessage(*this, e.id);
@@ -278,7 +285,13 @@ void IBOptionMenuQV::HandleMenuChoice(IPopupMenu* menu, int chosenIdx) {
 // ---- preset menu -----------------------------------------------------------------------------------
 
 namespace {
-enum PresetItem { kPresetTitle = 0, kPresetLoad = 2, kPresetReset = 3, kPresetSave = 5, kPresetSaveDefault = 6 };
+enum PresetItem {
+    kPresetTitle = 0,
+    kPresetLoad = 2,
+    kPresetReset = 3,
+    kPresetSave = 5,
+    kPresetSaveDefault = 6
+};
 }
 
 template <typename Copy> void IBPresetMenuQV::Recall(bool restrict, Copy&& copy) {
@@ -326,7 +339,8 @@ void IBPresetMenuQV::HandleMenuChoice(IPopupMenu* menu, int chosenIdx) {
         switch (chosenIdx) {
         case kPresetLoad:
             mFilePath.clear();
-            if (GetUI()) GetUI()->PromptForFile(mFilePath, folder, iplug::igraphics::EFileAction::Open, mLoadExt);
+            if (GetUI())
+                GetUI()->PromptForFile(mFilePath, folder, iplug::igraphics::EFileAction::Open, mLoadExt);
             send(mMsgs.load);
             send(mMsgs.afterRecall);
             break;
@@ -337,7 +351,8 @@ void IBPresetMenuQV::HandleMenuChoice(IPopupMenu* menu, int chosenIdx) {
             break;
         case kPresetSave:
             mFilePath.clear();
-            if (GetUI()) GetUI()->PromptForFile(mFilePath, folder, iplug::igraphics::EFileAction::Save, mSaveExt);
+            if (GetUI())
+                GetUI()->PromptForFile(mFilePath, folder, iplug::igraphics::EFileAction::Save, mSaveExt);
             send(mMsgs.save);
             break;
         case kPresetSaveDefault:

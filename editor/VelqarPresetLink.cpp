@@ -6,7 +6,8 @@ namespace velqar::editor {
 
 namespace {
 const PresetRecord* At(const std::vector<std::unique_ptr<PresetRecord>>& list, int index) {
-    return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<size_t>(index)].get() : nullptr;
+    return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<size_t>(index)].get()
+                                                               : nullptr;
 }
 } // namespace
 
@@ -27,7 +28,8 @@ void VelqarPresetLink::RestorePresetSlot(int slot) {
 }
 
 void VelqarPresetLink::PushAllParamsToHost() {
-    for (int i = 0; i < mPlug.NParams(); ++i) mPlug.InformHostOfParamChange(i, mPlug.GetParam(i)->GetNormalized());
+    for (int i = 0; i < mPlug.NParams(); ++i)
+        mPlug.InformHostOfParamChange(i, mPlug.GetParam(i)->GetNormalized());
 }
 
 std::string VelqarPresetLink::CurrentPresetName() const {

@@ -19,20 +19,32 @@ EMsgBoxResult DesktopPlatformServices::ShowMessageBox(const std::string& text, c
                                                       EMsgBoxType type) {
     DialogButtons buttons = DialogButtons::OK;
     switch (type) {
-    case EMsgBoxType::kOK: buttons = DialogButtons::OK; break;
-    case EMsgBoxType::kOKCancel: buttons = DialogButtons::OKCancel; break;
-    case EMsgBoxType::kYesNo: buttons = DialogButtons::YesNo; break;
-    case EMsgBoxType::kYesNoCancel: buttons = DialogButtons::YesNoCancel; break;
+    case EMsgBoxType::kOK:
+        buttons = DialogButtons::OK;
+        break;
+    case EMsgBoxType::kOKCancel:
+        buttons = DialogButtons::OKCancel;
+        break;
+    case EMsgBoxType::kYesNo:
+        buttons = DialogButtons::YesNo;
+        break;
+    case EMsgBoxType::kYesNoCancel:
+        buttons = DialogButtons::YesNoCancel;
+        break;
     }
     const auto answer = ShowMessageBoxWithDialog(text, caption, buttons, mParentWindow);
     if (!answer) // no dialog program: the default answer
         return type == EMsgBoxType::kYesNo || type == EMsgBoxType::kYesNoCancel ? EMsgBoxResult::kYes
                                                                                 : EMsgBoxResult::kOK;
     switch (*answer) {
-    case DialogAnswer::OK: return EMsgBoxResult::kOK;
-    case DialogAnswer::Yes: return EMsgBoxResult::kYes;
-    case DialogAnswer::No: return EMsgBoxResult::kNo;
-    case DialogAnswer::Cancel: break;
+    case DialogAnswer::OK:
+        return EMsgBoxResult::kOK;
+    case DialogAnswer::Yes:
+        return EMsgBoxResult::kYes;
+    case DialogAnswer::No:
+        return EMsgBoxResult::kNo;
+    case DialogAnswer::Cancel:
+        break;
     }
     return EMsgBoxResult::kCancel;
 }

@@ -61,7 +61,8 @@ std::string Patterns(const std::vector<std::string>& exts) {
 
 std::optional<DialogProgram> FindDialogProgram() {
     if (std::string p = FindOnPath("zenity"); !p.empty()) return DialogProgram{DialogProgramKind::Zenity, p};
-    if (std::string p = FindOnPath("kdialog"); !p.empty()) return DialogProgram{DialogProgramKind::KDialog, p};
+    if (std::string p = FindOnPath("kdialog"); !p.empty())
+        return DialogProgram{DialogProgramKind::KDialog, p};
     return std::nullopt;
 }
 
@@ -205,7 +206,8 @@ std::string PromptForFileWithDialog(bool save, const std::string& folder, const 
         const auto exts = SplitExtensions(extensions);
         const size_t slash = chosen.rfind('/');
         const std::string name = chosen.substr(slash == std::string::npos ? 0 : slash + 1);
-        if (!exts.empty() && !name.empty() && name.find('.') == std::string::npos) chosen += "." + exts.front();
+        if (!exts.empty() && !name.empty() && name.find('.') == std::string::npos)
+            chosen += "." + exts.front();
     }
     return chosen;
 }
@@ -227,7 +229,8 @@ std::optional<DialogAnswer> ShowMessageBoxWithDialog(const std::string& text, co
         return code == 0 ? DialogAnswer::Yes : DialogAnswer::No;
     case DialogButtons::YesNoCancel:
         if (code == 0) return DialogAnswer::Yes;
-        if (program->kind == DialogProgramKind::KDialog) return code == 1 ? DialogAnswer::No : DialogAnswer::Cancel;
+        if (program->kind == DialogProgramKind::KDialog)
+            return code == 1 ? DialogAnswer::No : DialogAnswer::Cancel;
         // zenity prints the extra button's label; closing the window ends it with 1 or 5 and no text.
         if (result->output.rfind("Cancel", 0) == 0) return DialogAnswer::Cancel;
         return code == 1 ? DialogAnswer::No : DialogAnswer::Cancel;

@@ -33,7 +33,7 @@ TEST_F(EditorMessages, AllFilterDragToolsChangeEveryActiveBandWithoutUndoEntries
         int tag, offset;
         const char* keys;
         bool wheel;
-        float amount;          // dY for a drag, the wheel amount for the wheel
+        float amount;           // dY for a drag, the wheel amount for the wheel
         double start, expected; // of the active bands
     };
     const Case cases[] = {
@@ -49,9 +49,9 @@ TEST_F(EditorMessages, AllFilterDragToolsChangeEveryActiveBandWithoutUndoEntries
         {kCtrlTag_AllThreshold, kFilter_Threshold, "S", false, 10, -20, -20.15},
         {kCtrlTag_AllRatio, kFilter_Ratio, "", false, -20, 2, 3},
         {kCtrlTag_AllRange, kFilter_MaxGR, "", true, -1, -9, -10},
-        {kCtrlTag_AllAttack, kFilter_Attack, "", false, -1, 0, 1},  // up: 0 jumps to 1 ms
+        {kCtrlTag_AllAttack, kFilter_Attack, "", false, -1, 0, 1}, // up: 0 jumps to 1 ms
         {kCtrlTag_AllAttack, kFilter_Attack, "", true, 1, 0, 1},
-        {kCtrlTag_AllAttack, kFilter_Attack, "", false, 5, 0, 0},   // down: stays 0
+        {kCtrlTag_AllAttack, kFilter_Attack, "", false, 5, 0, 0}, // down: stays 0
         {kCtrlTag_AllAttack, kFilter_Attack, "", false, 100, 20, 10},
         {kCtrlTag_AllRelease, kFilter_Release, "", true, 2, 50, 100},
     };
@@ -65,15 +65,15 @@ TEST_F(EditorMessages, AllFilterDragToolsChangeEveryActiveBandWithoutUndoEntries
             tool->OnMouseWheel(0, 0, Keys(c.keys), c.amount);
         else
             tool->OnMouseDrag(0, 0, 0, c.amount, Keys(c.keys));
-        const std::string what = std::to_string(c.tag) + c.keys + (c.wheel ? " wheel " : " drag ") +
-                                 std::to_string(c.amount);
+        const std::string what =
+            std::to_string(c.tag) + c.keys + (c.wheel ? " wheel " : " drag ") + std::to_string(c.amount);
         for (int b : {0, 2}) {
             const int idx = BandParam(b, c.offset);
             EXPECT_NEAR(Value(idx), c.expected, 1e-9 * std::max(1.0, std::fabs(c.expected))) << what;
             // The band's settings field follows the parameter.
-            const double field = c.offset == kFilter_Freq ? Plug().Settings().bandFreq[b].Get()
-                                                          : c.offset == kFilter_Attack ? Plug().Settings().bandAttack[b].Get()
-                                                                                       : Value(idx);
+            const double field = c.offset == kFilter_Freq     ? Plug().Settings().bandFreq[b].Get()
+                                 : c.offset == kFilter_Attack ? Plug().Settings().bandAttack[b].Get()
+                                                              : Value(idx);
             EXPECT_EQ(field, Value(idx)) << what;
         }
         EXPECT_EQ(Value(BandParam(1, c.offset)), offBand) << what << ": an Off band keeps its value";
@@ -136,7 +136,8 @@ TEST_F(EditorMessages, ClickToolsSetThresholdsAndTimesOfActiveBands) {
     Press(Tool(kCtrlTag_ReleaseFromFreq), IMouseMod(true));
     EXPECT_NEAR(Value(BandParam(0, kFilter_Release)), 245.0, 0.5);
     Press(Tool(kCtrlTag_AttackFromFreq), Keys("C"));
-    EXPECT_EQ(Value(BandParam(0, kFilter_Attack)), Plug().GetParam(BandParam(0, kFilter_Attack))->GetDefault());
+    EXPECT_EQ(Value(BandParam(0, kFilter_Attack)),
+              Plug().GetParam(BandParam(0, kFilter_Attack))->GetDefault());
     Press(Tool(kCtrlTag_ReleaseFromFreq), Keys("C"));
     EXPECT_EQ(Value(BandParam(0, kFilter_Release)), 0.0);
 }
@@ -311,7 +312,8 @@ TEST_F(EditorMessages, AboutTextDescribesTheBuildAndTheRunningInstance) {
     Plug().SetSampleRate(0.0);
     Plug().SetLatency(0);
     const std::string before = BuildAboutText(Plug(), "Jan 12 2025", "11:17:32");
-    EXPECT_NE(before.find("Plugin delay: 0 smp (0.0 ms)\nSample Rate: 0.00 Hz\n"), std::string::npos) << before;
+    EXPECT_NE(before.find("Plugin delay: 0 smp (0.0 ms)\nSample Rate: 0.00 Hz\n"), std::string::npos)
+        << before;
     EXPECT_NE(before.find("Build date: Jan 12 2025\nBuild time: 11:17:32\n"), std::string::npos);
     Plug().SetSampleRate(48000.0);
     Plug().SetLatency(32);
@@ -329,6 +331,7 @@ TEST_F(EditorMessages, UpdatePageAsksTheVersionCheckWithProductAndVersion) {
     OpenUpdatePage(Plug(), kProductName, kVersionText, kVersionCheckAddress);
     ASSERT_EQ(services->calls.size(), 2u);
     EXPECT_EQ(services->calls[0].what, "OpenURL");
-    EXPECT_EQ(services->calls[0].a, "https://www.example.com/productversioncheck?product=Velqar&version=4.4.0");
+    EXPECT_EQ(services->calls[0].a,
+              "https://www.example.com/productversioncheck?product=Velqar&version=4.4.0");
     EXPECT_EQ(services->calls[1].what, "ReleaseMouseCapture");
 }

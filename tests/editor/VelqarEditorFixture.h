@@ -81,7 +81,8 @@ struct VelqarEditorFixture : ::testing::Test {
         });
         plug.SetEditorLayout([this](iplug::IEditorView&) { Layout(); });
         plug.OpenEditor(nullptr);
-        plug.SetEditorLink(std::make_shared<TestEditorLink>(plug, *g, EditorMessageContext{g, undoIdx, redoIdx}));
+        plug.SetEditorLink(
+            std::make_shared<TestEditorLink>(plug, *g, EditorMessageContext{g, undoIdx, redoIdx}));
     }
 
     void Layout() {
@@ -97,11 +98,12 @@ struct VelqarEditorFixture : ::testing::Test {
         PresetMenuMessages m;
         m.load = kMsg_LoadPresetFile, m.save = kMsg_SavePresetFile, m.saveDefault = kMsg_SaveDefaultPreset,
         m.rescan = kMsg_ScanUserPresets, m.afterRecall = kMsg_ClearUndoHistory;
-        selector = g->Attach(std::make_unique<IBPresetMenuQV>(
-                                 *presets, IRECT(508, 6, 752, 30), IRECT(508, 6, 692, 30), IRECT(512, 6, 670, 30),
-                                 kPresetNameText, 700, 6, bmp("button_previous.png", 2), 728, 6,
-                                 bmp("button_next.png", 2), m, plug.DataFolder(), "zrs", "zrs", 20, true, false),
-                             kCtrlTag_PresetMenu);
+        selector =
+            g->Attach(std::make_unique<IBPresetMenuQV>(
+                          *presets, IRECT(508, 6, 752, 30), IRECT(508, 6, 692, 30), IRECT(512, 6, 670, 30),
+                          kPresetNameText, 700, 6, bmp("button_previous.png", 2), 728, 6,
+                          bmp("button_next.png", 2), m, plug.DataFolder(), "zrs", "zrs", 20, true, false),
+                      kCtrlTag_PresetMenu);
 
         InfoMenuConfig cfg;
         cfg.msgAbout = kMsg_ShowAbout, cfg.msgCheckUpdate = kMsg_OpenUpdatePage;
@@ -112,13 +114,16 @@ struct VelqarEditorFixture : ::testing::Test {
         cfg.changelogAddress = "https://www.example.com/products/velqar#Changelog";
         cfg.editorOnlyParams = {plug.UiParamAt(kUiParam_FixedGuiScale)};
         cfg.firstEditorOnlyIdx = kUiParam_FixedGuiScale;
-        info = g->Attach(std::make_unique<IBInfoMenuQV>(plug, 3, 7, bmp("pluginmenu.png", 2), cfg), kCtrlTag_InfoMenu);
+        info = g->Attach(std::make_unique<IBInfoMenuQV>(plug, 3, 7, bmp("pluginmenu.png", 2), cfg),
+                         kCtrlTag_InfoMenu);
 
-        options = g->Attach(std::make_unique<IBOptionMenuQV>(plug, 1248, 87, bmp("setup_button.png", 2), nullptr),
-                            kCtrlTag_AnalyzerOptions);
-        const int entries[][2] = {{126, 0}, {127, 0}, {128, 0}, {129, 0}, {-1, 0}, {142, 0}, {140, 1}, {163, 1},
-                                  {145, 1}, {-1, 0}, {130, 0}, {161, 0}, {131, 0}, {141, 0}, {149, 0}, {-1, 0},
-                                  {150, 0}, {151, 1}, {152, 0}, {-1, 0}, {133, 1}, {-1, 0}};
+        options =
+            g->Attach(std::make_unique<IBOptionMenuQV>(plug, 1248, 87, bmp("setup_button.png", 2), nullptr),
+                      kCtrlTag_AnalyzerOptions);
+        const int entries[][2] = {{126, 0}, {127, 0}, {128, 0}, {129, 0}, {-1, 0},  {142, 0},
+                                  {140, 1}, {163, 1}, {145, 1}, {-1, 0},  {130, 0}, {161, 0},
+                                  {131, 0}, {141, 0}, {149, 0}, {-1, 0},  {150, 0}, {151, 1},
+                                  {152, 0}, {-1, 0},  {133, 1}, {-1, 0}};
         for (const auto& e : entries) options->AddEntry("", e[0], e[1]);
         options->AddEntry("Reset Analyzer View", kMsg_ResetAnalyzerView, 2);
 
@@ -129,24 +134,24 @@ struct VelqarEditorFixture : ::testing::Test {
             const bool click = tag == kCtrlTag_ToggleAllModes || tag == kCtrlTag_ThresholdFromPeak ||
                                tag == kCtrlTag_AttackFromFreq || tag == kCtrlTag_ReleaseFromFreq;
             if (click)
-                g->Attach(std::make_unique<IBClickButtonControlQV>(static_cast<int>(x), 600, msg,
-                                                                    bmp("knob_threshold_set.png", 2), true, false),
+                g->Attach(std::make_unique<IBClickButtonControlQV>(
+                              static_cast<int>(x), 600, msg, bmp("knob_threshold_set.png", 2), true, false),
                           tag);
             else
                 g->Attach(std::make_unique<IBDragButtonControlQV>(static_cast<int>(x), 600, msg,
-                                                                   bmp("knob_threshold_change.png", 2)),
+                                                                  bmp("knob_threshold_change.png", 2)),
                           tag);
         }
         undoIdx = g->NControls();
-        g->Attach(std::make_unique<IBClickButtonControlQV>(371, 6, kMsg_Undo, bmp("button_undo.png", 2), false, false));
+        g->Attach(std::make_unique<IBClickButtonControlQV>(371, 6, kMsg_Undo, bmp("button_undo.png", 2),
+                                                           false, false));
         redoIdx = g->NControls();
-        g->Attach(std::make_unique<IBClickButtonControlQV>(399, 6, kMsg_Redo, bmp("button_redo.png", 2), false, false));
+        g->Attach(std::make_unique<IBClickButtonControlQV>(399, 6, kMsg_Redo, bmp("button_redo.png", 2),
+                                                           false, false));
     }
 
     // Host automation with a plain value (the handler runs with the source "Host").
-    void SetPlain(int idx, double value) {
-        host.Automate(idx, Plug().GetParam(idx)->ToNormalized(value));
-    }
+    void SetPlain(int idx, double value) { host.Automate(idx, Plug().GetParam(idx)->ToNormalized(value)); }
     double Value(int idx) { return Plug().GetParam(idx)->Value(); }
     IControl* Tool(int tag) { return g->GetControlWithTag(tag); }
     // Presses a button with the modifiers, as the pointer would.

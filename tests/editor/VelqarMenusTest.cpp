@@ -46,7 +46,8 @@ TEST_F(Menus, PluginMenuItemsAndTooltipsToggleIsOneUndoableChange) {
     script.DismissMenu();
     OpenInfo();
     EXPECT_EQ(script.menusShown.back(),
-              "|>> Plugin menu <<||About ...||Open manual ...|Changelog ...|Check for update ...||Open data folder ..."
+              "|>> Plugin menu <<||About ...||Open manual ...|Changelog ...|Check for update ...||Open data "
+              "folder ..."
               "||Tooltips||Reset GUI size||Reset GUI scale|Set min GUI scale||Fixed GUI Scale");
     EXPECT_TRUE(Ticked(info->GetMenu(), "Tooltips"));
     EXPECT_EQ(Ticks(info->GetMenu(), "Fixed GUI Scale"), Only(11, 2)); // "100%"
@@ -100,7 +101,8 @@ TEST_F(Menus, AddressesOfFoldersWithBlanksAndNonAsciiAreEncoded) {
     Open();
     InfoMenuConfig cfg = info->GetConfig();
     cfg.dataFolder = "/home/a b/%\xC3\xBC";
-    auto* own = g->Attach(std::make_unique<IBInfoMenuQV>(Plug(), 3, 100, g->LoadBitmap("pluginmenu.png", 2), cfg));
+    auto* own =
+        g->Attach(std::make_unique<IBInfoMenuQV>(Plug(), 3, 100, g->LoadBitmap("pluginmenu.png", 2), cfg));
     script.ChooseMenuItem({"Open manual ..."});
     own->OnMouseDown(10, 105, IMouseMod(true));
     ASSERT_EQ(services->calls.size(), 1u);
@@ -112,11 +114,12 @@ TEST_F(Menus, AnalyserOptionsItemsTicksAndChoices) {
     SetPlain(kPreFilterSpectrum, 0);
     script.DismissMenu();
     OpenOptions();
-    EXPECT_EQ(script.menusShown.back(),
-              "|Pre Filter Spectrum|Sidechain Spectrum|Post Filter Spectrum|Delta In/Out Spectrum||Show Max"
-              "|Spectrum Curve Type|Analyzer resolution|Spectrogram Mode Inplace||Show Analyzer Grid"
-              "|Show Filter Response|Show Pre-Filter Curves|Show only selected curve|Show EQ Info||Show Spectrogram"
-              "|Spectrogram Color Set|Spectrogram Color Inverted||EQ Cheat Sheet||Reset Analyzer View");
+    EXPECT_EQ(
+        script.menusShown.back(),
+        "|Pre Filter Spectrum|Sidechain Spectrum|Post Filter Spectrum|Delta In/Out Spectrum||Show Max"
+        "|Spectrum Curve Type|Analyzer resolution|Spectrogram Mode Inplace||Show Analyzer Grid"
+        "|Show Filter Response|Show Pre-Filter Curves|Show only selected curve|Show EQ Info||Show Spectrogram"
+        "|Spectrogram Color Set|Spectrogram Color Inverted||EQ Cheat Sheet||Reset Analyzer View");
     EXPECT_TRUE(Ticked(options->GetMenu(), "Show Max"));
     EXPECT_FALSE(Ticked(options->GetMenu(), "Pre Filter Spectrum"));
     EXPECT_EQ(Ticks(options->GetMenu(), "Spectrogram Mode Inplace"), Only(3, 0));
@@ -147,8 +150,9 @@ TEST_F(Menus, PresetMenuItemsWithAndWithoutUserPresets) {
     OpenPresets();
     std::string factory;
     for (const auto& r : Plug().mPresetLibrary.factoryPresets) factory += r->name + ",";
-    EXPECT_EQ(script.menusShown.back(),
-              "|>> Preset menu <<||Load preset ...|Reset to default||Save preset ...|Save as default||Factory");
+    EXPECT_EQ(
+        script.menusShown.back(),
+        "|>> Preset menu <<||Load preset ...|Reset to default||Save preset ...|Save as default||Factory");
     ASSERT_EQ(selector->GetMenu().GetItem(8)->GetSubmenu()->NItems(),
               static_cast<int>(Plug().mPresetLibrary.factoryPresets.size()));
     EXPECT_EQ(selector->GetMenu().GetItem(8)->GetSubmenu()->GetItem(1)->GetText(),
@@ -158,8 +162,9 @@ TEST_F(Menus, PresetMenuItemsWithAndWithoutUserPresets) {
                                      nullptr));
     script.DismissMenu();
     OpenPresets();
-    EXPECT_EQ(script.menusShown.back(), "|>> Preset menu <<||Load preset ...|Reset to default||Save preset ...|"
-                                        "Save as default||Factory||User");
+    EXPECT_EQ(script.menusShown.back(),
+              "|>> Preset menu <<||Load preset ...|Reset to default||Save preset ...|"
+              "Save as default||Factory||User");
 }
 
 TEST_F(Menus, FactoryRecallChangesOnlyThePresetParametersAndResetToDefaultChangesAll) {
@@ -246,7 +251,7 @@ TEST_F(Menus, LoadPromptThroughZenityUsesTheChosenPath) {
 
     g->SetPlatformServices(std::make_unique<DesktopPlatformServices>());
     g->SetScript(nullptr);
-    selector->BuildMenu();                                // no menu on screen: dismissed, but built
+    selector->BuildMenu();                               // no menu on screen: dismissed, but built
     selector->HandleMenuChoice(&selector->GetMenu(), 2); // "Load preset ..."
     setenv("PATH", oldPath.c_str(), 1);
 
@@ -256,8 +261,9 @@ TEST_F(Menus, LoadPromptThroughZenityUsesTheChosenPath) {
     std::ifstream in(args);
     std::vector<std::string> got;
     for (std::string line; std::getline(in, line);) got.push_back(line);
-    EXPECT_EQ(got, (std::vector<std::string>{"--file-selection", "--title=Open file",
-                                             "--filename=" + plug.DataFolder() + "/", "--file-filter=*.zrs"}));
+    EXPECT_EQ(got,
+              (std::vector<std::string>{"--file-selection", "--title=Open file",
+                                        "--filename=" + plug.DataFolder() + "/", "--file-filter=*.zrs"}));
 }
 
 TEST(PresetName, ShorteningCountsCharactersNotBytes) {
@@ -267,10 +273,10 @@ TEST(PresetName, ShorteningCountsCharactersNotBytes) {
         std::string shown;
     };
     const Case cases[] = {
-        {"Nineteen characters", 20, "Nineteen characters"},             // 19: unchanged
-        {"Twenty characters!!", 20, "Twenty characters!!"},              // still 19
-        {"Exactly twenty chars", 20, "Exactly  ... y chars"},            // 20: 9th to 13th replaced
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ012", 20, "ABCDEFGH ... WXYZ012"},  // 29
+        {"Nineteen characters", 20, "Nineteen characters"},            // 19: unchanged
+        {"Twenty characters!!", 20, "Twenty characters!!"},            // still 19
+        {"Exactly twenty chars", 20, "Exactly  ... y chars"},          // 20: 9th to 13th replaced
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ012", 20, "ABCDEFGH ... WXYZ012"}, // 29
         {"Überbässe ÄÖÜ ßäöü éèê", 20, "Überbäss ... äöü éèê"},
         {"日本語のプリセット名前です長い名前", 10, "日本語 ... 名前"},
         {"ééééé", 7, "ééééé"},

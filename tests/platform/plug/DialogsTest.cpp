@@ -66,10 +66,9 @@ TEST(Dialogs, ZenityFilePromptGetsItsArgumentVectorAndTheChosenPathComesBack) {
     // Saving: the save flag; a name typed without an extension gets the filter's.
     path.AddProgram("zenity", "/data/Velqar/mine\n", 0);
     EXPECT_EQ(PromptForFileWithDialog(true, "/data/Velqar", "zrs", 77), "/data/Velqar/mine.zrs");
-    EXPECT_EQ(path.Args(),
-              (std::vector<std::string>{"--file-selection", "--title=Save file", "--save",
-                                        "--filename=/data/Velqar/", "--file-filter=*.zrs", "--modal",
-                                        "--attach=77"}));
+    EXPECT_EQ(path.Args(), (std::vector<std::string>{"--file-selection", "--title=Save file", "--save",
+                                                     "--filename=/data/Velqar/", "--file-filter=*.zrs",
+                                                     "--modal", "--attach=77"}));
 
     // Cancelled: zenity ends with 1 and prints nothing.
     path.AddProgram("zenity", "", 1);
@@ -99,8 +98,8 @@ TEST(Dialogs, MessageBoxTextIsOneArgumentAndNotMarkup) {
     path.AddProgram("zenity", "", 0);
     const std::string text = "Line 1\nLine <b>2</b> & $(x)\n";
     EXPECT_EQ(ShowMessageBoxWithDialog(text, "About", DialogButtons::OK), DialogAnswer::OK);
-    EXPECT_EQ(path.Args(), (std::vector<std::string>{"--info", "--title=About", "--text=Line 1", "Line <b>2</b> & $(x)",
-                                                     "", "--no-markup"}));
+    EXPECT_EQ(path.Args(), (std::vector<std::string>{"--info", "--title=About", "--text=Line 1",
+                                                     "Line <b>2</b> & $(x)", "", "--no-markup"}));
     path.AddProgram("zenity", "", 1);
     EXPECT_EQ(ShowMessageBoxWithDialog("x", "c", DialogButtons::YesNo), DialogAnswer::No);
     path.AddProgram("zenity", "", 0);
