@@ -20,6 +20,8 @@ find_library(MSGPACKC_STATIC NAMES libmsgpackc.a REQUIRED)
 
 # cairo for drawing the editor.
 pkg_check_modules(CAIRO IMPORTED_TARGET cairo)
+# The editor's window in hosts on Linux (Xlib with a cairo surface on it).
+pkg_check_modules(CAIROX11 IMPORTED_TARGET cairo-xlib x11)
 
 # libsndfile for the command-line host and the audio-file tests.
 pkg_check_modules(SNDFILE IMPORTED_TARGET sndfile)

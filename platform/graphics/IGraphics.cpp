@@ -80,6 +80,7 @@ void IGraphics::Resize(int width, int height, float scale) {
     mWidth = width;
     mHeight = height;
     mDrawScale = scale;
+    mDrawnRects.clear(); // the next DrawDirty draws everything
     OnSizeChanged();
     // The resizer hears of the change only now that the new size and scale are stored.
     if (mCornerResizer) {
@@ -89,8 +90,9 @@ void IGraphics::Resize(int width, int height, float scale) {
     for (auto& c : mControls) c->OnRescale();
     if (mPopupControl) mPopupControl->OnRescale();
     if (mTextEntry) mTextEntry->OnRescale();
-    mDelegate.EditorResizeFromUI(static_cast<int>(std::lround(width * scale)),
-                                 static_cast<int>(std::lround(height * scale)));
+    if (mAskHostOnResize)
+        mDelegate.EditorResizeFromUI(static_cast<int>(std::lround(width * scale)),
+                                     static_cast<int>(std::lround(height * scale)));
     if (mLayoutOnResize) mDelegate.RelayoutEditor();
     SetAllControlsDirty();
 }
@@ -129,6 +131,7 @@ int IGraphics::GetControlIdx(const IControl* control) const {
 void IGraphics::RemoveAllControls() {
     mMouseCapture = mMouseOver = mInPopupMenu = mInTextEntry = nullptr;
     mInteractionIdx = -1;
+    mDrawnRects.clear();
     mControls.clear();
     mCornerResizer.reset();
     mTextEntry.reset();
@@ -309,6 +312,7 @@ std::string IGraphics::GetShownTooltip() const {
 void IGraphics::HideMouseCursor(bool hide, bool lock) {
     mCursorHidden = hide;
     mServices->HideMouseCursor(hide, lock);
+    PlatformHideCursor(hide, lock);
 }
 
 void IGraphics::ReleaseMouseCapture() {
@@ -316,6 +320,14 @@ void IGraphics::ReleaseMouseCapture() {
     mInteractionIdx = -1;
     if (mCursorHidden) HideMouseCursor(false);
     mServices->ReleaseMouseCapture();
+}
+
+void IGraphics::ResizeFromHost(int pixelWidth, int pixelHeight) {
+    const float scale = mDrawScale > 0.f ? mDrawScale : 1.f;
+    mAskHostOnResize = false;
+    Resize(static_cast<int>(std::lround(pixelWidth / scale)), static_cast<int>(std::lround(pixelHeight / scale)),
+           mDrawScale);
+    mAskHostOnResize = true;
 }
 
 // ---- menus and text entry ------------------------------------------------------------------------------
@@ -455,6 +467,76 @@ void IGraphics::Draw() {
     if (mPopupControl) DrawOne(*mPopupControl, -1);
     if (mTextEntry) DrawOne(*mTextEntry, -1);
     EndFrame();
+    mDrawnRects.clear();
+    for (IControl* c : DrawOrder()) mDrawnRects.push_back(c && !c->IsHidden() ? c->GetRECT() : IRECT{});
+}
+
+std::vector<IControl*> IGraphics::DrawOrder() const {
+    std::vector<IControl*> order;
+    order.reserve(mControls.size() + 3);
+    for (const auto& c : mControls) order.push_back(c.get());
+    order.push_back(mCornerResizer.get());
+    order.push_back(mPopupControl.get());
+    order.push_back(mTextEntry.get());
+    return order;
+}
+
+std::vector<IRECT> IGraphics::DrawDirty() {
+    const std::vector<IControl*> order = DrawOrder();
+    if (mDrawnRects.size() != order.size()) {
+        // The controls changed since the last drawing: everything is drawn.
+        Draw();
+        return {IRECT{0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)}};
+    }
+    std::vector<IRECT> areas;
+    auto add = [&areas](const IRECT& r) {
+        if (r.Empty() || r.W() <= 0.f || r.H() <= 0.f) return;
+        // Overlapping areas are merged, so that nothing is drawn twice in one frame.
+        IRECT u = r;
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (auto it = areas.begin(); it != areas.end(); ++it) {
+                if (it->Intersects(u)) {
+                    u = u.Union(*it);
+                    areas.erase(it);
+                    merged = true;
+                    break;
+                }
+            }
+        }
+        areas.push_back(u);
+    };
+    for (size_t i = 0; i < order.size(); ++i) {
+        IControl* c = order[i];
+        const IRECT now = c && !c->IsHidden() ? c->GetRECT() : IRECT{};
+        const bool moved = !(now.L == mDrawnRects[i].L && now.T == mDrawnRects[i].T && now.R == mDrawnRects[i].R &&
+                             now.B == mDrawnRects[i].B);
+        if ((c && c->IsDirty()) || moved) {
+            add(mDrawnRects[i]);
+            add(now);
+        }
+        mDrawnRects[i] = now;
+    }
+    const IRECT whole{0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)};
+    for (IRECT& area : areas) {
+        area = IRECT{std::max(area.L, whole.L), std::max(area.T, whole.T), std::min(area.R, whole.R),
+                     std::min(area.B, whole.B)};
+        if (area.W() <= 0.f || area.H() <= 0.f) continue;
+        BeginRegion(area);
+        for (size_t i = 0; i < order.size(); ++i) {
+            IControl* c = order[i];
+            if (c && !c->IsHidden() && c->GetRECT().Intersects(area)) {
+                BeginControl(*c, i < mControls.size() ? static_cast<int>(i) : -1);
+                c->Draw(*this);
+                EndControl();
+            }
+        }
+        EndRegion();
+    }
+    for (IControl* c : order)
+        if (c) c->SetClean();
+    std::erase_if(areas, [](const IRECT& r) { return r.W() <= 0.f || r.H() <= 0.f; });
+    return areas;
 }
 
 bool IGraphics::DrawIfDirty() {

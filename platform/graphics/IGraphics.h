@@ -74,6 +74,9 @@ public:
     float GetMinScale() const { return mMinScale; }
     float GetMaxScale() const { return mMaxScale; }
     void SetSizeConstraints(int minW, int maxW, int minH, int maxH);
+    void GetSizeConstraints(int& minW, int& maxW, int& minH, int& maxH) const {
+        minW = mMinW, maxW = mMaxW, minH = mMinH, maxH = mMaxH;
+    }
     // Stores the new size and scale (limited to the constraints); nothing when both are unchanged.
     // Then the corner resizer and every control hear of the new scale, the host is asked for the
     // window size, and the layout runs again when the resizer was attached with that setting.
@@ -196,6 +199,13 @@ public:
     int GetFrameRate() const { return mFrameRate; }
     // The frame tick: draws the editor when a control is marked for redraw; returns whether it drew.
     bool DrawIfDirty();
+    // Draws only what changed since the last drawing: the areas of the controls marked dirty (with the
+    // area a moved control left, and that of a popup menu or text entry that opened, moved or closed),
+    // each with every visible control that overlaps it, in order. Returns the areas (design pixels).
+    std::vector<IRECT> DrawDirty();
+    // The host has resized its window to width x height device pixels: the editor takes that size at
+    // its draw scale, without asking the host back.
+    void ResizeFromHost(int pixelWidth, int pixelHeight);
 
     // --- resources --------------------------------------------------------------------------------------
     void SetResourceProvider(ResourceProvider provider) { mResources = std::move(provider); }
@@ -300,6 +310,11 @@ protected:
     virtual void BeginControl(const IControl& control, int index) {}
     virtual void EndControl() {}
     virtual void OnSizeChanged() {}
+    // Around the drawing of one area by DrawDirty: the back end limits drawing to it and clears it.
+    virtual void BeginRegion(const IRECT& area) {}
+    virtual void EndRegion() {}
+    // Window back ends hide the pointer and hold it in place here.
+    virtual void PlatformHideCursor(bool hide, bool lock) {}
 
     // Where text of the style lands in bounds: its left edge and baseline (design pixels).
     void TextOrigin(const IText& text, const std::string& str, const IRECT& bounds, float& x, float& baseline,
@@ -307,6 +322,8 @@ protected:
 
 private:
     void DrawOne(IControl& control, int index);
+    // The list in order, then resizer, popup menu and text entry (null where there is none).
+    std::vector<IControl*> DrawOrder() const;
     void OnDragResize(float x, float y);
     void BeginGesture(IControl& control);
     void EndGesture(IControl& control);
@@ -340,6 +357,11 @@ private:
     int mTextEntryValIdx = 0;
     TextEntryRecord mLastTextEntry;
     IUIScript* mScript = nullptr;
+
+    // Where each control was last drawn (list order, then resizer, popup menu, text entry; empty when
+    // hidden), for DrawDirty.
+    std::vector<IRECT> mDrawnRects;
+    bool mAskHostOnResize = true;
 
     std::function<void()> mIdleHook;
     int mFrameRate = 60;

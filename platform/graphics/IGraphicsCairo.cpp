@@ -1,5 +1,7 @@
 #include "platform/graphics/IGraphicsCairo.h"
 
+#include "platform/graphics/X11Window.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,6 +31,7 @@ IGraphicsCairo::IGraphicsCairo(IEditorDelegate& delegate, int width, int height,
 }
 
 IGraphicsCairo::~IGraphicsCairo() {
+    mWindow.reset();
     for (auto& f : mLayerStack) {
         cairo_destroy(mCr);
         cairo_surface_destroy(f.surface);
@@ -55,6 +58,75 @@ bool IGraphicsCairo::IsReady() const {
 
 void IGraphicsCairo::OnSizeChanged() {
     CreateSurface();
+    if (mWindow) mWindow->SizeChanged();
+}
+
+void IGraphicsCairo::BeginRegion(const IRECT& area) {
+    cairo_save(mCr);
+    cairo_rectangle(mCr, area.L, area.T, area.W(), area.H());
+    cairo_clip(mCr);
+    cairo_save(mCr);
+    cairo_set_operator(mCr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(mCr, 0, 0, 0, 1);
+    cairo_paint(mCr);
+    cairo_restore(mCr);
+    cairo_new_path(mCr);
+}
+
+void IGraphicsCairo::EndRegion() {
+    cairo_restore(mCr);
+}
+
+// ---- the editor in a host window ---------------------------------------------------------------------
+
+void* IGraphicsCairo::OpenWindow(void* parent) {
+    if (mWindow) return reinterpret_cast<void*>(mWindow->WindowId());
+    mWindow = X11Window::Open(*this, reinterpret_cast<std::uintptr_t>(parent));
+    return mWindow ? reinterpret_cast<void*>(mWindow->WindowId()) : nullptr;
+}
+
+void IGraphicsCairo::CloseWindow() {
+    mWindow.reset();
+}
+
+int IGraphicsCairo::GetWindowEventFd() const {
+    return mWindow ? mWindow->ConnectionFd() : -1;
+}
+
+void IGraphicsCairo::ProcessWindowEvents() {
+    if (mWindow) mWindow->ProcessEvents();
+}
+
+void IGraphicsCairo::OnWindowTimer() {
+    if (mWindow) mWindow->OnTimer();
+}
+
+int IGraphicsCairo::GetWindowTimerInterval() const {
+    return std::max(1, static_cast<int>(std::lround(1000.0 / GetFrameRate())));
+}
+
+void IGraphicsCairo::GetWindowSize(int& width, int& height) const {
+    width = static_cast<int>(std::lround(Width() * GetTotalScale()));
+    height = static_cast<int>(std::lround(Height() * GetTotalScale()));
+}
+
+bool IGraphicsCairo::ConstrainWindowSize(int& width, int& height) const {
+    int minW = 0, maxW = 0, minH = 0, maxH = 0;
+    GetSizeConstraints(minW, maxW, minH, maxH);
+    const float s = GetTotalScale();
+    const int w = std::clamp(static_cast<int>(std::lround(width / s)), minW, std::max(minW, maxW));
+    const int h = std::clamp(static_cast<int>(std::lround(height / s)), minH, std::max(minH, maxH));
+    width = static_cast<int>(std::lround(w * s));
+    height = static_cast<int>(std::lround(h * s));
+    return true;
+}
+
+void IGraphicsCairo::OnHostResize(int width, int height) {
+    ResizeFromHost(width, height);
+}
+
+void IGraphicsCairo::PlatformHideCursor(bool hide, bool lock) {
+    if (mWindow) mWindow->HideCursor(hide, lock);
 }
 
 bool IGraphicsCairo::SaveSnapshot(const std::string& path) {

@@ -6,9 +6,12 @@
 
 #include <cairo.h>
 
+#include <memory>
 #include <vector>
 
 namespace iplug::igraphics {
+
+class X11Window;
 
 class IGraphicsCairo : public IGraphics {
 public:
@@ -18,6 +21,19 @@ public:
     bool IsReady() const override;
     cairo_surface_t* GetSurface() const { return mSurface; }
     bool SaveSnapshot(const std::string& path) override;
+
+    // The editor in a host's window (an X11 child window of parent, an X11 window id). Returns the
+    // editor's own window id, or null when no window could be opened (no display).
+    void* OpenWindow(void* parent) override;
+    void CloseWindow() override;
+    bool HasWindow() const { return mWindow != nullptr; }
+    int GetWindowEventFd() const override;
+    void ProcessWindowEvents() override;
+    void OnWindowTimer() override;
+    int GetWindowTimerInterval() const override;
+    void GetWindowSize(int& width, int& height) const override;
+    bool ConstrainWindowSize(int& width, int& height) const override;
+    void OnHostResize(int width, int height) override;
 
     void DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int srcX, int srcY,
                     const IBlend* blend) override;
@@ -65,6 +81,9 @@ protected:
     void BeginControl(const IControl& control, int index) override;
     void EndControl() override;
     void OnSizeChanged() override;
+    void BeginRegion(const IRECT& area) override;
+    void EndRegion() override;
+    void PlatformHideCursor(bool hide, bool lock) override;
 
 private:
     void CreateSurface();
@@ -85,6 +104,7 @@ private:
     // Reused by every text: the rasterised run and its rows at cairo's stride.
     IFont::Mask mTextMask;
     std::vector<unsigned char> mTextRows;
+    std::unique_ptr<X11Window> mWindow;
 };
 
 } // namespace iplug::igraphics

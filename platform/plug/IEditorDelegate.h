@@ -39,6 +39,22 @@ public:
     /// A key the host passes on while the editor has the focus; true when the editor used it.
     virtual bool OnKeyDownFromHost(const IKeyPress& key) { return false; }
     virtual bool OnKeyUpFromHost(const IKeyPress& key) { return false; }
+
+    // --- the editor's window, driven by the host's event loop (user-interface thread) ----------
+    /// The descriptor of the window's display connection, for the host's run loop; -1 when none.
+    virtual int GetWindowEventFd() const { return -1; }
+    /// Handles the window's pending events (the descriptor became readable).
+    virtual void ProcessWindowEvents() {}
+    /// The host's timer: pending events, the idle tick and a repaint of what changed.
+    virtual void OnWindowTimer() {}
+    /// The interval at which the host is asked to call OnWindowTimer, in milliseconds.
+    virtual int GetWindowTimerInterval() const { return 16; }
+    /// The window's size in pixels (the editor's size times its scale).
+    virtual void GetWindowSize(int& width, int& height) const { width = height = 0; }
+    /// The nearest size in pixels the editor can take; true when it can be resized at all.
+    virtual bool ConstrainWindowSize(int& width, int& height) const { return false; }
+    /// The host has resized the window to width x height pixels.
+    virtual void OnHostResize(int width, int height) {}
 };
 
 /// The plug-in side of the editor: the parameter list, the calls the editor makes into the plug-in,

@@ -288,10 +288,21 @@ std::intptr_t IPlugVST2::Dispatch(std::int32_t opcode, std::int32_t index, std::
         else
             SizeScratch(mPlug->GetBlockSize());
         return 0;
-    case effEditGetRect:
+    case effEditGetRect: {
         if (!hasEditor || ptr == nullptr) return 0;
+        // The open editor's window size, else the configured size.
+        int w = 0, h = 0;
+        if (IEditorView* editor = mPlug->GetEditor()) editor->GetWindowSize(w, h);
+        if (w <= 0 || h <= 0) w = mPlug->GetEditorWidth(), h = mPlug->GetEditorHeight();
+        mEditorRect = ERect{0, 0, static_cast<std::int16_t>(std::clamp(h, 0, SHRT_MAX)),
+                            static_cast<std::int16_t>(std::clamp(w, 0, SHRT_MAX))};
         *static_cast<ERect**>(ptr) = &mEditorRect;
         return 1;
+    }
+    case effEditIdle:
+        // The host's idle call drives the editor's window: events, idle tick and repaints.
+        if (IEditorView* editor = hasEditor ? mPlug->GetEditor() : nullptr) editor->OnWindowTimer();
+        return 0;
     case effEditOpen:
         if (!hasEditor) return 0;
         if (mPlug->OpenEditor(ptr) != nullptr) return 1;

@@ -125,7 +125,7 @@ private:
     std::unique_ptr<IPlugAPIBase> mPlug;
     vst2::HostCallback mHostCallback;
     std::atomic<int> mCockosExtensions{0};
-    bool mEditorInHostWindow = false;
+    bool mEditorInHostWindow = true;
     vst2::ERect mEditorRect{};
     std::array<vst2::VstSpeakerArrangement, 2> mArrangements{};
     std::array<std::vector<std::string>, 2> mChannelLabels;

@@ -1,5 +1,6 @@
 #include "platform/vst3/IPlugVST3.h"
 
+#include "platform/vst3/Vst3PlugView.h"
 #include "platform/vst3/Vst3Strings.h"
 
 #include <algorithm>
@@ -573,7 +574,15 @@ tresult IPlugVST3::setComponentHandler(IComponentHandler* handler) {
 }
 
 IPlugView* IPlugVST3::createView(FIDString name) {
-    return nullptr;
+    // One editor view at a time, when the plug-in has an editor.
+    if (name == nullptr || std::string_view(name) != "editor" || mView != nullptr || !mPlug->HasUI() ||
+        !mPlug->HasEditorFactory())
+        return nullptr;
+    return new Vst3PlugView(*this);
+}
+
+bool IPlugVST3::EditorResizeRequested(int width, int height) {
+    return mView != nullptr && mView->RequestResize(width, height);
 }
 
 // ---- IUnitInfo -------------------------------------------------------------------

@@ -19,6 +19,10 @@
 
 namespace iplug {
 
+namespace vst3 {
+class Vst3PlugView;
+}
+
 /// What a deliverable adds to the generic wrapper.
 struct Vst3ProductHooks {
     /// Names of the audio buses.
@@ -82,6 +86,8 @@ public:
     IPlugAPIBase& Plug() { return *mPlug; }
     const vst3::Vst3BusSet& BusSet() const { return mBuses; }
     uint32_t RefCount() const { return mRefCount.load(); }
+    /// The editor view the host holds, while there is one (user-interface thread).
+    void SetView(vst3::Vst3PlugView* view) { mView = view; }
 
     // FUnknown
     vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
@@ -172,6 +178,7 @@ private:
     void EndParamEdit(int paramIdx) override;
     void IOChanged() override;
     void ParametersChanged() override;
+    bool EditorResizeRequested(int width, int height) override;
 
     struct ChangePoint {
         vst3::int32 offset;
@@ -222,6 +229,7 @@ private:
     std::vector<double*> mInPtrs;
     std::vector<double*> mOutPtrs;
     std::unique_ptr<std::array<ChangePoint, kMaxChangePoints>> mPoints;
+    vst3::Vst3PlugView* mView = nullptr;
 };
 
 } // namespace iplug

@@ -63,9 +63,8 @@ TEST_F(Vst2Dispatcher, OpcodeTable) {
         {effCanBeAutomated, kOutputGain, 0, false, 1, nullptr},
         {effCanBeAutomated, 164, 0, false, 0, nullptr},
         {effString2Parameter, 164, 0, true, 0, nullptr},
-        {effEditGetRect, 0, 0, true, 0, nullptr}, // no editor in a host window yet
-        {effEditOpen, 0, 0, false, 0, nullptr},
-        {effEditClose, 0, 0, false, 0, nullptr},
+        {effEditOpen, 0, 0, false, 0, nullptr}, // no parent window: no editor
+        {effEditClose, 0, 0, false, 1, nullptr},
         {effProcessEvents, 0, 0, false, 0, nullptr},
         {effSetBypass, 0, 0, false, 1, nullptr},
         {effGetMidiKeyName, 0, 0, true, 0, nullptr},
@@ -91,6 +90,17 @@ TEST_F(Vst2Dispatcher, OpcodeTable) {
           effGetParamName, effGetInputProperties, effGetOutputProperties, effCanDo, effGetParameterProperties,
           effGetChunk, effSetChunk, effString2Parameter, effGetSpeakerArrangement, effSetSpeakerArrangement})
         EXPECT_EQ(e.Call(opcode, 0, 16, nullptr), 0) << "opcode " << opcode;
+}
+
+TEST_F(Vst2Dispatcher, EditorRectangleIsTheEditorSize) {
+    iplug::vst2::ERect* rect = nullptr;
+    ASSERT_EQ(e.Call(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->top, 0);
+    EXPECT_EQ(rect->left, 0);
+    EXPECT_EQ(rect->bottom, 734);
+    EXPECT_EQ(rect->right, 1364);
+    EXPECT_EQ(e.Call(effEditIdle), 0); // no editor open: nothing to drive
 }
 
 TEST_F(Vst2Dispatcher, TextsNeverExceedTheInterfaceSizes) {

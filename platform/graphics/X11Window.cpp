@@ -1,0 +1,325 @@
+#include "platform/graphics/X11Window.h"
+
+#include "platform/graphics/IGraphicsCairo.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <cairo-xlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace iplug::igraphics {
+
+namespace {
+// Two presses of the same button count as a double click within this time and distance.
+constexpr Time kDoubleClickMs = 400;
+constexpr int kDoubleClickPixels = 4;
+} // namespace
+
+struct X11Window::Impl {
+    IGraphicsCairo& graphics;
+    Display* display = nullptr;
+    Window parent = 0;
+    Window window = 0;
+    cairo_surface_t* surface = nullptr;
+    Cursor blankCursor = 0;
+    Pixmap blankPixmap = 0;
+    int pixelW = 0, pixelH = 0;
+
+    // Pointer state.
+    float lastX = 0.f, lastY = 0.f; // design pixels
+    unsigned lastButton = 0;
+    Time lastPressTime = 0;
+    int lastPressX = 0, lastPressY = 0;
+    bool cursorHidden = false;
+    bool cursorLocked = false;
+    int lockX = 0, lockY = 0; // window pixels where the hidden pointer is held
+    bool hasFocus = false;
+
+    explicit Impl(IGraphicsCairo& g) : graphics(g) {}
+
+    float Scale() const { return std::max(0.01f, graphics.GetTotalScale()); }
+
+    void PixelSize(int& w, int& h) const {
+        w = std::max(1, static_cast<int>(std::lround(graphics.Width() * graphics.GetTotalScale())));
+        h = std::max(1, static_cast<int>(std::lround(graphics.Height() * graphics.GetTotalScale())));
+    }
+
+    // Copies a part of the editor's picture (window pixels) to the window.
+    void Show(int x, int y, int w, int h) {
+        cairo_surface_t* picture = graphics.GetSurface();
+        if (!surface || !picture || w <= 0 || h <= 0) return;
+        cairo_surface_flush(picture);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, picture, 0, 0);
+        cairo_rectangle(cr, x, y, w, h);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+    }
+
+    void ShowArea(const IRECT& r) {
+        const float s = Scale();
+        const int x0 = static_cast<int>(std::floor(r.L * s)), y0 = static_cast<int>(std::floor(r.T * s));
+        const int x1 = static_cast<int>(std::ceil(r.R * s)), y1 = static_cast<int>(std::ceil(r.B * s));
+        Show(x0, y0, x1 - x0, y1 - y0);
+    }
+
+    void DrawAll() {
+        graphics.Draw();
+        Show(0, 0, pixelW, pixelH);
+        XFlush(display);
+    }
+
+    void Repaint() {
+        for (const IRECT& r : graphics.DrawDirty()) ShowArea(r);
+        XFlush(display);
+    }
+
+    IMouseMod Modifiers(unsigned state) const {
+        return IMouseMod((state & Button1Mask) != 0, (state & Button3Mask) != 0, (state & ShiftMask) != 0,
+                         (state & ControlMask) != 0, (state & Mod1Mask) != 0);
+    }
+
+    void OnButtonPress(const XButtonEvent& e) {
+        const float x = e.x / Scale(), y = e.y / Scale();
+        if (e.button >= 4 && e.button <= 7) {
+            // Wheel notches: up and left are positive, down and right negative.
+            const float d = (e.button == 4 || e.button == 6) ? 1.f : -1.f;
+            graphics.OnMouseWheel(x, y, Modifiers(e.state), d);
+            return;
+        }
+        if (e.button != Button1 && e.button != Button3) return;
+        IMouseMod mod = Modifiers(e.state);
+        if (e.button == Button1) mod.L = true;
+        if (e.button == Button3) mod.R = true;
+        const bool dbl = e.button == lastButton && e.time - lastPressTime <= kDoubleClickMs &&
+                         std::abs(e.x - lastPressX) <= kDoubleClickPixels &&
+                         std::abs(e.y - lastPressY) <= kDoubleClickPixels;
+        lastX = x, lastY = y;
+        if (dbl) {
+            lastButton = 0; // a third press starts again
+            graphics.OnMouseDblClick(x, y, mod);
+        } else {
+            lastButton = e.button;
+            lastPressTime = e.time;
+            lastPressX = e.x, lastPressY = e.y;
+            graphics.OnMouseDown(x, y, mod);
+        }
+    }
+
+    void OnButtonRelease(const XButtonEvent& e) {
+        if (e.button != Button1 && e.button != Button3) return;
+        // The state holds the buttons before the release: the released one is taken out.
+        IMouseMod mod = Modifiers(e.state);
+        if (e.button == Button1) mod.L = false;
+        if (e.button == Button3) mod.R = false;
+        const float x = cursorLocked ? lastX : e.x / Scale(), y = cursorLocked ? lastY : e.y / Scale();
+        graphics.OnMouseUp(x, y, mod);
+    }
+
+    void OnMotion(const XMotionEvent& e) {
+        const IMouseMod mod = Modifiers(e.state);
+        float x = e.x / Scale(), y = e.y / Scale();
+        float dx = x - lastX, dy = y - lastY;
+        if (cursorLocked) {
+            // The pointer is held at the lock point: each movement away from it is one step.
+            if (e.x == lockX && e.y == lockY) return;
+            dx = (e.x - lockX) / Scale();
+            dy = (e.y - lockY) / Scale();
+            x = lastX + dx;
+            y = lastY + dy;
+            XWarpPointer(display, 0, window, 0, 0, 0, 0, lockX, lockY);
+        }
+        lastX = x, lastY = y;
+        if (mod.L || mod.R)
+            graphics.OnMouseDrag(x, y, dx, dy, mod);
+        else
+            graphics.OnMouseOver(x, y, mod);
+    }
+
+    void OnKey(XKeyEvent& e) {
+        char text[8] = {};
+        KeySym sym = 0;
+        const int n = XLookupString(&e, text, sizeof text - 1, &sym, nullptr);
+        int key = 0;
+        if (sym == XK_BackSpace)
+            key = 8;
+        else if (sym == XK_Return || sym == XK_KP_Enter)
+            key = 13;
+        else if (sym == XK_Escape)
+            key = 27;
+        else if (n == 1 && static_cast<unsigned char>(text[0]) >= 32 && static_cast<unsigned char>(text[0]) < 127)
+            key = text[0];
+        if (key != 0) graphics.OnKeyDown(key);
+    }
+
+    void Handle(XEvent& ev) {
+        switch (ev.type) {
+        case Expose: {
+            const XExposeEvent& e = ev.xexpose;
+            Show(e.x, e.y, e.width, e.height);
+            break;
+        }
+        case ButtonPress:
+            OnButtonPress(ev.xbutton);
+            break;
+        case ButtonRelease:
+            OnButtonRelease(ev.xbutton);
+            break;
+        case MotionNotify:
+            OnMotion(ev.xmotion);
+            break;
+        case LeaveNotify:
+            if (!(ev.xcrossing.state & (Button1Mask | Button3Mask))) graphics.OnMouseOut();
+            break;
+        case KeyPress:
+            OnKey(ev.xkey);
+            break;
+        case FocusOut:
+            hasFocus = false;
+            break;
+        default:
+            break;
+        }
+    }
+
+    bool Viewable(Window w) const {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(display, w, &a) != 0 && a.map_state == IsViewable;
+    }
+
+    // The keyboard goes to the editor while a text entry is open and back to the host's window after.
+    void FollowTextEntry() {
+        const bool want = graphics.IsInTextEntry();
+        if (want && !hasFocus) {
+            if (Viewable(window)) {
+                XSetInputFocus(display, window, RevertToParent, CurrentTime);
+                hasFocus = true;
+            }
+        } else if (!want && hasFocus) {
+            hasFocus = false;
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display, &focus, &revert);
+            if (focus == window && Viewable(parent)) XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+        }
+    }
+
+    void Close() {
+        if (cursorHidden) XUndefineCursor(display, window);
+        if (hasFocus) {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display, &focus, &revert);
+            if (focus == window && Viewable(parent)) XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+        }
+        if (surface) cairo_surface_destroy(surface);
+        surface = nullptr;
+        if (blankCursor) XFreeCursor(display, blankCursor);
+        if (blankPixmap) XFreePixmap(display, blankPixmap);
+        if (window) XDestroyWindow(display, window);
+        XSync(display, False);
+        XCloseDisplay(display);
+        display = nullptr;
+    }
+};
+
+std::unique_ptr<X11Window> X11Window::Open(IGraphicsCairo& graphics, std::uintptr_t parent) {
+    if (parent == 0 || !graphics.IsReady()) return nullptr;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return nullptr;
+    auto impl = std::make_unique<Impl>(graphics);
+    impl->display = display;
+    impl->parent = static_cast<Window>(parent);
+    const int screen = DefaultScreen(display);
+    Visual* visual = DefaultVisual(display, screen);
+    impl->PixelSize(impl->pixelW, impl->pixelH);
+
+    XSetWindowAttributes attrs{};
+    attrs.background_pixel = BlackPixel(display, screen);
+    attrs.border_pixel = 0;
+    attrs.colormap = DefaultColormap(display, screen);
+    attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                       KeyReleaseMask | LeaveWindowMask | FocusChangeMask;
+    impl->window = XCreateWindow(display, impl->parent, 0, 0, static_cast<unsigned>(impl->pixelW),
+                                 static_cast<unsigned>(impl->pixelH), 0, DefaultDepth(display, screen), InputOutput,
+                                 visual, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attrs);
+    // A parent that is no window shows up as an error at this sync: no editor then.
+    XSync(display, False);
+    impl->surface = cairo_xlib_surface_create(display, impl->window, visual, impl->pixelW, impl->pixelH);
+    XMapWindow(display, impl->window);
+    impl->DrawAll();
+    return std::unique_ptr<X11Window>(new X11Window(std::move(impl)));
+}
+
+X11Window::X11Window(std::unique_ptr<Impl> impl) : mImpl(std::move(impl)) {}
+
+X11Window::~X11Window() {
+    mImpl->Close();
+}
+
+std::uintptr_t X11Window::WindowId() const {
+    return static_cast<std::uintptr_t>(mImpl->window);
+}
+
+int X11Window::ConnectionFd() const {
+    return ConnectionNumber(mImpl->display);
+}
+
+void X11Window::ProcessEvents() {
+    Impl& m = *mImpl;
+    while (XPending(m.display) > 0) {
+        XEvent ev;
+        XNextEvent(m.display, &ev);
+        m.Handle(ev);
+    }
+    m.FollowTextEntry();
+}
+
+void X11Window::OnTimer() {
+    ProcessEvents();
+    mImpl->graphics.OnIdleTick();
+    mImpl->FollowTextEntry();
+    mImpl->Repaint();
+}
+
+void X11Window::SizeChanged() {
+    Impl& m = *mImpl;
+    int w = 0, h = 0;
+    m.PixelSize(w, h);
+    if (w != m.pixelW || h != m.pixelH) {
+        m.pixelW = w, m.pixelH = h;
+        XResizeWindow(m.display, m.window, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        cairo_xlib_surface_set_size(m.surface, w, h);
+    }
+    m.DrawAll();
+}
+
+void X11Window::HideCursor(bool hide, bool lock) {
+    Impl& m = *mImpl;
+    if (hide == m.cursorHidden && (lock && hide) == m.cursorLocked) return;
+    if (hide) {
+        if (!m.blankCursor) {
+            static const char bits[1] = {0};
+            m.blankPixmap = XCreateBitmapFromData(m.display, m.window, bits, 1, 1);
+            XColor black{};
+            m.blankCursor = XCreatePixmapCursor(m.display, m.blankPixmap, m.blankPixmap, &black, &black, 0, 0);
+        }
+        XDefineCursor(m.display, m.window, m.blankCursor);
+        m.lockX = static_cast<int>(std::lround(m.lastX * m.Scale()));
+        m.lockY = static_cast<int>(std::lround(m.lastY * m.Scale()));
+    } else {
+        XUndefineCursor(m.display, m.window);
+        if (m.cursorLocked) XWarpPointer(m.display, 0, m.window, 0, 0, 0, 0, m.lockX, m.lockY);
+    }
+    m.cursorHidden = hide;
+    m.cursorLocked = hide && lock;
+    XFlush(m.display);
+}
+
+} // namespace iplug::igraphics

@@ -1,0 +1,93 @@
+#pragma once
+// The editor's view for VST3 hosts on Linux: the host creates it with
+// createView("editor"), attaches it to an X11 window and drives it through its
+// run loop (a handler on the editor's display connection and a timer for the
+// idle tick and repaints, both registered while the view is attached).
+
+#include "platform/vst3/Vst3RunLoop.h"
+#include "platform/vst3/Vst3View.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace iplug {
+class IPlugAPIBase;
+class IPlugVST3;
+} // namespace iplug
+
+namespace iplug::vst3 {
+
+class Vst3PlugView final : public IPlugView, public IPlugViewContentScaleSupport {
+public:
+    /// The view of the wrapper's plug-in; the wrapper is kept alive while the view lives and knows
+    /// the view until it ends. The new view holds one reference for the host.
+    explicit Vst3PlugView(IPlugVST3& owner);
+    ~Vst3PlugView();
+    Vst3PlugView(const Vst3PlugView&) = delete;
+    Vst3PlugView& operator=(const Vst3PlugView&) = delete;
+
+    /// The editor asks for a new size (pixels): the host's frame is asked to resize the view.
+    bool RequestResize(int width, int height);
+
+    // FUnknown
+    tresult queryInterface(const TUID iid, void** obj) override;
+    uint32 addRef() override;
+    uint32 release() override;
+
+    // IPlugView
+    tresult isPlatformTypeSupported(FIDString type) override;
+    tresult attached(void* parent, FIDString type) override;
+    tresult removed() override;
+    tresult onWheel(float distance) override;
+    tresult onKeyDown(char16 key, int16 keyCode, int16 modifiers) override;
+    tresult onKeyUp(char16 key, int16 keyCode, int16 modifiers) override;
+    tresult getSize(ViewRect* size) override;
+    tresult onSize(ViewRect* newSize) override;
+    tresult onFocus(TBool state) override;
+    tresult setFrame(IPlugFrame* frame) override;
+    tresult canResize() override;
+    tresult checkSizeConstraint(ViewRect* rect) override;
+
+    // IPlugViewContentScaleSupport
+    tresult setContentScaleFactor(float factor) override;
+
+private:
+    // The run loop's callbacks; their references count on the view.
+    class EventHandler final : public Linux::IEventHandler {
+    public:
+        explicit EventHandler(Vst3PlugView& view) : mView(view) {}
+        tresult queryInterface(const TUID iid, void** obj) override;
+        uint32 addRef() override { return mView.addRef(); }
+        uint32 release() override { return mView.release(); }
+        void onFDIsSet(Linux::FileDescriptor fd) override;
+
+    private:
+        Vst3PlugView& mView;
+    };
+    class TimerHandler final : public Linux::ITimerHandler {
+    public:
+        explicit TimerHandler(Vst3PlugView& view) : mView(view) {}
+        tresult queryInterface(const TUID iid, void** obj) override;
+        uint32 addRef() override { return mView.addRef(); }
+        uint32 release() override { return mView.release(); }
+        void onTimer() override;
+
+    private:
+        Vst3PlugView& mView;
+    };
+
+    tresult Key(bool down, char16 key, int16 keyCode, int16 modifiers);
+    void Unregister();
+
+    IPlugVST3& mOwner;
+    IPlugAPIBase& mPlug;
+    std::atomic<uint32> mRefCount{1};
+    IPlugFrame* mFrame = nullptr;
+    Linux::IRunLoop* mRunLoop = nullptr;
+    EventHandler mEventHandler{*this};
+    TimerHandler mTimerHandler{*this};
+    bool mAttached = false;
+    bool mInHostResize = false;
+};
+
+} // namespace iplug::vst3
