@@ -1,5 +1,6 @@
 #include "tools/velqar-host/CommandLine.h"
 
+#include "tools/velqar-host/EditCommand.h"
 #include "tools/velqar-host/HostCommands.h"
 
 #include <algorithm>
@@ -165,6 +166,10 @@ const std::vector<Command>& Commands() {
          RunProcessCommand},
         {"demo", "[DIR]", "make a demo mix and process it with the factory preset \"De-ess\"", kDemoDetails,
          RunDemoCommand},
+        {"edit", "PLUGIN [options]", "open the plug-in's editor in a window while audio plays", kEditDetails,
+         RunEditCommand},
+        {"snapshot", "PLUGIN OUT.png [options]", "write a picture of the plug-in's editor", kSnapshotDetails,
+         RunSnapshotCommand},
         {"help", "[COMMAND]", "show this help, or a command's", kHelpDetails, RunHelpCommand},
     };
     return commands;

@@ -94,8 +94,9 @@ tresult ComponentHandler::Query(void* self, const char* iid, void** obj) {
     return Answer(self, obj, SameGuid(iid, guid::FUnknown) || SameGuid(iid, guid::ComponentHandler));
 }
 
-tresult ComponentHandler::Perform(void* self, ParamID, double) {
+tresult ComponentHandler::Perform(void* self, ParamID id, double value) {
     Self(self).mEdits++;
+    if (Self(self).mOnPerform) Self(self).mOnPerform(id, value);
     return kOk;
 }
 

@@ -7,6 +7,7 @@
 #include "tools/velqar-host/HostAbi.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +69,8 @@ public:
     /// Every restart request seen since the last call, or-ed.
     std::int32_t TakeRestartFlags() { return std::exchange(mRestartFlags, 0); }
     int Edits() const { return mEdits; }
+    /// Called with every edit the plug-in performs (parameter and normalised value).
+    void OnPerform(std::function<void(ParamID, double)> callback) { mOnPerform = std::move(callback); }
 
 private:
     static ComponentHandler& Self(void* p) {
@@ -76,13 +79,14 @@ private:
     static tresult Query(void* self, const char* iid, void** obj);
     static std::uint32_t Ref(void*) { return 1; }
     static tresult Begin(void*, ParamID) { return kOk; }
-    static tresult Perform(void* self, ParamID, double);
+    static tresult Perform(void* self, ParamID id, double value);
     static tresult End(void*, ParamID) { return kOk; }
     static tresult Restart(void* self, std::int32_t flags);
 
     Head<HandlerVt, ComponentHandler> mHead;
     std::int32_t mRestartFlags = 0;
     int mEdits = 0;
+    std::function<void(ParamID, double)> mOnPerform;
 };
 
 /// The parameter changes of one block, each parameter's points in offset order.

@@ -280,4 +280,8 @@ bool PluginInstance::SetState(const std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
+void* PluginInstance::CreateView() const {
+    return mController ? mController.vt().createView(mController.self(), "editor") : nullptr;
+}
+
 } // namespace vhost

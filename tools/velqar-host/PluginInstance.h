@@ -77,6 +77,9 @@ public:
 
     ComponentHandler& Handler() { return mHandler; }
 
+    /// The controller's editor view (createView("editor")), holding one reference; null when none.
+    void* CreateView() const;
+
     /// Only PluginInstance's own factory function can make one.
     class Token {
         Token() = default;

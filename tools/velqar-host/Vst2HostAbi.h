@@ -59,13 +59,22 @@ inline constexpr std::int32_t open = 0, close = 1, setProgram = 2, getProgram = 
                               plugCategory = 35, setSpeakerArrangement = 42, effectName = 45,
                               vendorString = 47, productString = 48, vendorVersion = 49, vendorSpecific = 50,
                               parameterProperties = 56;
+// The editor's opcodes.
+inline constexpr std::int32_t editGetRect = 13, editOpen = 14, editClose = 15, editIdle = 19;
 }
 
 // Host opcodes.
 namespace hostop {
 inline constexpr std::int32_t automate = 0, version = 1, ioChanged = 13, sampleRate = 16, blockSize = 17,
                               processLevel = 23, vendorString = 32, productString = 33, vendorVersion = 34;
+inline constexpr std::int32_t sizeWindow = 15, beginEdit = 43, endEdit = 44;
 }
+
+// The editor's rectangle as effEditGetRect hands it over.
+struct EditorRect {
+    std::int16_t top, left, bottom, right;
+};
+static_assert(sizeof(EditorRect) == 8);
 
 inline constexpr std::intptr_t kLevelRealtime = 2;
 inline constexpr std::intptr_t kLevelOffline = 4;

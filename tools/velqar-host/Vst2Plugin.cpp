@@ -135,6 +135,14 @@ std::intptr_t Vst2Instance::HostCallback(vst2::EffectRec* effect, std::int32_t o
         return static_cast<std::intptr_t>(self->mSampleRate);
     case vst2::hostop::blockSize:
         return self->mMaxBlock;
+    case vst2::hostop::automate:
+        if (self->mOnAutomate) self->mOnAutomate(index, opt);
+        return 1;
+    case vst2::hostop::beginEdit:
+    case vst2::hostop::endEdit:
+        return 1;
+    case vst2::hostop::sizeWindow:
+        return self->mOnSizeWindow && self->mOnSizeWindow(index, static_cast<int>(value)) ? 1 : 0;
     default:
         return 0;
     }
@@ -438,6 +446,26 @@ void Vst2Instance::PrintInfo(std::ostream& out) const {
         else
             out << "      any text the plug-in shows for the parameter\n";
     }
+}
+
+bool Vst2Instance::EditorSize(int& width, int& height) const {
+    vst2::EditorRect* rect = nullptr;
+    if (!HasEditor() || Call(vst2::op::editGetRect, 0, 0, &rect) == 0 || rect == nullptr) return false;
+    width = rect->right - rect->left;
+    height = rect->bottom - rect->top;
+    return width > 0 && height > 0;
+}
+
+bool Vst2Instance::OpenEditor(unsigned long window) {
+    return HasEditor() && Call(vst2::op::editOpen, 0, 0, reinterpret_cast<void*>(window)) != 0;
+}
+
+void Vst2Instance::IdleEditor() {
+    Call(vst2::op::editIdle);
+}
+
+void Vst2Instance::CloseEditor() {
+    Call(vst2::op::editClose);
 }
 
 } // namespace vhost

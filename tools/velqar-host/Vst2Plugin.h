@@ -8,6 +8,7 @@
 #include "tools/velqar-host/Vst2HostAbi.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -73,6 +74,23 @@ public:
     };
     Notifications& Handler() { return mNotifications; }
 
+    /// The effect's name (effGetEffectName).
+    std::string Name() const { return Text(vst2::op::effectName, 0); }
+
+    // ---- editor (the thread that runs the window) ----
+    bool HasEditor() const { return (mEffect->flags & vst2::kFlagHasEditor) != 0; }
+    /// The editor's size in pixels (effEditGetRect); false when the plug-in gives none.
+    bool EditorSize(int& width, int& height) const;
+    /// Opens the editor in the X11 window (effEditOpen); false when it did not open.
+    bool OpenEditor(unsigned long window);
+    /// The host's idle call for the editor (effEditIdle).
+    void IdleEditor();
+    void CloseEditor();
+    /// Called for every parameter edit the plug-in reports (index, normalised value).
+    void OnAutomate(std::function<void(int, double)> callback) { mOnAutomate = std::move(callback); }
+    /// Called when the plug-in asks for a new window size; true when granted.
+    void OnSizeWindow(std::function<bool(int, int)> callback) { mOnSizeWindow = std::move(callback); }
+
     /// Prints the record, pins, programs and parameters, as "velqar-host info" does.
     void PrintInfo(std::ostream& out) const;
 
@@ -115,6 +133,8 @@ private:
     std::vector<std::vector<float>> mFloatIn, mFloatOut;
     std::vector<double*> mInPtrs, mOutPtrs;
     std::vector<float*> mFloatInPtrs, mFloatOutPtrs;
+    std::function<void(int, double)> mOnAutomate;
+    std::function<bool(int, int)> mOnSizeWindow;
 };
 
 } // namespace vhost

@@ -1,0 +1,418 @@
+#include "tools/velqar-host/EditCommand.h"
+
+#include "tools/velqar-host/AudioFile.h"
+#include "tools/velqar-host/AudioStream.h"
+#include "tools/velqar-host/CommandLine.h"
+#include "tools/velqar-host/EditorHost.h"
+#include "tools/velqar-host/HostWindow.h"
+#include "tools/velqar-host/PluginInstance.h"
+#include "tools/velqar-host/PluginModule.h"
+#include "tools/velqar-host/Vst2Plugin.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <ostream>
+#include <sstream>
+#include <thread>
+
+namespace vhost {
+
+namespace {
+
+constexpr const char* kHostName = "velqar-host";
+constexpr int kBlock = 512;
+constexpr double kSilenceRate = 48000.0;
+
+struct Failure {
+    std::string message;
+};
+
+[[noreturn]] void Fail(std::string message) {
+    throw Failure{std::move(message)};
+}
+
+std::atomic<bool> gTerminate{false};
+
+extern "C" void OnTerminate(int) {
+    gTerminate.store(true);
+}
+
+// SIGTERM and SIGINT end the command as closing the window does. No SA_RESTART: a waiting poll returns.
+struct TerminateSignals {
+    struct sigaction oldTerm{}, oldInt{};
+    TerminateSignals() {
+        gTerminate.store(false);
+        struct sigaction sa {};
+        sa.sa_handler = &OnTerminate;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGTERM, &sa, &oldTerm);
+        sigaction(SIGINT, &sa, &oldInt);
+    }
+    ~TerminateSignals() {
+        sigaction(SIGTERM, &oldTerm, nullptr);
+        sigaction(SIGINT, &oldInt, nullptr);
+    }
+    TerminateSignals(const TerminateSignals&) = delete;
+    TerminateSignals& operator=(const TerminateSignals&) = delete;
+};
+
+// Plays the input file (or silence) through the plug-in on a thread of its own at real-time pace,
+// in a loop, as a DAW's audio thread does while the editor is open.
+template <class Inst> class AudioPlayer {
+public:
+    AudioPlayer(Inst& inst, const std::string& input) : mInst(inst), mInput(input) {
+        int channels = 2;
+        double rate = kSilenceRate;
+        if (!input.empty()) {
+            std::string error;
+            if (!mReader.Open(input, error)) Fail(error);
+            channels = mReader.Channels();
+            rate = mReader.SampleRate();
+            if (channels < 1 || channels > 2)
+                Fail("'" + input + "' has " + std::to_string(channels) + " channels; mono or stereo only");
+        }
+        mRate = rate;
+        const SpeakerArr arr = channels == 1 ? kArrMono : kArrStereo;
+        if (!mInst.SetArrangements({arr, arr}, {arr}))
+            Fail("the plug-in refuses " + std::string(channels == 1 ? "mono" : "stereo") + " processing");
+        mInst.ActivateBus(kDirInput, 1, false);
+        if (!mInst.Setup(rate, kBlock, mInst.CanProcess64(), false)) Fail("the plug-in refused the processing set-up");
+        if (!mInst.SetActive(true)) Fail("the plug-in could not be activated");
+        mIn.assign(static_cast<std::size_t>(channels), std::vector<double>(kBlock));
+        mSc.assign(static_cast<std::size_t>(channels), std::vector<double>(kBlock));
+        mOut.assign(static_cast<std::size_t>(channels), std::vector<double>(kBlock));
+        mThread = std::thread([this] { Run(); });
+    }
+    ~AudioPlayer() {
+        mStop.store(true);
+        mThread.join();
+        mInst.SetActive(false);
+    }
+    AudioPlayer(const AudioPlayer&) = delete;
+    AudioPlayer& operator=(const AudioPlayer&) = delete;
+
+    double SecondsPlayed() const { return static_cast<double>(mFrames.load()) / mRate; }
+
+private:
+    void Run() {
+        std::vector<std::vector<double*>> inputs(2), outputs(1);
+        for (auto& c : mIn) inputs[0].push_back(c.data());
+        for (auto& c : mSc) inputs[1].push_back(c.data());
+        for (auto& c : mOut) outputs[0].push_back(c.data());
+        const auto start = std::chrono::steady_clock::now();
+        long long frames = 0;
+        while (!mStop.load()) {
+            Fill();
+            if (!mInst.Process(inputs, outputs, kBlock, nullptr)) break;
+            frames += kBlock;
+            mFrames.store(frames);
+            std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<long long>(
+                                                      static_cast<double>(frames) * 1e6 / mRate)));
+        }
+    }
+
+    void Fill() {
+        for (auto& c : mIn) std::fill(c.begin(), c.end(), 0.0);
+        if (mInput.empty()) return;
+        int got = 0;
+        PlanarBuffer part(mIn.size(), std::vector<double>(kBlock));
+        while (got < kBlock) {
+            int n = mReader.Read(part, kBlock - got);
+            if (n <= 0) {
+                // The end of the file: it starts again.
+                std::string error;
+                if (!mReader.Open(mInput, error)) return;
+                n = mReader.Read(part, kBlock - got);
+                if (n <= 0) return;
+            }
+            for (std::size_t c = 0; c < mIn.size(); ++c)
+                std::copy_n(part[c].begin(), n, mIn[c].begin() + got);
+            got += n;
+        }
+    }
+
+    Inst& mInst;
+    std::string mInput;
+    AudioReader mReader;
+    double mRate = kSilenceRate;
+    std::vector<std::vector<double>> mIn, mSc, mOut;
+    std::atomic<bool> mStop{false};
+    std::atomic<long long> mFrames{0};
+    std::thread mThread;
+};
+
+void ApplyPreset(PluginInstance& inst, const std::string& name) {
+    const std::vector<std::string> programs = inst.ProgramNames();
+    const ParamDescription* param = inst.ProgramParam();
+    const auto it = std::find(programs.begin(), programs.end(), name);
+    if (param == nullptr || it == programs.end()) Fail("unknown preset '" + name + "'");
+    const auto index = static_cast<double>(it - programs.begin());
+    if (!inst.SetNormalized(param->id, programs.size() > 1 ? index / static_cast<double>(programs.size() - 1) : 0.0))
+        Fail("the plug-in refused the preset '" + name + "'");
+}
+
+void ApplySet(PluginInstance& inst, const std::string& assignment) {
+    const auto eq = assignment.find('=');
+    if (eq == std::string::npos || eq == 0) Fail("--set expects \"NAME=VALUE\", got '" + assignment + "'");
+    const std::string name = assignment.substr(0, eq), value = assignment.substr(eq + 1);
+    const ParamDescription* param = inst.FindParam(name);
+    if (param == nullptr) Fail("unknown parameter '" + name + "'");
+    char* end = nullptr;
+    const double plain = std::strtod(value.c_str(), &end);
+    double normalized = 0.0;
+    if (!value.empty() && end == value.c_str() + value.size() && std::isfinite(plain))
+        normalized = std::clamp(inst.ToNormalized(param->id, plain), 0.0, 1.0);
+    else if (!inst.TextToNormalized(param->id, value, normalized))
+        Fail("invalid value '" + value + "' for '" + name + "'");
+    if (!inst.SetNormalized(param->id, normalized)) Fail("the plug-in refused the value for '" + name + "'");
+}
+
+void ApplyPreset(Vst2Instance& inst, const std::string& name) {
+    std::string error;
+    if (!inst.ApplyProgram(name, error)) Fail(error);
+}
+
+void ApplySet(Vst2Instance& inst, const std::string& assignment) {
+    std::string error;
+    if (!inst.ApplySetting(assignment, error)) Fail(error);
+}
+
+std::string Number(double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+// The settings of the options, in order: state, preset, the editor's size and scale, the --set list.
+template <class Inst> void ApplyOptions(Inst& inst, const EditOptions& o) {
+    if (!o.stateIn.empty()) {
+        std::vector<unsigned char> bytes;
+        std::string error;
+        if (!ReadWholeFile(o.stateIn, bytes, error)) Fail(error);
+        if (!inst.SetState(bytes)) Fail("'" + o.stateIn + "' is not a valid state (damaged?)");
+    }
+    if (!o.preset.empty()) ApplyPreset(inst, o.preset);
+    if (o.width > 0) ApplySet(inst, "GUI Width=" + std::to_string(o.width));
+    if (o.height > 0) ApplySet(inst, "GUI Height=" + std::to_string(o.height));
+    if (o.scale > 0.0) ApplySet(inst, "GUI Scale=" + Number(o.scale));
+    for (const std::string& s : o.sets) ApplySet(inst, s);
+}
+
+template <class Inst> void SaveState(Inst& inst, const std::string& path) {
+    if (path.empty()) return;
+    std::vector<std::uint8_t> state;
+    std::string error;
+    if (!inst.GetState(state)) Fail("the plug-in did not hand over its state");
+    if (!WriteFileAtomically(path, state, error)) Fail(error);
+}
+
+// Opens the window and the editor in it, plays the input, and runs the loop until until() says so.
+template <class Inst, class Until>
+void RunEditor(Inst& inst, const std::string& title, const EditOptions& o, std::ostream& out, Until until,
+               const std::function<void(HostWindow&)>& atEnd) {
+    InstallXErrorHandler();
+    std::string error;
+    std::unique_ptr<HostWindow> window = HostWindow::Open(title, 640, 480, error);
+    if (!window) Fail(error);
+    AudioPlayer<Inst> player(inst, o.input);
+    std::unique_ptr<EditorHost> editor = MakeEditorHost(inst);
+    if (!editor->Open(*window, error)) Fail(error);
+    const auto opened = std::chrono::steady_clock::now();
+    TerminateSignals signals;
+    for (;;) {
+        editor->RunOnce(16);
+        bool resized = false;
+        const bool alive = window->ProcessEvents(resized);
+        if (resized) editor->WindowResized(window->Width(), window->Height());
+        out.flush();
+        if (!alive || gTerminate.load() || until(player, opened)) break;
+    }
+    if (atEnd) atEnd(*window);
+    editor->Close();
+}
+
+struct Vst3Loaded {
+    std::unique_ptr<PluginModule> module;
+    std::unique_ptr<HostApplication> host;
+    std::unique_ptr<PluginInstance> instance;
+    ~Vst3Loaded() {
+        instance.reset();
+        module.reset();
+    }
+};
+
+template <class Body> void WithPlugin(const std::string& plugin, Body body) {
+    std::string error;
+    if (IsVst2Module(plugin)) {
+        std::unique_ptr<Vst2Instance> inst = Vst2Instance::Load(plugin, kHostName, error);
+        if (!inst) Fail(error);
+        const std::string title = inst->Name();
+        auto log = [&inst](std::ostream& out) {
+            inst->OnAutomate([&out, i = inst.get()](int index, double value) {
+                if (index < 0 || index >= static_cast<int>(i->Params().size())) return;
+                const ParamDescription& p = i->Params()[static_cast<std::size_t>(index)];
+                out << p.title << " = " << i->ValueText(p.id, value) << "\n";
+            });
+        };
+        body(*inst, title, log);
+        inst->OnAutomate(nullptr);
+        return;
+    }
+    Vst3Loaded loaded;
+    loaded.module = PluginModule::Load(plugin, error);
+    if (!loaded.module) Fail(error);
+    loaded.host = std::make_unique<HostApplication>(kHostName);
+    loaded.instance = PluginInstance::Create(*loaded.module, *loaded.host, error);
+    if (!loaded.instance) Fail(error);
+    PluginInstance& inst = *loaded.instance;
+    std::string title = "Velqar";
+    for (const ClassDescription& c : loaded.module->Classes())
+        if (c.category == std::string("Audio Module Class")) title = c.name;
+    auto log = [&inst](std::ostream& out) {
+        inst.Handler().OnPerform([&out, &inst](ParamID id, double value) {
+            for (const ParamDescription& p : inst.Params())
+                if (p.id == id) out << p.title << " = " << inst.ValueText(id, value) << "\n";
+        });
+    };
+    body(inst, title, log);
+    inst.Handler().OnPerform(nullptr);
+}
+
+bool ParseSize(const std::string& text, int& w, int& h) {
+    const auto x = text.find('x');
+    if (x == std::string::npos) return false;
+    char* end = nullptr;
+    const long a = std::strtol(text.c_str(), &end, 10);
+    if (end != text.c_str() + x) return false;
+    const long b = std::strtol(text.c_str() + x + 1, &end, 10);
+    if (*end != '\0' || a <= 0 || b <= 0 || a > 100000 || b > 100000) return false;
+    w = static_cast<int>(a), h = static_cast<int>(b);
+    return true;
+}
+
+// Both commands' options; the snapshot's own only when snapshot is set.
+int ParseOptions(const Command& self, const std::vector<std::string>& args, bool snapshot, EditOptions& o,
+                 std::ostream& err) {
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.rfind("--", 0) != 0) {
+            positional.push_back(a);
+            continue;
+        }
+        const bool known = a == "--preset" || a == "--set" || a == "--state-in" || a == "--state-out" ||
+                           a == "--input" || (snapshot && (a == "--size" || a == "--scale"));
+        if (!known) return UsageError(self, "unknown option '" + a + "'", err);
+        if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError(self, a + " needs a value", err);
+        const std::string& v = args[++i];
+        if (a == "--preset") o.preset = v;
+        if (a == "--set") o.sets.push_back(v);
+        if (a == "--state-in") o.stateIn = v;
+        if (a == "--state-out") o.stateOut = v;
+        if (a == "--input") o.input = v;
+        if (a == "--size" && !ParseSize(v, o.width, o.height))
+            return UsageError(self, "--size expects WIDTHxHEIGHT, got '" + v + "'", err);
+        if (a == "--scale") {
+            char* end = nullptr;
+            o.scale = std::strtod(v.c_str(), &end);
+            if (*end != '\0' || !std::isfinite(o.scale) || o.scale <= 0.0)
+                return UsageError(self, "--scale expects a positive number, got '" + v + "'", err);
+        }
+    }
+    const std::size_t wanted = snapshot ? 2 : 1;
+    if (positional.size() != wanted)
+        return UsageError(self, snapshot ? "snapshot takes PLUGIN and OUT.png" : "edit takes one PLUGIN", err);
+    o.plugin = positional[0];
+    if (snapshot) o.png = positional[1];
+    return 0;
+}
+
+const Command& FindSelf(const char* name) {
+    for (const Command& c : Commands())
+        if (std::string(c.name) == name) return c;
+    return Commands().front();
+}
+
+} // namespace
+
+int RunEdit(const EditOptions& o, std::ostream& out, std::ostream& err) {
+    try {
+        WithPlugin(o.plugin, [&](auto& inst, const std::string& title, auto log) {
+            ApplyOptions(inst, o);
+            log(out);
+            RunEditor(
+                inst, title, o, out, [](auto&, auto) { return false; }, nullptr);
+            SaveState(inst, o.stateOut);
+        });
+        return 0;
+    } catch (const Failure& f) {
+        err << "velqar-host: " << f.message << "\n";
+        return kExitFailed;
+    }
+}
+
+int RunSnapshot(const EditOptions& o, std::ostream& out, std::ostream& err) {
+    try {
+        WithPlugin(o.plugin, [&](auto& inst, const std::string& title, auto) {
+            ApplyOptions(inst, o);
+            std::string error;
+            bool saved = false;
+            // The analyser needs some processed audio and the editor a few frames to show it.
+            RunEditor(
+                inst, title, o, out,
+                [](auto& player, auto opened) {
+                    return player.SecondsPlayed() >= 0.75 &&
+                           std::chrono::steady_clock::now() - opened >= std::chrono::milliseconds(750);
+                },
+                [&](HostWindow& window) { saved = window.SaveSnapshot(o.png, error); });
+            if (!saved) Fail(error.empty() ? "the snapshot was not taken" : error);
+            SaveState(inst, o.stateOut);
+        });
+        return 0;
+    } catch (const Failure& f) {
+        err << "velqar-host: " << f.message << "\n";
+        return kExitFailed;
+    }
+}
+
+int RunEditCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    EditOptions o;
+    if (const int status = ParseOptions(FindSelf("edit"), args, false, o, err)) return status;
+    return RunEdit(o, out, err);
+}
+
+int RunSnapshotCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    EditOptions o;
+    if (const int status = ParseOptions(FindSelf("snapshot"), args, true, o, err)) return status;
+    return RunSnapshot(o, out, err);
+}
+
+const char* const kEditDetails =
+    "Opens the plug-in's editor in a window titled after the plug-in, as a DAW does on Linux (the\n"
+    "VST3 view with velqar-host's run loop, or the VST2 editor opcodes), plays IN.wav through the\n"
+    "plug-in in a loop at real-time pace (silence without --input), prints one line per parameter\n"
+    "edit the editor makes (\"NAME = VALUE\") and, when the window is closed or SIGTERM arrives,\n"
+    "saves the state. Needs an X display.\n"
+    "\n"
+    "options:\n"
+    "  --preset NAME      start from a factory preset\n"
+    "  --set NAME=VALUE   set a parameter (repeatable, applied in order after the preset)\n"
+    "  --state-in FILE    restore a state saved with --state-out, before the preset and settings\n"
+    "  --state-out FILE   save the plug-in's state when the editor closes\n"
+    "  --input IN.wav     the audio played through the plug-in while the editor is open\n"
+    "  -h, --help         show this help\n";
+
+const char* const kSnapshotDetails =
+    "Opens the editor as \"edit\" does, plays the input until the analyser shows it, and writes\n"
+    "the window's pixels to OUT.png. Needs an X display.\n"
+    "\n"
+    "options: those of \"edit\", and\n"
+    "  --size WxH         the editor's size in design pixels (\"GUI Width\" and \"GUI Height\")\n"
+    "  --scale S          the editor's scale (\"GUI Scale\")\n"
+    "  -h, --help         show this help\n";
+
+} // namespace vhost

@@ -1,0 +1,112 @@
+#include "tools/velqar-host/HostRunLoop.h"
+
+#include <algorithm>
+#include <poll.h>
+
+namespace vhost {
+
+HostFrame::HostFrame(std::function<bool(void*, int, int)> onResize) : mOnResize(std::move(onResize)) {
+    static const PlugFrameVt frameVt = {&HostFrame::FrameQuery, &HostFrame::Ref, &HostFrame::Ref,
+                                        &HostFrame::ResizeView};
+    static const RunLoopVt loopVt = {&HostFrame::LoopQuery,     &HostFrame::Ref,
+                                     &HostFrame::Ref,           &HostFrame::RegisterEvent,
+                                     &HostFrame::UnregisterEvent, &HostFrame::RegisterTimer,
+                                     &HostFrame::UnregisterTimer};
+    mFrame = {&frameVt, this};
+    mLoop = {&loopVt, this};
+}
+
+HostFrame::~HostFrame() {
+    // A plug-in that left a handler registered still holds it: release what the loop kept.
+    for (const FdEntry& e : mFds) AsIface<EventHandlerVt>(e.handler).vt().release(e.handler);
+    for (const TimerEntry& t : mTimers) AsIface<TimerHandlerVt>(t.handler).vt().release(t.handler);
+}
+
+tresult HostFrame::Query(HostFrame& self, const char* iid, void** obj) {
+    if (obj == nullptr) return kInvalidArgument;
+    *obj = nullptr;
+    if (SameGuid(iid, guid::FUnknown) || SameGuid(iid, guid::PlugFrame))
+        *obj = &self.mFrame;
+    else if (SameGuid(iid, guid::RunLoop))
+        *obj = &self.mLoop;
+    return *obj ? kOk : kNoInterface;
+}
+
+tresult HostFrame::ResizeView(void* p, void* view, ViewRectRec* size) {
+    HostFrame& self = FrameSelf(p);
+    if (view == nullptr || size == nullptr) return kInvalidArgument;
+    const bool ok = self.mOnResize && self.mOnResize(view, size->right - size->left, size->bottom - size->top);
+    return ok ? kOk : kFalse;
+}
+
+tresult HostFrame::RegisterEvent(void* p, void* handler, int fd) {
+    HostFrame& self = LoopSelf(p);
+    if (handler == nullptr || fd < 0) return kInvalidArgument;
+    AsIface<EventHandlerVt>(handler).vt().addRef(handler);
+    self.mFds.push_back({handler, fd});
+    return kOk;
+}
+
+tresult HostFrame::UnregisterEvent(void* p, void* handler) {
+    HostFrame& self = LoopSelf(p);
+    const auto it = std::find_if(self.mFds.begin(), self.mFds.end(), [&](const FdEntry& e) { return e.handler == handler; });
+    if (it == self.mFds.end()) return kInvalidArgument;
+    self.mFds.erase(it);
+    AsIface<EventHandlerVt>(handler).vt().release(handler);
+    return kOk;
+}
+
+tresult HostFrame::RegisterTimer(void* p, void* handler, std::uint64_t ms) {
+    HostFrame& self = LoopSelf(p);
+    if (handler == nullptr) return kInvalidArgument;
+    const auto interval = std::chrono::milliseconds(std::clamp<std::uint64_t>(ms, 1, 10000));
+    AsIface<TimerHandlerVt>(handler).vt().addRef(handler);
+    self.mTimers.push_back({handler, interval, Clock::now() + interval});
+    return kOk;
+}
+
+tresult HostFrame::UnregisterTimer(void* p, void* handler) {
+    HostFrame& self = LoopSelf(p);
+    const auto it = std::find_if(self.mTimers.begin(), self.mTimers.end(),
+                                 [&](const TimerEntry& t) { return t.handler == handler; });
+    if (it == self.mTimers.end()) return kInvalidArgument;
+    self.mTimers.erase(it);
+    AsIface<TimerHandlerVt>(handler).vt().release(handler);
+    return kOk;
+}
+
+void HostFrame::RunOnce(int maxWaitMs, int extraFd) {
+    const Clock::time_point now = Clock::now();
+    auto wait = std::chrono::milliseconds(std::max(0, maxWaitMs));
+    for (const TimerEntry& t : mTimers)
+        wait = std::min(wait, std::max(std::chrono::milliseconds(0),
+                                       std::chrono::duration_cast<std::chrono::milliseconds>(t.next - now)));
+    std::vector<pollfd> fds;
+    for (const FdEntry& e : mFds) fds.push_back({e.fd, POLLIN, 0});
+    if (extraFd >= 0) fds.push_back({extraFd, POLLIN, 0});
+    ::poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
+
+    // A handler may unregister handlers: each call first checks that its entry is still there.
+    const std::vector<FdEntry> fdCopy = mFds;
+    for (std::size_t i = 0; i < fdCopy.size(); ++i) {
+        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const auto still = std::find_if(mFds.begin(), mFds.end(), [&](const FdEntry& e) {
+            return e.handler == fdCopy[i].handler && e.fd == fdCopy[i].fd;
+        });
+        if (still != mFds.end()) AsIface<EventHandlerVt>(fdCopy[i].handler).vt().onFDIsSet(fdCopy[i].handler, fdCopy[i].fd);
+    }
+    const Clock::time_point after = Clock::now();
+    std::vector<void*> due;
+    for (TimerEntry& t : mTimers) {
+        if (t.next <= after) {
+            due.push_back(t.handler);
+            t.next = std::max(t.next + t.interval, after);
+        }
+    }
+    for (void* h : due) {
+        const bool still = std::any_of(mTimers.begin(), mTimers.end(), [&](const TimerEntry& t) { return t.handler == h; });
+        if (still) AsIface<TimerHandlerVt>(h).vt().onTimer(h);
+    }
+}
+
+} // namespace vhost
