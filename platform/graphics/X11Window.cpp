@@ -180,9 +180,6 @@ struct X11Window::Impl {
         case KeyPress:
             OnKey(ev.xkey);
             break;
-        case FocusOut:
-            hasFocus = false;
-            break;
         default:
             break;
         }
