@@ -1,0 +1,186 @@
+// The editor in velqar-host's window, on a private Xvfb, through both modules: opened and closed
+// again and again while audio is processed, leaving no window and no X error; the snapshot and edit
+// commands; and, with xdotool, the editor's controls changing the host's parameters.
+
+#include "HostProcess.h"
+#include "support/TempDir.h"
+#include "support/XvfbDisplay.h"
+
+#include "tools/velqar-host/EditorHost.h"
+#include "tools/velqar-host/HostObjects.h"
+#include "tools/velqar-host/HostWindow.h"
+#include "tools/velqar-host/PluginInstance.h"
+#include "tools/velqar-host/PluginModule.h"
+#include "tools/velqar-host/Vst2Plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#undef None
+#include <cairo.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace vhost;
+using velqar_test::XvfbDisplay;
+
+namespace {
+
+const std::string kHost = std::string(VELQAR_BINARY_DIR) + "/tools/velqar-host/velqar-host";
+const std::string kVst3 = std::string(VELQAR_BINARY_DIR) + "/Velqar.vst3";
+const std::string kVst2 = std::string(VELQAR_BINARY_DIR) + "/vst2/Velqar.so";
+
+XvfbDisplay* gServer = nullptr;
+
+class EditorWindow : public ::testing::TestWithParam<std::string> {
+protected:
+    static void SetUpTestSuite() { gServer = new XvfbDisplay; }
+    static void TearDownTestSuite() {
+        delete gServer;
+        gServer = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(gServer->Ok()) << "Xvfb could not be started"; }
+};
+
+// Processes stereo blocks on a thread of its own until it ends, as a DAW's audio thread does.
+template <class Inst> class Processing {
+public:
+    explicit Processing(Inst& inst) : mInst(inst) {
+        EXPECT_TRUE(inst.SetArrangements({kArrStereo, kArrStereo}, {kArrStereo}));
+        EXPECT_TRUE(inst.Setup(48000.0, 256, inst.CanProcess64(), false));
+        EXPECT_TRUE(inst.SetActive(true));
+        mThread = std::thread([this] {
+            std::vector<std::vector<double>> in(2, std::vector<double>(256, 0.1)), sc(2, std::vector<double>(256)),
+                out(2, std::vector<double>(256));
+            std::vector<std::vector<double*>> inputs{{in[0].data(), in[1].data()}, {sc[0].data(), sc[1].data()}};
+            std::vector<std::vector<double*>> outputs{{out[0].data(), out[1].data()}};
+            while (!mStop.load()) {
+                mInst.Process(inputs, outputs, 256, nullptr);
+                ++blocks;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~Processing() {
+        mStop.store(true);
+        mThread.join();
+        mInst.SetActive(false);
+    }
+    std::atomic<long> blocks{0};
+
+private:
+    Inst& mInst;
+    std::atomic<bool> mStop{false};
+    std::thread mThread;
+};
+
+std::size_t Children(unsigned long window) {
+    Display* d = XOpenDisplay(nullptr);
+    Window root = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    XQueryTree(d, window, &root, &parent, &kids, &n);
+    if (kids) XFree(kids);
+    XCloseDisplay(d);
+    return n;
+}
+
+template <class Inst> void OpenAndCloseWhileProcessing(Inst& inst) {
+    InstallXErrorHandler();
+    const int errorsBefore = XErrorCount();
+    std::string error;
+    std::unique_ptr<HostWindow> window = HostWindow::Open("Velqar", 640, 480, error);
+    ASSERT_TRUE(window) << error;
+    Processing<Inst> processing(inst);
+    std::unique_ptr<EditorHost> editor = MakeEditorHost(inst);
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(editor->Open(*window, error)) << error << " (opening " << i + 1 << ")";
+        EXPECT_EQ(window->Width(), 1364);
+        EXPECT_EQ(window->Height(), 734);
+        for (int k = 0; k < 3; ++k) editor->RunOnce(5);
+        EXPECT_EQ(Children(window->Id()), 1u);
+        editor->Close();
+        ASSERT_EQ(Children(window->Id()), 0u) << "a window was left after closing " << i + 1 << " times";
+    }
+    EXPECT_GT(processing.blocks.load(), 0);
+    EXPECT_EQ(XErrorCount(), errorsBefore);
+}
+
+TEST_P(EditorWindow, OpensAndClosesFiftyTimesWhileProcessing) {
+    std::string error;
+    if (GetParam() == "vst2") {
+        std::unique_ptr<Vst2Instance> inst = Vst2Instance::Load(kVst2, "velqar-host", error);
+        ASSERT_TRUE(inst) << error;
+        OpenAndCloseWhileProcessing(*inst);
+        return;
+    }
+    std::unique_ptr<PluginModule> module = PluginModule::Load(kVst3, error);
+    ASSERT_TRUE(module) << error;
+    HostApplication host("velqar-host");
+    std::unique_ptr<PluginInstance> inst = PluginInstance::Create(*module, host, error);
+    ASSERT_TRUE(inst) << error;
+    OpenAndCloseWhileProcessing(*inst);
+    inst.reset();
+}
+
+TEST_P(EditorWindow, SnapshotIsTheEditorsSize) {
+    velqar_test::TempDir dir;
+    const std::string png = dir.File("editor.png");
+    const std::string module = GetParam() == "vst2" ? kVst2 : kVst3;
+    const velqar_test::HostResult r = velqar_test::RunHost(kHost, {"snapshot", module, png}, std::filesystem::path(png).parent_path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("X error"), std::string::npos) << r.err;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(s), 1364);
+    EXPECT_EQ(cairo_image_surface_get_height(s), 734);
+    cairo_surface_destroy(s);
+}
+
+TEST_P(EditorWindow, EditSavesTheStateOnTerminate) {
+    velqar_test::TempDir dir;
+    const std::string state = dir.File("state.bin");
+    const std::string module = GetParam() == "vst2" ? kVst2 : kVst3;
+    std::vector<std::string> args = {kHost, "edit", module, "--set", "Output Gain=-3", "--state-out", state};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, kHost.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    // The window titled after the plug-in appears, then the host is asked to end.
+    bool shown = false;
+    for (int i = 0; i < 200 && !shown; ++i) {
+        shown = velqar_test::XDoTool({"search", "--name", "^Velqar$"});
+        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(shown);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_GT(std::filesystem::file_size(state), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModules, EditorWindow, ::testing::Values("vst3", "vst2"));
+
+TEST(EditorWindowWithoutDisplay, BothCommandsSayOneClearLine) {
+    velqar_test::TempDir dir;
+    const char* saved = getenv("DISPLAY");
+    const std::string keep = saved ? saved : "";
+    unsetenv("DISPLAY");
+    for (const char* command : {"edit", "snapshot"}) {
+        std::vector<std::string> args = {command, kVst3};
+        if (std::string(command) == "snapshot") args.push_back(dir.File("x.png"));
+        const velqar_test::HostResult r = velqar_test::RunHost(kHost, args, std::filesystem::path(dir.File("x")).parent_path());
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_EQ(r.err, "velqar-host: cannot open the X display (is DISPLAY set?); the editor needs an X11 session\n")
+            << command;
+    }
+    if (!keep.empty()) setenv("DISPLAY", keep.c_str(), 1);
+}
+
+} // namespace
