@@ -222,7 +222,6 @@ void RunEditor(Inst& inst, const std::string& title, const EditOptions& o, std::
     std::unique_ptr<EditorHost> editor = MakeEditorHost(inst);
     if (!editor->Open(*window, error)) Fail(error);
     const auto opened = std::chrono::steady_clock::now();
-    TerminateSignals signals;
     for (;;) {
         editor->RunOnce(16);
         bool resized = false;
@@ -340,6 +339,7 @@ const Command& FindSelf(const char* name) {
 } // namespace
 
 int RunEdit(const EditOptions& o, std::ostream& out, std::ostream& err) {
+    TerminateSignals signals;
     try {
         WithPlugin(o.plugin, [&](auto& inst, const std::string& title, auto log) {
             ApplyOptions(inst, o);
@@ -356,6 +356,7 @@ int RunEdit(const EditOptions& o, std::ostream& out, std::ostream& err) {
 }
 
 int RunSnapshot(const EditOptions& o, std::ostream& out, std::ostream& err) {
+    TerminateSignals signals;
     try {
         WithPlugin(o.plugin, [&](auto& inst, const std::string& title, auto) {
             ApplyOptions(inst, o);
