@@ -2,7 +2,7 @@
 
 #include "core/VelqarConfig.h"
 #include "core/VelqarParamTable.h"
-#include "platform/graphics/IGraphicsCairo.h"
+#include "core/dsp/EqResponse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,8 +61,8 @@ Velqar::Velqar(const iplug::InstanceInfo& info) : iplug::IPlugAPIBase(MakeVelqar
     mSettings.guiWidth = static_cast<int>(GetParam(kGuiWidth)->Value());
     mSettings.guiHeight = static_cast<int>(GetParam(kGuiHeight)->Value());
 
-    SetEditorFactory([this] { return CreateGraphicsCallback(); });
-    SetEditorLayout([this](iplug::IEditorView& editor) { LayoutCallback(editor); });
+    // The editor factory, layout and link come from the editor target: each deliverable installs
+    // them (InstallEditorCallbacks) once the instance exists.
 }
 
 Velqar::~Velqar() {
@@ -130,7 +130,8 @@ void Velqar::EditorOpened() {
 
 void Velqar::EditorClosed() {
     mEditorOpen.store(false, std::memory_order_release);
-    SetEditorLink(nullptr);
+    // The recorded control indices belong to the editor that closes.
+    mControlsBuilt = false;
 }
 
 void Velqar::ControlGestureBegan() {
@@ -141,18 +142,23 @@ void Velqar::ControlGestureEnded() {
     SetGesture(false);
 }
 
-void Velqar::RunIdleTasks() {
+void Velqar::ReportPendingLatency() {
     const int host = GetHostCode();
     if (host != kHostProTools && host != kHostUninit && PendingLatency() != GetLatency())
         SetLatency(PendingLatency());
+}
+
+void Velqar::RunIdleTasks() {
+    // 1. The latency, whether or not the editor is open.
+    ReportPendingLatency();
+    // 2. Nothing else while the editor is closed.
     if (!IsEditorOpen()) return;
+    // 3. to 8.: the editor's steps, after what other threads queued for it.
+    if (auto link = EditorLink()) link->RunIdleTasks();
 }
 
-std::unique_ptr<iplug::IEditorView> Velqar::CreateGraphicsCallback() {
-    // The editor opens at the size and scale of the "GUI Width", "GUI Height" and "GUI Scale" settings.
-    return std::make_unique<iplug::igraphics::IGraphicsCairo>(*this, mSettings.guiWidth.Get(),
-                                                              mSettings.guiHeight.Get(),
-                                                              static_cast<float>(mSettings.guiScale.Get()));
+float Velqar::SpectrumResponseCallback(Velqar* plugin, SpectrumReponseCommand command, float freq, float spare,
+                                       int channelKey, int band) {
+    return static_cast<float>(
+        ComputeDisplayResponse(plugin, static_cast<int>(command), static_cast<double>(freq), channelKey, band));
 }
-
-void Velqar::LayoutCallback(iplug::IEditorView& editor) {}

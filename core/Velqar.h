@@ -33,6 +33,12 @@
 #include <string_view>
 #include <vector>
 
+enum SpectrumReponseCommand : int;
+struct EditorControlIndices;
+namespace iplug::igraphics {
+class IGraphics;
+}
+
 /// The plug-in: an eight-band dynamic equaliser on the framework's plug-in base, with the product's
 /// mixins for folders, latency reports, preset files, control placement, undo and message boxes.
 ///
@@ -94,9 +100,40 @@ public:
     void EditorClosed();
     void ControlGestureBegan();
     void ControlGestureEnded();
+    /// The idle hook: the latency report, then (editor open) the editor link's idle steps.
     void RunIdleTasks();
+    /// Reports the pending latency to hosts that take it from the idle tick (not Pro Tools, not before
+    /// the host has announced itself).
+    void ReportPendingLatency();
+    /// The EQ display's response query in single precision (the second number is not used).
+    static float SpectrumResponseCallback(Velqar* plugin, SpectrumReponseCommand command, float freq, float spare,
+                                          int channelKey, int band);
+
+    // --- the editor target's side (editor/): user-interface thread; core never calls these ------
+    /// Installs the editor factory, the layout and the editor link; each deliverable calls it once
+    /// right after creating the instance.
+    void InstallEditorCallbacks();
     std::unique_ptr<iplug::IEditorView> CreateGraphicsCallback();
     void LayoutCallback(iplug::IEditorView& editor);
+    void LayoutEditor(iplug::igraphics::IGraphics& graphics);
+    /// The editor's graphics while it exists, else null.
+    iplug::igraphics::IGraphics* GetUI() const;
+    /// The control indices the layout records (valid while the controls-built flag is set).
+    EditorControlIndices& ControlIndices();
+    /// Idle steps 3 to 8 (resize, about box, update page, meters and undo buttons, loudness-match
+    /// indicator, analyser frames).
+    void RunEditorIdleTasks();
+    void SetControlValueIfChanged(int controlIdx, double value);
+    void UpdateMeterReadouts();
+    void UpdateBandMeterReadouts(int band, int levelMeter, int levelPeak, int levelText, int grMeter, int grPeak,
+                                 int grText);
+    /// The work behind RefreshControlStates, ApplySpectrumSettings, SyncCurveSwitches, the spectrum
+    /// reset and the editor messages, carried out on the user-interface thread.
+    void RefreshControlStatesNow();
+    void ApplySpectrumSettingsNow();
+    void SyncCurveSwitchesNow(int band);
+    void ResetSpectrumNow();
+    void RunEditorMessage(int msgId, ParamChangeWork& work);
 
     // --- parameters -----------------------------------------------------------------------------
     void SetDefaultValues();
@@ -242,8 +279,11 @@ public:
     // --- editor-only parameters -----------------------------------------------------------------
     std::vector<std::unique_ptr<iplug::IParam>> mUiParams;
     int mFirstUiParamIdx = -1;
-    /// Set once the editor layout has built its controls.
+    /// Set once the editor layout has built its controls, cleared when the editor closes (the
+    /// recorded control indices belong to that editor). User-interface thread.
     bool mControlsBuilt = false;
+    /// Where ControlIndices keeps the layout's records (made by the editor target on first use).
+    std::shared_ptr<EditorControlIndices> mControlIndices;
 
     PresetLibrary mPresetLibrary;
 

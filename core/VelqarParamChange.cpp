@@ -99,7 +99,7 @@ void Velqar::SetIntParamFromUI(int index, int value) {
 
 int Velqar::AutoActivateBand(int index, SharedValue<int>& activeField, int activeParamIdx, int mode) {
     const auto link = EditorLink();
-    if (link && (index == -1 || link->CapturedParam() == index) && activeField <= 0) {
+    if (link && activeField <= 0 && link->ClaimsBandActivation(index, activeParamIdx, mode)) {
         activeField = mode;
         SetIntParamFromUI(activeParamIdx, mode);
         RecordChange(activeParamIdx, -1);

@@ -84,6 +84,7 @@ AAXObject* CreateAAXEffectParameters() {
         CreateVelqarInstance(iplug::InstanceInfo{iplug::PluginFormat::AAX, nullptr});
     if (!plug) return nullptr;
     try {
+        plug->InstallEditorCallbacks();
         // The host owns the object from here on and deletes it through its base.
         return std::make_unique<iplug::AAX_CIPlugParameters>(std::move(plug)).release();
     } catch (...) {

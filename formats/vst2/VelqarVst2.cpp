@@ -112,6 +112,7 @@ VST2EffectRecord* CreateVst2Effect(HostCallback hostCallback) {
         info.hostCallback = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(hostCallback));
         std::unique_ptr<Velqar> plug = CreateVelqarInstance(info);
         if (!plug) return nullptr;
+        plug->InstallEditorCallbacks();
         auto wrapper = std::make_unique<VelqarVST2>(std::move(plug), hostCallback);
         wrapper->PrepareProgramSlots();
         // The host owns the instance from here on and ends it with effClose.

@@ -29,6 +29,7 @@ std::unique_ptr<iplug::IPlugVST3, void (*)(iplug::IPlugVST3*)> WrapForVst3(std::
 iplug::vst3::FUnknown* CreateVst3Instance(void*) {
     auto plug = CreateVelqarInstance(iplug::InstanceInfo{iplug::PluginFormat::VST3, nullptr});
     if (!plug) return nullptr;
+    plug->InstallEditorCallbacks();
     auto wrapper = WrapForVst3(std::move(plug));
     return static_cast<iplug::vst3::IAudioProcessor*>(wrapper.release());
 }

@@ -53,8 +53,8 @@ std::shared_ptr<const BitmapData> DecodePng(std::span<const unsigned char> bytes
 }
 } // namespace
 
-IGraphics::IGraphics(IEditorDelegate& delegate, int width, int height, float scale)
-    : mDelegate(delegate), mWidth(width), mHeight(height), mDrawScale(scale),
+IGraphics::IGraphics(IEditorDelegate& delegate, int width, int height, float scale, int fps)
+    : mDelegate(delegate), mWidth(width), mHeight(height), mDrawScale(scale), mFPS(fps),
       mServices(std::make_unique<DesktopPlatformServices>()) {}
 
 IGraphics::~IGraphics() = default;

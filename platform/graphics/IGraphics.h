@@ -56,7 +56,8 @@ using ResourceProvider = std::function<std::span<const unsigned char>(std::strin
 
 class IGraphics : public IEditorView {
 public:
-    IGraphics(IEditorDelegate& delegate, int width, int height, float scale = 1.f);
+    // fps: the frames per second the window repaints at (its platform window drives the redraws).
+    IGraphics(IEditorDelegate& delegate, int width, int height, float scale = 1.f, int fps = 60);
     ~IGraphics() override;
     IGraphics(const IGraphics&) = delete;
     IGraphics& operator=(const IGraphics&) = delete;
@@ -67,6 +68,7 @@ public:
     int Width() const { return mWidth; }
     int Height() const { return mHeight; }
     float GetDrawScale() const { return mDrawScale; }
+    int FPS() const { return mFPS; }
     float GetScreenScale() const { return 1.f; }
     // Device pixels per design pixel.
     float GetTotalScale() const { return mDrawScale * GetScreenScale(); }
@@ -332,6 +334,7 @@ private:
     IEditorDelegate& mDelegate;
     int mWidth, mHeight;
     float mDrawScale;
+    int mFPS;
     float mMinScale = 0.5f, mMaxScale = 3.f;
     int mMinW = 1, mMaxW = 100000, mMinH = 1, mMaxH = 100000;
 

@@ -25,8 +25,8 @@ public:
 };
 } // namespace
 
-IGraphicsCairo::IGraphicsCairo(IEditorDelegate& delegate, int width, int height, float scale)
-    : IGraphics(delegate, width, height, scale) {
+IGraphicsCairo::IGraphicsCairo(IEditorDelegate& delegate, int width, int height, float scale, int fps)
+    : IGraphics(delegate, width, height, scale, fps) {
     CreateSurface();
 }
 

@@ -15,7 +15,7 @@ class X11Window;
 
 class IGraphicsCairo : public IGraphics {
 public:
-    IGraphicsCairo(IEditorDelegate& delegate, int width, int height, float scale = 1.f);
+    IGraphicsCairo(IEditorDelegate& delegate, int width, int height, float scale = 1.f, int fps = 60);
     ~IGraphicsCairo() override;
 
     bool IsReady() const override;

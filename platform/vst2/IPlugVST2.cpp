@@ -65,7 +65,7 @@ IPlugVST2::IPlugVST2(std::unique_ptr<IPlugAPIBase> plug, HostCallback hostCallba
     mEffect.numOutputs = nOut;
     mEffect.flags = effFlagsCanReplacing | effFlagsCanDoubleReplacing;
     if (mPlug->DoesStateChunks()) mEffect.flags |= effFlagsProgramChunks;
-    if (mPlug->HasUI()) mEffect.flags |= effFlagsHasEditor;
+    if (mPlug->HasUI() && mEditorInHostWindow) mEffect.flags |= effFlagsHasEditor;
     if (mPlug->GetPluginType() == 1) mEffect.flags |= effFlagsIsSynth;
     mEffect.initialDelay = mPlug->GetLatency();
     mEffect.ioRatio = 1.0f;
@@ -231,7 +231,9 @@ template void IPlugVST2::ProcessHostBuffers<double>(double**, double**, int, boo
 
 void IPlugVST2::SyncEditorFlag() {
     const std::int32_t flags = LoadField(mEffect.flags);
-    const std::int32_t wanted = mPlug->HasUI() ? (flags | effFlagsHasEditor) : (flags & ~effFlagsHasEditor);
+    // The record offers an editor only while one can open in the host's window.
+    const bool offered = mPlug->HasUI() && mEditorInHostWindow;
+    const std::int32_t wanted = offered ? (flags | effFlagsHasEditor) : (flags & ~effFlagsHasEditor);
     if (wanted != flags) StoreField(mEffect.flags, wanted);
 }
 

@@ -69,8 +69,8 @@ public:
     const std::string& ChannelLabel(ERoute direction, int index) const;
     void SetChannelLabel(ERoute direction, int index, std::string_view label);
 
-    /// Whether the editor can be opened inside a host window. Until it can, the editor opcodes answer
-    /// as for a plug-in without an editor.
+    /// Whether the editor can be opened inside a host window. Until it can, the record's flags offer
+    /// no editor and the editor opcodes answer as for a plug-in without one.
     void SetEditorInHostWindow(bool enabled) { mEditorInHostWindow = enabled; }
 
     /// Copies text into a host buffer of the given size: cut to size - 1 bytes and terminated.

@@ -50,6 +50,11 @@ TEST(Vst2Record, FieldsWithTheEditorOnAndOff) {
         ASSERT_NE(e.Record(), nullptr);
         const bool editor = std::strcmp(ini, "HasUI=0\n") != 0;
         ExpectVelqarRecord(*e.Record(), editor);
+        // No editor is offered while none can open in the host's window.
+        e.Wrapper().SetEditorInHostWindow(false);
+        e.Call(effGetVstVersion);
+        EXPECT_EQ(e->flags & effFlagsHasEditor, 0);
+        e.Wrapper().SetEditorInHostWindow(true);
         // The flag follows the plug-in's setting before every opcode.
         e.Plug().SetHasUI(!editor);
         e.Call(effGetVstVersion);
