@@ -1,11 +1,26 @@
 // The editor's idle steps, run by the 20 ms tick on the user-interface thread while the editor is
-// open (the latency step before them is the plug-in's own, Velqar::RunIdleTasks).
+// open (the latency step before them is the plug-in's own, Velqar::RunIdleTasks), and the value
+// setter the editor code shares.
 
 #include "core/Velqar.h"
+#include "core/VelqarConfig.h"
+#include "core/dsp/LoudnessMatcher.h"
+#include "editor/AboutBox.h"
+#include "editor/EditorControlIndices.h"
+#include "editor/VelqarEditorControls.h"
 #include "platform/graphics/IControls.h"
 #include "platform/graphics/IGraphics.h"
 
+#include <cmath>
+
 using namespace iplug::igraphics;
+
+void Velqar::SetControlValueIfChanged(int controlIdx, double value) {
+    IControl* c = velqar::editor::RecordedControl(*this, controlIdx);
+    if (!c || c->GetValue() == value) return;
+    c->SetValue(value);
+    c->SetDirty(true);
+}
 
 void Velqar::RunEditorIdleTasks() {
     IGraphics* g = GetUI();
@@ -18,7 +33,31 @@ void Velqar::RunEditorIdleTasks() {
         if (!menuOpen) {
             mResizePending.store(false, std::memory_order_release);
             g->Resize(mSettings.guiWidth.Get(), mSettings.guiHeight.Get(), static_cast<float>(mSettings.guiScale.Get()));
+            // The resize may have closed the editor (a host that rebuilds its window).
+            g = GetUI();
+            if (!g) return;
         }
+    }
+
+    // 4., 5. The about box and the update page the editor messages asked for.
+    if (mAboutBoxPending.exchange(false, std::memory_order_acq_rel)) velqar::editor::ShowAboutBox(*this);
+    if (mUpdatePagePending.exchange(false, std::memory_order_acq_rel))
+        velqar::editor::OpenUpdatePage(*this, kProductName, kVersionText, kVersionCheckAddress);
+
+    const EditorControlIndices& indices = ControlIndices();
+    // 6. Meters, then the undo and redo buttons.
+    if (mMeterRefreshFlag.exchange(false, std::memory_order_acq_rel)) {
+        UpdateMeterReadouts();
+        const int entries = NumEntries();
+        SetControlValueIfChanged(indices.undoButton, entries >= 1 && Cursor() >= 1 ? 1.0 : 0.0);
+        SetControlValueIfChanged(indices.redoButton, entries >= 1 && Cursor() != entries ? 1.0 : 0.0);
+    }
+
+    // 7. The loudness-match LED lights while a frozen gain is in effect (matcher off).
+    if (mIndicatorRefreshFlag.exchange(false, std::memory_order_acq_rel)) {
+        const bool frozen = mSettings.varnelLiteMode == LoudnessMatcher::kOff &&
+                            std::fabs(mLoudnessMatcher.FixedGainDb()) > 0.1;
+        SetControlValueIfChanged(indices.loudnessMatchLed, frozen ? 1.0 : 0.0);
     }
 
     // 8. Every waiting analyser frame, oldest first, to the control its header names.
