@@ -254,6 +254,25 @@ public:
     int PendingMenuValue() const { return mPendingValue; }
 
 protected:
+    // --- pointer handling (the interaction's file) -------------------------------------------------
+    // Sends the gesture message to the plug-in (source UI, no sample offset).
+    void NotifyOwner();
+    // Clears the double-click, press, drag, wheel and hover flags.
+    void ClearGestureFlags();
+    // Frequency at a pointer x, spectrum level and EQ level at a pointer y, by the current views.
+    float FrequencyAtX(float x) const;
+    float MagnitudeAtY(float y) const;
+    float EqLevelAtY(float y) const;
+    // Pointer level and frequency of the gesture record.
+    void StorePointerPosition(float x, float y);
+    // Stores a value in a slot and hands it to the slot's parameter.
+    void SetSlotAndTrigger(float value, int slot);
+    void ResetSlotAndTrigger(int slot);
+    // Restores the axis of the strip under the pointer to its parameter defaults; false over no strip.
+    bool ResetStripAxis();
+    // Area flags and pointer position of a hover.
+    void UpdatePointerArea(float x, float y);
+
     // Level of a spectrum position (magnitude, its frequency) with slope and offset.
     float SpectrumLevel(float magnitude, float frequency, float s, float o) const {
         return MagnitudeToDb(magnitude) + SlopeTermDb(frequency, 1000.f, s) + o;
@@ -330,6 +349,10 @@ private:
     IPopupMenu mBandMenu;
     int mToggleItem = -1, mSoloItem = -1, mResetItem = -1, mInvertGainItem = -1, mInvertGainAllItem = -1,
         mMoveOutItem = -1;
+    IPopupMenu* mModeMenu = nullptr;
+    IPopupMenu* mTypeMenu = nullptr;
+    IPopupMenu* mChannelMenu = nullptr;
+    IMouseMod mMenuPress; // the press that opened the band menu
     int mPendingCommand = -1;
     int mPendingValue = -1;
 
