@@ -46,6 +46,10 @@ class IGraphics;
 /// its idle tasks and editor parameter changes on the user-interface thread; state and host
 /// automation on the host's threads. Fields shared between them are atomics (SharedValue) or are
 /// guarded by the main lock.
+namespace iplug::igraphics {
+class IVSpectrumControlExt;
+}
+
 class Velqar : public iplug::IPlugAPIBase,
                public IMPlugPaths,
                public IExtPDCHandler,
@@ -204,6 +208,35 @@ public:
     /// range or when the preset could not be restored.
     bool RecallFactoryPreset(int index);
 
+    // --- band editing on the graph (editor/VelqarBandCommands.cpp) ---------------------------------
+    // The commands act on the band under the pointer of the spectrum display's last gesture and report
+    // through the handler's work values what must be rebuilt. User-interface thread, inside the handler.
+    /// The open editor's spectrum display, or null.
+    iplug::igraphics::IVSpectrumControlExt* SpectrumControl() const;
+    void CycleBandActive(ParamChangeWork& work);
+    void SetBandActive(int value, ParamChangeWork& work);
+    void SetBandType(int value, ParamChangeWork& work);
+    void SetBandChannel(int value, ParamChangeWork& work);
+    void StepBandChannel(ParamChangeWork& work);
+    void StepBandQ(bool fine, ParamChangeWork& work);
+    /// The drags return the index of the parameter they changed (-1: none).
+    int DragBandFreq(bool fine, ParamChangeWork& work);
+    int DragBandGain(bool fine, ParamChangeWork& work);
+    void DragBandThreshold(bool fine, ParamChangeWork& work);
+    void DragBandRange(bool fine, ParamChangeWork& work);
+    void StepBandRange(bool fine, ParamChangeWork& work);
+    void InvertBandGain(ParamChangeWork& work);
+    void InvertAllGains(ParamChangeWork& work);
+    void MoveBandOut(ParamChangeWork& work);
+    void ResetBand(ParamChangeWork& work);
+    void ToggleBandSolo();
+    /// Runs the display's pending band-menu command.
+    void RunSpectrumMenuCommand(ParamChangeWork& work);
+    /// Takes the pointer's frequency and level as the listen settings and starts listening; false when
+    /// there is no laid-out editor with a spectrum display.
+    bool StartListenAtPointer();
+    void StopListening() { mListening = false; }
+
     VelqarSettings& Settings() { return mSettings; }
     const VelqarSettings& Settings() const { return mSettings; }
     bool IsEditorOpen() const { return mEditorOpen.load(std::memory_order_acquire); }
@@ -288,6 +321,12 @@ public:
     PresetLibrary mPresetLibrary;
 
 private:
+    /// The band of the display's last gesture (0..7), or -1.
+    int GestureBand() const;
+    double BandParamValue(int band, int offset) const;
+    /// The usual report of a band command: rebuild band b (its audio filters too while it is on).
+    void MarkBandChanged(int band, ParamChangeWork& work) const;
+
     /// Set when the editor has opened, cleared when it is about to close (user-interface thread);
     /// the audio thread reads it.
     std::atomic<bool> mEditorOpen{false};

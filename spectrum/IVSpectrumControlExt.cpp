@@ -180,6 +180,9 @@ IVSpectrumControlExt::IVSpectrumControlExt(int displayMode, const IRECT& bounds,
     mPercents.eqOffset = 60.f / mEqAxis.fullSpan * 100.f;
 
     mPlot = mRECT.GetPadded(-mInset);
+    mFreqStrip = IRECT(mPlot.L, mPlot.B - kStripSize, mPlot.R, mPlot.B);
+    mMagStrip = IRECT(mPlot.L, mPlot.T, mPlot.L + kStripSize, mPlot.B - kStripSize);
+    mEqStrip = IRECT(mPlot.R - kStripSize, mPlot.T, mPlot.R, mPlot.B - kStripSize);
     for (int c = 0; c < kChannels; ++c) {
         mSwitches.showChannel[static_cast<size_t>(c)] = false;
         mLineColors[static_cast<size_t>(c)] = IColor(255, 0, 0, 0);
