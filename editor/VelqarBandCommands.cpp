@@ -335,7 +335,8 @@ void Velqar::SyncCurveSwitchesNow(int band) {
 
     std::array<int, 5> show{};
     if (onlySelected) {
-        if (band >= 0 && band < kNumBands) show[static_cast<std::size_t>(s.bandChannelMode[Slot(band)] % 5)] = 1;
+        if (band >= 0 && band < kNumBands)
+            show[static_cast<std::size_t>(s.bandChannelMode[Slot(band)] % 5)] = 1;
     } else {
         bool any = false;
         for (int b = 0; b < kNumBands; ++b) {

@@ -1,5 +1,5 @@
 // The spectrum display's steps that the plug-in asks for (user-interface thread): its settings, the
-// curve switches and the analyser reset. Each does nothing until the layout has built the display.
+// analyser reset (the curve switches are with the band commands). Each does nothing until the layout has built the display.
 
 #include "core/EditorIds.h"
 #include "core/Velqar.h"
@@ -11,7 +11,6 @@ void Velqar::ApplySpectrumSettingsNow() {
     ApplySpectrumSettingsToEditor(*this, GetUI());
 }
 
-void Velqar::SyncCurveSwitchesNow(int band) {}
 
 void Velqar::ResetSpectrumNow() {
     iplug::igraphics::IGraphics* g = GetUI();

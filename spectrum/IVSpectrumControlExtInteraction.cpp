@@ -123,7 +123,8 @@ void IVSpectrumControlExt::UpdatePointerArea(float x, float y) {
 
 // --- axis maths ----------------------------------------------------------------------------------
 
-void IVSpectrumControlExt::FrequencyViewToPercent(float lowHz, float highHz, float& offset, float& zoom) const {
+void IVSpectrumControlExt::FrequencyViewToPercent(float lowHz, float highHz, float& offset,
+                                                  float& zoom) const {
     const float F = mFreqAxis.fullSpan, m = mFreqAxis.minSpan;
     const float lowLog = std::log10(lowHz);
     const float w = std::log10(highHz) - lowLog;
@@ -131,9 +132,11 @@ void IVSpectrumControlExt::FrequencyViewToPercent(float lowHz, float highHz, flo
     offset = std::fabs(F - w) < 1e-6f ? 0.f : (lowLog - std::log10(mFreqAxis.fullLow)) * 100.f / (F - w);
 }
 
-void IVSpectrumControlExt::MagnitudeViewToPercent(float lowDb, float highDb, float& offset, float& zoom) const {
+void IVSpectrumControlExt::MagnitudeViewToPercent(float lowDb, float highDb, float& offset,
+                                                  float& zoom) const {
     const float w = highDb - lowDb;
-    zoom = std::clamp((w - kMagnitudeMinSpan) * 100.f / (kMagnitudeFullSpan - kMagnitudeMinSpan), kMinZoom, kMaxZoom);
+    zoom = std::clamp((w - kMagnitudeMinSpan) * 100.f / (kMagnitudeFullSpan - kMagnitudeMinSpan), kMinZoom,
+                      kMaxZoom);
     offset = std::fabs(kMagnitudeFullSpan - w) < 1e-6f
                  ? 0.f
                  : (1.f - (lowDb - kMagnitudeFullLow) / (kMagnitudeFullSpan - w)) * 100.f;
@@ -154,8 +157,8 @@ float IVSpectrumControlExt::ZoomFrequencyOffset(float frequency, float oldZoom, 
 
 float IVSpectrumControlExt::ZoomMagnitudeOffset(float level, float oldZoom, float newZoom) const {
     auto span = [](float z) {
-        return std::clamp((kMagnitudeFullSpan - kMagnitudeMinSpan) * z / 100.f + kMagnitudeMinSpan, kMagnitudeMinSpan,
-                          kMagnitudeFullSpan);
+        return std::clamp((kMagnitudeFullSpan - kMagnitudeMinSpan) * z / 100.f + kMagnitudeMinSpan,
+                          kMagnitudeMinSpan, kMagnitudeFullSpan);
     };
     const float r = span(newZoom) / span(oldZoom);
     const float low = (mMagAxis.viewLow - level) * r + level;
@@ -263,8 +266,8 @@ void IVSpectrumControlExt::OnMouseDrag(float x, float y, float dx, float dy, con
         const float sideways = dx * fine;
         const float D = sideways / mPlot.W() * mFreqAxis.viewSpan;
         float movedOffset = 0.f, currentOffset = 0.f, unused = 0.f;
-        FrequencyViewToPercent(std::pow(10.f, mFreqAxis.viewLowLog - D), std::pow(10.f, mFreqAxis.viewHighLog - D),
-                               movedOffset, unused);
+        FrequencyViewToPercent(std::pow(10.f, mFreqAxis.viewLowLog - D),
+                               std::pow(10.f, mFreqAxis.viewHighLog - D), movedOffset, unused);
         FrequencyViewToPercent(mFreqAxis.viewLow, mFreqAxis.viewHigh, currentOffset, unused);
         if (Holds(mFreqStrip, x, y)) {
             // Pan: the graph follows the pointer.
@@ -477,16 +480,25 @@ void IVSpectrumControlExt::OnPopupMenuSelection(IPopupMenu* menu, int valIdx) {
     const int c = menu->GetChosenItemIdx();
     int command = -1, value = -1;
     if (menu == &mBandMenu) {
-        if (c == mToggleItem) command = 0;
-        else if (c == mSoloItem) command = 8;
-        else if (c == mResetItem) command = 4;
-        else if (c == mInvertGainItem) command = 5;
-        else if (c == mInvertGainAllItem) command = 6;
-        else if (c == mMoveOutItem) command = 7;
+        if (c == mToggleItem)
+            command = 0;
+        else if (c == mSoloItem)
+            command = 8;
+        else if (c == mResetItem)
+            command = 4;
+        else if (c == mInvertGainItem)
+            command = 5;
+        else if (c == mInvertGainAllItem)
+            command = 6;
+        else if (c == mMoveOutItem)
+            command = 7;
     } else if (c >= 0) {
-        if (menu == mTypeMenu) command = 1;
-        else if (menu == mChannelMenu) command = 2;
-        else if (menu == mModeMenu) command = 9;
+        if (menu == mTypeMenu)
+            command = 1;
+        else if (menu == mChannelMenu)
+            command = 2;
+        else if (menu == mModeMenu)
+            command = 9;
         value = c;
     }
     if (command < 0) return;

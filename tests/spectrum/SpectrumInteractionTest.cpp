@@ -20,7 +20,8 @@ constexpr int kGestureMessage = 181;
 class FakeOwner : public iplug::IEditorDelegate {
 public:
     FakeOwner() : iplug::IEditorDelegate(kNumParams) {
-        for (const ParamSpec& spec : VelqarParamSpecs()) DeclareParam(*GetParam(spec.index), spec, spec.defaultValue);
+        for (const ParamSpec& spec : VelqarParamSpecs())
+            DeclareParam(*GetParam(spec.index), spec, spec.defaultValue);
     }
     void OnParamChange(int paramIdx, iplug::ParamChangeSource source, int) override {
         if (paramIdx == kGestureMessage && display != nullptr) {
@@ -67,14 +68,18 @@ struct SpectrumInteraction : ::testing::Test {
         link.q = {bands.q.data()};
         link.handleRects = bands.rects.data();
         auto c = std::make_unique<IVSpectrumControlExt>(
-            1, IRECT(92, 84, 1266, 428), std::vector<int>{kFOffset, kFScale, kGOffset, kGScale, kEQScale}, nullptr,
-            nullptr, nullptr, &link, nullptr, "IVSpectrumControlQV1", IVStyle{}, true, false, 48000.f, 4096);
+            1, IRECT(92, 84, 1266, 428), std::vector<int>{kFOffset, kFScale, kGOffset, kGScale, kEQScale},
+            nullptr, nullptr, nullptr, &link, nullptr, "IVSpectrumControlQV1", IVStyle{}, true, false,
+            48000.f, 4096);
         d = static_cast<IVSpectrumControlExt*>(g.AttachControl(std::move(c), 6));
         owner.display = d;
-        for (int slot = 0; slot < 5; ++slot) d->SetValue(owner.GetParam(d->GetParamIdx(slot))->GetNormalized(), slot);
+        for (int slot = 0; slot < 5; ++slot)
+            d->SetValue(owner.GetParam(d->GetParamIdx(slot))->GetNormalized(), slot);
         d->SyncAxesFromParams();
     }
-    void Handle(int band, float x, float y) { bands.rects[static_cast<size_t>(band)] = {x - 9, y - 9, x + 9, y + 9}; }
+    void Handle(int band, float x, float y) {
+        bands.rects[static_cast<size_t>(band)] = {x - 9, y - 9, x + 9, y + 9};
+    }
     // Hover first, as a real pointer does, so that the strip flags are those of the pointer's place.
     void Hover(float x, float y) { d->OnMouseOver(x, y, IMouseMod()); }
     float Param(int i) { return static_cast<float>(owner.GetParam(i)->Value()); }
@@ -130,11 +135,11 @@ TEST_F(SpectrumInteraction, StripResetsRestoreTheirParametersZoomFirst) {
     };
     const float stripY = kPlot.B - 10, midX = 600;
     const Case cases[] = {
-        {midX, stripY, false, {kFScale, kFOffset}},          // bottom strip, Ctrl-press
-        {midX, stripY, true, {kFScale, kFOffset}},           // bottom strip, double click
-        {kPlot.L + 10, 200, false, {kGScale, kGOffset}},     // left strip
-        {kPlot.R - 10, 200, true, {kEQScale}},                // right strip
-        {kPlot.L + 10, stripY, false, {kFScale, kFOffset}},  // a bottom corner belongs to the frequency strip
+        {midX, stripY, false, {kFScale, kFOffset}},         // bottom strip, Ctrl-press
+        {midX, stripY, true, {kFScale, kFOffset}},          // bottom strip, double click
+        {kPlot.L + 10, 200, false, {kGScale, kGOffset}},    // left strip
+        {kPlot.R - 10, 200, true, {kEQScale}},              // right strip
+        {kPlot.L + 10, stripY, false, {kFScale, kFOffset}}, // a bottom corner belongs to the frequency strip
     };
     for (const Case& c : cases) {
         for (int slot = 0; slot < 5; ++slot) d->SetSlotRealValue(5.f, slot);
@@ -266,8 +271,9 @@ TEST_F(SpectrumInteraction, BandMenuTextsAndChoices) {
     EXPECT_NE(script.menusShown[0].find("|Type : Dynamic|Type : Peak EQ|Channel : All|"), std::string::npos)
         << script.menusShown[0];
     EXPECT_NE(script.menusShown[0].find("|Gain : -3.50 dB|Q : 0.700|"), std::string::npos);
-    EXPECT_NE(script.menusShown[0].find("|Mode|Type|Channel||Solo|Reset||Invert Gain|Invert Gain All||Move Out"),
-              std::string::npos)
+    EXPECT_NE(
+        script.menusShown[0].find("|Mode|Type|Channel||Solo|Reset||Invert Gain|Invert Gain All||Move Out"),
+        std::string::npos)
         << script.menusShown[0];
     EXPECT_TRUE(owner.gestures.empty()) << "a dismissed menu notifies nothing";
 
@@ -276,9 +282,11 @@ TEST_F(SpectrumInteraction, BandMenuTextsAndChoices) {
         int command, value;
     };
     const Choice choices[] = {
-        {{"Filter 1"}, 0, -1}, {{"Solo"}, 8, -1},           {{"Reset"}, 4, -1},
-        {{"Invert Gain"}, 5, -1}, {{"Invert Gain All"}, 6, -1}, {{"Move Out"}, 7, -1},
-        {{"Type", "LC 12"}, 1, 4}, {{"Channel", "Side"}, 2, 4}, {{"Mode", "Static"}, 9, 1},
+        {{"Filter 1"}, 0, -1},        {{"Solo"}, 8, -1},
+        {{"Reset"}, 4, -1},           {{"Invert Gain"}, 5, -1},
+        {{"Invert Gain All"}, 6, -1}, {{"Move Out"}, 7, -1},
+        {{"Type", "LC 12"}, 1, 4},    {{"Channel", "Side"}, 2, 4},
+        {{"Mode", "Static"}, 9, 1},
     };
     for (const Choice& c : choices) {
         owner.gestures.clear();
