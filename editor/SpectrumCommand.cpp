@@ -14,11 +14,6 @@ namespace velqar::editor {
 
 namespace {
 
-double RoundTo(double v, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    return std::floor(v * scale + 0.5) / scale;
-}
-
 // Starts the audition filter at the pointer and designs the four listen filters for it.
 void ListenAtPointer(Velqar& plug) {
     if (!plug.StartListenAtPointer()) return;
@@ -79,37 +74,16 @@ void HandleSpectrumCommand(Velqar& plug, const EditorMessageContext& context, Pa
             return;
         }
         if (mod.S) return;
-        const auto slot = static_cast<std::size_t>(b);
         if (mod.C) {
-            // Range drag.
-            const int index = BandParam(b, kFilter_MaxGR);
-            plug.SetParamFromUI(index, plug.GetParam(index)->Value() - g.magnitudeDelta, false);
-            plug.RecordChange(index, -1);
-            s.bandRange[slot] = RoundTo(plug.GetParam(index)->Value(), 1);
+            plug.DragBandRange(false, work);
         } else if (mod.A) {
-            // Threshold drag.
-            const int index = BandParam(b, kFilter_Threshold);
-            plug.SetParamFromUI(index, plug.GetParam(index)->Value() - g.magnitudeDelta, false);
-            plug.RecordChange(index, -1);
-            s.bandThreshold[slot] = plug.GetParam(index)->Value();
+            plug.DragBandThreshold(false, work);
         } else {
-            // Gain and frequency drag: one undo entry for both, merged over the drag. Cuts keep their gain.
-            int gainIndex = -1;
-            if (s.bandType[slot] <= 2) {
-                gainIndex = BandParam(b, kFilter_Gain);
-                plug.SetParamFromUI(gainIndex, plug.GetParam(gainIndex)->Value() - g.magnitudeDelta, false);
-                s.bandGain[slot] = RoundTo(plug.GetParam(gainIndex)->Value(), 2);
-            }
-            const int freqIndex = BandParam(b, kFilter_Freq);
-            const double freq = plug.GetParam(freqIndex)->Value();
-            plug.SetParamFromUI(freqIndex, std::pow(10.0, std::log10(freq) + g.frequencyDelta), false);
-            s.bandFreq[slot] = RoundTo(plug.GetParam(freqIndex)->Value(), 3);
+            // Gain (shelves and peaks only) and frequency: one undo entry for both, merged over the drag.
+            const int gainIndex = plug.DragBandGain(false, work);
+            const int freqIndex = plug.DragBandFreq(false, work);
             plug.RecordChange(gainIndex, freqIndex);
         }
-        // Only band b is rebuilt; a band that is Off only has its display filter redone.
-        if (s.bandActive[slot] != 0) work.redesign = true;
-        work.display = true;
-        work.band = b;
         return;
     }
     if (g.wheel && b >= 0) {
@@ -118,14 +92,8 @@ void HandleSpectrumCommand(Velqar& plug, const EditorMessageContext& context, Pa
         } else if (mod.C) {
             plug.StepBandChannel(work);
         } else if (mod.A) {
-            const int index = BandParam(b, kFilter_MaxGR);
-            plug.SetParamFromUI(index, plug.GetParam(index)->Value() - g.wheelValue, false);
-            plug.RecordChange(index, -1);
-            s.bandRange[static_cast<std::size_t>(b)] = plug.GetParam(index)->Value();
-            // Rebuilt whether the band is active or not.
-            work.display = true;
-            work.band = b;
-            work.rebuild = true;
+            // Rebuilt whether the band is on or not.
+            plug.StepBandRange(false, work);
         } else {
             plug.StepBandQ(false, work);
         }
