@@ -15,6 +15,9 @@ struct ControlPlacement {
 
 /// Re-places the controls of the placement table for the current editor size.
 class IExtGuiRePosHelper {
+public:
+    const std::vector<ControlPlacement>& Placements() const { return mPlacements; }
+
 protected:
     std::vector<ControlPlacement> mPlacements;
 };

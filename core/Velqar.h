@@ -38,6 +38,9 @@ struct EditorControlIndices;
 namespace iplug::igraphics {
 class IGraphics;
 }
+namespace velqar::editor {
+class IPresetSelectorLink;
+}
 
 /// The plug-in: an eight-band dynamic equaliser on the framework's plug-in base, with the product's
 /// mixins for folders, latency reports, preset files, control placement, undo and message boxes.
@@ -278,8 +281,6 @@ public:
     std::array<std::array<SharedValue<double>, 2>, kNumBands> mBandDisplayPair;
     /// Hit rectangles of the band handles (left, top, right, bottom), user-interface thread only.
     std::array<std::array<float, 4>, kNumBands> mBandHandleRects{};
-    /// Indices of each band strip's dynamics controls.
-    std::array<std::vector<int>, kNumBands> mBandControlIndices;
 
     // --- audio engine (the audio thread uses these under the main lock) ---------------------------
     static constexpr int kDelayCapacity = 32768;
@@ -317,6 +318,8 @@ public:
     bool mControlsBuilt = false;
     /// Where ControlIndices keeps the layout's records (made by the editor target on first use).
     std::shared_ptr<EditorControlIndices> mControlIndices;
+    /// The preset selector's view of this plug-in (made by the editor target on first use).
+    std::shared_ptr<velqar::editor::IPresetSelectorLink> mPresetSelectorLink;
 
     PresetLibrary mPresetLibrary;
 

@@ -87,6 +87,7 @@ public:
     void Draw(IGraphics& g) override;
 
     const IMouseMod& GetModifiers() const { return mMods; }
+    int GetMsgId() const { return mMsgId; }
 
 private:
     int mMsgId;
@@ -107,6 +108,7 @@ public:
     void OnMouseOut() override;
 
     const IMouseMod& GetModifiers() const { return mMods; }
+    int GetMsgId() const { return mMsgId; }
     float GetStepValue() const { return mStepValue; }
     bool GetWheelFlag() const { return mWheel; }
 
@@ -172,6 +174,7 @@ public:
     void OnMouseWheel(float, float, const IMouseMod&, float) override {}
     void Draw(IGraphics& g) override;
     void SetValue(double, int) override {}
+    int GetMsgId() const { return mMsgId; }
 
 private:
     int mMsgId;
@@ -210,6 +213,7 @@ public:
     void OnMouseUp(float x, float y, const IMouseMod& mod) override;
     void Draw(IGraphics&) override {}
     const IMouseMod& GetModifiers() const { return mMods; }
+    int GetMsgId() const { return mMsgId; }
 
 private:
     int mMsgId;
