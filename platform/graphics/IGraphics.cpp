@@ -91,8 +91,8 @@ void IGraphics::Resize(int width, int height, float scale) {
     if (mPopupControl) mPopupControl->OnRescale();
     if (mTextEntry) mTextEntry->OnRescale();
     if (mAskHostOnResize)
-        mDelegate.EditorResizeFromUI(static_cast<int>(std::lround(width * scale)),
-                                     static_cast<int>(std::lround(height * scale)));
+        mDelegate.EditorResizeFromUI(static_cast<int>(std::lround(width * GetTotalScale())),
+                                     static_cast<int>(std::lround(height * GetTotalScale())));
     if (mLayoutOnResize) mDelegate.RelayoutEditor();
     SetAllControlsDirty();
 }
@@ -322,8 +322,20 @@ void IGraphics::ReleaseMouseCapture() {
     mServices->ReleaseMouseCapture();
 }
 
+void IGraphics::SetScreenScale(float scale) {
+    if (!std::isfinite(scale) || scale <= 0.f) return;
+    scale = std::clamp(scale, 0.25f, 8.f);
+    if (scale == mScreenScale) return;
+    mScreenScale = scale;
+    mDrawnRects.clear();
+    OnSizeChanged();
+    mDelegate.EditorResizeFromUI(static_cast<int>(std::lround(mWidth * GetTotalScale())),
+                                 static_cast<int>(std::lround(mHeight * GetTotalScale())));
+    SetAllControlsDirty();
+}
+
 void IGraphics::ResizeFromHost(int pixelWidth, int pixelHeight) {
-    const float scale = mDrawScale > 0.f ? mDrawScale : 1.f;
+    const float scale = GetTotalScale() > 0.f ? GetTotalScale() : 1.f;
     mAskHostOnResize = false;
     Resize(static_cast<int>(std::lround(pixelWidth / scale)), static_cast<int>(std::lround(pixelHeight / scale)),
            mDrawScale);

@@ -69,7 +69,12 @@ public:
     int Height() const { return mHeight; }
     float GetDrawScale() const { return mDrawScale; }
     int FPS() const { return mFPS; }
-    float GetScreenScale() const { return 1.f; }
+    // The host's content scale (its desktop's pixels per logical pixel), 1 unless the host says.
+    float GetScreenScale() const { return mScreenScale; }
+    // A new content scale: the picture is made anew at the new total scale and the host is asked for
+    // the window's new size.
+    void SetScreenScale(float scale);
+    void SetHostContentScale(float scale) override { SetScreenScale(scale); }
     // Device pixels per design pixel.
     float GetTotalScale() const { return mDrawScale * GetScreenScale(); }
     void SetScaleConstraints(float lo, float hi);
@@ -336,6 +341,7 @@ private:
     float mDrawScale;
     int mFPS;
     float mMinScale = 0.5f, mMaxScale = 3.f;
+    float mScreenScale = 1.f;
     int mMinW = 1, mMaxW = 100000, mMinH = 1, mMaxH = 100000;
 
     std::vector<std::unique_ptr<IControl>> mControls;

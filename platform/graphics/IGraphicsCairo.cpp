@@ -102,7 +102,7 @@ void IGraphicsCairo::OnWindowTimer() {
 }
 
 int IGraphicsCairo::GetWindowTimerInterval() const {
-    return std::max(1, static_cast<int>(std::lround(1000.0 / GetFrameRate())));
+    return std::max(1, static_cast<int>(std::lround(1000.0 / std::max(1, FPS()))));
 }
 
 void IGraphicsCairo::GetWindowSize(int& width, int& height) const {

@@ -55,6 +55,8 @@ public:
     virtual bool ConstrainWindowSize(int& width, int& height) const { return false; }
     /// The host has resized the window to width x height pixels.
     virtual void OnHostResize(int width, int height) {}
+    /// The host's content scale (pixels per logical pixel of its desktop).
+    virtual void SetHostContentScale(float scale) {}
 };
 
 /// The plug-in side of the editor: the parameter list, the calls the editor makes into the plug-in,

@@ -3,6 +3,7 @@
 #include "platform/vst3/IPlugVST3.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -91,6 +92,7 @@ tresult Vst3PlugView::attached(void* parent, FIDString type) {
     }
     IEditorView* editor = mPlug.GetEditor();
     mAttached = true;
+    if (editor && mContentScale != 1.f) editor->SetHostContentScale(mContentScale);
     if (mRunLoop && editor) {
         const int fd = editor->GetWindowEventFd();
         if (fd >= 0) mRunLoop->registerEventHandler(&mEventHandler, fd);
@@ -146,7 +148,10 @@ tresult Vst3PlugView::getSize(ViewRect* size) {
     if (size == nullptr) return kInvalidArgument;
     int w = 0, h = 0;
     if (IEditorView* editor = mPlug.GetEditor()) editor->GetWindowSize(w, h);
-    if (w <= 0 || h <= 0) w = mPlug.GetEditorWidth(), h = mPlug.GetEditorHeight();
+    if (w <= 0 || h <= 0) {
+        w = static_cast<int>(std::lround(mPlug.GetEditorWidth() * mContentScale));
+        h = static_cast<int>(std::lround(mPlug.GetEditorHeight() * mContentScale));
+    }
     *size = ViewRect{0, 0, w, h};
     return kResultOk;
 }
@@ -207,7 +212,11 @@ tresult Vst3PlugView::checkSizeConstraint(ViewRect* rect) {
     return kResultTrue;
 }
 
-tresult Vst3PlugView::setContentScaleFactor(float) {
+tresult Vst3PlugView::setContentScaleFactor(float factor) {
+    if (!std::isfinite(factor) || factor <= 0.f) return kInvalidArgument;
+    mContentScale = factor;
+    // The open editor takes it at once and asks the host for its new size.
+    if (IEditorView* editor = mAttached ? mPlug.GetEditor() : nullptr) editor->SetHostContentScale(factor);
     return kResultOk;
 }
 

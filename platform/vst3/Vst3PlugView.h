@@ -88,6 +88,7 @@ private:
     TimerHandler mTimerHandler{*this};
     bool mAttached = false;
     bool mInHostResize = false;
+    float mContentScale = 1.f;
 };
 
 } // namespace iplug::vst3

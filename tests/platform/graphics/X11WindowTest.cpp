@@ -233,6 +233,19 @@ TEST_F(X11WindowTest, ResizesFollowTheEditorAndTheHost) {
     EXPECT_EQ(plug.resizes.size(), 1u); // the host's own size is not asked back
 }
 
+TEST_F(X11WindowTest, HostContentScaleMultipliesTheWindow) {
+    Open(1.f);
+    graphics->SetHostContentScale(2.f);
+    XWindowAttributes a{};
+    XSync(dpy, False);
+    XGetWindowAttributes(dpy, static_cast<Window>(child), &a);
+    EXPECT_EQ(a.width, 600);
+    EXPECT_EQ(a.height, 400);
+    ASSERT_EQ(plug.resizes.size(), 1u);
+    EXPECT_EQ(plug.resizes[0], std::make_pair(600, 400));
+    EXPECT_EQ(Pixel(2 * 30, 2 * 30), 0xC80000u);
+}
+
 TEST_F(X11WindowTest, OpeningAndClosingLeaveNoWindowBehind) {
     for (int i = 0; i < 50; ++i) {
         Open(i % 2 ? 1.f : 1.5f);
