@@ -45,37 +45,9 @@ struct SpectrumCommands : ::testing::Test {
         plug->InstallEditorCallbacks();
         plug->OpenEditor(nullptr);
         d = plug->SpectrumControl();
-        if (!d) AttachDisplayForNow();
-        d = plug->SpectrumControl();
         ASSERT_NE(d, nullptr) << "the layout attaches the spectrum display with tag 6";
         ASSERT_TRUE(plug->mControlsBuilt);
         plug->ClearHistory();
-    }
-    void AttachDisplayForNow() {
-        VelqarSettings& s = plug->Settings();
-        SpectrumBandLink link;
-        link.notifyMessage = kMsg_SpectrumCommand;
-        link.typeParam = 14;
-        link.channelParam = 15;
-        link.modeParam = 13;
-        link.currentBand = s.currentFilterNr.Get();
-        link.bandCount = kNumBands;
-        link.active = {s.bandActive.data()};
-        link.type = {s.bandType.data()};
-        link.gain = {s.bandGain.data()};
-        link.freq = {s.bandFreq.data()};
-        link.q = {s.bandQ.data()};
-        link.channel = {s.bandChannelMode.data()};
-        link.solo = {s.bandSolo.data()};
-        link.handleRects = plug->mBandHandleRects.data();
-        auto display = std::make_unique<IVSpectrumControlExt>(
-            1, iplug::igraphics::IRECT(92, 84, 1266, 428),
-            std::vector<int>{kFOffset, kFScale, kGOffset, kGScale, kEQScale}, nullptr, nullptr, nullptr,
-            &link, plug, "IVSpectrumControlQV1", iplug::igraphics::IVStyle{}, true, false, 48000.f, 4096);
-        auto* c = plug->GetUI()->AttachControl(std::move(display), kCtrlTag_Spectrum);
-        for (int slot = 0; slot < 5; ++slot)
-            c->SetValue(plug->GetParam(c->GetParamIdx(slot))->GetNormalized(), slot);
-        static_cast<IVSpectrumControlExt*>(c)->SyncAxesFromParams();
     }
     void TearDown() override {
         if (plug) plug->CloseEditor();
