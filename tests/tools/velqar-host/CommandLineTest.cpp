@@ -4,13 +4,26 @@
 #include "HostProcess.h"
 #include "support/TempDataHome.h"
 #include "tools/velqar-host/AudioFile.h"
+#include "tools/velqar-host/AudioStream.h"
+#include "tools/velqar-host/OutputFile.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -101,47 +114,150 @@ TEST_F(HostCommandLine, HelpAndVersion) {
     EXPECT_EQ(bare.err.rfind("usage: velqar-host COMMAND", 0), 0u) << bare.err;
 }
 
-// Each case: the arguments ("@" is the test's folder), the exit status, the whole of stderr
-// and the files that must exist afterwards (every other file named in the arguments must not).
+// Each row: the arguments ("@" is the test's folder), the exit status, the whole of stderr (a
+// pattern when it starts with "~"), the files the run adds to the folder (every other file must
+// be as before), and a text stdout must hold.
 struct Row {
     std::vector<std::string> args;
     int status;
     std::string err;
-    std::vector<std::string> written;
+    std::vector<std::string> written = {};
+    std::string outHas = {};
 };
+
+// A FIFO's reader: collects what a writer sends until it closes; released by Stop when no
+// writer ever came.
+class FifoReader {
+public:
+    explicit FifoReader(std::string path) : mPath(std::move(path)), mThread([this] { Read(); }) {}
+    std::string Stop() {
+        // A reader still waiting in open() is released by a writer that opens and closes at once.
+        const int fd = ::open(mPath.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+        mThread.join();
+        return mBytes;
+    }
+
+private:
+    void Read() {
+        const int fd = ::open(mPath.c_str(), O_RDONLY);
+        if (fd < 0) return;
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            mBytes.append(buffer, static_cast<size_t>(n));
+        ::close(fd);
+    }
+    std::string mPath;
+    std::string mBytes;
+    std::thread mThread;
+};
+
+std::vector<std::string> Listing(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 TEST_F(HostCommandLine, CommandLinesGiveTheirStatusMessageAndFiles) {
     WriteTone("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.25);
+    WriteTone("in16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.9);
+    // A WAV whose data ends after 2000 of its 4800 frames.
+    {
+        const std::string whole =
+            velqar_test::ReadFileText(WriteTone("whole.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.5));
+        const size_t data = whole.find("data");
+        ASSERT_NE(data, std::string::npos);
+        std::ofstream(Path("cut.wav"), std::ios::binary) << whole.substr(0, data + 8 + 2000 * 4);
+        fs::remove(Path("whole.wav"));
+    }
+    // Three samples that are not numbers.
+    {
+        vhost::AudioData d;
+        d.sampleRate = 48000;
+        d.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        d.channels.assign(1, std::vector<double>(1000, 0.125));
+        d.channels[0][10] = d.channels[0][20] = std::nan("");
+        d.channels[0][30] = INFINITY;
+        std::string error;
+        ASSERT_TRUE(vhost::WriteAudioFile(Path("nan.wav"), d, error)) << error;
+    }
+    fs::create_symlink("real.wav", mDir / "link.wav");
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    // Private device nodes (the system's null and full devices) where the system lets us make them.
+    const bool devices = ::mknod(Path("null").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0 &&
+                         ::mknod(Path("full").c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0;
+
     const std::string see = " (see 'velqar-host process --help')\n";
-    const std::vector<Row> rows = {
-        {{"frobnicate"}, 2, "velqar-host: unknown command 'frobnicate' (see 'velqar-host --help')\n", {}},
-        {{"process", kVst3, "@/in.wav"}, 2, "velqar-host: process takes PLUGIN, IN and OUT" + see, {}},
-        {{"process", kVst3, "@/in.wav", "@/out.wav", "--loud"},
-         2,
-         "velqar-host: unknown option '--loud'" + see,
-         {}},
-        {{"process", kVst3, "@/in.wav", "@/out.wav", "--block"},
-         2,
-         "velqar-host: --block needs a value" + see,
-         {}},
-        {{"process", kVst3, "@/in.wav", "@/out.wav", "--block", "0x10"},
-         2,
-         "velqar-host: --block must be a whole number from 1 to 65536, got '0x10'" + see,
-         {}},
-        {{"process", kVst3, "@/in.wav", "@/out.wav", "--preset", ""},
-         2,
-         "velqar-host: --preset needs a value, got an empty one" + see,
-         {}},
-        {{"process", kVst3, "@/in.wav", "@/out.wav", "--preset", "Init", "--preset", "De-ess"},
-         2,
-         "velqar-host: --preset is given more than once" + see,
-         {}},
-        {{"process", kVst3, "@/in.wav", "@/out.wav", "--state-out", "@/s", "--state-out", "@/t"},
-         2,
-         "velqar-host: --state-out is given more than once" + see,
-         {}},
-        {{"process", kVst3, "@/in.wav", "@/out.wav", "--preset", "Init"}, 0, "", {"out.wav"}},
+    const std::vector<std::string> proc = {"process", kVst3};
+    auto P = [&](std::vector<std::string> rest) {
+        std::vector<std::string> args = proc;
+        args.insert(args.end(), rest.begin(), rest.end());
+        return args;
     };
+    std::vector<Row> rows = {
+        {{"frobnicate"}, 2, "velqar-host: unknown command 'frobnicate' (see 'velqar-host --help')\n"},
+        {P({"@/in.wav"}), 2, "velqar-host: process takes PLUGIN, IN and OUT" + see},
+        {P({"@/in.wav", "@/out.wav", "--loud"}), 2, "velqar-host: unknown option '--loud'" + see},
+        {P({"@/in.wav", "@/out.wav", "--block"}), 2, "velqar-host: --block needs a value" + see},
+        {P({"@/in.wav", "@/out.wav", "--block", "0x10"}), 2,
+         "velqar-host: --block must be a whole number from 1 to 65536, got '0x10'" + see},
+        {P({"@/in.wav", "@/out.wav", "--preset", ""}), 2,
+         "velqar-host: --preset needs a value, got an empty one" + see},
+        {P({"@/in.wav", "@/out.wav", "--preset", "Init", "--preset", "De-ess"}), 2,
+         "velqar-host: --preset is given more than once" + see},
+        {P({"@/in.wav", "@/out.wav", "--state-out", "@/s", "--state-out", "@/t"}), 2,
+         "velqar-host: --state-out is given more than once" + see},
+        {P({"@/in.wav", "@/out.wav", "--set", "Mix=0x10"}), 1,
+         "velqar-host: invalid value '0x10' for 'Mix'\n"},
+        {P({"@/in.wav", "@/out.wav", "--set", "Mix=inf"}), 1, "velqar-host: invalid value 'inf' for 'Mix'\n"},
+        {P({"@/in.wav", "@/out.wav", "--set", "Mix= 50"}), 1, "velqar-host: invalid value ' 50' for 'Mix'\n"},
+        {P({"@/in.wav", "@/out.wav", "--set", "Active 6=1.5"}), 1,
+         "velqar-host: 'Active 6' takes whole numbers from 0 to 2, got 1.5\n"},
+        {P({"@/in.wav", "@/out.wav", "--set", "Active 6=dynamic"}), 1,
+         "velqar-host: invalid value 'dynamic' for 'Active 6'\n"},
+        {P({"@/in.wav", "@/out.wav", "--preset", "Nope"}), 1,
+         "velqar-host: unknown preset 'Nope'; the presets are: \"Init\", \"Presence\", \"1 Band Dyn\", "
+         "\"3 Band Dyn\", \"4 Band Dyn\", \"5 Band Dyn\", \"De-ess\", \"HF Control\", \"LF Control\", "
+         "\"Mid Control\", \"xxx\"\n"},
+        {{"process", kVst2, "@/in.wav", "@/out.wav", "--preset", "De-ess"},
+         1,
+         "velqar-host: unknown preset 'De-ess'; the module offers one program slot: \"Init\"\n"},
+        {P({"@/in.wav", "@/out.wav", "--set", "Mix=50", "--set", "Active 6=Dynamic", "--preset", "Init"}),
+         0,
+         "",
+         {"out.wav"}},
+        // A damaged input, also with a state to save.
+        {P({"@/cut.wav", "@/out.wav", "--state-out", "@/state"}), 1,
+         "velqar-host: '@/cut.wav' is damaged: its data ends after 2000 of 4800 frames\n"},
+        // A run that fails at its output saves no state either.
+        {P({"@/in.wav", "@/no/out.wav", "--state-out", "@/state"}), 1,
+         "velqar-host: cannot write '@/no/out.wav': No such file or directory\n"},
+        {P({"@/in.wav", "@/out.wav", "--state-out", "@/state"}), 0, "", {"out.wav", "state"}},
+        // A symbolic link: its target is written, the link stays.
+        {P({"@/in.wav", "@/link.wav"}), 0, "", {"real.wav"}},
+        // A FIFO is written in place.
+        {P({"@/in.wav", "@/fifo"}), 0, ""},
+        // Integer output clips and says so; float output does not clip.
+        {P({"@/in16.wav", "@/out.wav", "--set", "Output Gain=12"}),
+         0,
+         "~velqar-host: clipped [1-9][0-9]* samples, peak \\+11\\.1 dBFS\n",
+         {"out.wav"}},
+        {P({"@/in.wav", "@/out.wav", "--set", "Output Gain=12"}), 0, "", {"out.wav"}},
+        // Samples that are not finite are counted in the report.
+        {P({"@/nan.wav", "@/out.wav", "--report"}),
+         0,
+         "",
+         {"out.wav"},
+         "input meter: M peak -18.06 dBFS, RMS -18.06 dBFS, 3 samples not finite\n"},
+    };
+    if (devices) {
+        rows.push_back({P({"@/in.wav", "@/null"}), 0, ""});
+        rows.push_back({P({"@/in.wav", "@/full", "--state-out", "@/state"}), 1,
+                        "velqar-host: cannot write '@/full': No space left on device\n"});
+    }
+
+    const std::vector<std::string> before = Listing(mDir);
     for (const Row& row : rows) {
         std::vector<std::string> args;
         std::string line;
@@ -150,19 +266,95 @@ TEST_F(HostCommandLine, CommandLinesGiveTheirStatusMessageAndFiles) {
             line += " " + a;
         }
         SCOPED_TRACE(line);
+        const bool toFifo = args.back() == Path("fifo");
+        std::optional<FifoReader> reader;
+        if (toFifo) reader.emplace(Path("fifo"));
         const auto r = Run(args);
         EXPECT_EQ(r.status, row.status);
-        EXPECT_EQ(r.err, InDir(row.err, mDir));
-        // The files left: in.wav and the ones the row writes, nothing else.
-        std::vector<std::string> left;
-        for (const auto& e : fs::directory_iterator(mDir)) left.push_back(e.path().filename().string());
-        std::sort(left.begin(), left.end());
-        std::vector<std::string> expected = row.written;
-        expected.push_back("in.wav");
+        const std::string err = InDir(row.err, mDir);
+        if (!err.empty() && err[0] == '~')
+            EXPECT_TRUE(std::regex_match(r.err, std::regex(err.substr(1)))) << r.err;
+        else
+            EXPECT_EQ(r.err, err);
+        if (!row.outHas.empty()) EXPECT_NE(r.out.find(row.outHas), std::string::npos) << r.out;
+        if (reader) {
+            // What came through the FIFO is the whole output file.
+            const std::string bytes = reader->Stop();
+            std::ofstream(mData.Root() / "from-fifo.wav", std::ios::binary) << bytes;
+            vhost::AudioData got;
+            std::string error;
+            ASSERT_TRUE(vhost::ReadAudioFile((mData.Root() / "from-fifo.wav").string(), got, error)) << error;
+            EXPECT_EQ(got.NFrames(), 4800);
+            EXPECT_EQ(got.NChannels(), 2);
+        }
+        std::vector<std::string> expected = before;
+        expected.insert(expected.end(), row.written.begin(), row.written.end());
         std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(left, expected);
-        for (const auto& name : row.written) fs::remove(mDir / name);
+        EXPECT_EQ(Listing(mDir), expected);
+        for (const auto& name : row.written) {
+            if (name.find(".wav") != std::string::npos) {
+                vhost::AudioData got;
+                std::string error;
+                EXPECT_TRUE(vhost::ReadAudioFile(Path(name), got, error)) << error;
+            }
+            fs::remove(mDir / name);
+        }
     }
+    // The special files are what they were.
+    EXPECT_TRUE(fs::is_symlink(mDir / "link.wav"));
+    EXPECT_TRUE(fs::is_fifo(mDir / "fifo"));
+    if (devices) {
+        EXPECT_TRUE(fs::is_character_file(mDir / "null"));
+        EXPECT_TRUE(fs::is_character_file(mDir / "full"));
+    } else {
+        std::cout << "device nodes cannot be made here: their rows were left out\n";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Writes a stereo 16-bit tone of the given length a block at a time.
+void WriteLongTone(const std::string& path, long long frames) {
+    vhost::OutputFile file;
+    vhost::AudioWriter writer;
+    std::string error;
+    ASSERT_TRUE(file.Open(path, error)) << error;
+    ASSERT_TRUE(writer.Open(file, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, error)) << error;
+    constexpr int kBlock = 65536;
+    vhost::PlanarBuffer block(2, std::vector<double>(kBlock));
+    for (long long done = 0; done < frames; done += kBlock) {
+        const int n = static_cast<int>(std::min<long long>(kBlock, frames - done));
+        for (int i = 0; i < n; ++i) {
+            const double v = 0.5 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(done + i) / 44100.0);
+            block[0][static_cast<size_t>(i)] = v;
+            block[1][static_cast<size_t>(i)] = -v;
+        }
+        ASSERT_TRUE(writer.Write(block, 0, n, error)) << error;
+    }
+    ASSERT_TRUE(writer.Close(error)) << error;
+    ASSERT_TRUE(file.Commit(error)) << error;
+}
+
+// The host streams: processing a long file takes hardly more memory than a short one (holding
+// the two minutes below as doubles would take 2 x 85 MB more).
+TEST_F(HostCommandLine, ALongFileIsProcessedInLittleMemory) {
+    constexpr long long kLong = 120LL * 44100;
+    WriteLongTone(Path("short.wav"), 44100);
+    WriteLongTone(Path("long.wav"), kLong);
+    const auto small = Run({"process", kVst3, Path("short.wav"), Path("short-out.wav"), "--report"});
+    ASSERT_EQ(small.status, 0) << small.err;
+    const auto large = Run({"process", kVst3, Path("long.wav"), Path("long-out.wav"), "--report"});
+    ASSERT_EQ(large.status, 0) << large.err;
+    std::cout << "peak resident size: " << small.peakResidentKb << " kB short, " << large.peakResidentKb << " kB long\n";
+    EXPECT_LT(large.peakResidentKb - small.peakResidentKb, 24 * 1024)
+        << "short: " << small.peakResidentKb << " kB, long: " << large.peakResidentKb << " kB";
+    vhost::AudioReader out;
+    std::string error;
+    ASSERT_TRUE(out.Open(Path("long-out.wav"), error)) << error;
+    EXPECT_EQ(out.Frames(), kLong);
+    EXPECT_EQ(out.Format(), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
 }
 
 } // namespace
