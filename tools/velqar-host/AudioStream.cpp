@@ -49,20 +49,30 @@ std::uint32_t Be32(const unsigned char* p) {
     return (std::uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
 }
 
-// The frames a RIFF WAVE or AIFF header promises when its data chunk runs past the end of the
-// file; nothing when the data is all there (or the container is another one, or the sizes are
-// the "unknown" markers a streaming writer leaves).
-std::optional<long long> PromisedFramesOfCutData(const std::string& path) {
+constexpr std::uint16_t kWaveMsAdpcm = 0x0002;
+constexpr std::uint16_t kWaveImaAdpcm = 0x0011;
+
+struct HeaderFacts {
+    /// The frames the header promises when its data chunk runs past the end of the file; nothing
+    /// when the data is all there (or the sizes are the "unknown" markers a streaming writer leaves).
+    std::optional<long long> promisedFramesOfCutData;
+    /// The block size of a WAVE file in IMA or MS ADPCM, else 0.
+    int adpcmBlockAlign = 0;
+};
+
+// What the header of a RIFF WAVE or AIFF file tells beyond what libsndfile reports.
+HeaderFacts ReadHeaderFacts(const std::string& path) {
+    HeaderFacts facts;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return facts;
     const auto size = static_cast<std::uint64_t>(st.st_size);
     std::ifstream in(path, std::ios::binary);
     unsigned char head[12] = {};
-    if (!in.read(reinterpret_cast<char*>(head), 12)) return std::nullopt;
+    if (!in.read(reinterpret_cast<char*>(head), 12)) return facts;
     const bool wav = std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
     const bool aiff = std::memcmp(head, "FORM", 4) == 0 &&
                       (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0);
-    if (!wav && !aiff) return std::nullopt;
+    if (!wav && !aiff) return facts;
 
     std::uint16_t blockAlign = 0, samplesPerBlock = 0, formatTag = 0;
     std::optional<long long> commFrames;
@@ -81,19 +91,24 @@ std::optional<long long> PromisedFramesOfCutData(const std::string& path) {
             formatTag = Le16(body.data());
             blockAlign = Le16(body.data() + 12);
             if (chunkSize >= 20) samplesPerBlock = Le16(body.data() + 18);
+            if (formatTag == kWaveMsAdpcm || formatTag == kWaveImaAdpcm) facts.adpcmBlockAlign = blockAlign;
         } else if (aiff && std::memcmp(chunk, "COMM", 4) == 0) {
             commFrames = Be32(body.data() + 2);
         } else if (std::memcmp(chunk, wav ? "data" : "SSND", 4) == 0) {
-            if (chunkSize == 0 || chunkSize == 0xFFFFFFFFu || chunkSize <= available) return std::nullopt;
-            if (aiff) return commFrames;
-            if (blockAlign == 0) return std::nullopt;
-            // ADPCM stores whole blocks of several frames; the others a frame per block.
-            const bool blocks = (formatTag == 0x0002 || formatTag == 0x0011) && samplesPerBlock > 0;
-            return static_cast<long long>(chunkSize / blockAlign) * (blocks ? samplesPerBlock : 1);
+            if (chunkSize == 0 || chunkSize == 0xFFFFFFFFu || chunkSize <= available) return facts;
+            if (aiff) {
+                facts.promisedFramesOfCutData = commFrames;
+            } else if (blockAlign > 0) {
+                // ADPCM stores whole blocks of several frames; the others a frame per block.
+                const bool blocks = facts.adpcmBlockAlign > 0 && samplesPerBlock > 0;
+                facts.promisedFramesOfCutData =
+                    static_cast<long long>(chunkSize / blockAlign) * (blocks ? samplesPerBlock : 1);
+            }
+            return facts;
         }
         pos += 8 + std::uint64_t(chunkSize) + (chunkSize & 1u);
     }
-    return std::nullopt;
+    return facts;
 }
 
 std::string FramesText(long long done, long long frames) {
@@ -113,6 +128,49 @@ bool IsFloatFormat(int format) {
     default:
         return false;
     }
+}
+
+void PutLe32(unsigned char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// libsndfile chooses an ADPCM file's block size from its rate times its channels: 256 bytes
+// below 12000, 512 below 23000, 1024 below 44000, else 2048. The rate that gives a wanted block
+// size, or 0.
+int StandInRateFor(int blockAlign, int channels) {
+    const int product = blockAlign == 256    ? 8000
+                        : blockAlign == 512  ? 16000
+                        : blockAlign == 1024 ? 32000
+                        : blockAlign == 2048 ? 64000
+                                             : 0;
+    return channels > 0 ? product / channels : 0;
+}
+
+// Writes the real rate (and the byte rate that follows from it) into a finished WAVE file's
+// "fmt " chunk. False with the system's error number in err.
+bool PatchWaveRate(int fd, int rate, int& err) {
+    unsigned char head[1024];
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    err = EIO;
+    if (n < 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) return false;
+    for (std::size_t pos = 12; pos + 8 + 20 <= static_cast<std::size_t>(n);) {
+        const std::uint32_t size = Le32(head + pos + 4);
+        if (std::memcmp(head + pos, "fmt ", 4) == 0) {
+            unsigned char* fmt = head + pos + 8;
+            const std::uint16_t blockAlign = Le16(fmt + 12);
+            const std::uint16_t samplesPerBlock = size >= 20 ? Le16(fmt + 18) : 0;
+            if (samplesPerBlock == 0) return false;
+            PutLe32(fmt + 4, static_cast<std::uint32_t>(rate));
+            PutLe32(fmt + 8, static_cast<std::uint32_t>(std::uint64_t(rate) * blockAlign / samplesPerBlock));
+            if (::pwrite(fd, fmt + 4, 8, static_cast<off_t>(pos + 12)) != 8) {
+                err = errno;
+                return false;
+            }
+            return true;
+        }
+        pos += 8 + std::size_t(size) + (size & 1u);
+    }
+    return false;
 }
 
 } // namespace
@@ -161,10 +219,12 @@ bool AudioReader::Open(const std::string& path, std::string& error) {
     mBits = PcmBits(info.format);
     mFrames = std::max<sf_count_t>(0, info.frames);
     mDone = 0;
-    if (const auto promised = PromisedFramesOfCutData(path); promised && *promised > mFrames) {
-        error = "'" + path + "' is damaged: " + FramesText(mFrames, *promised);
+    const HeaderFacts facts = ReadHeaderFacts(path);
+    if (facts.promisedFramesOfCutData && *facts.promisedFramesOfCutData > mFrames) {
+        error = "'" + path + "' is damaged: " + FramesText(mFrames, *facts.promisedFramesOfCutData);
         return false;
     }
+    mAdpcmBlockAlign = facts.adpcmBlockAlign;
     return true;
 }
 
@@ -249,7 +309,8 @@ std::string AudioWriter::FailureText() const {
     return "cannot write '" + mOutput->Path() + "': " + sf_strerror(mFile.get());
 }
 
-bool AudioWriter::Open(OutputFile& file, int sampleRate, int channels, int format, std::string& error) {
+bool AudioWriter::Open(OutputFile& file, int sampleRate, int channels, int format, std::string& error,
+                       int adpcmBlockAlign) {
     mOutput = &file;
     SF_INFO info{};
     info.samplerate = sampleRate;
@@ -258,6 +319,19 @@ bool AudioWriter::Open(OutputFile& file, int sampleRate, int channels, int forma
     if (!sf_format_check(&info)) {
         error = "cannot write '" + file.Path() + "' in the input's format";
         return false;
+    }
+    mRate = sampleRate;
+    mStandInRate = 0;
+    const int codec = format & SF_FORMAT_SUBMASK;
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && adpcmBlockAlign > 0 &&
+        (codec == SF_FORMAT_IMA_ADPCM || codec == SF_FORMAT_MS_ADPCM)) {
+        // The block size follows the rate: the file is written at a stand-in rate that gives the
+        // input's block size, and gets its real rate when it is finished.
+        const int standIn = StandInRateFor(adpcmBlockAlign, channels);
+        if (standIn > 0 && standIn != sampleRate) {
+            info.samplerate = standIn;
+            mStandInRate = standIn;
+        }
     }
     mIo = std::make_unique<Io>();
     mIo->fd = file.Descriptor();
@@ -338,6 +412,11 @@ bool AudioWriter::Close(std::string& error) {
     if (mIo->error != 0 || status != 0) {
         error = mIo->error != 0 ? mOutput->WriteError(mIo->error)
                                 : "cannot write '" + mOutput->Path() + "': " + sf_error_number(status);
+        return false;
+    }
+    int err = 0;
+    if (mStandInRate != 0 && !PatchWaveRate(mIo->fd, mRate, err)) {
+        error = mOutput->WriteError(err);
         return false;
     }
     return true;

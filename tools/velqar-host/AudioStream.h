@@ -31,6 +31,8 @@ public:
     int Format() const { return mFormat; }
     int Channels() const { return mChannels; }
     long long Frames() const { return mFrames; }
+    /// The block size of a WAVE file in IMA or MS ADPCM (its frames come in whole blocks), else 0.
+    int AdpcmBlockAlign() const { return mAdpcmBlockAlign; }
 
     /// Reads up to frames frames into channels[c][0..]; returns how many came (0 at the end).
     int Read(PlanarBuffer& channels, int frames);
@@ -43,7 +45,7 @@ private:
     };
     std::unique_ptr<sf_private_tag, Closer> mFile;
     std::string mPath;
-    int mRate = 0, mFormat = 0, mChannels = 0, mBits = 0;
+    int mRate = 0, mFormat = 0, mChannels = 0, mBits = 0, mAdpcmBlockAlign = 0;
     long long mFrames = 0, mDone = 0;
     std::vector<double> mInterleaved;
     std::vector<int> mInts;
@@ -57,7 +59,11 @@ public:
     AudioWriter& operator=(const AudioWriter&) = delete;
 
     /// Starts writing into file's temporary file. False with a one-line reason in error.
-    bool Open(OutputFile& file, int sampleRate, int channels, int format, std::string& error);
+    /// adpcmBlockAlign, when not 0, is the block size an IMA or MS ADPCM WAVE file is written
+    /// with (as far as libsndfile can), so that frames in whole blocks of the input stay whole
+    /// blocks and the output keeps the input's frame count.
+    bool Open(OutputFile& file, int sampleRate, int channels, int format, std::string& error,
+              int adpcmBlockAlign = 0);
     /// Writes frames frames from channels[c][offset..]. False with the system's reason in error.
     bool Write(const PlanarBuffer& channels, std::size_t offset, int frames, std::string& error);
     /// Finishes the file (header sizes). False with the system's reason in error.
@@ -82,6 +88,7 @@ private:
     std::unique_ptr<sf_private_tag, Closer> mFile;
     OutputFile* mOutput = nullptr;
     int mChannels = 0, mBits = 0;
+    int mRate = 0, mStandInRate = 0;
     bool mClips = false;
     long long mClipped = 0;
     double mPeak = 0.0;

@@ -326,7 +326,9 @@ int Process(const ProcessOptions& o, std::ostream& out, std::ostream& err) {
         for (const std::string& s : o.sets) ApplySet(inst, s);
 
         if (!outFile.Open(o.output, error)) Fail(error);
-        if (!writer.Open(outFile, in.main.SampleRate(), nIn, in.main.Format(), error)) Fail(error);
+        if (!writer.Open(outFile, in.main.SampleRate(), nIn, in.main.Format(), error,
+                         in.main.AdpcmBlockAlign()))
+            Fail(error);
         Result r = ProcessStream(inst, o, in, writer, o.report ? &inMeter : nullptr,
                                  o.report ? &outMeter : nullptr, err);
         if (!writer.Close(error)) Fail(error);

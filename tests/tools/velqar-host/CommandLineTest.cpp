@@ -276,7 +276,9 @@ TEST_F(HostCommandLine, CommandLinesGiveTheirStatusMessageAndFiles) {
             EXPECT_TRUE(std::regex_match(r.err, std::regex(err.substr(1)))) << r.err;
         else
             EXPECT_EQ(r.err, err);
-        if (!row.outHas.empty()) EXPECT_NE(r.out.find(row.outHas), std::string::npos) << r.out;
+        if (!row.outHas.empty()) {
+            EXPECT_NE(r.out.find(row.outHas), std::string::npos) << r.out;
+        }
         if (reader) {
             // What came through the FIFO is the whole output file.
             const std::string bytes = reader->Stop();
@@ -347,7 +349,8 @@ TEST_F(HostCommandLine, ALongFileIsProcessedInLittleMemory) {
     ASSERT_EQ(small.status, 0) << small.err;
     const auto large = Run({"process", kVst3, Path("long.wav"), Path("long-out.wav"), "--report"});
     ASSERT_EQ(large.status, 0) << large.err;
-    std::cout << "peak resident size: " << small.peakResidentKb << " kB short, " << large.peakResidentKb << " kB long\n";
+    std::cout << "peak resident size: " << small.peakResidentKb << " kB short, " << large.peakResidentKb
+              << " kB long\n";
     EXPECT_LT(large.peakResidentKb - small.peakResidentKb, 24 * 1024)
         << "short: " << small.peakResidentKb << " kB, long: " << large.peakResidentKb << " kB";
     vhost::AudioReader out;
@@ -355,6 +358,54 @@ TEST_F(HostCommandLine, ALongFileIsProcessedInLittleMemory) {
     ASSERT_TRUE(out.Open(Path("long-out.wav"), error)) << error;
     EXPECT_EQ(out.Frames(), kLong);
     EXPECT_EQ(out.Format(), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+}
+
+// IMA ADPCM frames come in whole blocks: the output is written in the input's block size, so
+// that it keeps the input's frame count and rate.
+TEST_F(HostCommandLine, AdpcmOutputKeepsTheInputsFrameCount) {
+    // 44.1 kHz mono in blocks of 256 bytes (505 frames), as other tools write it; libsndfile
+    // alone writes blocks of 2048 bytes (4089 frames) at this rate.
+    constexpr int kBlocks = 5;
+    std::string wav;
+    auto le16 = [&](int v) {
+        wav += static_cast<char>(v & 0xFF);
+        wav += static_cast<char>((v >> 8) & 0xFF);
+    };
+    auto le32 = [&](int v) {
+        le16(v & 0xFFFF);
+        le16((v >> 16) & 0xFFFF);
+    };
+    wav += "RIFF";
+    le32(4 + (8 + 20) + (8 + 4) + (8 + kBlocks * 256));
+    wav += "WAVEfmt ";
+    le32(20);
+    for (int v : {0x11, 1}) le16(v);
+    le32(44100);
+    le32(44100 * 256 / 505);
+    for (int v : {256, 4, 2, 505}) le16(v);
+    wav += "fact";
+    le32(4);
+    le32(kBlocks * 505);
+    wav += "data";
+    le32(kBlocks * 256);
+    for (int b = 0; b < kBlocks; ++b) {
+        le16(0); // first sample
+        le16(8); // step index, reserved byte
+        for (int i = 0; i < 252; ++i) wav += static_cast<char>((b * 37 + i * 11) & 0x77);
+    }
+    std::ofstream(Path("ima.wav"), std::ios::binary) << wav;
+
+    const auto r = Run({"process", kVst3, Path("ima.wav"), Path("out.wav")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    vhost::AudioReader in, out;
+    std::string error;
+    ASSERT_TRUE(in.Open(Path("ima.wav"), error)) << error;
+    ASSERT_TRUE(out.Open(Path("out.wav"), error)) << error;
+    EXPECT_EQ(in.Frames(), kBlocks * 505);
+    EXPECT_EQ(out.Frames(), kBlocks * 505);
+    EXPECT_EQ(out.SampleRate(), 44100);
+    EXPECT_EQ(out.Format(), SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM);
+    EXPECT_EQ(out.AdpcmBlockAlign(), 256);
 }
 
 } // namespace
