@@ -38,7 +38,10 @@ std::string FileAddress(const std::string& path) {
 // host is told and the handler runs with the source "UI" (so undo sees the old value as previous).
 void SetParamOnce(iplug::IEditorDelegate& plugin, int paramIdx, double normalized) {
     plugin.SendParameterValueFromDelegate(paramIdx, normalized, true);
+    // One edit for the host, as a control's typed or chosen value is.
+    plugin.BeginInformHostOfParamChangeFromUI(paramIdx);
     plugin.SendParameterValueFromUI(paramIdx, normalized);
+    plugin.EndInformHostOfParamChangeFromUI(paramIdx);
 }
 
 void SetParamIfDifferent(iplug::IEditorDelegate& plugin, int paramIdx, double value, bool normalized) {

@@ -54,9 +54,15 @@ TEST_F(Menus, PluginMenuItemsAndTooltipsToggleIsOneUndoableChange) {
 
     // Tooltips off: set once from the editor, so the undo entry holds the old value.
     Plug().ClearHistory();
+    host.ClearRecords();
     script.ChooseMenuItem({"Tooltips"});
     OpenInfo();
     EXPECT_EQ(Value(kToggleTooltips), 0);
+    using E = velqar_test::TestHost::Edit;
+    using K = velqar_test::TestHost::EditKind;
+    EXPECT_EQ(host.Edits(), (std::vector<E>{{K::Begin, kToggleTooltips, 0.0},
+                                            {K::Perform, kToggleTooltips, 0.0},
+                                            {K::End, kToggleTooltips, 0.0}}));
     EXPECT_FALSE(g->TooltipsEnabled());
     EXPECT_EQ(Plug().NumEntries(), 1);
     EXPECT_EQ(Plug().EntryAt(0).firstOld, 1.0);
