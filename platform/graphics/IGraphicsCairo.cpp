@@ -82,10 +82,14 @@ void IGraphicsCairo::EndRegion() {
 void* IGraphicsCairo::OpenWindow(void* parent) {
     if (mWindow) return reinterpret_cast<void*>(mWindow->WindowId());
     mWindow = X11Window::Open(*this, reinterpret_cast<std::uintptr_t>(parent));
+    // Dialogs (file prompts, message boxes) belong to the editor's window.
+    if (auto* desktop = dynamic_cast<DesktopPlatformServices*>(&GetPlatformServices()))
+        desktop->SetParentWindow(mWindow ? static_cast<unsigned long>(mWindow->WindowId()) : 0);
     return mWindow ? reinterpret_cast<void*>(mWindow->WindowId()) : nullptr;
 }
 
 void IGraphicsCairo::CloseWindow() {
+    if (auto* desktop = dynamic_cast<DesktopPlatformServices*>(&GetPlatformServices())) desktop->SetParentWindow(0);
     mWindow.reset();
 }
 
