@@ -389,6 +389,13 @@ void IVSpectrumControlExt::UpdateEqAxis() {
     a.viewSpan = span;
 }
 
+void IVSpectrumControlExt::SetAxisPercents(const AxisPercents& percents) {
+    mPercents = percents;
+    UpdateFrequencyAxis();
+    UpdateMagnitudeAxis();
+    UpdateEqAxis();
+}
+
 float IVSpectrumControlExt::GetSlotRealValue(int slot) const {
     const double v = GetValue(slot);
     if (const IParam* p = GetParam(slot)) return static_cast<float>(p->FromNormalized(v));

@@ -185,6 +185,8 @@ public:
     void UpdateFrequencyAxis();
     void UpdateMagnitudeAxis();
     void UpdateEqAxis();
+    // Takes all six percentages and recomputes the three views.
+    void SetAxisPercents(const AxisPercents& percents);
     // Recomputes an axis whose slot values changed since the last paint.
     void SyncAxesFromParams();
     // The real value of a value slot through its parameter (the normalised value when unbound).
