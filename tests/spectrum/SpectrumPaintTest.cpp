@@ -142,8 +142,11 @@ TEST_F(PaintTest, FrequencyLabelsFollowTheZoom) {
     }
     // At full view the 1 kHz label is centred on x = L + trunc(W x 2 / log10(2400)).
     d->SetAxisPercents({});
-    for (const DrawOp& o : Paint())
-        if (o.op == "Text" && o.text == "1k") EXPECT_EQ(o.rect, IRECT(779, 412, 791, 424));
+    for (const DrawOp& o : Paint()) {
+        if (o.op == "Text" && o.text == "1k") {
+            EXPECT_EQ(o.rect, IRECT(779, 412, 791, 424));
+        }
+    }
 }
 
 TEST_F(PaintTest, LevelLabelsAtTheDefaultRanges) {
@@ -157,9 +160,11 @@ TEST_F(PaintTest, LevelLabelsAtTheDefaultRanges) {
     EXPECT_EQ(eq, (std::vector<std::string>{"60", "48", "36", "24", "12", "0", "-12", "-24", "-36", "-48", "-60",
                                             "-72", "-84"}));
     // The 0 dB label of the spectra sits at 12/156 of the height under the top.
-    for (const DrawOp& o : Paint())
-        if (o.op == "Text" && o.text == "0" && o.rect.L == P().L)
+    for (const DrawOp& o : Paint()) {
+        if (o.op == "Text" && o.text == "0" && o.rect.L == P().L) {
             EXPECT_NEAR(o.rect.MH(), P().T + 336.f * 12.f / 156.f, 1e-3);
+        }
+    }
 }
 
 TEST_F(PaintTest, EqGridEverySixDecibels) {

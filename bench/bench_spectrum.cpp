@@ -1,0 +1,204 @@
+// The spectrum display painted by the cairo image back end on one core: three spectra with max-hold, the
+// delta, five EQ curves with range areas, eight band curves and the handles, at the design size and at
+// 2000 x 1000; and the spectrogram's row update. Reports the milliseconds per paint ("ms") and the
+// allocations per paint after the first paint at a size ("allocs", counted at operator new).
+#include "editor/EditorStyles.h"
+#include "platform/graphics/IGraphicsCairo.h"
+#include "spectrum/IVSpectrumControlExt.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace {
+std::atomic<long> gAllocations{0};
+} // namespace
+
+void* operator new(std::size_t n) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using namespace iplug::igraphics;
+
+constexpr float kRate = 48000.f;
+
+class NoParams : public iplug::IEditorDelegate {
+public:
+    NoParams() : iplug::IEditorDelegate(0) {}
+};
+
+// Eight peaking bands, evaluated from their analog prototypes: about the work of the plug-in's answer.
+struct Bands {
+    std::array<SharedValue<int>, 8> active{}, type{}, channel{}, solo{};
+    std::array<SharedValue<double>, 8> gain{}, freq{}, q{}, level{}, threshold{};
+    std::array<std::array<SharedValue<double>, 2>, 8> reduction{};
+    std::array<std::array<float, 4>, 8> rects{};
+
+    Bands() {
+        for (size_t i = 0; i < 8; ++i) {
+            active[i] = 2;
+            type[i] = 1;
+            channel[i] = static_cast<int>(i % 5);
+            freq[i] = 40.0 * std::pow(2.4, static_cast<double>(i));
+            gain[i] = (i % 2 ? 6.0 : -4.0);
+            q[i] = 1.2;
+            level[i] = -18.0;
+            threshold[i] = -24.0;
+            reduction[i] = {-3.0, -5.0};
+        }
+    }
+    float Response(int command, float f, int band) const {
+        if (command >= 3 || f < 0) return 0.f;
+        double sum = 0.0;
+        for (size_t i = 0; i < 8; ++i) {
+            if (band >= 0 && static_cast<int>(i) != band) continue;
+            const double g = command == 2 ? gain[i] - 6.0 : gain[i].Get();
+            const double A = std::pow(10.0, g / 40.0), w = f / freq[i];
+            const std::complex<double> s(0.0, w);
+            const std::complex<double> h = (s * s + s * (A / q[i]) + 1.0) / (s * s + s / (A * q[i]) + 1.0);
+            sum += 20.0 * std::log10(std::abs(h));
+        }
+        return static_cast<float>(sum);
+    }
+    SpectrumBandLink Link() {
+        SpectrumBandLink l;
+        l.notifyMessage = 181;
+        l.currentBand = 3;
+        l.bandCount = 8;
+        l.active = {active.data()};
+        l.type = {type.data()};
+        l.gain = {gain.data()};
+        l.freq = {freq.data()};
+        l.q = {q.data()};
+        l.channel = {channel.data()};
+        l.solo = {solo.data()};
+        l.level = {level.data()};
+        l.threshold = {threshold.data()};
+        l.grReading = {&reduction[0][0], 2};
+        l.grHeld = {&reduction[0][1], 2};
+        l.handleRects = rects.data();
+        return l;
+    }
+};
+
+struct Scene {
+    NoParams plug;
+    Bands bands;
+    IGraphicsCairo g;
+    IVSpectrumControlExt* d = nullptr;
+
+    Scene(int width, int height, const IRECT& bounds, bool spectrogram) : g(plug, width, height, 1.f) {
+        velqar::editor::UseEmbeddedResources(g);
+        velqar::editor::LoadEditorFonts(g);
+        g.LoadFont("Roboto-Regular", "Roboto-Regular.ttf");
+        SpectrumBandLink link = bands.Link();
+        auto response = [this](Velqar*, SpectrumReponseCommand cmd, float f, float, int, int band) {
+            return bands.Response(cmd, f, band);
+        };
+        d = g.Attach(std::make_unique<IVSpectrumControlExt>(1, bounds, std::vector<int>{}, response, nullptr,
+                                                            nullptr, &link, nullptr, "IVSpectrumControlQV1",
+                                                            velqar::editor::kSpectrumStyle, true, false, kRate, 4096),
+                     6);
+        d->SetTargetAndDrawRECTs(bounds);
+        auto& s = d->Settings();
+        s.grid = true;
+        s.showChannel = {true, true, true};
+        s.showMax = true;
+        s.showDelta = true;
+        s.showCurve = {true, true, true, true, true};
+        s.showPreFilterCurves = true;
+        s.showSpectrogram = spectrogram;
+        s.curveStyle = 1;
+        d->SetChannelColor(0, IColor(255, 70, 70, 70));
+        d->SetChannelColor(1, IColor(255, 100, 127, 100));
+        d->SetChannelColor(2, IColor(255, 100, 100, 127));
+        d->SelectAnalyzerChannels();
+        d->ApplySpectrogramTimes();
+        // A programme in the analyser: partials and noise.
+        SpectrumDataFrame frame;
+        frame.Complete(kRate);
+        uint64_t noise = 1;
+        for (int n = 0; n < 20; ++n) {
+            for (int c = 0; c < 3; ++c)
+                for (int i = 0; i < SpectrumDataFrame::kSamples; ++i) {
+                    noise = noise * 6364136223846793005ull + 1442695040888963407ull;
+                    const float t = static_cast<float>(n * SpectrumDataFrame::kSamples + i) / kRate;
+                    frame.samples[c][i] = 0.2f * std::sin(6.2831853f * 220.f * t) +
+                                          0.05f * std::sin(6.2831853f * 3500.f * t) * static_cast<float>(c + 1) +
+                                          0.01f * (static_cast<float>(noise >> 40) / 16777216.f - 0.5f);
+                }
+            d->OnMsgFromDelegate(0, sizeof(frame), &frame);
+        }
+    }
+};
+
+void PaintDisplay(benchmark::State& state, int width, int height, const IRECT& bounds) {
+    Scene scene(width, height, bounds, false);
+    scene.g.Draw(); // the first paint at this size sizes every buffer
+    const long before = gAllocations.load();
+    long paints = 0;
+    for (auto _ : state) {
+        scene.g.Draw();
+        ++paints;
+    }
+    state.counters["allocs"] = static_cast<double>(gAllocations.load() - before) / static_cast<double>(paints);
+    state.counters["ms"] = benchmark::Counter(static_cast<double>(paints) * 1e-3,
+                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_DisplayDesignSize(benchmark::State& state) {
+    PaintDisplay(state, 1364, 734, IRECT(92, 84, 1266, 428));
+}
+void BM_Display2000x1000(benchmark::State& state) {
+    PaintDisplay(state, 2000, 1000, IRECT(92, 84, 1902, 694));
+}
+
+void BM_SpectrogramRow(benchmark::State& state) {
+    Scene scene(1364, 734, IRECT(92, 84, 1266, 428), true);
+    IVSpectrumControlExt& d = *scene.d;
+    const float* post = d.Analyzer().Smoothed(2);
+    const int K = d.Analyzer().Bins();
+    d.DrawSpectrogram(scene.g, post, K, 4, false, 12.f, -144.f, 0.f, true);
+    const long before = gAllocations.load();
+    long rows = 0;
+    for (auto _ : state) {
+        d.DrawSpectrogram(scene.g, post, K, 4, false, 12.f, -144.f, 0.f, true);
+        ++rows;
+    }
+    state.counters["allocs"] = static_cast<double>(gAllocations.load() - before) / static_cast<double>(rows);
+    state.counters["ms"] = benchmark::Counter(static_cast<double>(rows) * 1e-3,
+                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+} // namespace
+
+BENCHMARK(BM_DisplayDesignSize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Display2000x1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpectrogramRow)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
