@@ -17,17 +17,19 @@
 
 namespace {
 std::atomic<long> gAllocations{0};
-} // namespace
 
-void* operator new(std::size_t n) {
+void* Allocate(std::size_t n) {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
+} // namespace
+
+void* operator new(std::size_t n) {
+    return Allocate(n);
+}
 void* operator new[](std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
+    return Allocate(n);
 }
 void operator delete(void* p) noexcept {
     std::free(p);
