@@ -276,7 +276,13 @@ void IGraphicsCairo::FillArc(const IColor& c, float cx, float cy, float r, float
 
 void IGraphicsCairo::FillTriangle(const IColor& c, float x1, float y1, float x2, float y2, float x3, float y3,
                                   const IBlend* blend) {
-    FillConvexPolygon(c, {x1, x2, x3}, {y1, y2, y3}, blend);
+    cairo_new_path(mCr);
+    cairo_move_to(mCr, x1, y1);
+    cairo_line_to(mCr, x2, y2);
+    cairo_line_to(mCr, x3, y3);
+    cairo_close_path(mCr);
+    SetColor(c, blend);
+    cairo_fill(mCr);
 }
 
 void IGraphicsCairo::FillConvexPolygon(const IColor& c, const std::vector<float>& x,
