@@ -13,16 +13,8 @@ using namespace vst3;
 
 namespace {
 
-// Set while this thread is inside process(): notifications that must reach
-// the host on another thread wait until then.
-thread_local bool tInProcess = false;
-
-struct InProcessScope {
-    InProcessScope() { tInProcess = true; }
-    ~InProcessScope() { tInProcess = false; }
-    InProcessScope(const InProcessScope&) = delete;
-    InProcessScope& operator=(const InProcessScope&) = delete;
-};
+// Host calls that may hold the host's locks: restart requests raised inside wait until they return.
+using HostCallScope = HostNotifier::CallScope;
 
 // The host's buffer of one channel, by the block's sample size; null when absent.
 void* ChannelPointer(const AudioBusBuffers& bus, int32 channel, bool dbl) {
@@ -60,9 +52,7 @@ IPlugVST3::IPlugVST3(std::unique_ptr<IPlugAPIBase> plug, Vst3ProductHooks hooks)
 
 IPlugVST3::~IPlugVST3() {
     mPlug->SetHost(nullptr);
-    std::lock_guard<std::mutex> guard(mHandlerLock);
-    if (mHandler) mHandler->release();
-    mHandler = nullptr;
+    mNotifier.Detach();
 }
 
 // ---- FUnknown ----------------------------------------------------------------
@@ -121,6 +111,14 @@ tresult IPlugVST3::initialize(FUnknown* context) {
             if (host->getName(name) == kResultOk) hostName = Utf16ToUtf8(name, 128);
             host->release();
         }
+        // Where the host offers its run loop with the context, restart requests noted inside its
+        // calls go out from a timer on it.
+        void* loop = nullptr;
+        if (context->queryInterface(iid::IRunLoop.data(), &loop) == kResultOk && loop != nullptr) {
+            auto* runLoop = static_cast<Linux::IRunLoop*>(loop);
+            mNotifier.SetRunLoop(runLoop);
+            runLoop->release();
+        }
     }
     mPlug->SetHostInfo(hostName);
     UpdateConnections();
@@ -129,9 +127,7 @@ tresult IPlugVST3::initialize(FUnknown* context) {
 }
 
 tresult IPlugVST3::terminate() {
-    std::lock_guard<std::mutex> guard(mHandlerLock);
-    if (mHandler) mHandler->release();
-    mHandler = nullptr;
+    mNotifier.Detach();
     return kResultOk;
 }
 
@@ -183,6 +179,7 @@ tresult IPlugVST3::getRoutingInfo(RoutingInfo& inInfo, RoutingInfo& outInfo) {
 }
 
 tresult IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index, TBool state) {
+    HostCallScope scope;
     if (type == kEvent && FindBus(type, dir, index) != nullptr) return kResultOk;
     if (type != kAudio || (dir != vst3::kBusInput && dir != vst3::kBusOutput)) return kInvalidArgument;
     auto& list = mBuses.Buses(static_cast<ERoute>(dir));
@@ -193,7 +190,7 @@ tresult IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index, TB
 }
 
 tresult IPlugVST3::setActive(TBool state) {
-    FlushPendingRestarts();
+    HostCallScope scope;
     if (state) {
         UpdateConnections();
         mPlug->ResetProcessor();
@@ -207,7 +204,7 @@ void IPlugVST3::UpdateConnections() {
 }
 
 tresult IPlugVST3::SetComponentState(IBStream* state) {
-    FlushPendingRestarts();
+    HostCallScope scope;
     IByteChunk chunk;
     if (!ReadWholeStream(state, chunk) || chunk.Size() == 0) return kResultFalse;
     const int pos = mPlug->SetStateChunk(chunk, 0);
@@ -217,12 +214,12 @@ tresult IPlugVST3::SetComponentState(IBStream* state) {
     if (pos <= 0 || static_cast<long long>(pos) + 4 != chunk.Size() || chunk.Get(bypass, pos) < 0)
         return kResultFalse;
     mPlug->SetBypassed(bypass != 0);
-    FlushPendingRestarts();
     return kResultOk;
 }
 
 tresult IPlugVST3::GetComponentState(IBStream* state) {
-    FlushPendingRestarts();
+    // Saving takes no host lock of ours to fear: requests noted earlier go out first.
+    mNotifier.SendPending();
     IByteChunk chunk;
     if (!mPlug->GetStateChunk(chunk)) return kResultFalse;
     chunk.Put(static_cast<int32_t>(mPlug->GetBypassed() ? 1 : 0));
@@ -233,6 +230,7 @@ tresult IPlugVST3::GetComponentState(IBStream* state) {
 
 tresult IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                       int32 numOuts) {
+    HostCallScope scope;
     const bool keep = mHooks.keepsBusesOnArrangement && mHooks.keepsBusesOnArrangement(mPlug->GetHostCode());
     if (!mBuses.SetBusArrangements(mPlug->GetIOConfigs(), mHooks.busNamer, inputs, numIns, outputs, numOuts,
                                    keep))
@@ -260,7 +258,7 @@ uint32 IPlugVST3::getLatencySamples() {
 tresult IPlugVST3::setupProcessing(ProcessSetup& setup) {
     if (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64) return kResultFalse;
     if (!(setup.sampleRate > 0.0) || setup.maxSamplesPerBlock <= 0) return kInvalidArgument;
-    FlushPendingRestarts();
+    HostCallScope scope;
     mSampleSize = setup.symbolicSampleSize;
     mMaxBlock = setup.maxSamplesPerBlock;
     const int nIn = std::max(1, mPlug->MaxNChannels(iplug::kInput));
@@ -387,7 +385,7 @@ void IPlugVST3::ProcessSegment(ProcessData& data, int start, int frames) {
 }
 
 tresult IPlugVST3::process(ProcessData& data) {
-    InProcessScope scope;
+    HostCallScope scope;
     if (data.symbolicSampleSize != mSampleSize && data.numSamples > 0) return kResultFalse;
     const std::size_t nPoints = CollectChangePoints(data.inputParameterChanges);
     const std::array<ChangePoint, kMaxChangePoints>& points = *mPoints;
@@ -442,6 +440,7 @@ tresult IPlugVST3::SetControllerState(IBStream* state) {
 }
 
 tresult IPlugVST3::GetControllerState(IBStream* state) {
+    mNotifier.SendPending();
     return kResultOk;
 }
 
@@ -558,18 +557,13 @@ ParamValue IPlugVST3::getParamNormalized(ParamID id) {
 tresult IPlugVST3::setParamNormalized(ParamID id, ParamValue value) {
     if (!IsPlugParam(id) && id != kBypassParamId && !(id == kProgramParamId && NPrograms() > 0))
         return kInvalidArgument;
-    FlushPendingRestarts();
+    HostCallScope scope;
     ApplyParamChange(id, value, -1, false);
-    FlushPendingRestarts();
     return kResultOk;
 }
 
 tresult IPlugVST3::setComponentHandler(IComponentHandler* handler) {
-    std::lock_guard<std::mutex> guard(mHandlerLock);
-    if (handler == mHandler) return kResultOk;
-    if (handler) handler->addRef();
-    if (mHandler) mHandler->release();
-    mHandler = handler;
+    mNotifier.SetHandler(handler);
     return kResultOk;
 }
 
@@ -665,17 +659,6 @@ double IPlugVST3::getGainReductionValueInDb() {
 }
 
 // ---- Notifications from the plug-in --------------------------------------------------
-
-void IPlugVST3::RequestRestart(int32 flags) {
-    mPendingRestart.fetch_or(flags);
-    if (!tInProcess) FlushPendingRestarts();
-}
-
-void IPlugVST3::FlushPendingRestarts() {
-    if (tInProcess) return;
-    const int32 flags = mPendingRestart.exchange(0);
-    if (flags != 0) WithHandler([flags](IComponentHandler& h) { h.restartComponent(flags); });
-}
 
 void IPlugVST3::LatencyChanged(int) {
     RequestRestart(kLatencyChanged);

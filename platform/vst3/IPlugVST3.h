@@ -7,6 +7,7 @@
 #include "platform/plug/IPlugAPIBase.h"
 #include "platform/plug/IPlugHost.h"
 #include "platform/vst3/Vst3Buses.h"
+#include "platform/vst3/Vst3HostNotifier.h"
 #include "platform/vst3/Vst3Interfaces.h"
 
 #include <array>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace iplug {
@@ -84,6 +86,11 @@ public:
     IPlugVST3& operator=(const IPlugVST3&) = delete;
 
     IPlugAPIBase& Plug() { return *mPlug; }
+    /// The host's run loop where the host offers one only through the editor's frame: restart
+    /// requests noted inside the host's calls then go out from its timer.
+    void SetRunLoop(vst3::Linux::IRunLoop* runLoop) { mNotifier.SetRunLoop(runLoop); }
+    /// Sends the restart requests noted inside the host's calls (from the user-interface thread).
+    void SendPendingNotifications() { mNotifier.SendPending(); }
     const vst3::Vst3BusSet& BusSet() const { return mBuses; }
     uint32_t RefCount() const { return mRefCount.load(); }
     /// The editor view the host holds, while there is one (user-interface thread).
@@ -190,22 +197,10 @@ private:
     const vst3::Vst3Bus* FindBus(vst3::MediaType type, vst3::BusDirection dir, vst3::int32 index) const;
     int NPrograms() const { return static_cast<int>(mHooks.programNames.size()); }
     bool IsPlugParam(vst3::ParamID id) const { return id < static_cast<vst3::ParamID>(mPlug->NParams()); }
-    /// Asks the host to restart; from inside process the request waits for the next call on another thread.
-    void RequestRestart(vst3::int32 flags);
-    void FlushPendingRestarts();
-    /// Calls the host's component handler, when there is one, outside our lock.
-    template <typename F> void WithHandler(F&& call) {
-        vst3::IComponentHandler* handler = nullptr;
-        {
-            std::lock_guard<std::mutex> guard(mHandlerLock);
-            handler = mHandler;
-            if (handler) handler->addRef();
-        }
-        if (handler) {
-            call(*handler);
-            handler->release();
-        }
-    }
+    /// Asks the host to restart: at once outside the host's calls that may hold its locks, else
+    /// after the call (see HostNotifier).
+    void RequestRestart(vst3::int32 flags) { mNotifier.RequestRestart(flags); }
+    template <typename F> void WithHandler(F&& call) { mNotifier.WithHandler(std::forward<F>(call)); }
     /// Applies one parameter value as the host sends it (plug-in parameter, bypass, program).
     void ApplyParamChange(vst3::ParamID id, double normalizedValue, int sampleOffset, bool fromProcessor);
     void UpdateConnections();
@@ -217,9 +212,7 @@ private:
     std::atomic<uint32_t> mRefCount{1};
     vst3::Vst3BusSet mBuses;
 
-    std::mutex mHandlerLock;
-    vst3::IComponentHandler* mHandler = nullptr;
-    std::atomic<vst3::int32> mPendingRestart{0};
+    vst3::HostNotifier mNotifier;
 
     std::atomic<int> mProgram{0};
     vst3::int32 mSampleSize = vst3::kSample32;

@@ -21,10 +21,11 @@ struct VelqarVst3 {
     velqar_test::TempDataHome dataHome;
     Velqar* plug = nullptr;
     std::unique_ptr<IPlugVST3, void (*)(IPlugVST3*)> w{nullptr, [](IPlugVST3* p) { p->release(); }};
+    RunLoop loop;
     HostApp app;
     Handler handler;
 
-    explicit VelqarVst3(std::string hostName = "Test Host") : app(std::move(hostName)) {
+    explicit VelqarVst3(std::string hostName = "Test Host") : app(std::move(hostName), &loop) {
         auto instance = CreateVelqarInstance(iplug::InstanceInfo{iplug::PluginFormat::VST3, nullptr});
         plug = instance.get();
         w = velqar::vst3::WrapForVst3(std::move(instance));
@@ -234,8 +235,12 @@ TEST(VelqarVst3, OffersTheFactoryPresetsAsAProgramList) {
     // "De-ess" through the program parameter, as a DAW's preset browser chooses it.
     t.w->setParamNormalized(0,
                             t.plug->GetParam(0)->ToNormalized(2.0)); // "GUI Scale" is not a preset parameter
+    t.loop.Tick();
     t.handler.restartFlags = 0;
-    ASSERT_EQ(t.w->setParamNormalized(info.id, 6.0 / 10.0), kResultOk);
+    // As a host that holds its lock across the call and takes it again in restartComponent.
+    ASSERT_EQ(HostCall(t.handler, [&] { return t.w->setParamNormalized(info.id, 6.0 / 10.0); }), kResultOk);
+    EXPECT_EQ(t.handler.restartFlags, 0) << "not from inside the host's call";
+    t.loop.Tick();
     const int band6 = 13 + 13 * 5;
     EXPECT_EQ(t.plug->GetParam(band6 + 0)->Int(), 2); // Active: Dynamic
     EXPECT_EQ(t.plug->GetParam(band6 + 1)->Int(), 1); // Type: Peak EQ

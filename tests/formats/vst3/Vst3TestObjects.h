@@ -1,10 +1,15 @@
 #pragma once
 // Host-side objects for driving the VST3 wrapper in process: a memory stream,
-// a host application with a given name, a component handler that records
-// what it is told, and parameter-change lists.
+// a host application with a given name (and optionally a run loop), a component
+// handler that records what it is told and fails the test when it is called
+// back from inside a host call that holds the host's lock, and parameter-change
+// lists.
 
 #include "platform/vst3/Vst3Interfaces.h"
+#include "platform/vst3/Vst3RunLoop.h"
 #include "platform/vst3/Vst3Strings.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
@@ -67,11 +72,59 @@ public:
     }
 };
 
+// The host's run loop: timers fire when the test calls Tick (as the host's user-interface thread would).
+class RunLoop final : public Linux::IRunLoop {
+public:
+    VST3_TEST_UNKNOWN(IRunLoop)
+    std::vector<Linux::ITimerHandler*> timers;
+    std::vector<Linux::TimerInterval> intervals;
+    tresult registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) override { return kResultOk; }
+    tresult unregisterEventHandler(Linux::IEventHandler*) override { return kResultOk; }
+    tresult registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval ms) override {
+        if (handler == nullptr) return kInvalidArgument;
+        handler->addRef();
+        timers.push_back(handler);
+        intervals.push_back(ms);
+        return kResultOk;
+    }
+    tresult unregisterTimer(Linux::ITimerHandler* handler) override {
+        for (size_t i = 0; i < timers.size(); ++i) {
+            if (timers[i] != handler) continue;
+            timers.erase(timers.begin() + static_cast<std::ptrdiff_t>(i));
+            intervals.erase(intervals.begin() + static_cast<std::ptrdiff_t>(i));
+            handler->release();
+            return kResultOk;
+        }
+        return kResultFalse;
+    }
+    void Tick() {
+        const std::vector<Linux::ITimerHandler*> now = timers;
+        for (Linux::ITimerHandler* t : now) t->onTimer();
+    }
+};
+
 class HostApp final : public IHostApplication {
 public:
-    VST3_TEST_UNKNOWN(IHostApplication)
     std::string name;
-    explicit HostApp(std::string n) : name(std::move(n)) {}
+    RunLoop* runLoop = nullptr; // offered with the context when set
+    uint32 refs = 1;
+    explicit HostApp(std::string n, RunLoop* loop = nullptr) : name(std::move(n)), runLoop(loop) {}
+    tresult queryInterface(const TUID iid, void** obj) override {
+        if (iid::FUnknown.Matches(iid) || iid::IHostApplication.Matches(iid)) {
+            *obj = this;
+            ++refs;
+            return kResultOk;
+        }
+        if (runLoop != nullptr && iid::IRunLoop.Matches(iid)) {
+            *obj = static_cast<Linux::IRunLoop*>(runLoop);
+            runLoop->addRef();
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 addRef() override { return ++refs; }
+    uint32 release() override { return --refs; }
     tresult getName(String128 out) override {
         CopyFieldUtf16(out, 128, name);
         return kResultOk;
@@ -82,11 +135,14 @@ public:
     }
 };
 
+// Like a host that holds its lock across its calls into the plug-in and takes it again in
+// restartComponent: a restart requested from inside such a call (HostCall) fails the test.
 class Handler final : public IComponentHandler {
 public:
     VST3_TEST_UNKNOWN(IComponentHandler)
     int32 restartFlags = 0;
     int restarts = 0;
+    int hostCallDepth = 0;
     std::vector<std::pair<ParamID, double>> performed;
     tresult beginEdit(ParamID) override { return kResultOk; }
     tresult performEdit(ParamID id, ParamValue v) override {
@@ -95,11 +151,22 @@ public:
     }
     tresult endEdit(ParamID) override { return kResultOk; }
     tresult restartComponent(int32 flags) override {
+        if (hostCallDepth > 0) ADD_FAILURE() << "restartComponent(" << flags << ") from inside a host call";
         restartFlags |= flags;
         ++restarts;
         return kResultOk;
     }
 };
+
+/// Runs a call into the plug-in as a host that holds its lock across it.
+template <typename F> auto HostCall(Handler& handler, F&& call) {
+    struct Depth {
+        Handler& h;
+        explicit Depth(Handler& handler) : h(handler) { ++h.hostCallDepth; }
+        ~Depth() { --h.hostCallDepth; }
+    } depth(handler);
+    return call();
+}
 
 class ValueQueue final : public IParamValueQueue {
 public:

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace vst3_test;
@@ -35,8 +36,12 @@ public:
     void OnParamChange(int idx, iplug::ParamChangeSource source, int offset) override {
         if (idx == 0) mGain = GetParam(0)->Value();
         changes.push_back({idx, source, offset});
+        if (latencyFromParam >= 0) SetLatency(std::exchange(latencyFromParam, -1));
     }
-    void OnReset() override { ++resets; }
+    void OnReset() override {
+        ++resets;
+        if (latencyFromReset >= 0) SetLatency(std::exchange(latencyFromReset, -1));
+    }
     void ProcessBlock(double** in, double** out, int n) override {
         blocks.push_back(n);
         connectedIn = NInChansConnected();
@@ -54,17 +59,20 @@ public:
     double mGain = 1.0;
     std::vector<Change> changes;
     std::vector<int> blocks;
-    int resets = 0, connectedIn = 0, connectedOut = 0, latencyFromBlock = -1;
+    int resets = 0, connectedIn = 0, connectedOut = 0, latencyFromBlock = -1, latencyFromParam = -1,
+        latencyFromReset = -1;
 };
 
 struct Wrapped {
     GainPlug* plug;
     std::unique_ptr<IPlugVST3, void (*)(IPlugVST3*)> w;
-    HostApp app{"Test Host"};
+    RunLoop loop;
+    HostApp app;
     Handler handler;
 
-    explicit Wrapped(iplug::Vst3ProductHooks hooks = {})
-        : plug(nullptr), w(nullptr, [](IPlugVST3* p) { p->release(); }) {
+    explicit Wrapped(iplug::Vst3ProductHooks hooks = {}, bool offerRunLoop = true)
+        : plug(nullptr), w(nullptr, [](IPlugVST3* p) { p->release(); }),
+          app("Test Host", offerRunLoop ? &loop : nullptr) {
         auto p = std::make_unique<GainPlug>();
         plug = p.get();
         w.reset(std::make_unique<IPlugVST3>(std::move(p), std::move(hooks)).release());
@@ -199,9 +207,12 @@ TEST(Vst3Wrapper, StateCarriesTheBypassFlagAndRefusesDamagedData) {
 
     Wrapped other;
     Stream restore(saved.bytes);
-    ASSERT_EQ(static_cast<IComponent&>(*other.w).setState(&restore), kResultOk);
+    ASSERT_EQ(HostCall(other.handler, [&] { return static_cast<IComponent&>(*other.w).setState(&restore); }),
+              kResultOk);
     EXPECT_NEAR(other.plug->GetParam(0)->Value(), 0.3, 1e-12);
     EXPECT_TRUE(other.plug->GetBypassed());
+    EXPECT_EQ(other.handler.restarts, 0) << "not from inside setState";
+    other.loop.Tick();
     EXPECT_NE(other.handler.restartFlags & kParamValuesChanged, 0);
 
     // Too short for the parameters: refused, nothing changed.
@@ -217,19 +228,105 @@ TEST(Vst3Wrapper, LatencyChangesReachTheHostOutsideTheAudioCall) {
     Wrapped t;
     t.Setup(kSample64);
     t.handler.restartFlags = 0;
-    t.plug->SetLatency(12);
+    t.plug->SetLatency(12); // outside the host's calls: at once
     EXPECT_NE(t.handler.restartFlags & kLatencyChanged, 0);
     EXPECT_EQ(t.w->getLatencySamples(), 12u);
 
     t.handler.restartFlags = 0;
+    t.handler.restarts = 0;
     t.plug->latencyFromBlock = 40;
     Buffers<double> b({2, 2}, 2, 8);
     ProcessData d = b.Data(8);
-    t.w->process(d);
+    HostCall(t.handler, [&] { return t.w->process(d); });
     EXPECT_EQ(t.handler.restartFlags, 0) << "never from inside process";
     EXPECT_EQ(t.w->getLatencySamples(), 40u);
-    t.w->setParamNormalized(1, 0.0); // the next call on the host's thread delivers it
-    EXPECT_NE(t.handler.restartFlags & kLatencyChanged, 0);
+    HostCall(t.handler, [&] { return t.w->setParamNormalized(1, 0.0); });
+    EXPECT_EQ(t.handler.restartFlags, 0) << "nor from inside the next host call";
+    t.loop.Tick(); // the host's run loop delivers it
+    EXPECT_EQ(t.handler.restartFlags, kLatencyChanged);
+    t.loop.Tick();
+    EXPECT_EQ(t.handler.restarts, 1) << "once";
+}
+
+// Each host call that may hold the host's locks raises a latency change inside; the host hears of
+// it only from its run loop's timer, after the call.
+TEST(Vst3Wrapper, RestartRequestsWaitUntilTheHostsCallHasReturned) {
+    struct Case {
+        const char* call;
+        std::function<void(Wrapped&)> run;
+    };
+    const std::vector<Case> cases = {
+        {"setParamNormalized",
+         [](Wrapped& t) {
+             t.plug->latencyFromParam = 7;
+             t.w->setParamNormalized(0, 0.5);
+         }},
+        {"setupProcessing",
+         [](Wrapped& t) {
+             t.plug->latencyFromReset = 7;
+             ProcessSetup s{kRealtime, kSample32, 128, 44100.0};
+             t.w->setupProcessing(s);
+         }},
+        {"setActive",
+         [](Wrapped& t) {
+             t.plug->latencyFromReset = 7;
+             t.w->setActive(1);
+         }},
+        {"process",
+         [](Wrapped& t) {
+             t.plug->latencyFromParam = 7;
+             Changes changes;
+             changes.Add(0, 3, 0.25);
+             Buffers<float> b({2, 2}, 2, 8);
+             ProcessData d = b.Data(8, &changes);
+             t.w->process(d);
+         }},
+        {"setState",
+         [](Wrapped& t) {
+             Stream saved;
+             static_cast<IComponent&>(*t.w).getState(&saved);
+             Stream restore(saved.bytes);
+             static_cast<IComponent&>(*t.w).setState(&restore);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        Wrapped t;
+        t.Setup(kSample32);
+        t.loop.Tick();
+        t.handler.restartFlags = 0;
+        t.handler.restarts = 0;
+        HostCall(t.handler, [&] {
+            c.run(t);
+            return 0;
+        });
+        EXPECT_EQ(t.handler.restarts, 0);
+        ASSERT_EQ(t.loop.timers.size(), 1u);
+        t.loop.Tick();
+        EXPECT_EQ(t.handler.restarts, 1);
+        EXPECT_NE(t.handler.restartFlags, 0);
+    }
+}
+
+TEST(Vst3Wrapper, WithoutARunLoopRequestsGoOutAtTheNextCallThatHoldsNoHostLock) {
+    Wrapped t({}, false);
+    t.Setup(kSample64);
+    t.handler.restartFlags = 0;
+    t.plug->latencyFromParam = 9;
+    HostCall(t.handler, [&] { return t.w->setParamNormalized(0, 0.5); });
+    EXPECT_EQ(t.handler.restartFlags, 0);
+    Stream saved;
+    ASSERT_EQ(static_cast<IComponent&>(*t.w).getState(&saved), kResultOk);
+    EXPECT_EQ(t.handler.restartFlags, kLatencyChanged);
+}
+
+TEST(Vst3Wrapper, TheRunLoopTimerIsRegisteredOnceAndRemovedAtTerminate) {
+    Wrapped t;
+    ASSERT_EQ(t.loop.timers.size(), 1u);
+    EXPECT_GT(t.loop.intervals[0], 0u);
+    EXPECT_EQ(t.w->terminate(), kResultOk);
+    EXPECT_TRUE(t.loop.timers.empty());
+    EXPECT_EQ(t.loop.refs, 1u) << "the run loop is released";
 }
 
 TEST(Vst3Wrapper, DescribesParametersWithTextsStepsAndFlags) {

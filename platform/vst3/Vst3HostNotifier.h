@@ -1,0 +1,96 @@
+#pragma once
+// The wrapper's way back into the host: the component handler, and the restart
+// requests (parameter values, latency, buses) the plug-in raises.
+//
+// Hosts may hold their own locks across the calls they make into a plug-in
+// (setParamNormalized, setState, setComponentState, setActive, setupProcessing,
+// process) and take the same locks again in restartComponent. So while a
+// thread is inside one of those calls (a CallScope), a restart request is only
+// noted. Noted requests go out after the call has returned: from the host's run
+// loop (a timer on its user-interface thread) where the host offers one, and
+// otherwise at the next call from the host that holds no lock of its own
+// (SendPending). A request raised outside such calls goes out at once.
+
+#include "platform/vst3/Vst3Interfaces.h"
+#include "platform/vst3/Vst3RunLoop.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace iplug::vst3 {
+
+class HostNotifier {
+public:
+    /// How often the run loop's timer looks for noted requests.
+    static constexpr Linux::TimerInterval kTimerIntervalMs = 20;
+
+    HostNotifier();
+    ~HostNotifier();
+    HostNotifier(const HostNotifier&) = delete;
+    HostNotifier& operator=(const HostNotifier&) = delete;
+
+    /// Marks the current thread as inside a host call that may hold host locks (nests).
+    class CallScope {
+    public:
+        CallScope();
+        ~CallScope();
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+    };
+    /// Whether the current thread is inside such a call.
+    static bool InsideHostCall();
+
+    /// Keeps (and references) the host's component handler; null drops it.
+    void SetHandler(IComponentHandler* handler);
+    /// Takes the host's run loop (null: none) and keeps a timer registered on it; the run loop
+    /// is referenced until it is replaced or Detach is called.
+    void SetRunLoop(Linux::IRunLoop* runLoop);
+    bool HasRunLoop() const;
+    /// Unregisters the timer and drops the run loop and the handler.
+    void Detach();
+
+    /// Notes restart flags; sends them at once when no host call that may hold locks is running
+    /// on this thread.
+    void RequestRestart(int32 flags);
+    /// Sends the noted flags, unless this thread is inside a host call that may hold locks.
+    void SendPending();
+    /// The flags noted and not yet sent.
+    int32 Pending() const { return mPending.load(); }
+
+    /// Calls the handler, when there is one, outside our lock.
+    template <typename F> void WithHandler(F&& call) {
+        IComponentHandler* handler = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            handler = mHandler;
+            if (handler) handler->addRef();
+        }
+        if (handler) {
+            call(*handler);
+            handler->release();
+        }
+    }
+
+private:
+    // The run loop's timer: a member object, referenced by the host only while registered.
+    class Timer final : public Linux::ITimerHandler {
+    public:
+        explicit Timer(HostNotifier& owner) : mOwner(owner) {}
+        tresult queryInterface(const TUID iid, void** obj) override;
+        uint32 addRef() override { return ++mRefs; }
+        uint32 release() override { return --mRefs; }
+        void onTimer() override { mOwner.SendPending(); }
+
+    private:
+        HostNotifier& mOwner;
+        std::atomic<uint32> mRefs{1};
+    };
+
+    mutable std::mutex mLock;
+    IComponentHandler* mHandler = nullptr;
+    Linux::IRunLoop* mRunLoop = nullptr;
+    std::atomic<int32> mPending{0};
+    Timer mTimer;
+};
+
+} // namespace iplug::vst3
