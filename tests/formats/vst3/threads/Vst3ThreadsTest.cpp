@@ -66,7 +66,8 @@ TEST(Vst3WrapperThreads, ProcessRunsBesideTheHostsOtherCalls) {
         stop = true;
     });
     int rounds = 0;
-    while (!stop) {
+    // At least one round, however the threads are scheduled.
+    do {
         w->setParamNormalized(0, (rounds % 7) / 7.0);
         (void)w->getParamNormalized(0);
         (void)w->getLatencySamples();
@@ -75,7 +76,7 @@ TEST(Vst3WrapperThreads, ProcessRunsBesideTheHostsOtherCalls) {
         Stream s;
         static_cast<IComponent&>(*w).getState(&s);
         ++rounds;
-    }
+    } while (!stop);
     audio.join();
     EXPECT_GT(rounds, 0);
     EXPECT_GT(grCalls.load(), 0);
