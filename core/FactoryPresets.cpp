@@ -102,6 +102,11 @@ std::vector<NamedParamValue> PresetValues(const FactoryPreset& preset) {
     return values;
 }
 
+struct SharedFactoryRecords {
+    PresetRecord init;
+    std::vector<std::shared_ptr<const PresetRecord>> list;
+};
+
 /// Appends a state chunk of the values (one per host parameter; missing marks take the default).
 void BuildRecordChunk(const iplug::IPluginBase& plugin, PresetRecord& record, std::vector<double> values) {
     record.chunk.Clear();
@@ -143,9 +148,29 @@ void Velqar::MakePresetFromNamedParams(std::string_view name, std::span<const Na
 }
 
 int Velqar::MakeFactoryPresets() {
+    if (mPresetLibrary.ownList) {
+        // Every instance declares the same defaults, so the records are the same for all: the first
+        // instance builds them, later ones share them.
+        static const SharedFactoryRecords shared = [this] {
+            SharedFactoryRecords records;
+            FillPresetFromNamedParams(records.init, "Init", {});
+            mPresetLibrary.factoryPresets.clear();
+            MakePresetFromNamedParams("Init", {});
+            for (const FactoryPreset& preset : NamedFactoryPresets())
+                MakePresetFromNamedParams(preset.name, PresetValues(preset));
+            records.list = std::move(mPresetLibrary.factoryPresets);
+            return records;
+        }();
+        mPresetLibrary.initRecord.used = shared.init.used;
+        mPresetLibrary.initRecord.name = shared.init.name;
+        mPresetLibrary.initRecord.chunk.Clear();
+        mPresetLibrary.initRecord.chunk.PutChunk(shared.init.chunk);
+        mPresetLibrary.factoryPresets = shared.list;
+        CopyPresetToSlot(mPresetLibrary.initRecord, 0);
+        return 1 + static_cast<int>(NamedFactoryPresets().size());
+    }
     FillPresetFromNamedParams(mPresetLibrary.initRecord, "Init", {});
     MakePresetFromNamedParams("Init", {});
-    if (mPresetLibrary.ownList) CopyPresetToSlot(mPresetLibrary.initRecord, 0);
     for (const FactoryPreset& preset : NamedFactoryPresets())
         MakePresetFromNamedParams(preset.name, PresetValues(preset));
     return 1 + static_cast<int>(NamedFactoryPresets().size());

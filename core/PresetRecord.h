@@ -32,9 +32,10 @@ struct NamedParamValue {
     double value;
 };
 
-/// The factory and user presets with the "Init" record.
+/// The factory and user presets with the "Init" record. The factory records are the same for every
+/// instance: built once per process and shared, never changed.
 struct PresetLibrary {
-    std::vector<std::unique_ptr<PresetRecord>> factoryPresets;
+    std::vector<std::shared_ptr<const PresetRecord>> factoryPresets;
     std::vector<std::unique_ptr<PresetRecord>> userPresets;
     PresetRecord initRecord;
     /// Factory presets go into the factory list (else into the framework's first unused slot).

@@ -5,7 +5,7 @@
 namespace velqar::editor {
 
 namespace {
-const PresetRecord* At(const std::vector<std::unique_ptr<PresetRecord>>& list, int index) {
+template <typename Pointer> const PresetRecord* At(const std::vector<Pointer>& list, int index) {
     return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<size_t>(index)].get()
                                                                : nullptr;
 }
