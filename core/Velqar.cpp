@@ -89,8 +89,9 @@ void Velqar::InitRuntimeState() {
     mListenLevelDb = 0.0;
     for (ListenFilter& filter : mListenFilters) filter.Clear();
     mListening = false;
-    for (DelayLine& delay : mDeltaDelay) delay.Allocate(kDelayCapacity, kDelayCapacity);
-    for (DelayLine& delay : mInputMeterDelay) delay.Allocate(kDelayCapacity, kDelayCapacity);
+    // The latency delays are sized by InitProcessing, for the longest latency of the rate.
+    for (DelayLine& delay : mDeltaDelay) delay.Allocate(1, 0);
+    for (DelayLine& delay : mInputMeterDelay) delay.Allocate(1, 0);
     InitProcessing();
 }
 
@@ -124,6 +125,7 @@ iplug::IParam* Velqar::UiParamAt(int index) {
 // --- editor ------------------------------------------------------------------------------------
 
 void Velqar::EditorOpened() {
+    PreparePendingMeterMode();
     IPlugAPIBase::OnUIOpen();
     mEditorOpen.store(true, std::memory_order_release);
 }
@@ -149,6 +151,8 @@ void Velqar::ReportPendingLatency() {
 }
 
 void Velqar::RunIdleTasks() {
+    // A meter mode switch that waited for its window storage gets it here, off the audio thread.
+    PreparePendingMeterMode();
     // 1. The latency, whether or not the editor is open.
     ReportPendingLatency();
     // 2. Nothing else while the editor is closed.

@@ -272,6 +272,8 @@ public:
     double mBypassState = 0.0;
 
     std::atomic<bool> mResizePending{false};
+    /// A "Main Meter Mode" switch waits for window storage to be prepared off the audio thread.
+    std::atomic<bool> mMeterModePending{false};
 
     /// The parameter mirror.
     VelqarSettings mSettings;
@@ -341,6 +343,11 @@ private:
     void FinishParamChange(ParamChangeWork& work);
     /// Switches the oversampling factor to the "OS Mode" setting (main lock).
     void SwitchOversampling();
+    /// Both main meters take the "Main Meter Mode" (main lock); on the audio thread, when that needs
+    /// more storage than the meters hold, the switch waits for PreparePendingMeterMode.
+    void ApplyMainMeterMode();
+    /// Carries out a waiting meter mode switch (off the audio thread only; nothing otherwise).
+    void PreparePendingMeterMode();
     /// Every latency delay line takes the latency (capped) when its length differs.
     void ApplyLatencyToDelays(int latency);
     /// Resets the meters and holds of all audio bands (main lock).

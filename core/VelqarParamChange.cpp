@@ -126,6 +126,8 @@ void Velqar::OnParamChange(int paramIdx, iplug::ParamChangeSource source, int sa
         return;
     }
 
+    // A meter mode that waited for its storage gets it at the first change off the audio thread.
+    PreparePendingMeterMode();
     ParamChangeWork work;
     if (paramIdx >= 0 && paramIdx < kNumParams) {
         HandleParamChange(paramIdx, work);
@@ -231,20 +233,13 @@ void Velqar::HandleParamChange(int index, ParamChangeWork& work) {
     case kMix:
         if (differs()) store();
         break;
-    case kMainMeterMode: {
+    case kMainMeterMode:
         store();
-        std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
-        mMeter1.SetMode(mSettings.mainMeterMode, mSampleRate, 100);
-        mMeter2.SetMode(mSettings.mainMeterMode, mSampleRate, 100);
+        ApplyMainMeterMode();
         break;
-    }
     case kMainMeterChannelMode:
         store();
-        {
-            std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
-            mMeter1.SetMode(mSettings.mainMeterMode, mSampleRate, 100);
-            mMeter2.SetMode(mSettings.mainMeterMode, mSampleRate, 100);
-        }
+        ApplyMainMeterMode();
         RefreshControlStates();
         break;
     case kVarnelLiteMode:

@@ -67,6 +67,7 @@ void Velqar::InitProcessing() {
 
     mMeter1.SetMode(s.mainMeterMode, fs, 100);
     mMeter2.SetMode(s.mainMeterMode, fs, 100);
+    mMeterModePending.store(false, std::memory_order_release);
     for (PeakHold* clip : {&mClipHold1, &mClipHold2}) {
         clip->Clear();
         clip->SetInverted(false);
@@ -80,8 +81,36 @@ void Velqar::InitProcessing() {
 
     mOversampler.Build(factor, 4, fs, n, 4, 2, 2);
 
+    // Storage for the longest latency of any factor at this rate, so that an "OS Mode" or
+    // "Varnel Lite Mode" change never allocates.
+    const int longest = std::min(kDelayCapacity, std::max({mOversampler.LatencyOf(1), mOversampler.LatencyOf(2),
+                                                            mOversampler.LatencyOf(4), 1}));
+    for (auto* lines : {&mInputMeterDelay, &mDeltaDelay})
+        for (DelayLine& line : *lines) line.Reserve(longest);
+    mLoudnessMatcher.ReserveDelay(longest);
+
     mCurrentLatency = ComputeLatency();
     ApplyLatencyToDelays(mCurrentLatency);
+}
+
+void Velqar::ApplyMainMeterMode() {
+    std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
+    const int mode = mSettings.mainMeterMode;
+    const double fs = mSampleRate;
+    // On the audio thread a mode whose window is longer than the storage waits for the storage,
+    // which the next step off the audio thread prepares; until then the meters keep measuring.
+    if (iplug::IsAudioThread() && !(mMeter1.Fits(mode, fs) && mMeter2.Fits(mode, fs))) {
+        mMeterModePending.store(true, std::memory_order_release);
+        return;
+    }
+    mMeterModePending.store(false, std::memory_order_release);
+    mMeter1.SetMode(mode, fs, 100);
+    mMeter2.SetMode(mode, fs, 100);
+}
+
+void Velqar::PreparePendingMeterMode() {
+    if (!mMeterModePending.load(std::memory_order_acquire) || iplug::IsAudioThread()) return;
+    ApplyMainMeterMode();
 }
 
 void Velqar::ApplyLatencyToDelays(int latency) {

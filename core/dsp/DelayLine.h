@@ -9,6 +9,12 @@ class DelayLine {
 public:
     // New zeroed storage of max(1, capacity) samples, position 0, the given length (capped).
     void Allocate(int capacity, int length = 0);
+    // As Allocate(length, length), but keeps the storage when it already holds length samples.
+    void Prepare(int length);
+    // Grows the storage to at least capacity samples (zeroed); samples, position and length stay.
+    void Reserve(int capacity);
+    // Zeroes the storage, position 0, the given length (capped); never allocates.
+    void Restart(int length) noexcept;
     // Changes the delay (0 ... capacity); the stored samples and the position stay.
     void SetLength(int length) noexcept;
 

@@ -196,11 +196,25 @@ void LevelMeter::SetMode(int type, double fs, int /*spare*/) {
     mHeld.Clear();
 }
 
+int LevelMeter::WindowSamples(int type, double fs) noexcept {
+    switch (type) {
+    case kRms:
+        return MeanSquareWindow::LengthFor(0.6, fs);
+    case kEbuMomentary:
+        return MeanSquareWindow::LengthFor(0.4, fs);
+    case kEbuShortTerm:
+        return MeanSquareWindow::LengthFor(3.0, fs);
+    default:
+        return 0;
+    }
+}
+
 void LevelMeter::Configure(double windowSeconds, double attackSeconds, double holdSeconds,
                            double releaseSeconds, double offsetDb, double fs, int code, double delayMs) {
     mCode = code;
-    mWindow.Setup(0.4, 0.75, fs, false);
-    mAverage.Setup(0.3, 0.75, fs, false);
+    // The windows' settings when the code does not use them; their storage only where it does.
+    mWindow.Setup(0.4, 0.75, fs, false, false);
+    mAverage.Setup(0.3, 0.75, fs, false, false);
     mVu.Setup(0.23, 0.0, fs);
     mAttack = 0.0;
     mRelease = 0.0;
@@ -250,8 +264,9 @@ void LevelMeter::Configure(double windowSeconds, double attackSeconds, double ho
     mDisplayGain.Set(-offsetDb > kFloorDb ? std::pow(10.0, -offsetDb / 20.0) : 0.0);
     mDisplayOffset.Set(-offsetDb);
 
-    const int capacity = static_cast<int>(fs);
-    for (DelayLine& d : mDelays) d.Allocate(capacity, static_cast<int>(delayMs / 1000.0 * fs));
+    // Delays of up to one second, each holding just the samples it delays.
+    const int delay = std::clamp(static_cast<int>(delayMs / 1000.0 * fs), 0, std::max(1, static_cast<int>(fs)));
+    for (DelayLine& d : mDelays) d.Prepare(delay);
 
     Reset();
 }

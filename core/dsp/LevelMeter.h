@@ -44,9 +44,17 @@ public:
 
     // Selects a "Main Meter Mode" (other values measure peaks) for the sample
     // rate, resets the measurement and sets the held reading to a 3-second hold.
-    // The spare argument has no effect.
+    // The spare argument has no effect. Allocates only when Fits is false.
     void SetMode(int type, double fs, int spare = 100);
-    // window, attack, hold and release in seconds, display offset in dB, input delay in ms.
+    // The window storage a "Main Meter Mode" needs at a rate (0 for the modes without a window).
+    static int WindowSamples(int type, double fs) noexcept;
+    // Whether SetMode(type, fs) can run without allocating (storage prepared by an earlier SetMode).
+    bool Fits(int type, double fs) const noexcept {
+        return mWindow.Capacity() >= WindowSamples(type, fs) && mDelays[0].Capacity() >= 1 &&
+               mDelays[1].Capacity() >= 1;
+    }
+    // window, attack, hold and release in seconds, display offset in dB, input delay in ms. Storage
+    // is prepared for the measurement the code selects only; it grows when too small and is kept.
     void Configure(double windowSeconds, double attackSeconds, double holdSeconds, double releaseSeconds,
                    double offsetDb, double fs, int code, double delayMs);
 

@@ -28,7 +28,7 @@ void LoudnessMatcher::Setup(int mode, int delaySamples, double fs, double limitD
     mInput.rise = mInput.fall = mOutput.rise = mOutput.fall = c;
     mOutput.power = mOutput.maximum = 0.0;
     if (mode != kOff) mFixedGain.Set(0.0);
-    mDelay.Allocate(std::max(1, delaySamples), delaySamples);
+    mDelay.Prepare(delaySamples);
     mLimit = limitDb;
     mMatchingGain.Set(0.0);
 }

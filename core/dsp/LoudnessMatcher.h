@@ -15,7 +15,11 @@ class LoudnessMatcher {
 public:
     enum Mode : int { kOff = 0, kFast = 1, kSlow = 2 };
 
+    // Allocates only when the delay is longer than the storage prepared (ReserveDelay or an
+    // earlier Setup).
     void Setup(int mode, int delaySamples, double fs, double limitDb);
+    // Prepares storage for delays of up to `samples` (off the audio thread); the delay stays.
+    void ReserveDelay(int samples) { mDelay.Reserve(samples); }
 
     // One sample: dry input (a, b) and output (c, d); returns the linear gain.
     double Process(double a, double b, double c, double d, bool stereo) noexcept;

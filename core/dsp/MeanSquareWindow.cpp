@@ -2,17 +2,21 @@
 
 #include <algorithm>
 
-void MeanSquareWindow::Setup(double lengthSeconds, double overlap, double fs, bool halve) {
+void MeanSquareWindow::Setup(double lengthSeconds, double overlap, double fs, bool halve, bool live) {
     mSeconds = lengthSeconds;
-    mLength = std::max(1, static_cast<int>(lengthSeconds * fs));
-    mBuffer.assign(static_cast<std::size_t>(mLength), 0.0);
+    mLength = LengthFor(lengthSeconds, fs);
+    if (live && Capacity() < mLength) {
+        mBuffer.clear();
+        mBuffer.shrink_to_fit();
+        mBuffer.resize(static_cast<std::size_t>(mLength), 0.0);
+    }
     mOverlap = overlap;
     mHalve = halve;
     Clear();
 }
 
 void MeanSquareWindow::Clear() noexcept {
-    std::fill(mBuffer.begin(), mBuffer.end(), 0.0);
+    std::fill_n(mBuffer.begin(), std::min(mLength, Capacity()), 0.0);
     mPosition = 0;
     mSum = 0.0;
     mRemoved = 0.0;

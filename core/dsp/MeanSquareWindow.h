@@ -11,10 +11,18 @@ class MeanSquareWindow {
 public:
     static constexpr double kFloorDb = -144.0;
 
-    // Window of max(1, trunc(length * fs)) samples, zeroed, nothing measured yet.
-    void Setup(double lengthSeconds, double overlap, double fs, bool halve);
+    // Window of max(1, trunc(length * fs)) samples, zeroed, nothing measured yet. The storage
+    // grows when the window is longer than it (allocation) and is kept otherwise. With `live` false
+    // only the settings are taken: the window is not stepped until a live Setup.
+    void Setup(double lengthSeconds, double overlap, double fs, bool halve, bool live = true);
     // Zeroes the window and the measurement; length, overlap and halving stay.
     void Clear() noexcept;
+    // The samples of a window of that length at that rate.
+    static int LengthFor(double lengthSeconds, double fs) noexcept {
+        return std::max(1, static_cast<int>(lengthSeconds * fs));
+    }
+    // Samples of storage held.
+    int Capacity() const noexcept { return static_cast<int>(mBuffer.size()); }
 
     // One sample pair; returns true when a new mean was published.
     bool Process(double a, double b) noexcept {

@@ -5,6 +5,22 @@
 
 namespace iplug {
 
+namespace {
+thread_local int tAudioDepth = 0;
+} // namespace
+
+AudioThreadScope::AudioThreadScope() noexcept {
+    ++tAudioDepth;
+}
+
+AudioThreadScope::~AudioThreadScope() {
+    --tAudioDepth;
+}
+
+bool IsAudioThread() noexcept {
+    return tAudioDepth > 0;
+}
+
 IPlugProcessor::IPlugProcessor(const Config& config)
     : mIOConfigs(ParseChannelIOSpec(config.channelIOStr).value_or(std::vector<IOConfig>{})) {
     mMaxChannels[kInput] = iplug::MaxNChannels(mIOConfigs, kInput);

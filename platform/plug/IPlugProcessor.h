@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/plug/AudioThread.h"
 #include "platform/plug/ChannelIOSpec.h"
 #include "platform/plug/IPlugConfig.h"
 
@@ -35,6 +36,7 @@ public:
     /// One audio block: runs ProcessBlock. The arrays hold MaxNChannels pointers each (at least the
     /// connected ones).
     void ProcessBuffers(double** inputs, double** outputs, int nFrames) {
+        AudioThreadScope audio;
         ProcessBlock(inputs, outputs, nFrames);
     }
     /// Processing (re)starts: runs OnReset.

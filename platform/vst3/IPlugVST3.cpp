@@ -386,6 +386,7 @@ void IPlugVST3::ProcessSegment(ProcessData& data, int start, int frames) {
 
 tresult IPlugVST3::process(ProcessData& data) {
     HostCallScope scope;
+    AudioThreadScope audio;
     if (data.symbolicSampleSize != mSampleSize && data.numSamples > 0) return kResultFalse;
     const std::size_t nPoints = CollectChangePoints(data.inputParameterChanges);
     const std::array<ChangePoint, kMaxChangePoints>& points = *mPoints;
