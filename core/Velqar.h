@@ -311,6 +311,8 @@ public:
     /// Silence for channels the host did not give, and a sink for outputs it did not give.
     std::vector<double> mSilence;
     ChannelBuffers mOutputScratch;
+    /// Input channels with their non-finite samples made silent (four channels of the block size).
+    ChannelBuffers mFiniteInput;
 
     // --- editor-only parameters -----------------------------------------------------------------
     std::vector<std::unique_ptr<iplug::IParam>> mUiParams;
@@ -352,6 +354,8 @@ private:
     void ApplyLatencyToDelays(int latency);
     /// Resets the meters and holds of all audio bands (main lock).
     void ResetAudioBandStates();
+    /// "Filter Bypass" is on or the host bypasses the plug-in.
+    bool BypassRequested() const { return mSettings.filterBypass == 1 || GetBypassed(); }
     /// The analyser feed of one block.
     void FeedAnalyser(const double* const* out, int nFrames, int nInputs, int nOutputs, bool sideChainInUse);
     /// One piece of a host block, at most the block size long.

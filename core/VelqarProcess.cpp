@@ -71,6 +71,18 @@ void FeedMainMeters(MainMeters& meters, std::array<DelayLine, 2>& delay, int met
     }
 }
 
+// Whether every sample is a finite number (x - x is 0 for those, NaN for infinities and NaN).
+bool AllFinite(const double* x, int n) noexcept {
+    double check = 0.0;
+    for (int i = 0; i < n; ++i) check += x[i] - x[i];
+    return check == 0.0;
+}
+
+// A copy in which samples that are not finite numbers are silence.
+void CopyFinite(const double* from, double* to, int n) noexcept {
+    for (int i = 0; i < n; ++i) to[i] = std::isfinite(from[i]) ? from[i] : 0.0;
+}
+
 } // namespace
 
 void Velqar::ProcessAudioBlock(double** inputs, double** outputs, int nFrames) {
@@ -92,6 +104,13 @@ void Velqar::ProcessAudioBlock(double** inputs, double** outputs, int nFrames) {
         const double* in[4];
         double* out[2];
         for (int k = 0; k < 4; ++k) in[k] = k < givenIn && inputs[k] ? inputs[k] + done : mSilence.data();
+        // Samples that are not finite numbers enter as silence: no filter, meter or converter
+        // ever holds one.
+        for (int k = 0; k < 4; ++k) {
+            if (in[k] == mSilence.data() || AllFinite(in[k], n)) continue;
+            CopyFinite(in[k], mFiniteInput.Channel(k), n);
+            in[k] = mFiniteInput.Channel(k);
+        }
         for (int k = 0; k < 2; ++k)
             out[k] = k < givenOut && outputs[k] ? outputs[k] + done : mOutputScratch.Channel(k);
         ProcessChunk(in, out, n, nIn, nOut);
@@ -136,7 +155,7 @@ void Velqar::ProcessChunk(const double* const* in, double* const* out, int n, in
         int downCount = 0;
         for (int k = 0; k < nOut; ++k) downCount = mOversampler.DownConvert(k, upCount);
         if (downCount != n) {
-            // The converters are still filling: silence.
+            // Not a full block back (no connected output): silence.
             ClearChannelBuffers(out, n, 2);
         } else {
             for (int k = 0; k < nOut; ++k) CopyChannelBuffer(mOversampler.DownOutput(k), out[k], n, 0);
@@ -236,7 +255,7 @@ void Velqar::ProcessBands(const double* const* in, double* const* out, int n, in
     double* outR = route.monoOutput ? out[0] : out[1];
 
     const VelqarSettings& s = mSettings;
-    const bool bypass = s.filterBypass == 1 || GetBypassed();
+    const bool bypass = BypassRequested();
     const double target = bypass ? 1.0 : 0.0;
     const double mix = s.mix / 100.0;
     const bool monitorDelta = s.monitorDelta != 0;
