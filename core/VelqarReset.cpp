@@ -26,6 +26,9 @@ void Velqar::ResetProcessing() {
         }
         mNumInputs = MaxNChannels(iplug::kInput);
         mNumOutputs = MaxNChannels(iplug::kOutput);
+        // Processing starts where the bypass stands: no fade from the processed signal when the
+        // plug-in is bypassed before its first block.
+        mBypassState = BypassRequested() ? 1.0 : 0.0;
     }
     if (!rebuilt) return;
     // The editor is reached outside the main lock: the editor side may take it itself.
@@ -42,6 +45,7 @@ void Velqar::InitProcessing() {
 
     mDryBuffer.Allocate(frames, 4);
     mOutputScratch.Allocate(frames, 2);
+    mFiniteInput.Allocate(frames, 4);
     mSilence.assign(static_cast<std::size_t>(Oversampler::kHighestFactor * frames), 0.0);
 
     mMeterRefreshFlag.store(false, std::memory_order_release);

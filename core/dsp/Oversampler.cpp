@@ -105,6 +105,42 @@ void Oversampler::SetFactor(int factor) {
         for (auto& c : list) c->clear();
     for (ConverterList& list : mDown)
         for (auto& c : list) c->clear();
+    PrimeConverters();
+}
+
+void Oversampler::PrimeConverters() noexcept {
+    if (mFactor <= 1 || mBlockSize <= 0) return;
+    // The converters withhold their first outputs while their filters fill, Latency() host
+    // samples through an up-and-down pair. Silence fed ahead (one sample more than that) takes
+    // them past it: a later input sample then leaves the pair exactly Latency() samples after it
+    // came in, with the filters' whole response around it, and every block gives a full block.
+    const int ahead = Latency() + 1;
+    int upCount = 0;
+    for (std::size_t ch = 0; ch < mCurrentUp->size(); ++ch) {
+        double* zeros = mInputBuffers[ch].data;
+        std::fill(zeros, zeros + mBlockSize, 0.0);
+        int count = 0;
+        for (int done = 0; done < ahead;) {
+            const int n = std::min(mBlockSize, ahead - done);
+            double* out = nullptr;
+            count += std::max(0, (*mCurrentUp)[ch]->process(zeros, n, out));
+            done += n;
+        }
+        upCount = count;
+    }
+    // The down-converters take what the up-converters gave out for that silence (the bands leave
+    // silence as it is).
+    const int longest = mFactor * mBlockSize;
+    for (std::size_t ch = 0; ch < mCurrentDown->size(); ++ch) {
+        double* zeros = mOutputBuffers[ch].data;
+        std::fill(zeros, zeros + longest, 0.0);
+        for (int done = 0; done < upCount;) {
+            const int n = std::min(longest, upCount - done);
+            double* out = nullptr;
+            (*mCurrentDown)[ch]->process(zeros, n, out);
+            done += n;
+        }
+    }
 }
 
 void Oversampler::Release() {

@@ -31,6 +31,9 @@ public:
                int outputChannels, int workChannels);
     // Selects the converters of a factor and resets every converter; the factor
     // already selected and factors above the maximum (or above 4) change nothing.
+    // The selected converters then start as if they had run on silence, so that
+    // from the first block on every conversion returns a full block and the
+    // output is the input delayed by exactly Latency() samples.
     void SetFactor(int factor);
     // Destroys all converters and frees all buffers.
     void Release();
@@ -86,6 +89,9 @@ private:
     };
     using ConverterList = std::vector<std::unique_ptr<r8b::CDSPResampler24_44k>>;
 
+    // Runs the selected converters on silence from before the start until they
+    // give out a full block for every block they take.
+    void PrimeConverters() noexcept;
     static int SlotOf(int factor) noexcept; // log2 of a power of two 1 ... 256, else -1
     static int MeasureLatency(r8b::CDSPResampler24_44k& down, int factor);
 

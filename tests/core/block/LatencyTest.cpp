@@ -49,11 +49,19 @@ TEST_F(BlockLatency, AnImpulseComesOutDelayedByExactlyTheLatency) {
     }
 }
 
-TEST_F(BlockLatency, OutputIsSilentUntilTheConvertersDeliverFullBlocks) {
+TEST_F(BlockLatency, AStepAfterAFactorChangeComesOutAtTheLatency) {
+    // The step at sample 0 of the first block after the change comes out between the samples
+    // latency - 1 and latency (the pair's response is nearly a unit impulse there), nothing of
+    // it is lost.
     Automate(kos_mode, 1);
+    const int latency = Plug().ComputeLatency();
+    ASSERT_LT(latency + 64, kBlock);
     const Buffers in = Make(2, kBlock, [](int, int) { return 0.5; });
     const Buffers first = Run(in, kBlock);
-    EXPECT_TRUE(std::all_of(first[0].begin(), first[0].end(), [](double v) { return v == 0.0; }));
+    EXPECT_LT(std::fabs(first[0][static_cast<std::size_t>(latency - 1)]), 0.05);
+    EXPECT_GT(first[0][static_cast<std::size_t>(latency)], 0.45);
+    for (int i = 0; i < latency - 64; ++i) EXPECT_LT(std::fabs(first[0][static_cast<std::size_t>(i)]), 0.01) << i;
+    for (int i = latency + 64; i < kBlock; ++i) EXPECT_NEAR(first[0][static_cast<std::size_t>(i)], 0.5, 0.01) << i;
 }
 
 TEST_F(BlockLatency, ReportsByHost) {

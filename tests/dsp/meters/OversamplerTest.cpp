@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -164,12 +165,18 @@ TEST(Oversampler, FactorChangeResetsTheConvertersAndTheSameFactorDoesNot) {
     int count = 0;
     for (int i = 0; i < 20; ++i) count = os.UpConvert(0, in.data(), 64);
     ASSERT_EQ(count, 128);
-    os.SetFactor(2); // unchanged: keeps running
-    EXPECT_EQ(os.UpConvert(0, in.data(), 64), 128);
+    const std::vector<double> zeros(64, 0.0);
+    auto silent = [&] {
+        const int n = os.UpConvert(0, zeros.data(), 64);
+        EXPECT_EQ(n, 128); // full blocks, also right after a change
+        return std::all_of(os.UpOutput(0), os.UpOutput(0) + n, [](double v) { return v == 0.0; });
+    };
+    os.SetFactor(2); // unchanged: keeps running, the filters still ring with the 0.5
+    EXPECT_FALSE(silent());
     os.SetFactor(4);
     EXPECT_EQ(os.Latency(), os.LatencyOf(4));
-    os.SetFactor(2); // back: every converter starts empty
-    EXPECT_LT(os.UpConvert(0, in.data(), 64), 128);
+    os.SetFactor(2); // back: every converter starts again from silence
+    EXPECT_TRUE(silent());
 }
 
 TEST(Oversampler, RebuildsOnlyForANewRateOrBlockSize) {
