@@ -72,7 +72,8 @@ TEST(BandThreads, AudioProcessingWhileCurvesAreRead) {
     bool finite = true;
     double meters = 0.0;
     int reads = 0;
-    while (!stop.load()) {
+    // At least a few rounds of reads whenever the audio thread finishes.
+    while (reads < 8 || !stop.load()) {
         EvaluateEqResponse(src, kResponseBeginRead, 0, 0, 0);
         for (int cmd : {kResponseCurve, kResponseRangeStart, kResponseRangeEnd}) {
             EvaluateEqResponse(src, kResponseCurve, -1, 0, -1);

@@ -27,7 +27,10 @@ TEST(MeterThreads, EditorReadsAndResetsWhileBlocksAreMeasured) {
     std::atomic<bool> running{true};
     std::thread audio([&] {
         int blocks = 0;
-        while (running.load(std::memory_order_relaxed) || blocks < 100) {
+        // Goes on for a few blocks after the last reset request, so that the readings rebuild
+        // whatever the scheduling.
+        int after = 0;
+        while (running.load(std::memory_order_relaxed) || blocks < 100 || after++ < 10) {
             meters.FeedBlock(blocks % 2 == 0 ? MainMeters::kInOut : MainMeters::kInMidSide, left.data(),
                              right.data(), right.data(), left.data(), static_cast<int>(left.size()));
             ++blocks;

@@ -24,7 +24,10 @@ TEST(MeterThreads, EditorReadsAndResetsWhileTheAudioThreadMeasures) {
     std::atomic<bool> running{true};
     std::thread audio([&] {
         long i = 0;
-        while (running.load(std::memory_order_relaxed) || i < 20000) {
+        // Goes on for a while after the last reset request, so that the readings rebuild
+        // whatever the scheduling.
+        long after = 0;
+        while (running.load(std::memory_order_relaxed) || i < 20000 || after++ < 2000) {
             const double x = 1.2 * std::sin(0.05 * static_cast<double>(i));
             meters.FeedInput(MainMeters::kInOut, x, -x);
             meters.FeedOutput(MainMeters::kInOut, 0.5 * x, 0.5 * x);

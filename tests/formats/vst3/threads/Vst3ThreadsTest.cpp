@@ -52,22 +52,27 @@ TEST(Vst3WrapperThreads, ProcessRunsBesideTheHostsOtherCalls) {
     ASSERT_EQ(w->setupProcessing(setup), kResultOk);
     ASSERT_EQ(w->setActive(1), kResultOk);
 
-    std::atomic<bool> stop{false};
+    // Each side runs its own number of rounds and goes on until the other has run its own too,
+    // so both overlap for as long as the slower one needs, whatever the scheduling.
+    constexpr int kBlocks = 2000;
+    constexpr int kRounds = 50;
+    std::atomic<bool> audioDone{false};
+    std::atomic<bool> hostDone{false};
+    int blocks = 0;
     std::thread audio([&] {
         Buffers<float> b({2, 2}, 2, 64);
         Changes changes;
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < kBlocks || !hostDone; ++i) {
             changes.queues.clear();
             changes.Add(0, i % 64, (i % 10) / 10.0);
             changes.Add(IPlugVST3::kBypassParamId, 0, (i / 100) % 2);
             ProcessData d = b.Data(64, &changes);
             w->process(d);
+            if (++blocks == kBlocks) audioDone = true;
         }
-        stop = true;
     });
     int rounds = 0;
-    // At least one round, however the threads are scheduled.
-    do {
+    while (rounds < kRounds || !audioDone) {
         w->setParamNormalized(0, (rounds % 7) / 7.0);
         (void)w->getParamNormalized(0);
         (void)w->getLatencySamples();
@@ -75,11 +80,12 @@ TEST(Vst3WrapperThreads, ProcessRunsBesideTheHostsOtherCalls) {
         (void)gr.getGainReductionValueInDb();
         Stream s;
         static_cast<IComponent&>(*w).getState(&s);
-        ++rounds;
-    } while (!stop);
+        if (++rounds == kRounds) hostDone = true;
+    }
     audio.join();
-    EXPECT_GT(rounds, 0);
-    EXPECT_GT(grCalls.load(), 0);
+    EXPECT_GE(rounds, kRounds);
+    EXPECT_GE(blocks, kBlocks);
+    EXPECT_GE(grCalls.load(), kRounds);
     w->setActive(0);
     w->terminate();
 }
