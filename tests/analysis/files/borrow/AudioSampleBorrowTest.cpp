@@ -81,8 +81,10 @@ TEST(AudioSampleBorrow, ReaderSeesOnlyWholeLoadsAcrossThreads) {
                 for (uint32_t i = 0; i < n; ++i) {
                     if (p[i] != expected) mismatches.fetch_add(1);
                 }
+                // Only a take that found the samples is given back: after one that found nothing the
+                // reader holds nothing, and a load may be replacing the samples meanwhile.
+                file.ChannelData(0, false);
             }
-            file.ChannelData(0, false);
         }
     });
     for (int round = 0; round < 200; ++round) {
