@@ -353,10 +353,9 @@ float* CAudioSampleFile::ChannelData(uint32_t channel, bool take) {
         }
         return samples_.get() + static_cast<std::size_t>(channel) * frames_;
     }
-    // Giving back: the answer is worked out while the memory is still held. After a take that
-    // found nothing the caller holds nothing, and a load may be replacing the samples meanwhile.
+    // Giving back: the answer is worked out while the memory is still held.
     float* data = nullptr;
-    if (busy_.load() && valid_.load() && channel < channels_)
+    if (valid_.load() && channel < channels_)
         data = samples_.get() + static_cast<std::size_t>(channel) * frames_;
     busy_.store(false);
     return data;
