@@ -82,3 +82,38 @@ enum class SecondOrderShape : int { kLowShelf, kPeaking, kHighShelf, kHighPass, 
     }
     return c;
 }
+
+/// The coefficients a section runs with: the five of the transfer function divided by a0.
+struct RunCoefficients {
+    double b0 = 0.0, b1 = 0.0, b2 = 0.0;
+    double a1 = 0.0, a2 = 0.0;
+
+    bool operator==(const RunCoefficients&) const = default;
+};
+
+/// The same shapes as SecondOrderCoefficients, divided by a0 through one reciprocal. The peaking
+/// section takes 1/a0 = A / (A + alpha) directly, so it needs no division by A either.
+[[gnu::always_inline]] inline RunCoefficients NormalisedSecondOrderCoefficients(SecondOrderShape shape,
+                                                                               double alpha, double cosW0,
+                                                                               double A) noexcept {
+    RunCoefficients n;
+    if (shape == SecondOrderShape::kPeaking) {
+        const double r = 1.0 / (A + alpha);
+        const double k = A * r; // 1 / a0
+        const double aa = alpha * A;
+        n.b0 = (1.0 + aa) * k;
+        n.b1 = -2.0 * cosW0 * k;
+        n.b2 = (1.0 - aa) * k;
+        n.a1 = n.b1;
+        n.a2 = (A - alpha) * r;
+        return n;
+    }
+    const CoefficientSet c = SecondOrderCoefficients(shape, alpha, cosW0, A);
+    const double k = 1.0 / c.a0;
+    n.b0 = c.b0 * k;
+    n.b1 = c.b1 * k;
+    n.b2 = c.b2 * k;
+    n.a1 = c.a1 * k;
+    n.a2 = c.a2 * k;
+    return n;
+}

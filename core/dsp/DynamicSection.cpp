@@ -28,15 +28,42 @@ void DynamicSection::Design(double mode, double freq, double q, double gainDb, d
     mKeyValid = false;
 }
 
-void DynamicSection::PublishDesign(double A) noexcept {
+void DynamicSection::AdoptDesign() noexcept {
     mWorkAlpha = mAlpha;
     mWorkCos = mCos;
     mWorkMode = mMode;
     mWorkShape = ShapeOf(mMode);
-    mWorkA = A;
-    mWorkPublished.Store({mWorkAlpha, mWorkCos, mWorkMode, mWorkA, 1.0});
     mDesignChanged = false;
     mWorkSet = true;
+    mWorkCurrent = false;
+}
+
+void DynamicSection::PublishWorking() noexcept {
+    mWorkPublished.Store({mWorkAlpha, mWorkCos, mWorkMode, mWorkA, kPublishedAmplitude, 0.0});
+}
+
+void DynamicSection::PublishGain(double g) noexcept {
+    // Readers take A = sqrt(g) themselves; the next run derives its own.
+    if (mDesignChanged || !mWorkSet) [[unlikely]] {
+        AdoptDesign();
+        mWorkPublished.Store({mWorkAlpha, mWorkCos, mWorkMode, 0.0, kPublishedGain, g});
+    } else {
+        mWorkPublished.StoreTwo(4, kPublishedGain, 5, g);
+    }
+    mKeyValid = false;
+}
+
+void DynamicSection::EndRun(const Run& r, double g, double A, const RunCoefficients& c) noexcept {
+    mX1 = r.x1;
+    mX2 = r.x2;
+    mY1 = r.y1;
+    mY2 = r.y2;
+    mWorkA = A;
+    mRun = c;
+    mWorkCurrent = true;
+    mKeyGain = g;
+    mKeyValid = true;
+    PublishWorking();
 }
 
 void DynamicSection::SetGainDb(double gainDb) noexcept {
@@ -49,5 +76,6 @@ void DynamicSection::SetGainDb(double gainDb) noexcept {
 CoefficientSet DynamicSection::WorkingSet() const noexcept {
     const auto v = mWorkPublished.Load();
     if (v[4] == 0.0) return {};
-    return Derive(v[2], v[0], v[1], v[3]);
+    const double A = v[4] == kPublishedGain ? std::sqrt(v[5]) : v[3];
+    return Derive(v[2], v[0], v[1], A);
 }

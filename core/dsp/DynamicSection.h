@@ -17,8 +17,11 @@
 // static set (designed at the band gain) and the range set (designed at the
 // band gain plus the signed range). All three can be read whole from other
 // threads; the working set is kept there as the design values it is derived
-// from, so that following a moving gain costs the audio thread one square
-// root, and the reader derives the same coefficients from them.
+// from (the shelf amplitude A, or the linear gain whose square root A is), and
+// the reader derives the same coefficients from them.
+//
+// The filter runs with the working set divided by a0, derived with one
+// reciprocal: y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2 with the divided values.
 class DynamicSection {
 public:
     static constexpr double kDbToAmplitude = std::numbers::ln10 / 40.0;
@@ -33,16 +36,21 @@ public:
     void Design(double mode, double freq, double q, double gainDb, double rangeDb) noexcept;
 
     // Re-derives the working set for the linear gain g (amplitude A = sqrt(g))
-    // and, when run is set, filters one sample with it. Returns 0 when run is clear.
+    // and, when run is set, filters one sample with it. Returns 0 when run is
+    // clear; the working set is then only published for readers, who take the
+    // square root themselves.
     [[gnu::always_inline]] double ApplyGain(double x, double g, bool run) noexcept {
+        if (!run) {
+            PublishGain(g);
+            return 0.0;
+        }
         if (!(mKeyValid && g == mKeyGain)) {
             SetWorkingAmplitude(std::sqrt(g));
             mKeyGain = g;
             mKeyValid = true;
         }
-        if (!run) return 0.0;
         UpdateWorkingSet();
-        return Filter(x, mWork);
+        return Filter(x, mRun);
     }
 
     // Filters one sample with another section's working set and this
@@ -50,7 +58,7 @@ public:
     double ProcessWith(double x, DynamicSection& other, bool run) noexcept {
         if (!run) return 0.0;
         other.UpdateWorkingSet();
-        return Filter(x, other.mWork);
+        return Filter(x, other.mRun);
     }
 
     // ApplyGain(a, g, true) on this section followed by ProcessWith(b, *this,
@@ -64,12 +72,12 @@ public:
             SetWorkingAmplitude(A);
             mKeyGain = g;
             mKeyValid = true;
-            mWork = DeriveShape(mWorkShape, mWorkAlpha, mWorkCos, A);
+            mRun = DeriveRun(mWorkShape, mWorkAlpha, mWorkCos, A);
             mWorkCurrent = true;
         } else {
             UpdateWorkingSet();
         }
-        const CoefficientSet c = mWork;
+        const RunCoefficients c = mRun;
         a = Filter(a, c);
         b = other.Filter(b, c);
     }
@@ -78,7 +86,7 @@ public:
     // set unchanged; FilterPairReady may then stand in for ApplyGainPair.
     bool ReadyFor(double g) const noexcept { return mKeyValid && g == mKeyGain && mWorkCurrent; }
     [[gnu::always_inline]] void FilterPairReady(double& a, DynamicSection& other, double& b) noexcept {
-        const CoefficientSet c = mWork;
+        const RunCoefficients c = mRun;
         a = Filter(a, c);
         b = other.Filter(b, c);
     }
@@ -90,6 +98,11 @@ public:
     CoefficientSet WorkingSet() const noexcept;
     CoefficientSet StaticSet() const noexcept { return mStatic.Load(); }
     CoefficientSet RangeSet() const noexcept { return mRange.Load(); }
+    // The working set as the filter runs it (divided by a0); audio thread only.
+    RunCoefficients RunSet() noexcept {
+        UpdateWorkingSet();
+        return mRun;
+    }
 
     double Mode() const noexcept { return mMode; }
     double Frequency() const noexcept { return mFreq; }
@@ -103,6 +116,36 @@ public:
         return DeriveShape(ShapeOf(mode), alpha, cosW0, A);
     }
 
+    // A run over a block on the audio thread, with the state and the design in
+    // locals: Begin adopts a pending design and hands out what the run needs,
+    // Coefficients derives the working set for an amplitude exactly as
+    // ApplyGain does, and End takes back the state and the last working set
+    // (for the gain g, A = sqrt(g)) as though ApplyGain had run every sample.
+    struct Run {
+        int shape;
+        double alpha, cosW0;
+        double x1, x2, y1, y2; // this section's state
+    };
+    Run BeginRun() noexcept {
+        if (mDesignChanged || !mWorkSet) AdoptDesign();
+        return {mWorkShape, mWorkAlpha, mWorkCos, mX1, mX2, mY1, mY2};
+    }
+    [[gnu::always_inline]] static RunCoefficients Coefficients(const Run& r, double A) noexcept {
+        return DeriveRun(static_cast<Shape>(r.shape), r.alpha, r.cosW0, A);
+    }
+    void EndRun(const Run& r, double g, double A, const RunCoefficients& c) noexcept;
+    // Only the state back (a section that runs with another's working set).
+    void EndRunState(double x1, double x2, double y1, double y2) noexcept {
+        mX1 = x1;
+        mX2 = x2;
+        mY1 = y1;
+        mY2 = y2;
+    }
+
+    // Half the spacing of doubles just below 2^-24 is 2^-78, above 1e-24: from
+    // this magnitude up, x + 1e-24 rounds back to x.
+    static constexpr double kOffsetFree = 0x1p-24;
+
 private:
     enum Shape : int { kLowShelf, kPeaking, kHighShelf, kHighPass, kLowPass, kUnity };
     static Shape ShapeOf(double mode) noexcept {
@@ -114,40 +157,43 @@ private:
         return kUnity;
     }
     static CoefficientSet DeriveShape(Shape shape, double alpha, double cosW0, double A) noexcept;
+    static RunCoefficients DeriveRun(Shape shape, double alpha, double cosW0, double A) noexcept;
 
-    [[gnu::always_inline]] double Filter(double x, const CoefficientSet& c) noexcept {
+    [[gnu::always_inline]] double Filter(double x, const RunCoefficients& c) noexcept {
         // x + 1e-24 rounds back to x from kOffsetFree up: the common case
         // leaves the addition out of the path from input to output.
         double xin = x;
         if (!(std::fabs(x) >= kOffsetFree)) [[unlikely]]
             xin = BiquadSection::AddOffset(x);
-        const double y = (c.b0 * xin + c.b1 * mX1 + c.b2 * mX2 - c.a1 * mY1 - c.a2 * mY2) / c.a0;
+        const double y = c.b0 * xin + c.b1 * mX1 + c.b2 * mX2 - c.a1 * mY1 - c.a2 * mY2;
         mX2 = mX1;
         mX1 = xin;
         mY2 = mY1;
         mY1 = y;
         return y;
     }
-    // Half the spacing of doubles just below 2^-24 is 2^-78, above 1e-24.
-    static constexpr double kOffsetFree = 0x1p-24;
 
     [[gnu::always_inline]] void UpdateWorkingSet() noexcept {
         if (!mWorkCurrent) {
-            mWork = DeriveShape(mWorkShape, mWorkAlpha, mWorkCos, mWorkA);
+            mRun = DeriveRun(mWorkShape, mWorkAlpha, mWorkCos, mWorkA);
             mWorkCurrent = true;
         }
     }
 
     [[gnu::always_inline]] void SetWorkingAmplitude(double A) noexcept {
         if (mDesignChanged || !mWorkSet) [[unlikely]] {
-            PublishDesign(A);
+            AdoptDesign();
+            mWorkA = A;
+            PublishWorking();
         } else {
             mWorkA = A;
-            mWorkPublished.StoreOne(3, A);
+            mWorkPublished.StoreTwo(3, A, 4, kPublishedAmplitude);
         }
         mWorkCurrent = false;
     }
-    void PublishDesign(double A) noexcept;
+    void AdoptDesign() noexcept;
+    void PublishWorking() noexcept;
+    void PublishGain(double g) noexcept;
 
     // State: the two previous inputs (with their offset) and outputs.
     double mX1 = 0.0, mX2 = 0.0, mY1 = 0.0, mY2 = 0.0;
@@ -159,15 +205,19 @@ private:
     // Working set: the values it was derived from, and the coefficients.
     double mWorkAlpha = 0.0, mWorkCos = 0.0, mWorkMode = 0.0, mWorkA = 0.0;
     Shape mWorkShape = kLowShelf;
-    bool mWorkSet = false;      // the working set has been derived at least once
-    bool mWorkCurrent = false;  // mWork matches the values above
-    bool mDesignChanged = true; // the published values lag behind the design
+    bool mWorkSet = false;      // the working values have been taken from a design
+    bool mWorkCurrent = false;  // mRun matches the values above
+    bool mDesignChanged = true; // the working values lag behind the design
     bool mKeyValid = false;     // mKeyGain is the gain the working values were derived for
     double mKeyGain = 0.0;
-    CoefficientSet mWork{};
+    RunCoefficients mRun{};
 
-    // Published for readers: alpha, cos w0, mode, A, derived flag.
-    SeqLockedValues<5> mWorkPublished;
+    // Published for readers: alpha, cos w0, mode, A, what A is (0 none yet,
+    // kPublishedAmplitude A itself, kPublishedGain the square root of the
+    // gain in the last value), the gain.
+    static constexpr double kPublishedAmplitude = 1.0;
+    static constexpr double kPublishedGain = 2.0;
+    SeqLockedValues<6> mWorkPublished;
     SharedCoefficientSet mStatic;
     SharedCoefficientSet mRange;
 };
@@ -180,5 +230,14 @@ private:
     CoefficientSet c;
     c.b0 = 1.0;
     c.a0 = 1.0;
+    return c;
+}
+
+[[gnu::always_inline]] inline RunCoefficients DynamicSection::DeriveRun(Shape shape, double alpha,
+                                                                        double cosW0, double A) noexcept {
+    if (shape >= kLowShelf && shape < kUnity)
+        return NormalisedSecondOrderCoefficients(static_cast<SecondOrderShape>(shape), alpha, cosW0, A);
+    RunCoefficients c;
+    c.b0 = 1.0;
     return c;
 }

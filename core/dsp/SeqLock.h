@@ -50,6 +50,15 @@ public:
         mSequence.store(s + 2, std::memory_order_release);
     }
 
+    // Changes two values, under the same condition as StoreOne.
+    void StoreTwo(std::size_t i, double a, std::size_t j, double b) noexcept {
+        const std::uint32_t s = mSequence.load(std::memory_order_relaxed);
+        mSequence.store(s + 1, std::memory_order_relaxed);
+        mValues[i].store(a, std::memory_order_release);
+        mValues[j].store(b, std::memory_order_release);
+        mSequence.store(s + 2, std::memory_order_release);
+    }
+
     // Read by the writing thread itself: no retry needed.
     double Peek(std::size_t index) const noexcept { return mValues[index].load(std::memory_order_relaxed); }
 

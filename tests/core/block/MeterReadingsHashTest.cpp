@@ -98,5 +98,5 @@ TEST_F(MeterReadingsHash, ReadingsAfterEachBlockAreTheRecordedOnes) {
         }
         Play(static_cast<int>(s.seconds * kRate), s.amplitude);
     }
-    EXPECT_EQ(mHash, 0xa5d227b519930f67ull) << std::hex << "0x" << mHash;
+    EXPECT_EQ(mHash, 0x1213bf0c32dc8b97ull) << std::hex << "0x" << mHash;
 }

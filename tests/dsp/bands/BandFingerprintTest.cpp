@@ -214,8 +214,8 @@ TEST(BandFingerprint, OutputsAndReadOutsStayBitIdentical) {
         std::uint64_t samples, readOuts;
     };
     const Case cases[] = {
-        {48000.0, 0x2c0fd0c964db0387ull, 0x3f41173b84481df6ull},
-        {96000.0, 0x6c69a9f5f6bd9fd2ull, 0xea16b69af14b8c36ull},
+        {48000.0, 0x8284ad51a29e2964ull, 0x48a90915049ddeb7ull},
+        {96000.0, 0x6cfea15d3b702ad3ull, 0x31877741f88d8d99ull},
     };
     for (const Case& c : cases) {
         const Fingerprint f = RunProgramme(c.fs);

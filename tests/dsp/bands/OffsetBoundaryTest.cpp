@@ -66,13 +66,15 @@ TEST(OffsetBoundary, DynamicSectionMatchesTheEquationWithTheInputOffset) {
         DynamicSection s;
         s.Prepare(48000.0);
         s.Design(1.0, 1000.0, 0.7, 6.0, -12.0);
-        s.ApplyGain(0.0, gain, false);
-        const CoefficientSet c = s.WorkingSet();
+        s.ApplyGain(0.0, gain, true);
+        // The coefficients divided by a0, as the section runs them.
+        const RunCoefficients c = s.RunSet();
+        s.Prepare(48000.0);
         double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
         int i = 0;
         for (double x : BoundaryInputs()) {
             const double xin = x + 1e-24;
-            const double expect = (c.b0 * xin + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2) / c.a0;
+            const double expect = c.b0 * xin + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
             x2 = x1;
             x1 = xin;
             y2 = y1;
