@@ -129,6 +129,11 @@ int ReadStateChunkInto(iplug::IPluginBase& plugin, const iplug::IByteChunk& chun
     return result;
 }
 
+int StateChunkEnd(const iplug::IByteChunk& chunk, int start) {
+    int documentPos = 0, result = 0;
+    return CheckHeader(chunk, start, documentPos, result) ? result : -1;
+}
+
 bool StateChunkMatchesCurrent(const iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk, int start) {
     int documentPos = 0, result = 0;
     if (!CheckHeader(chunk, start, documentPos, result)) return false;

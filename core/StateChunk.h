@@ -55,6 +55,10 @@ bool WriteStateChunkOf(const iplug::IPluginBase& plugin, iplug::IByteChunk& chun
 int ReadStateChunkInto(iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk, int start,
                        bool restrictToTable, const PresetParamRow* table);
 
+/// Where the state chunk at start ends (with its pad byte) when its header and sizes are sound,
+/// without reading its document; -1 otherwise.
+int StateChunkEnd(const iplug::IByteChunk& chunk, int start);
+
 /// Whether the state chunk at start holds the plug-in's current state: a sound chunk whose document
 /// names every host parameter with a value that, once constrained to the parameter, prints ("%f") as
 /// its current value does. The preset name is not compared. (Hosts ask this to show whether the

@@ -13,6 +13,10 @@ bool Velqar::WriteStateChunk(iplug::IByteChunk& chunk) const {
     return WriteStateChunkOf(*this, chunk);
 }
 
+int Velqar::StateEnd(const iplug::IByteChunk& chunk, int startPos) const {
+    return StateChunkEnd(chunk, startPos);
+}
+
 int Velqar::ReadStateChunk(const iplug::IByteChunk& chunk, int startPos) {
     return ReadStateChunkInto(*this, chunk, startPos, mPresetLibrary.restrictToTable.load(),
                               mPresetLibrary.paramTable);

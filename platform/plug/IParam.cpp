@@ -171,6 +171,19 @@ double IParam::StringToValue(std::string_view text) const {
     return Constrain(v);
 }
 
+bool IParam::HostTextToValue(std::string_view text, double& plainValue) const {
+    if (MapDisplayText(text, plainValue)) return true;
+    const std::string copy(text);
+    char* end = nullptr;
+    const double v = std::strtod(copy.c_str(), &end);
+    if (end == copy.c_str() || !std::isfinite(v) || v < mMin || v > mMax) return false;
+    std::string_view rest(end);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    if (!rest.empty() && rest != mLabel) return false;
+    plainValue = Constrain(v);
+    return true;
+}
+
 int IParam::NSteps() const {
     if (!GetStepped() || !(mStep > 0.0)) return 0;
     return static_cast<int>(std::round((mMax - mMin) / mStep));

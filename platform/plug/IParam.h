@@ -88,6 +88,9 @@ public:
     bool MapDisplayText(std::string_view text, double& plainValue) const;
     /// A typed text to a plain value: a display text, else the leading number (clamped), else the minimum.
     double StringToValue(std::string_view text) const;
+    /// A value a host gives as text: one of the display texts, or a number within the range,
+    /// optionally followed by the unit label ("800", "800 Hz"). False for anything else.
+    bool HostTextToValue(std::string_view text, double& plainValue) const;
     int NDisplayTexts() const { return static_cast<int>(mDisplayTexts.size()); }
     /// The i-th display text (value, text), in declaration order.
     const std::pair<double, std::string>& GetDisplayTextAt(int i) const { return mDisplayTexts.at(i); }

@@ -40,6 +40,12 @@ int IPluginBase::UnserializeParams(const IByteChunk& chunk, int startPos) {
     return pos;
 }
 
+int IPluginBase::StateEnd(const IByteChunk& chunk, int startPos) const {
+    if (startPos < 0) return -1;
+    const long long end = static_cast<long long>(startPos) + 8LL * NParams();
+    return end <= chunk.Size() ? static_cast<int>(end) : -1;
+}
+
 int IPluginBase::SetStateChunk(const IByteChunk& chunk, int startPos) {
     const int pos = UnserializeState(chunk, startPos);
     OnRestoreState();

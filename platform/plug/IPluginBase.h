@@ -55,6 +55,9 @@ public:
     virtual int UnserializeState(const IByteChunk& chunk, int startPos) {
         return UnserializeParams(chunk, startPos);
     }
+    /// Where the state at startPos ends, without applying it; negative when there is no sound state
+    /// there. Lets a wrapper refuse a damaged or padded chunk before anything changes.
+    virtual int StateEnd(const IByteChunk& chunk, int startPos) const;
     bool SerializeParams(IByteChunk& chunk) const;
     /// Reads one double per parameter, then runs OnParamReset(kPresetRecall); -1 when data is missing.
     int UnserializeParams(const IByteChunk& chunk, int startPos);

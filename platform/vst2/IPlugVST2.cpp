@@ -414,7 +414,10 @@ void IPlugVST2::SetProgram(int index) {
 std::intptr_t IPlugVST2::StringToParameter(int index, const char* text) {
     IParam* param = mPlug->GetParam(index);
     if (param == nullptr || text == nullptr) return 0;
-    param->Set(param->StringToValue(HostText(text, 256)));
+    // Exactly a display text or a number within the range, as the VST3 side takes them.
+    double plain = 0.0;
+    if (!param->HostTextToValue(HostText(text, 256), plain)) return 0;
+    param->Set(plain);
     mPlug->MarkParamForEditor(index);
     mPlug->OnParamChange(index, kHost, -1);
     return 1;
@@ -501,9 +504,12 @@ std::intptr_t IPlugVST2::SetChunk(bool program, std::intptr_t size, const void* 
 
     int result = -1;
     if (program || version < kChunkHeaderVersion) {
+        // All or nothing: a state that does not fill the chunk exactly is no state of ours, and it
+        // is refused before anything changes.
+        const int end = mPlug->StateEnd(chunk, pos);
+        if (end <= pos || end != chunk.Size()) return 0;
         result = mPlug->UnserializeState(chunk, pos);
-        // A state that was not taken in at all is no state of ours.
-        if (result <= pos || result > chunk.Size()) return 0;
+        if (result != chunk.Size()) return 0;
         mPlug->ModifyCurrentPreset();
     } else {
         result = UnserializePresetBank(*mPlug, chunk, pos);

@@ -47,6 +47,7 @@ bool WriteWholeStream(IBStream* stream, const IByteChunk& chunk) {
 IPlugVST3::IPlugVST3(std::unique_ptr<IPlugAPIBase> plug, Vst3ProductHooks hooks)
     : mPlug(std::move(plug)), mHooks(std::move(hooks)),
       mPoints(std::make_unique<std::array<ChangePoint, kMaxChangePoints>>()) {
+    mNotifier.ReserveEdits(mPlug->NParams());
     mPlug->SetHost(this);
 }
 
@@ -207,6 +208,9 @@ tresult IPlugVST3::SetComponentState(IBStream* state) {
     HostCallScope scope;
     IByteChunk chunk;
     if (!ReadWholeStream(state, chunk) || chunk.Size() == 0) return kResultFalse;
+    // Refused before anything changes unless the plug-in's state and the flag fill it exactly.
+    const int end = mPlug->StateEnd(chunk, 0);
+    if (end <= 0 || static_cast<long long>(end) + 4 != chunk.Size()) return kResultFalse;
     const int pos = mPlug->SetStateChunk(chunk, 0);
     // Our state is the plug-in's chunk and then the bypass flag, nothing else: a chunk that was
     // not read to its end, or that claims more data than there is, is not a state of ours.
@@ -288,12 +292,15 @@ std::size_t IPlugVST3::CollectChangePoints(IParameterChanges* changes) {
     if (changes == nullptr) return 0;
     std::array<ChangePoint, kMaxChangePoints>& points = *mPoints;
     std::size_t n = 0;
+    mFirstUncollectedQueue = -1;
     const int32 queues = changes->getParameterCount();
     for (int32 q = 0; q < queues; ++q) {
         IParamValueQueue* queue = changes->getParameterData(q);
         if (queue == nullptr) continue;
         const ParamID id = queue->getParameterId();
         const int32 count = queue->getPointCount();
+        if (count > 0 && n + static_cast<std::size_t>(count) > points.size() && mFirstUncollectedQueue < 0)
+            mFirstUncollectedQueue = q;
         for (int32 p = 0; p < count && n < points.size(); ++p) {
             int32 offset = 0;
             ParamValue value = 0.0;
@@ -307,6 +314,21 @@ std::size_t IPlugVST3::CollectChangePoints(IParameterChanges* changes) {
                   return a.offset != b.offset ? a.offset < b.offset : a.order < b.order;
               });
     return n;
+}
+
+void IPlugVST3::ApplyUncollectedLastValues(IParameterChanges* changes, int blockEnd) {
+    if (changes == nullptr || mFirstUncollectedQueue < 0) return;
+    const int32 queues = changes->getParameterCount();
+    for (int32 q = mFirstUncollectedQueue; q < queues; ++q) {
+        IParamValueQueue* queue = changes->getParameterData(q);
+        if (queue == nullptr) continue;
+        const int32 count = queue->getPointCount();
+        int32 offset = 0;
+        ParamValue value = 0.0;
+        if (count <= 0 || queue->getPoint(count - 1, offset, value) != kResultOk) continue;
+        ApplyParamChange(queue->getParameterId(), value, std::clamp<int32>(offset, 0, blockEnd), true);
+    }
+    mFirstUncollectedQueue = -1;
 }
 
 void IPlugVST3::ApplyParamChange(ParamID id, double normalizedValue, int sampleOffset, bool fromProcessor) {
@@ -361,7 +383,6 @@ void IPlugVST3::ProcessSegment(ProcessData& data, int start, int frames) {
     ch = 0;
     for (int32 b = 0; b < data.numOutputs && data.outputs != nullptr; ++b) {
         AudioBusBuffers& bus = data.outputs[b];
-        bus.silenceFlags = 0;
         for (int32 c = 0; c < bus.numChannels; ++c, ++ch) {
             void* dst = ChannelPointer(bus, c, dbl);
             if (dst == nullptr) continue;
@@ -426,7 +447,43 @@ tresult IPlugVST3::process(ProcessData& data) {
         ApplyParamChange(points[next].id, points[next].value, std::min<int>(points[next].offset, total),
                          true);
     }
+    ApplyUncollectedLastValues(data.inputParameterChanges, total);
+    if (total > 0) SetSilenceFlags(data, total);
+    ReportEditsFromProcess(data.outputParameterChanges);
     return kResultOk;
+}
+
+void IPlugVST3::SetSilenceFlags(ProcessData& data, int frames) {
+    const bool dbl = data.symbolicSampleSize == kSample64;
+    for (int32 b = 0; b < data.numOutputs && data.outputs != nullptr; ++b) {
+        AudioBusBuffers& bus = data.outputs[b];
+        uint64 flags = 0;
+        for (int32 c = 0; c < bus.numChannels && c < 64; ++c) {
+            const void* buffer = ChannelPointer(bus, c, dbl);
+            if (buffer == nullptr) continue;
+            bool silent = true;
+            if (dbl) {
+                const auto* x = static_cast<const double*>(buffer);
+                for (int i = 0; i < frames && silent; ++i) silent = x[i] == 0.0;
+            } else {
+                const auto* x = static_cast<const float*>(buffer);
+                for (int i = 0; i < frames && silent; ++i) silent = x[i] == 0.0f;
+            }
+            if (silent) flags |= uint64{1} << c;
+        }
+        bus.silenceFlags = flags;
+    }
+}
+
+void IPlugVST3::ReportEditsFromProcess(IParameterChanges* outputChanges) {
+    if (outputChanges == nullptr) return;
+    // What the host's list cannot take stays noted for the handler, after the call.
+    mNotifier.TakeEdits([outputChanges](ParamID id, double value) {
+        int32 queueIndex = 0;
+        int32 pointIndex = 0;
+        IParamValueQueue* queue = outputChanges->addParameterData(id, queueIndex);
+        return queue != nullptr && queue->addPoint(0, value, pointIndex) == kResultOk;
+    });
 }
 
 // ---- IEditController -------------------------------------------------------------
@@ -507,15 +564,7 @@ tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue& 
     if (IsPlugParam(id)) {
         const IParam& p = *mPlug->GetParam(static_cast<int>(id));
         double plain = 0.0;
-        if (!p.MapDisplayText(text, plain)) {
-            // A number, optionally followed by the parameter's unit ("800", "800 Hz").
-            char* end = nullptr;
-            plain = std::strtod(text.c_str(), &end);
-            if (end == text.c_str() || !std::isfinite(plain)) return kResultFalse;
-            std::string_view rest(end);
-            while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-            if (!rest.empty() && rest != p.GetLabel()) return kResultFalse;
-        }
+        if (!p.HostTextToValue(text, plain)) return kResultFalse;
         valueNormalized = p.ToNormalized(plain);
         return kResultOk;
     }
@@ -674,15 +723,23 @@ void IPlugVST3::ParametersChanged() {
 }
 
 void IPlugVST3::BeginParamEdit(int paramIdx) {
+    // Inside a host call the edit is noted and reported after it (see HostNotifier): no gesture.
+    if (HostNotifier::InsideHostCall()) return;
     WithHandler([paramIdx](IComponentHandler& h) { h.beginEdit(static_cast<ParamID>(paramIdx)); });
 }
 
 void IPlugVST3::PerformParamEdit(int paramIdx, double normalizedValue) {
+    if (HostNotifier::InsideHostCall()) {
+        // Never back into the host from inside one of its calls: the value waits for the call's end.
+        if (paramIdx >= 0) mNotifier.NoteEdit(static_cast<ParamID>(paramIdx), normalizedValue);
+        return;
+    }
     WithHandler(
         [=](IComponentHandler& h) { h.performEdit(static_cast<ParamID>(paramIdx), normalizedValue); });
 }
 
 void IPlugVST3::EndParamEdit(int paramIdx) {
+    if (HostNotifier::InsideHostCall()) return;
     WithHandler([paramIdx](IComponentHandler& h) { h.endEdit(static_cast<ParamID>(paramIdx)); });
 }
 

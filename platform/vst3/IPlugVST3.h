@@ -76,7 +76,8 @@ public:
     static constexpr vst3::ParamID kBypassParamId = 0x42595053;  // 'BYPS'
     static constexpr vst3::ParamID kProgramParamId = 0x50524F47; // 'PROG'
     static constexpr vst3::ProgramListID kFactoryProgramListId = 1;
-    /// Parameter changes kept per block for sample-accurate application.
+    /// Parameter changes kept per block for sample-accurate application; the last value of every
+    /// parameter is applied whatever the number of points beyond them.
     static constexpr std::size_t kMaxChangePoints = 4096;
 
     /// Takes the plug-in; the new object holds one reference for its creator.
@@ -206,6 +207,14 @@ private:
     void UpdateConnections();
     void ProcessSegment(vst3::ProcessData& data, int start, int frames);
     std::size_t CollectChangePoints(vst3::IParameterChanges* changes);
+    /// The last point of every queue whose points did not all fit into the table, at the end of
+    /// the block.
+    void ApplyUncollectedLastValues(vst3::IParameterChanges* changes, int blockEnd);
+    /// Sets the output buses' silence flags of the channels that are silent for the whole block.
+    void SetSilenceFlags(vst3::ProcessData& data, int frames);
+    /// Parameter edits the plug-in made inside process: as the output parameter changes of that
+    /// call when the host gives them, otherwise through the handler from the next call outside it.
+    void ReportEditsFromProcess(vst3::IParameterChanges* outputChanges);
 
     std::unique_ptr<IPlugAPIBase> mPlug;
     Vst3ProductHooks mHooks;
@@ -223,6 +232,8 @@ private:
     std::vector<double*> mOutPtrs;
     std::unique_ptr<std::array<ChangePoint, kMaxChangePoints>> mPoints;
     vst3::Vst3PlugView* mView = nullptr;
+    /// The first queue of the block whose points did not all fit (-1: all did).
+    vst3::int32 mFirstUncollectedQueue = -1;
 };
 
 } // namespace iplug

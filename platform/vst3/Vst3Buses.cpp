@@ -62,8 +62,10 @@ int Vst3BusSet::FindChannelIOConfig(const std::vector<IOConfig>& configs, const 
                                     int32 numIns, const SpeakerArrangement* outputs, int32 numOuts) {
     auto matches = [](const std::vector<int>& buses, const SpeakerArrangement* arr, int32 n) {
         if (static_cast<int32>(buses.size()) != n) return false;
+        // Only the arrangement the configuration names for the bus's channel count (mono, stereo):
+        // other layouts of two channels (surround pairs, centre pairs, ...) are not ours.
         for (int32 i = 0; i < n; ++i) {
-            if (buses[static_cast<std::size_t>(i)] != ChannelCountOf(arr[i])) return false;
+            if (arr[i] != ArrangementForChannels(buses[static_cast<std::size_t>(i)])) return false;
         }
         return true;
     };

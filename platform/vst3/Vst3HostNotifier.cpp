@@ -80,8 +80,30 @@ void HostNotifier::RequestRestart(int32 flags) {
     SendPending();
 }
 
+void HostNotifier::ReserveEdits(int count) {
+    mEditCount = count > 0 ? count : 0;
+    mEdits = std::make_unique<EditSlot[]>(static_cast<std::size_t>(mEditCount));
+}
+
+void HostNotifier::NoteEdit(ParamID id, double normalizedValue) {
+    if (static_cast<long long>(id) >= mEditCount) return;
+    EditSlot& slot = mEdits[static_cast<std::size_t>(id)];
+    slot.value.store(normalizedValue, std::memory_order_relaxed);
+    slot.pending.store(true, std::memory_order_release);
+    mAnyEdit.store(true, std::memory_order_release);
+}
+
 void HostNotifier::SendPending() {
-    if (InsideHostCall() || mPending.load() == 0) return;
+    if (InsideHostCall()) return;
+    TakeEdits([this](ParamID id, double value) {
+        WithHandler([id, value](IComponentHandler& h) {
+            h.beginEdit(id);
+            h.performEdit(id, value);
+            h.endEdit(id);
+        });
+        return true;
+    });
+    if (mPending.load() == 0) return;
     const int32 flags = mPending.exchange(0);
     if (flags != 0) WithHandler([flags](IComponentHandler& h) { h.restartComponent(flags); });
 }

@@ -10,11 +10,17 @@
 // loop (a timer on its user-interface thread) where the host offers one, and
 // otherwise at the next call from the host that holds no lock of its own
 // (SendPending). A request raised outside such calls goes out at once.
+//
+// Parameter edits the plug-in makes by itself inside such a call (an exclusive
+// solo switching the other solos off, say) are noted the same way, one value per
+// parameter: process hands them to the host as output parameter changes of that
+// call (TakeEdits); what is left goes to the handler with the restart requests.
 
 #include "platform/vst3/Vst3Interfaces.h"
 #include "platform/vst3/Vst3RunLoop.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 namespace iplug::vst3 {
@@ -52,10 +58,29 @@ public:
     /// Notes restart flags; sends them at once when no host call that may hold locks is running
     /// on this thread.
     void RequestRestart(int32 flags);
-    /// Sends the noted flags, unless this thread is inside a host call that may hold locks.
+    /// Sends the noted edits and flags, unless this thread is inside a host call that may hold locks.
     void SendPending();
     /// The flags noted and not yet sent.
     int32 Pending() const { return mPending.load(); }
+
+    /// Makes room for edits of parameters 0 ... count-1 (before any other call).
+    void ReserveEdits(int count);
+    /// Notes an edit of a parameter (the last value wins); lock-free and allocation-free.
+    void NoteEdit(ParamID id, double normalizedValue);
+    /// Hands every noted edit to take(id, value); an edit it refuses (returns false) stays noted.
+    template <typename F> void TakeEdits(F&& take) {
+        if (!mAnyEdit.exchange(false, std::memory_order_acq_rel)) return;
+        bool left = false;
+        for (int i = 0; i < mEditCount; ++i) {
+            EditSlot& slot = mEdits[static_cast<std::size_t>(i)];
+            if (!slot.pending.exchange(false, std::memory_order_acq_rel)) continue;
+            if (!take(static_cast<ParamID>(i), slot.value.load(std::memory_order_relaxed))) {
+                slot.pending.store(true, std::memory_order_release);
+                left = true;
+            }
+        }
+        if (left) mAnyEdit.store(true, std::memory_order_release);
+    }
 
     /// Calls the handler, when there is one, outside our lock.
     template <typename F> void WithHandler(F&& call) {
@@ -86,10 +111,18 @@ private:
         std::atomic<uint32> mRefs{1};
     };
 
+    struct EditSlot {
+        std::atomic<double> value{0.0};
+        std::atomic<bool> pending{false};
+    };
+
     mutable std::mutex mLock;
     IComponentHandler* mHandler = nullptr;
     Linux::IRunLoop* mRunLoop = nullptr;
     std::atomic<int32> mPending{0};
+    std::unique_ptr<EditSlot[]> mEdits;
+    int mEditCount = 0;
+    std::atomic<bool> mAnyEdit{false};
     Timer mTimer;
 };
 

@@ -107,6 +107,12 @@ TEST_F(Vst2Chunk, DamagedAndShortChunksChangeNothing) {
     auto cut = [](const std::vector<std::uint8_t>& v, std::size_t n) {
         return std::vector<std::uint8_t>(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
     };
+    auto longer = [](std::vector<std::uint8_t> v) {
+        v.push_back(0);
+        return v;
+    };
+    std::vector<std::uint8_t> older = program;
+    older[6] = 0; // a bank of an older version is a plain state
     std::vector<std::uint8_t> longName = bank;
     longName[8] = 0xFF; // a name longer than the data
     std::vector<std::uint8_t> negativeName = bank;
@@ -123,6 +129,11 @@ TEST_F(Vst2Chunk, DamagedAndShortChunksChangeNothing) {
         {"six bytes with the header code", true, cut(program, 6)},
         {"the header alone", true, cut(program, 8)},
         {"a program cut inside its state", true, cut(program, program.size() - 3)},
+        {"the header and the start of a state", true, cut(program, 16)},
+        {"the header and twenty bytes of a state", true, cut(program, 28)},
+        {"a program one byte short", true, cut(program, program.size() - 1)},
+        {"a program with a byte more", true, longer(program)},
+        {"an older bank one byte short", false, cut(older, older.size() - 1)},
         {"bytes that are no state", true, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
         {"a bank cut inside its name", false, cut(bank, 12)},
         {"a bank cut before its flag", false, cut(bank, 18)},

@@ -407,3 +407,56 @@ TEST_F(Vst2Dispatcher, ProgramsAndProcessingSetUp) {
 }
 
 } // namespace
+
+// Text to parameter takes exactly the display texts and numbers within the range (with or
+// without the unit), as the VST3 side does; anything else is refused and changes nothing.
+TEST_F(Vst2Dispatcher, TextToParameterTakesDisplayTextsAndNumbersInRangeOnly) {
+    const int range1 = 13 + 10;  // "Range 1", -60 ("off") to 0 dB
+    const int extSC1 = 13 + 12;  // "Internal", "Internal+", "Side-Chain", "Side-Chain+"
+    const int varnel = kVarnelLiteMode;
+    struct Case {
+        int index;
+        const char* text;
+        bool taken;
+        double value; // the value afterwards when taken
+    };
+    const Case cases[] = {
+        {varnel, "Varnel Lite fast", true, 1.0},
+        {varnel, "Varnel Lite slow", true, 2.0},
+        {varnel, "Varnel junk", false, 0.0},
+        {varnel, "Varnel Lite", false, 0.0},
+        {varnel, "varnel lite fast", false, 0.0},
+        {varnel, "", false, 0.0},
+        {extSC1, "Side-Chain", true, 2.0},
+        {extSC1, "Internal+", true, 1.0},
+        {extSC1, "Internal garbage", false, 0.0},
+        {extSC1, "Side", false, 0.0},
+        {range1, "-12", true, -12.0},
+        {range1, "-12.5 dB", true, -12.5},
+        {range1, "off", true, -60.0},
+        {range1, "-60", true, -60.0},
+        {range1, "0", true, 0.0},
+        {range1, "-100", false, 0.0},
+        {range1, "0.5", false, 0.0},
+        {range1, "12", false, 0.0},
+        {range1, "-12 Hz", false, 0.0},
+        {range1, "-12 dBx", false, 0.0},
+        {range1, "nan", false, 0.0},
+        {range1, "inf", false, 0.0},
+        {range1, "-inf", false, 0.0},
+        {range1, "twelve", false, 0.0},
+    };
+    for (const Case& c : cases) {
+        iplug::IParam& p = *e.Plug().GetParam(c.index);
+        // Start from a value no case sets.
+        p.Set(c.index == range1 ? -30.0 : 3.0);
+        if (c.index == extSC1) p.Set(3.0);
+        const double before = p.Value();
+        std::string text = c.text;
+        EXPECT_EQ(e.Call(effString2Parameter, c.index, 0, text.data()), c.taken ? 1 : 0) << c.text;
+        if (c.taken)
+            EXPECT_DOUBLE_EQ(p.Value(), c.value) << c.text;
+        else
+            EXPECT_EQ(p.Value(), before) << c.text;
+    }
+}

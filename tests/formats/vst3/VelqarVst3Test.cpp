@@ -48,6 +48,10 @@ struct VelqarVst3 {
 
 constexpr SpeakerArrangement M = speaker::kMono;
 constexpr SpeakerArrangement S = speaker::kStereo;
+// Other two-channel layouts (surround pair, centre pair, centre and LFE).
+constexpr SpeakerArrangement kStereoSurround = (1ull << 4) | (1ull << 5);
+constexpr SpeakerArrangement kStereoCenter = (1ull << 6) | (1ull << 7);
+constexpr SpeakerArrangement kStereoCLfe = (1ull << 2) | (1ull << 3);
 
 TEST(VelqarVst3, DeclaresTheWidestBuses) {
     VelqarVst3 t;
@@ -82,6 +86,12 @@ TEST(VelqarVst3, AcceptsTheConfiguredArrangementsOnly) {
         {{S, M}, {S}, false, initial},
         {{S}, {S}, false, initial},
         {{M, M, M}, {M}, false, initial},
+        // Two or one channels in a layout the configuration does not name.
+        {{S, kStereoSurround}, {S}, false, initial},
+        {{kStereoCenter, S}, {S}, false, initial},
+        {{S, S}, {kStereoCLfe}, false, initial},
+        {{speaker::kL, M}, {M}, false, initial},
+        {{M, M}, {speaker::kR}, false, initial},
     };
     for (const ArrangementCase& c : cases) {
         VelqarVst3 t;
@@ -212,6 +222,17 @@ TEST(VelqarVst3, StateIsTheChunkFollowedByTheBypassFlag) {
     EXPECT_EQ(c.plug->GetParam(10)->Value(), 0.0);
     Stream noise(std::vector<char>(200, 'x'));
     EXPECT_EQ(static_cast<IComponent&>(*c.w).setState(&noise), kResultFalse);
+
+    // A sound state with bytes after the flag, or without the flag, is refused before anything changes.
+    std::vector<char> padded = saved.bytes;
+    padded.insert(padded.end(), {0, 0, 0, 0, 0});
+    std::vector<char> flagless(saved.bytes.begin(), saved.bytes.end() - 4);
+    for (const std::vector<char>* bytes : {&padded, &flagless}) {
+        Stream s(*bytes);
+        EXPECT_EQ(static_cast<IComponent&>(*c.w).setState(&s), kResultFalse);
+        EXPECT_EQ(c.plug->GetParam(10)->Value(), 0.0);
+        EXPECT_FALSE(c.plug->GetBypassed());
+    }
 }
 
 TEST(VelqarVst3, OffersTheFactoryPresetsAsAProgramList) {
