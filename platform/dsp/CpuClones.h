@@ -16,6 +16,10 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(VELQAR_R8B_NO_CLONES)
 #define VELQAR_R8B_CLONES __attribute__((target_clones("avx2", "default")))
+// VELQAR_R8B_WIDE: code for 512-bit vectors (target "avx512f") may be written
+// beside the cloned versions and chosen at run time; it must do the same
+// arithmetic in the same order.
+#define VELQAR_R8B_WIDE 1
 #else
 #define VELQAR_R8B_CLONES
 #endif

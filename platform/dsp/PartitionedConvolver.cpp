@@ -32,24 +32,52 @@ typedef double Lane4 __attribute__((vector_size(32)));
         si1 += fr1 * xi1 + fi1 * xr1;                                                                        \
     } while (false)
 
-// a = sum over the partitions p of filter[p] * spectrum[p blocks old], bin by
-// bin, partitions in order. Per group of bins the partitions lie one after the
-// other, the slots of the ring likewise, the newest at `newest`.
-VELQAR_R8B_CLONES
-void SumOfProducts(double* ar, double* ai, const double* filter, const double* spectra, int count, int newest,
-                   int groups) noexcept {
-    const std::size_t step = 16;
+// The sums of products below: for each group of eight bins, s += f * x over
+// the partitions p = 0, 1, ... in order, partition p of the filter meeting the
+// spectrum p blocks old. Filter partitions and spectrum slots each lie in one
+// piece, groups of eight bins one after the other (eight real parts, then
+// eight imaginary parts). Every bin is computed with the same operations in
+// the same order whatever the width of the vectors, so all versions give the
+// same bits.
+
+template <int kCount>
+__attribute__((always_inline)) inline void GroupOfProducts(double* ar, double* ai, const double* f,
+                                                           std::size_t filterStep, const double* const* x,
+                                                           std::size_t at) noexcept {
+    Lane4 sr0 = {0.0, 0.0, 0.0, 0.0};
+    Lane4 sr1 = sr0;
+    Lane4 si0 = sr0;
+    Lane4 si1 = sr0;
+#pragma GCC unroll 8
+    for (int p = 0; p < kCount; ++p) VELQAR_R8B_MAC8(f + static_cast<std::size_t>(p) * filterStep, x[p] + at);
+    std::memcpy(ar, &sr0, sizeof sr0);
+    std::memcpy(ar + 4, &sr1, sizeof sr1);
+    std::memcpy(ai, &si0, sizeof si0);
+    std::memcpy(ai + 4, &si1, sizeof si1);
+}
+
+template <int kCount>
+VELQAR_R8B_CLONES void SumOfProductsOf(double* ar, double* ai, const double* filter, const double* const* spectra,
+                                       int groups) noexcept {
+    const std::size_t filterStep = static_cast<std::size_t>(groups) * 16;
     for (int g = 0; g < groups; ++g) {
-        const double* f = filter + static_cast<std::size_t>(g) * static_cast<std::size_t>(count) * step;
-        const double* x = spectra + static_cast<std::size_t>(g) * static_cast<std::size_t>(count) * step;
+        const std::size_t at = static_cast<std::size_t>(g) * 16;
+        GroupOfProducts<kCount>(ar + 8 * g, ai + 8 * g, filter + at, filterStep, spectra, at);
+    }
+}
+
+VELQAR_R8B_CLONES
+void SumOfProductsAny(double* ar, double* ai, const double* filter, const double* const* spectra, int count,
+                      int groups) noexcept {
+    const std::size_t filterStep = static_cast<std::size_t>(groups) * 16;
+    for (int g = 0; g < groups; ++g) {
+        const std::size_t at = static_cast<std::size_t>(g) * 16;
         Lane4 sr0 = {0.0, 0.0, 0.0, 0.0};
         Lane4 sr1 = sr0;
         Lane4 si0 = sr0;
         Lane4 si1 = sr0;
-        const int wrap = count - newest;
-        const double* xs = x + static_cast<std::size_t>(newest) * step;
-        for (int p = 0; p < wrap; ++p) VELQAR_R8B_MAC8(f + p * step, xs + p * step);
-        for (int p = wrap; p < count; ++p) VELQAR_R8B_MAC8(f + p * step, x + (p - wrap) * step);
+        for (int p = 0; p < count; ++p)
+            VELQAR_R8B_MAC8(filter + static_cast<std::size_t>(p) * filterStep + at, spectra[p] + at);
         std::memcpy(ar + 8 * g, &sr0, sizeof sr0);
         std::memcpy(ar + 8 * g + 4, &sr1, sizeof sr1);
         std::memcpy(ai + 8 * g, &si0, sizeof si0);
@@ -57,13 +85,65 @@ void SumOfProducts(double* ar, double* ai, const double* filter, const double* s
     }
 }
 
-// Spreads a spectrum of split arrays into slot `slot` of a grouped layout.
-void Scatter(const double* re, const double* im, double* grouped, int count, int slot, int groups) noexcept {
+#ifdef VELQAR_R8B_WIDE
+// A group of eight bins as one eight-lane vector of real parts and one of
+// imaginary parts, on processors with 512-bit vectors.
+typedef double Lane8 __attribute__((vector_size(64)));
+
+template <int kCount>
+__attribute__((target("avx512f"))) void WideSumOfProductsOf(double* ar, double* ai, const double* filter,
+                                                             const double* const* spectra, int groups) noexcept {
+    const std::size_t filterStep = static_cast<std::size_t>(groups) * 16;
+    for (int g = 0; g < groups; ++g) {
+        const std::size_t at = static_cast<std::size_t>(g) * 16;
+        Lane8 sr = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+        Lane8 si = sr;
+#pragma GCC unroll 8
+        for (int p = 0; p < kCount; ++p) {
+            const double* f = filter + static_cast<std::size_t>(p) * filterStep + at;
+            Lane8 fr, fi, xr, xi;
+            std::memcpy(&fr, f, sizeof fr);
+            std::memcpy(&fi, f + 8, sizeof fi);
+            std::memcpy(&xr, spectra[p] + at, sizeof xr);
+            std::memcpy(&xi, spectra[p] + at + 8, sizeof xi);
+            sr += fr * xr - fi * xi;
+            si += fr * xi + fi * xr;
+        }
+        std::memcpy(ar + 8 * g, &sr, sizeof sr);
+        std::memcpy(ai + 8 * g, &si, sizeof si);
+    }
+}
+#endif
+
+void SumOfProducts(double* ar, double* ai, const double* filter, const double* const* spectra, int count,
+                   int groups, bool wide) noexcept {
+#ifdef VELQAR_R8B_WIDE
+    if (wide) {
+        switch (count) {
+        case 1: WideSumOfProductsOf<1>(ar, ai, filter, spectra, groups); return;
+        case 2: WideSumOfProductsOf<2>(ar, ai, filter, spectra, groups); return;
+        case 3: WideSumOfProductsOf<3>(ar, ai, filter, spectra, groups); return;
+        case 4: WideSumOfProductsOf<4>(ar, ai, filter, spectra, groups); return;
+        default: break;
+        }
+    }
+#else
+    (void)wide;
+#endif
+    switch (count) {
+    case 1: SumOfProductsOf<1>(ar, ai, filter, spectra, groups); break;
+    case 2: SumOfProductsOf<2>(ar, ai, filter, spectra, groups); break;
+    case 3: SumOfProductsOf<3>(ar, ai, filter, spectra, groups); break;
+    case 4: SumOfProductsOf<4>(ar, ai, filter, spectra, groups); break;
+    default: SumOfProductsAny(ar, ai, filter, spectra, count, groups); break;
+    }
+}
+
+// Spreads a spectrum of split arrays into groups of eight bins.
+void Group(const double* re, const double* im, double* grouped, int groups) noexcept {
     constexpr int lanes = 8;
     for (int g = 0; g < groups; ++g) {
-        double* d = grouped + (static_cast<std::size_t>(g) * static_cast<std::size_t>(count) +
-                               static_cast<std::size_t>(slot)) *
-                                  2 * lanes;
+        double* d = grouped + static_cast<std::size_t>(g) * 2 * lanes;
         std::memcpy(d, re + lanes * g, lanes * sizeof(double));
         std::memcpy(d + lanes, im + lanes * g, lanes * sizeof(double));
     }
@@ -96,9 +176,13 @@ PartitionedConvolver::PartitionedConvolver(const std::vector<double>& tapsRe,
             re[k] /= size;
             im[k] /= size;
         }
-        Scatter(re.data(), im.data(), mFilter.data(), mCount, p, groups);
+        Group(re.data(), im.data(), mFilter.data() + static_cast<std::size_t>(p) * 2 * bins, groups);
     }
     mSpectra.assign(mFilter.size(), 0.0);
+    mAged.assign(static_cast<std::size_t>(mCount), nullptr);
+#ifdef VELQAR_R8B_WIDE
+    mWide = __builtin_cpu_supports("avx512f") != 0;
+#endif
     for (int b = 0; b < 2; ++b) {
         mInRe[b].assign(static_cast<std::size_t>(partition), 0.0);
         mInIm[b].assign(static_cast<std::size_t>(partition), 0.0);
@@ -141,10 +225,14 @@ void PartitionedConvolver::RunBlock() noexcept {
     // The block just filled becomes the previous one.
     mCurrent = static_cast<int>(prev);
     mNewest = mNewest == 0 ? mCount - 1 : mNewest - 1;
-    Scatter(sr, si, mSpectra.data(), mCount, mNewest, groups);
+    const std::size_t slot = 2 * static_cast<std::size_t>(2 * mPartition);
+    Group(sr, si, mSpectra.data() + static_cast<std::size_t>(mNewest) * slot, groups);
 
     // Sum over the partitions: partition p meets the spectrum p blocks old.
-    SumOfProducts(sr, si, mFilter.data(), mSpectra.data(), mCount, mNewest, groups);
+    for (int p = 0; p < mCount; ++p)
+        mAged[static_cast<std::size_t>(p)] =
+            mSpectra.data() + static_cast<std::size_t>((mNewest + p) % mCount) * slot;
+    SumOfProducts(sr, si, mFilter.data(), mAged.data(), mCount, groups, mWide);
 
     // Back to the time domain; the upper half holds this block's outputs.
     if (mKind == Kind::RealInput) {

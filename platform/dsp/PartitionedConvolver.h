@@ -61,12 +61,13 @@ private:
     RealFft mRealFft;
     int mPartition;
     int mCount; // number of partitions
-    // Filter spectra and the ring of input spectra, grouped by bins: for each
-    // group of kLanes bins, every partition (or slot) in turn, kLanes real
-    // parts followed by kLanes imaginary parts.
+    // Filter spectra (one partition after the other) and the ring of input
+    // spectra (one slot after the other), each in groups of kLanes bins:
+    // kLanes real parts followed by kLanes imaginary parts.
     std::vector<double> mFilter;
     std::vector<double> mSpectra;
     int mNewest = 0;                        // slot of the newest input spectrum; older ones follow it
+    std::vector<const double*> mAged;       // per partition p: the slot of the spectrum p blocks old
     std::vector<double> mInRe[2], mInIm[2]; // the previous block and the block being filled
     int mCurrent = 0;                       // which of the two is being filled
     std::vector<double> mSpecRe, mSpecIm;   // the newest spectrum, then the sum of products
@@ -74,6 +75,7 @@ private:
     const double* mOutRe = nullptr;
     const double* mOutIm = nullptr;
     int mFill = 0;
+    bool mWide = false; // the processor has 512-bit vectors
 };
 
 } // namespace r8b
