@@ -70,6 +70,12 @@ Velqar::~Velqar() {
     CloseEditor();
 }
 
+void Velqar::GetEditorOpeningSize(int& width, int& height) const {
+    const double scale = mSettings.guiScale.Get();
+    width = static_cast<int>(std::lround(mSettings.guiWidth.Get() * scale));
+    height = static_cast<int>(std::lround(mSettings.guiHeight.Get() * scale));
+}
+
 // --- parameters ------------------------------------------------------------------------------
 
 void Velqar::SetDefaultValues() {

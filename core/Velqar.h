@@ -76,6 +76,8 @@ public:
     void OnIdle() override { RunIdleTasks(); }
     void OnControlGestureBegin(int paramIdx) override { ControlGestureBegan(); }
     void OnControlGestureEnd(int paramIdx) override { ControlGestureEnded(); }
+    /// The editor opens at "GUI Width" x "GUI Height" times "GUI Scale".
+    void GetEditorOpeningSize(int& width, int& height) const override;
 
     // --- audio and processing -------------------------------------------------------------------
     void ProcessAudioBlock(double** inputs, double** outputs, int nFrames);

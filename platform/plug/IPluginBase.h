@@ -43,6 +43,12 @@ public:
     void SetHasUI(bool hasUI) { mHasUI.store(hasUI, std::memory_order_relaxed); }
     int GetEditorWidth() const { return mConfig.plugWidth; }
     int GetEditorHeight() const { return mConfig.plugHeight; }
+    /// The window size in pixels the editor will open at, told to hosts before it exists. The default
+    /// is the configured size; a product whose editor size is a setting answers that.
+    virtual void GetEditorOpeningSize(int& width, int& height) const {
+        width = GetEditorWidth();
+        height = GetEditorHeight();
+    }
     int GetMinWidth() const { return mConfig.plugMinWidth; }
     int GetMaxWidth() const { return mConfig.plugMaxWidth; }
     int GetMinHeight() const { return mConfig.plugMinHeight; }

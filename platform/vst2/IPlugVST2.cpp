@@ -292,10 +292,10 @@ std::intptr_t IPlugVST2::Dispatch(std::int32_t opcode, std::int32_t index, std::
         return 0;
     case effEditGetRect: {
         if (!hasEditor || ptr == nullptr) return 0;
-        // The open editor's window size, else the configured size.
+        // The open editor's window size, else the size it will open at.
         int w = 0, h = 0;
         if (IEditorView* editor = mPlug->GetEditor()) editor->GetWindowSize(w, h);
-        if (w <= 0 || h <= 0) w = mPlug->GetEditorWidth(), h = mPlug->GetEditorHeight();
+        if (w <= 0 || h <= 0) mPlug->GetEditorOpeningSize(w, h);
         mEditorRect = ERect{0, 0, static_cast<std::int16_t>(std::clamp(h, 0, SHRT_MAX)),
                             static_cast<std::int16_t>(std::clamp(w, 0, SHRT_MAX))};
         *static_cast<ERect**>(ptr) = &mEditorRect;

@@ -149,8 +149,9 @@ tresult Vst3PlugView::getSize(ViewRect* size) {
     int w = 0, h = 0;
     if (IEditorView* editor = mPlug.GetEditor()) editor->GetWindowSize(w, h);
     if (w <= 0 || h <= 0) {
-        w = static_cast<int>(std::lround(mPlug.GetEditorWidth() * mContentScale));
-        h = static_cast<int>(std::lround(mPlug.GetEditorHeight() * mContentScale));
+        mPlug.GetEditorOpeningSize(w, h);
+        w = static_cast<int>(std::lround(w * mContentScale));
+        h = static_cast<int>(std::lround(h * mContentScale));
     }
     *size = ViewRect{0, 0, w, h};
     return kResultOk;

@@ -1,6 +1,7 @@
 // A panel of sample controls drawn by the cairo back end, compared with the reference picture kept in
-// the tree. Set VELQAR_UPDATE_SNAPSHOTS=1 to write a new reference (then look at it before committing).
+// the tree (support/ReferencePicture.h says how to write a new one).
 #include "platform/graphics/GraphicsTestSupport.h"
+#include "support/ReferencePicture.h"
 
 #include "editor/BitmapControls.h"
 #include "editor/EditorStyles.h"
@@ -131,12 +132,6 @@ void BuildPanel(IGraphics& g, IPresetSelectorLink& presets) {
                                                       kBandMeterReadoutText, "-1.5", true));
 }
 
-struct Image {
-    cairo_surface_t* s;
-    explicit Image(cairo_surface_t* surface) : s(surface) {}
-    ~Image() { cairo_surface_destroy(s); }
-};
-
 } // namespace
 
 TEST(Snapshot, PanelOfSampleControlsMatchesTheReference) {
@@ -154,32 +149,7 @@ TEST(Snapshot, PanelOfSampleControlsMatchesTheReference) {
     BuildPanel(g, presets);
     g.Draw();
 
-    namespace fs = std::filesystem;
-    const fs::path ref = fs::path(VELQAR_SOURCE_DIR) / "tests" / "editor" / "reference" / "control_panel.png";
-    const char* update = std::getenv("VELQAR_UPDATE_SNAPSHOTS");
-    if (update && std::string(update) == "1") {
-        fs::create_directories(ref.parent_path());
-        ASSERT_TRUE(g.SaveSnapshot(ref.string()));
-        GTEST_SKIP() << "reference written: " << ref;
-    }
-    ASSERT_TRUE(fs::exists(ref)) << "no reference picture; run with VELQAR_UPDATE_SNAPSHOTS=1";
-    Image expected(cairo_image_surface_create_from_png(ref.c_str()));
-    ASSERT_EQ(cairo_surface_status(expected.s), CAIRO_STATUS_SUCCESS);
-    cairo_surface_t* actual = g.GetSurface();
-    cairo_surface_flush(actual);
-    const int w = cairo_image_surface_get_width(actual), h = cairo_image_surface_get_height(actual);
-    ASSERT_EQ(cairo_image_surface_get_width(expected.s), w);
-    ASSERT_EQ(cairo_image_surface_get_height(expected.s), h);
-    const unsigned char* a = cairo_image_surface_get_data(actual);
-    const unsigned char* e = cairo_image_surface_get_data(expected.s);
-    const int sa = cairo_image_surface_get_stride(actual), se = cairo_image_surface_get_stride(expected.s);
-    // Small differences of anti-aliasing are tolerated; a moved or missing control is not.
-    int differing = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w * 4; ++x)
-            if (std::abs(int(a[y * sa + x]) - int(e[y * se + x])) > 24) {
-                ++differing;
-                x = (x / 4 + 1) * 4 - 1; // count each pixel once
-            }
-    EXPECT_LE(differing, w * h / 500) << differing << " pixels differ from " << ref;
+    velqar_test::CompareWithReferencePicture(g.GetSurface(), std::filesystem::path(VELQAR_SOURCE_DIR) /
+                                                                 "tests" / "editor" / "reference" /
+                                                                 "control_panel.png");
 }

@@ -2,6 +2,7 @@
 // spectrogram, and a selected dynamic band with its gauge and read-out. Set VELQAR_UPDATE_SNAPSHOTS=1
 // to write new references (then look at them before committing).
 #include "DisplayFixture.h"
+#include "support/ReferencePicture.h"
 
 #include "editor/EditorStyles.h"
 #include "platform/graphics/IControls.h"
@@ -18,12 +19,6 @@ using namespace velqar::test;
 namespace {
 
 constexpr float kRate = 48000.f;
-
-struct Image {
-    cairo_surface_t* s;
-    explicit Image(cairo_surface_t* surface) : s(surface) {}
-    ~Image() { cairo_surface_destroy(s); }
-};
 
 // The EQ of the bands from their analog prototypes (peaking bands), in dB.
 float BandResponse(const FakeBands& b, int command, float f, int band) {
@@ -93,35 +88,9 @@ struct PictureTest : ::testing::Test {
 
     void Compare(const char* name) {
         g.Draw();
-        namespace fs = std::filesystem;
-        const fs::path ref = fs::path(VELQAR_SOURCE_DIR) / "tests" / "spectrum" / "reference" / name;
-        const char* update = std::getenv("VELQAR_UPDATE_SNAPSHOTS");
-        if (update && std::string(update) == "1") {
-            fs::create_directories(ref.parent_path());
-            ASSERT_TRUE(g.SaveSnapshot(ref.string()));
-            GTEST_SKIP() << "reference written: " << ref;
-        }
-        ASSERT_TRUE(fs::exists(ref)) << "no reference picture; run with VELQAR_UPDATE_SNAPSHOTS=1";
-        Image expected(cairo_image_surface_create_from_png(ref.c_str()));
-        ASSERT_EQ(cairo_surface_status(expected.s), CAIRO_STATUS_SUCCESS);
-        cairo_surface_t* actual = g.GetSurface();
-        cairo_surface_flush(actual);
-        const int w = cairo_image_surface_get_width(actual), h = cairo_image_surface_get_height(actual);
-        ASSERT_EQ(cairo_image_surface_get_width(expected.s), w);
-        ASSERT_EQ(cairo_image_surface_get_height(expected.s), h);
-        const unsigned char* a = cairo_image_surface_get_data(actual);
-        const unsigned char* e = cairo_image_surface_get_data(expected.s);
-        const int sa = cairo_image_surface_get_stride(actual), se = cairo_image_surface_get_stride(expected.s);
-        // Small differences of anti-aliasing are tolerated; a moved or missing element is not.
-        int differing = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                for (int k = 0; k < 4; ++k)
-                    if (std::abs(int(a[y * sa + 4 * x + k]) - int(e[y * se + 4 * x + k])) > 24) {
-                        ++differing;
-                        break;
-                    }
-        EXPECT_LE(differing, w * h / 500) << differing << " pixels differ from " << ref;
+        velqar_test::CompareWithReferencePicture(g.GetSurface(), std::filesystem::path(VELQAR_SOURCE_DIR) /
+                                                                     "tests" / "spectrum" / "reference" /
+                                                                     name);
     }
 };
 

@@ -200,6 +200,12 @@ template <class Inst> void ApplyOptions(Inst& inst, const EditOptions& o) {
     if (o.height > 0) ApplySet(inst, "GUI Height=" + std::to_string(o.height));
     if (o.scale > 0.0) ApplySet(inst, "GUI Scale=" + Number(o.scale));
     for (const std::string& s : o.sets) ApplySet(inst, s);
+    if (o.width > 0 || o.height > 0 || o.scale > 0.0) {
+        // The plug-in ignores a host's change of its editor size settings (they are not automatable)
+        // but takes them from a restored state, as from a saved session: the state goes round once.
+        std::vector<std::uint8_t> state;
+        if (!inst.GetState(state) || !inst.SetState(state)) Fail("the plug-in did not take the editor size");
+    }
 }
 
 template <class Inst> void SaveState(Inst& inst, const std::string& path) {

@@ -38,6 +38,10 @@ public:
     const ParamDescription* FindParam(const std::string& title) const;
     /// The display text (with its unit) of a normalised value, as far as the plug-in tells it.
     std::string ValueText(ParamID id, double normalized) const;
+    /// The parameter's current normalised value (getParameter).
+    double Normalized(ParamID id) const {
+        return mEffect->getParameter(mEffect, static_cast<std::int32_t>(id));
+    }
     /// "NAME=VALUE": a number is the parameter's plain value, any other text one of its display texts.
     bool ApplySetting(const std::string& assignment, std::string& error);
 

@@ -1,6 +1,7 @@
 // The whole editor drawn by the cairo back end, with a programme processed into the analyser and two
 // active bands, compared with the reference pictures kept in the tree. Set VELQAR_UPDATE_SNAPSHOTS=1 to
 // write new references (then look at them before committing).
+#include "support/ReferencePicture.h"
 #include "tests/editor/layout/LayoutFixture.h"
 
 #include "platform/graphics/IGraphicsCairo.h"
@@ -63,12 +64,6 @@ private:
     double mHat = 0.0, mHatLast = 0.0;
 };
 
-struct Image {
-    cairo_surface_t* s;
-    explicit Image(cairo_surface_t* surface) : s(surface) {}
-    ~Image() { cairo_surface_destroy(s); }
-};
-
 struct LayoutPicture : velqar_test::LayoutFixture {
     // Two active bands: band 2 a dynamic low shelf lifting the bass, band 5 a static peak cutting the
     // upper mids; band 2 is the chosen band.
@@ -94,39 +89,23 @@ struct LayoutPicture : velqar_test::LayoutFixture {
         Plug().OnIdleTick();
     }
 
+    // Processes half a second of silence, running the idle tick after every 1024 samples.
+    void RunSilence() {
+        std::vector<std::vector<double>> in(2, std::vector<double>(512)), out;
+        for (int block = 0; block < 48; ++block) {
+            host.Process(in, out, 512);
+            if (block % 2 == 1) Plug().OnIdleTick();
+        }
+        Plug().OnIdleTick();
+    }
+
     void CompareWithReference(IGraphics& graphics, const std::string& name) {
         auto* g = dynamic_cast<IGraphicsCairo*>(&graphics);
         ASSERT_NE(g, nullptr);
         g->Draw();
-        namespace fs = std::filesystem;
-        const fs::path ref = fs::path(VELQAR_SOURCE_DIR) / "tests" / "editor" / "reference" / name;
-        const char* update = std::getenv("VELQAR_UPDATE_SNAPSHOTS");
-        if (update && std::string(update) == "1") {
-            ASSERT_TRUE(g->SaveSnapshot(ref.string()));
-            GTEST_SKIP() << "reference written: " << ref;
-        }
-        ASSERT_TRUE(fs::exists(ref)) << "no reference picture; run with VELQAR_UPDATE_SNAPSHOTS=1";
-        Image expected(cairo_image_surface_create_from_png(ref.c_str()));
-        ASSERT_EQ(cairo_surface_status(expected.s), CAIRO_STATUS_SUCCESS);
-        cairo_surface_t* actual = g->GetSurface();
-        cairo_surface_flush(actual);
-        const int w = cairo_image_surface_get_width(actual), h = cairo_image_surface_get_height(actual);
-        ASSERT_EQ(cairo_image_surface_get_width(expected.s), w);
-        ASSERT_EQ(cairo_image_surface_get_height(expected.s), h);
-        const unsigned char* a = cairo_image_surface_get_data(actual);
-        const unsigned char* e = cairo_image_surface_get_data(expected.s);
-        const int sa = cairo_image_surface_get_stride(actual),
-                  se = cairo_image_surface_get_stride(expected.s);
-        // Small differences of anti-aliasing are tolerated; a moved or missing control is not.
-        int differing = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                for (int c = 0; c < 4; ++c)
-                    if (std::abs(int(a[y * sa + 4 * x + c]) - int(e[y * se + 4 * x + c])) > 24) {
-                        ++differing;
-                        break;
-                    }
-        EXPECT_LE(differing, w * h / 500) << differing << " pixels differ from " << ref;
+        velqar_test::CompareWithReferencePicture(g->GetSurface(), std::filesystem::path(VELQAR_SOURCE_DIR) /
+                                                                      "tests" / "editor" / "reference" /
+                                                                      name);
     }
 };
 
@@ -142,6 +121,16 @@ TEST_F(LayoutPicture, LargeSizeMatchesTheReference) {
     IGraphics& g = Open(2000, 1000);
     RunProgramme();
     CompareWithReference(g, "editor_2000x1000.png");
+}
+
+// The picture velqar-host's snapshot of the editor is compared with: the same bands with band 1 chosen,
+// silence played.
+TEST_F(LayoutPicture, DesignSizeInSilenceMatchesTheReference) {
+    SetUpBands();
+    Automate(kCurrentFilterNr, 0);
+    IGraphics& g = Open(1364, 734);
+    RunSilence();
+    CompareWithReference(g, "editor_1364x734_silence.png");
 }
 
 } // namespace

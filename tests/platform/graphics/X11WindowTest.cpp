@@ -122,6 +122,18 @@ protected:
         return p;
     }
 
+    // The editor draws through a connection of its own: the test waits until the server shows it.
+    bool PixelBecomes(int x, int y, std::uint32_t want) {
+        return PumpUntil([&] { return Pixel(x, y) == want; });
+    }
+    bool ChildSizeBecomes(int width, int height) {
+        return PumpUntil([&] {
+            XWindowAttributes a{};
+            XGetWindowAttributes(dpy, static_cast<Window>(child), &a);
+            return a.width == width && a.height == height;
+        });
+    }
+
     std::size_t Children() {
         Window root = 0, par = 0, *kids = nullptr;
         unsigned n = 0;
@@ -163,17 +175,14 @@ TEST(DrawDirty, DrawsOnlyTheAreasOfChangedControls) {
 
 TEST_F(X11WindowTest, ShowsTheEditorAndRedrawsWhatChanged) {
     Open(2.f);
-    XWindowAttributes a{};
-    XGetWindowAttributes(dpy, static_cast<Window>(child), &a);
-    EXPECT_EQ(a.width, 600);
-    EXPECT_EQ(a.height, 400);
-    EXPECT_EQ(Pixel(2 * 30, 2 * 30), 0xC80000u);
-    EXPECT_EQ(Pixel(2 * 120, 2 * 30), 0x00C800u);
+    EXPECT_TRUE(ChildSizeBecomes(600, 400));
+    EXPECT_TRUE(PixelBecomes(2 * 30, 2 * 30, 0xC80000u)) << std::hex << Pixel(2 * 30, 2 * 30);
+    EXPECT_TRUE(PixelBecomes(2 * 120, 2 * 30, 0x00C800u)) << std::hex << Pixel(2 * 120, 2 * 30);
     EXPECT_EQ(Pixel(2 * 200, 2 * 150), 0x000000u);
     control->color = IColor{255, 0, 0, 200};
     control->SetDirty(false);
     graphics->OnWindowTimer();
-    EXPECT_EQ(Pixel(2 * 30, 2 * 30), 0x0000C8u);
+    EXPECT_TRUE(PixelBecomes(2 * 30, 2 * 30, 0x0000C8u)) << std::hex << Pixel(2 * 30, 2 * 30);
     EXPECT_EQ(Pixel(2 * 120, 2 * 30), 0x00C800u);
 }
 
@@ -219,31 +228,20 @@ TEST_F(X11WindowTest, TextEntryTakesTheKeyboardAndGivesItBack) {
 TEST_F(X11WindowTest, ResizesFollowTheEditorAndTheHost) {
     Open(1.f);
     graphics->Resize(400, 250, 1.f);
-    XWindowAttributes a{};
-    XSync(dpy, False);
-    XGetWindowAttributes(dpy, static_cast<Window>(child), &a);
-    EXPECT_EQ(a.width, 400);
-    EXPECT_EQ(a.height, 250);
+    EXPECT_TRUE(ChildSizeBecomes(400, 250));
     ASSERT_EQ(plug.resizes.size(), 1u); // the host is asked
     graphics->OnHostResize(500, 300);
-    XSync(dpy, False);
-    XGetWindowAttributes(dpy, static_cast<Window>(child), &a);
-    EXPECT_EQ(a.width, 500);
-    EXPECT_EQ(a.height, 300);
+    EXPECT_TRUE(ChildSizeBecomes(500, 300));
     EXPECT_EQ(plug.resizes.size(), 1u); // the host's own size is not asked back
 }
 
 TEST_F(X11WindowTest, HostContentScaleMultipliesTheWindow) {
     Open(1.f);
     graphics->SetHostContentScale(2.f);
-    XWindowAttributes a{};
-    XSync(dpy, False);
-    XGetWindowAttributes(dpy, static_cast<Window>(child), &a);
-    EXPECT_EQ(a.width, 600);
-    EXPECT_EQ(a.height, 400);
+    EXPECT_TRUE(ChildSizeBecomes(600, 400));
     ASSERT_EQ(plug.resizes.size(), 1u);
     EXPECT_EQ(plug.resizes[0], std::make_pair(600, 400));
-    EXPECT_EQ(Pixel(2 * 30, 2 * 30), 0xC80000u);
+    EXPECT_TRUE(PixelBecomes(2 * 30, 2 * 30, 0xC80000u)) << std::hex << Pixel(2 * 30, 2 * 30);
 }
 
 TEST_F(X11WindowTest, OpeningAndClosingLeaveNoWindowBehind) {

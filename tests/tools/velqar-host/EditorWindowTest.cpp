@@ -125,18 +125,33 @@ TEST_P(EditorWindow, OpensAndClosesFiftyTimesWhileProcessing) {
     inst.reset();
 }
 
+// The window is the editor's size times its scale: the configured one, or the one asked for, which the
+// plug-in must report before its editor exists (getSize / effEditGetRect) for the host to size its window.
 TEST_P(EditorWindow, SnapshotIsTheEditorsSize) {
+    const struct {
+        std::vector<std::string> options;
+        int width, height;
+    } cases[] = {
+        {{}, 1364, 734},
+        {{"--size", "1500x800", "--scale", "1.25"}, 1875, 1000},
+    };
     velqar_test::TempDir dir;
     const std::string png = dir.File("editor.png");
     const std::string module = GetParam() == "vst2" ? kVst2 : kVst3;
-    const velqar_test::HostResult r = velqar_test::RunHost(kHost, {"snapshot", module, png}, std::filesystem::path(png).parent_path());
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err.find("X error"), std::string::npos) << r.err;
-    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
-    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
-    EXPECT_EQ(cairo_image_surface_get_width(s), 1364);
-    EXPECT_EQ(cairo_image_surface_get_height(s), 734);
-    cairo_surface_destroy(s);
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"snapshot", module, png};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        const velqar_test::HostResult r =
+            velqar_test::RunHost(kHost, args, std::filesystem::path(png).parent_path());
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("X error"), std::string::npos) << r.err;
+        cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+        ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(cairo_image_surface_get_width(s), c.width);
+        EXPECT_EQ(cairo_image_surface_get_height(s), c.height);
+        cairo_surface_destroy(s);
+    }
 }
 
 TEST_P(EditorWindow, EditSavesTheStateOnTerminate) {

@@ -1,0 +1,321 @@
+// The production editor in velqar-host's window, driven with xdotool on a private Xvfb as a user drives
+// it, through both modules: each gesture must show in the host's parameter list (velqar-host prints one
+// line per edit) and in the state it saves; the corner resizer must have the host resize its window;
+// and velqar-host's snapshot must match the picture the editor draws in-process.
+// Every step waits for a condition (a line in the log, a window size) with a generous limit; no step
+// relies on a fixed pause.
+
+#include "HostProcess.h"
+#include "support/ReferencePicture.h"
+#include "support/TempDir.h"
+#include "support/XvfbDisplay.h"
+
+#include "tools/velqar-host/AudioFile.h"
+#include "tools/velqar-host/HostObjects.h"
+#include "tools/velqar-host/PluginInstance.h"
+#include "tools/velqar-host/PluginModule.h"
+#include "tools/velqar-host/Vst2Plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#undef None
+#include <cairo.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <thread>
+
+using namespace vhost;
+using velqar_test::XvfbDisplay;
+
+namespace {
+
+const std::string kHost = std::string(VELQAR_BINARY_DIR) + "/tools/velqar-host/velqar-host";
+const std::string kVst3 = std::string(VELQAR_BINARY_DIR) + "/Velqar.vst3";
+const std::string kVst2 = std::string(VELQAR_BINARY_DIR) + "/vst2/Velqar.so";
+constexpr auto kPatience = std::chrono::seconds(60);
+
+XvfbDisplay* gServer = nullptr;
+
+class EditorControls : public ::testing::TestWithParam<std::string> {
+protected:
+    static void SetUpTestSuite() { gServer = new XvfbDisplay; }
+    static void TearDownTestSuite() {
+        delete gServer;
+        gServer = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(gServer->Ok()) << "Xvfb could not be started"; }
+    const std::string& Module() const { return GetParam() == "vst2" ? kVst2 : kVst3; }
+};
+
+/// Polls until done() holds or the patience runs out; the result of the last try.
+bool WaitFor(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+struct Size {
+    int w = 0, h = 0;
+    bool operator==(const Size&) const = default;
+};
+
+// The X server as the test sees it: velqar-host's top-level window and the editor inside it.
+class Screen {
+public:
+    Screen() : mDisplay(XOpenDisplay(nullptr)) {}
+    ~Screen() {
+        if (mDisplay) XCloseDisplay(mDisplay);
+    }
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    /// The top-level window with this title, or 0.
+    Window TopLevel(const char* title) const {
+        Window found = 0;
+        ForChildren(DefaultRootWindow(mDisplay), [&](Window w) {
+            char* name = nullptr;
+            if (XFetchName(mDisplay, w, &name) && name) {
+                if (std::string(name) == title) found = w;
+                XFree(name);
+            }
+        });
+        return found;
+    }
+    /// The window's size, and whether it and its one child (the editor) are shown at that size.
+    std::optional<Size> EditorShown(Window top) const {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(mDisplay, top, &a) || a.map_state != IsViewable) return std::nullopt;
+        int children = 0;
+        bool childFits = false;
+        ForChildren(top, [&](Window w) {
+            XWindowAttributes c{};
+            ++children;
+            childFits = XGetWindowAttributes(mDisplay, w, &c) && c.map_state == IsViewable &&
+                        c.width == a.width && c.height == a.height;
+        });
+        if (children != 1 || !childFits) return std::nullopt;
+        return Size{a.width, a.height};
+    }
+    bool Ok() const { return mDisplay != nullptr; }
+
+private:
+    void ForChildren(Window parent, const std::function<void(Window)>& f) const {
+        Window root = 0, up = 0, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(mDisplay, parent, &root, &up, &kids, &n)) return;
+        for (unsigned i = 0; i < n; ++i) f(kids[i]);
+        if (kids) XFree(kids);
+    }
+    Display* mDisplay;
+};
+
+// velqar-host edit running as a child process, its printed edits going to a file.
+class EditProcess {
+public:
+    EditProcess(const std::string& module, const std::string& log, const std::string& state) : mLog(log) {
+        std::vector<std::string> args = {kHost, "edit", module, "--state-out", state};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn(&mPid, kHost.c_str(), &actions, nullptr, argv.data(), environ) != 0) mPid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~EditProcess() {
+        if (mPid > 0) Terminate();
+    }
+    EditProcess(const EditProcess&) = delete;
+    EditProcess& operator=(const EditProcess&) = delete;
+
+    bool Started() const { return mPid > 0; }
+    /// The text of the last "NAME = VALUE" line printed for the parameter, if any.
+    std::optional<std::string> LastValue(const std::string& name) const {
+        const std::string log = velqar_test::ReadFileText(mLog), prefix = name + " = ";
+        std::optional<std::string> value;
+        std::size_t at = 0;
+        while (at < log.size()) {
+            const std::size_t end = log.find('\n', at);
+            if (end == std::string::npos) break; // a line still being written
+            if (log.compare(at, prefix.size(), prefix) == 0)
+                value = log.substr(at + prefix.size(), end - at - prefix.size());
+            at = end + 1;
+        }
+        return value;
+    }
+    /// Asks the host to end as a session manager does; its exit status.
+    int Terminate() {
+        kill(mPid, SIGTERM);
+        int status = 0;
+        while (waitpid(mPid, &status, 0) < 0 && errno == EINTR) {
+        }
+        mPid = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    std::string mLog;
+    pid_t mPid = 0;
+};
+
+double Number(const std::optional<std::string>& text) {
+    return text ? std::strtod(text->c_str(), nullptr) : -1e300;
+}
+
+// A user's gesture in the editor (xdotool commands in window pixels; the editor opens at 1364 x 734
+// with draw scale 1, so these are its design positions) and what the host must then show.
+struct Gesture {
+    const char* what;
+    std::vector<std::vector<std::string>> xdotool;
+    const char* param;
+    std::function<bool(const std::optional<std::string>&)> holds;
+};
+
+std::vector<Gesture> Gestures(const std::string& w) {
+    auto at = [&w](int x, int y) {
+        return std::vector<std::string>{"mousemove", "--window", w, std::to_string(x), std::to_string(y)};
+    };
+    auto cat = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const std::vector<std::string> clear(10, "BackSpace");
+    std::vector<std::string> keys = {"key"};
+    keys.insert(keys.end(), clear.begin(), clear.end());
+    return {
+        // Band 1's mode switch, design rectangle (68, 456, 100, 488): Off becomes Static.
+        {"a click on band 1's mode switch",
+         {cat({at(84, 472), {"click", "1"}})},
+         "Active 1",
+         [](const auto& v) { return v == "Static"; }},
+        // Band 1's frequency knob (70, 532, 130, 554), dragged upwards.
+        {"an upward drag on band 1's frequency knob",
+         {cat({at(100, 543), {"mousedown", "1"}, at(100, 523), at(100, 503), {"mouseup", "1"}})},
+         "Freq 1",
+         [](const auto& v) { return Number(v) > 100.0; }},
+        // Band 1's Q knob (70, 556, 130, 578), one wheel step up from 0.70.
+        {"a wheel turn on band 1's Q knob",
+         {cat({at(100, 567), {"click", "4"}})},
+         "Q 1",
+         [](const auto& v) { return Number(v) > 0.71; }},
+        // Band 1's frequency knob again: a double click opens its text entry, which starts with the current
+        // text; it is cleared, the new value typed and Return pressed.
+        {"a value typed into band 1's frequency entry",
+         {cat({at(100, 543), {"click", "--repeat", "2", "--delay", "0", "1"}}),
+          keys,
+          {"type", "1000"},
+          {"key", "Return"}},
+         "Freq 1",
+         [](const auto& v) { return std::abs(Number(v) - 1000.0) < 1e-9; }},
+    };
+}
+
+template <class Inst>
+std::string SavedText(Inst& inst, const std::vector<std::uint8_t>& state, const char* name) {
+    if (!inst.SetState(state)) return "(state refused)";
+    const ParamDescription* p = inst.FindParam(name);
+    return p ? inst.ValueText(p->id, inst.Normalized(p->id)) : "(no parameter)";
+}
+
+// The saved state's value texts of the parameters, read back through a fresh instance of the module.
+std::vector<std::string> SavedTexts(const std::string& module, const std::vector<std::uint8_t>& state,
+                                    const std::vector<const char*>& names) {
+    std::vector<std::string> texts;
+    std::string error;
+    if (module == kVst2) {
+        std::unique_ptr<Vst2Instance> inst = Vst2Instance::Load(kVst2, "velqar-host", error);
+        for (const char* n : names) texts.push_back(inst ? SavedText(*inst, state, n) : error);
+        return texts;
+    }
+    std::unique_ptr<PluginModule> loaded = PluginModule::Load(kVst3, error);
+    HostApplication host("velqar-host");
+    std::unique_ptr<PluginInstance> inst = loaded ? PluginInstance::Create(*loaded, host, error) : nullptr;
+    for (const char* n : names) texts.push_back(inst ? SavedText(*inst, state, n) : error);
+    inst.reset();
+    return texts;
+}
+
+TEST_P(EditorControls, GesturesReachTheHostAndItsSavedState) {
+    velqar_test::TempDir dir;
+    const std::string log = dir.File("edits.log"), state = dir.File("state.bin");
+    Screen screen;
+    ASSERT_TRUE(screen.Ok());
+    EditProcess host(Module(), log, state);
+    ASSERT_TRUE(host.Started());
+
+    Window top = 0;
+    ASSERT_TRUE(WaitFor([&] { return (top = screen.TopLevel("Velqar")) != 0; })) << "no window titled Velqar";
+    ASSERT_TRUE(WaitFor([&] {
+        return screen.EditorShown(top) == Size{1364, 734};
+    })) << "the editor was not shown at 1364 x 734";
+    const std::string w = std::to_string(top);
+
+    for (const Gesture& g : Gestures(w)) {
+        SCOPED_TRACE(g.what);
+        for (const auto& command : g.xdotool) ASSERT_TRUE(velqar_test::XDoTool(command));
+        EXPECT_TRUE(WaitFor([&] { return g.holds(host.LastValue(g.param)); }))
+            << g.param << " = " << host.LastValue(g.param).value_or("(never printed)");
+    }
+
+    // The corner resizer, design rectangle (1349, 719, 1363, 733), dragged until the window's corner is at
+    // (1456, 786): the editor asks the host (resizeView / audioMasterSizeWindow), which alone sizes its
+    // top-level window, and stores the new size in its settings.
+    {
+        SCOPED_TRACE("a drag on the corner resizer");
+        ASSERT_TRUE(velqar_test::XDoTool({"mousemove", "--window", w, "1356", "726", "mousedown", "1",
+                                          "mousemove", "--window", w, "1406", "756", "mousemove", "--window",
+                                          w, "1456", "786", "mouseup", "1"}));
+        EXPECT_TRUE(WaitFor([&] {
+            return screen.EditorShown(top) == Size{1456, 786};
+        })) << "the window is "
+            << screen.EditorShown(top).value_or(Size{}).w << " x "
+            << screen.EditorShown(top).value_or(Size{}).h;
+        EXPECT_TRUE(WaitFor([&] {
+            return host.LastValue("GUI Width") == "1456" && host.LastValue("GUI Height") == "786";
+        })) << host.LastValue("GUI Width").value_or("-")
+            << " x " << host.LastValue("GUI Height").value_or("-");
+    }
+
+    ASSERT_EQ(host.Terminate(), 0);
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(ReadWholeFile(state, bytes, error)) << error;
+    const std::vector<std::string> saved =
+        SavedTexts(Module(), bytes, {"Active 1", "Freq 1", "Q 1", "GUI Width", "GUI Height"});
+    EXPECT_EQ(saved, (std::vector<std::string>{"Static", host.LastValue("Freq 1").value_or("-"),
+                                               host.LastValue("Q 1").value_or("-"), "1456", "786"}));
+}
+
+// The --set values give the bands of the in-process reference picture; silence is played.
+TEST_P(EditorControls, SnapshotMatchesTheInProcessPicture) {
+    if (velqar_test::UpdatingReferencePictures()) GTEST_SKIP() << "the reference is written in-process";
+    velqar_test::TempDir dir;
+    const std::string png = dir.File("editor.png");
+    std::vector<std::string> args = {"snapshot", Module(), png};
+    for (const char* set : {"Active 2=Dynamic", "Gain 2=5", "Threshold 2=-30", "Ratio 2=3", "Active 5=Static",
+                            "Gain 5=-6", "Q 5=1.4"})
+        args.insert(args.end(), {"--set", set});
+    const velqar_test::HostResult r =
+        velqar_test::RunHost(kHost, args, std::filesystem::path(png).parent_path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    velqar_test::CairoPicture actual(cairo_image_surface_create_from_png(png.c_str()));
+    velqar_test::CairoPicture expected(cairo_image_surface_create_from_png(
+        (std::string(VELQAR_SOURCE_DIR) + "/tests/editor/reference/editor_1364x734_silence.png").c_str()));
+    ASSERT_EQ(cairo_surface_status(actual.s), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_surface_status(expected.s), CAIRO_STATUS_SUCCESS);
+    EXPECT_TRUE(velqar_test::PicturesMatch(actual.s, expected.s));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModules, EditorControls, ::testing::Values("vst3", "vst2"));
+
+} // namespace
