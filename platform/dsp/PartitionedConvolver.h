@@ -52,8 +52,6 @@ public:
     }
 
 private:
-    static constexpr int kLanes = 8; // bins per group in the delay line
-
     void RunBlock() noexcept;
 
     Kind mKind;
@@ -62,15 +60,15 @@ private:
     int mPartition;
     int mCount; // number of partitions
     // Filter spectra (one partition after the other) and the ring of input
-    // spectra (one slot after the other), each in groups of kLanes bins:
-    // kLanes real parts followed by kLanes imaginary parts.
+    // spectra (one slot after the other), each its 2P real parts followed by
+    // its 2P imaginary parts; the newest spectrum is transformed into its slot.
     std::vector<double> mFilter;
     std::vector<double> mSpectra;
     int mNewest = 0;                        // slot of the newest input spectrum; older ones follow it
     std::vector<const double*> mAged;       // per partition p: the slot of the spectrum p blocks old
     std::vector<double> mInRe[2], mInIm[2]; // the previous block and the block being filled
     int mCurrent = 0;                       // which of the two is being filled
-    std::vector<double> mSpecRe, mSpecIm;   // the newest spectrum, then the sum of products
+    std::vector<double> mSpecRe, mSpecIm;   // the sum of products, then the outputs in place
     std::vector<double> mOutReal;           // RealOutput: the block's outputs
     const double* mOutRe = nullptr;
     const double* mOutIm = nullptr;
