@@ -109,47 +109,42 @@ __attribute__((target("avx512f"))) void WideSumOfProductsOf(double* ar, double* 
 }
 #endif
 
+// The versions unrolled for 1 to kUnrolled partitions (64-sample blocks of the
+// 2x steps at 48 kHz have 3, 128-sample blocks at 44.1 kHz 5).
+using SumFunction = void (*)(double*, double*, const double*, const double* const*, int) noexcept;
+constexpr int kUnrolled = 6;
+constexpr SumFunction kNarrowSums[kUnrolled + 1] = {nullptr,
+                                                    &SumOfProductsOf<1>,
+                                                    &SumOfProductsOf<2>,
+                                                    &SumOfProductsOf<3>,
+                                                    &SumOfProductsOf<4>,
+                                                    &SumOfProductsOf<5>,
+                                                    &SumOfProductsOf<6>};
+#ifdef VELQAR_R8B_WIDE
+constexpr SumFunction kWideSums[kUnrolled + 1] = {nullptr,
+                                                  &WideSumOfProductsOf<1>,
+                                                  &WideSumOfProductsOf<2>,
+                                                  &WideSumOfProductsOf<3>,
+                                                  &WideSumOfProductsOf<4>,
+                                                  &WideSumOfProductsOf<5>,
+                                                  &WideSumOfProductsOf<6>};
+#endif
+
 void SumOfProducts(double* ar, double* ai, const double* filter, const double* const* spectra, int count,
                    int bins, bool wide) noexcept {
+    if (count < 1 || count > kUnrolled) {
+        SumOfProductsAny(ar, ai, filter, spectra, count, bins);
+        return;
+    }
 #ifdef VELQAR_R8B_WIDE
     if (wide) {
-        switch (count) {
-        case 1:
-            WideSumOfProductsOf<1>(ar, ai, filter, spectra, bins);
-            return;
-        case 2:
-            WideSumOfProductsOf<2>(ar, ai, filter, spectra, bins);
-            return;
-        case 3:
-            WideSumOfProductsOf<3>(ar, ai, filter, spectra, bins);
-            return;
-        case 4:
-            WideSumOfProductsOf<4>(ar, ai, filter, spectra, bins);
-            return;
-        default:
-            break;
-        }
+        kWideSums[count](ar, ai, filter, spectra, bins);
+        return;
     }
 #else
     (void)wide;
 #endif
-    switch (count) {
-    case 1:
-        SumOfProductsOf<1>(ar, ai, filter, spectra, bins);
-        break;
-    case 2:
-        SumOfProductsOf<2>(ar, ai, filter, spectra, bins);
-        break;
-    case 3:
-        SumOfProductsOf<3>(ar, ai, filter, spectra, bins);
-        break;
-    case 4:
-        SumOfProductsOf<4>(ar, ai, filter, spectra, bins);
-        break;
-    default:
-        SumOfProductsAny(ar, ai, filter, spectra, count, bins);
-        break;
-    }
+    kNarrowSums[count](ar, ai, filter, spectra, bins);
 }
 
 } // namespace
