@@ -40,8 +40,8 @@ typedef double Lane4 __attribute__((vector_size(32)));
 // versions give the same bits.
 
 template <int kCount>
-VELQAR_R8B_CLONES void SumOfProductsOf(double* ar, double* ai, const double* filter,
-                                       const double* const* spectra, int bins) noexcept {
+__attribute__((always_inline)) inline void SumOfProductsOf(double* ar, double* ai, const double* filter,
+                                                           const double* const* spectra, int bins) noexcept {
     const std::size_t im = static_cast<std::size_t>(bins);
     const std::size_t filterStep = 2 * im;
     for (std::size_t at = 0; at < im; at += 8) {
@@ -84,8 +84,9 @@ void SumOfProductsAny(double* ar, double* ai, const double* filter, const double
 typedef double Lane8 __attribute__((vector_size(64)));
 
 template <int kCount>
-__attribute__((target("avx512f"))) void WideSumOfProductsOf(double* ar, double* ai, const double* filter,
-                                                            const double* const* spectra, int bins) noexcept {
+__attribute__((always_inline)) inline void WideSumOfProductsOf(double* ar, double* ai, const double* filter,
+                                                               const double* const* spectra,
+                                                               int bins) noexcept {
     const std::size_t im = static_cast<std::size_t>(bins);
     const std::size_t filterStep = 2 * im;
     for (std::size_t at = 0; at < im; at += 8) {
@@ -110,24 +111,43 @@ __attribute__((target("avx512f"))) void WideSumOfProductsOf(double* ar, double* 
 #endif
 
 // The versions unrolled for 1 to kUnrolled partitions (64-sample blocks of the
-// 2x steps at 48 kHz have 3, 128-sample blocks at 44.1 kHz 5).
+// 2x steps at 48 kHz have 3, 128-sample blocks at 44.1 kHz 5), each compiled
+// as its own function (multi-versioned functions cannot be templates everywhere).
 using SumFunction = void (*)(double*, double*, const double*, const double* const*, int) noexcept;
 constexpr int kUnrolled = 6;
-constexpr SumFunction kNarrowSums[kUnrolled + 1] = {nullptr,
-                                                    &SumOfProductsOf<1>,
-                                                    &SumOfProductsOf<2>,
-                                                    &SumOfProductsOf<3>,
-                                                    &SumOfProductsOf<4>,
-                                                    &SumOfProductsOf<5>,
-                                                    &SumOfProductsOf<6>};
+
+#define VELQAR_R8B_NARROW_SUM(n)                                                                             \
+    VELQAR_R8B_CLONES void NarrowSum##n(double* ar, double* ai, const double* filter,                        \
+                                        const double* const* spectra, int bins) noexcept {                   \
+        SumOfProductsOf<n>(ar, ai, filter, spectra, bins);                                                   \
+    }
+VELQAR_R8B_NARROW_SUM(1)
+VELQAR_R8B_NARROW_SUM(2)
+VELQAR_R8B_NARROW_SUM(3)
+VELQAR_R8B_NARROW_SUM(4)
+VELQAR_R8B_NARROW_SUM(5)
+VELQAR_R8B_NARROW_SUM(6)
+#undef VELQAR_R8B_NARROW_SUM
+
+constexpr SumFunction kNarrowSums[kUnrolled + 1] = {nullptr,     &NarrowSum1, &NarrowSum2, &NarrowSum3,
+                                                    &NarrowSum4, &NarrowSum5, &NarrowSum6};
+
 #ifdef VELQAR_R8B_WIDE
-constexpr SumFunction kWideSums[kUnrolled + 1] = {nullptr,
-                                                  &WideSumOfProductsOf<1>,
-                                                  &WideSumOfProductsOf<2>,
-                                                  &WideSumOfProductsOf<3>,
-                                                  &WideSumOfProductsOf<4>,
-                                                  &WideSumOfProductsOf<5>,
-                                                  &WideSumOfProductsOf<6>};
+#define VELQAR_R8B_WIDE_SUM(n)                                                                               \
+    __attribute__((target("avx512f"))) void WideSum##n(double* ar, double* ai, const double* filter,         \
+                                                       const double* const* spectra, int bins) noexcept {    \
+        WideSumOfProductsOf<n>(ar, ai, filter, spectra, bins);                                               \
+    }
+VELQAR_R8B_WIDE_SUM(1)
+VELQAR_R8B_WIDE_SUM(2)
+VELQAR_R8B_WIDE_SUM(3)
+VELQAR_R8B_WIDE_SUM(4)
+VELQAR_R8B_WIDE_SUM(5)
+VELQAR_R8B_WIDE_SUM(6)
+#undef VELQAR_R8B_WIDE_SUM
+
+constexpr SumFunction kWideSums[kUnrolled + 1] = {nullptr,   &WideSum1, &WideSum2, &WideSum3,
+                                                  &WideSum4, &WideSum5, &WideSum6};
 #endif
 
 void SumOfProducts(double* ar, double* ai, const double* filter, const double* const* spectra, int count,
