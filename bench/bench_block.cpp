@@ -32,7 +32,7 @@ void Configure(velqar_test::TestHost& host, int setting) {
     Velqar& plug = host.Plug();
     auto set = [&](int idx, double plain) { host.Automate(idx, plug.GetParam(idx)->ToNormalized(plain)); };
     if (setting == kFiveBandDyn) {
-        for (const auto& record : plug.mPresetLibrary.factoryPresets) {
+        for (const auto& record : plug.Presets().factoryPresets) {
             if (record->name != "5 Band Dyn") continue;
             plug.CopyPresetToSlot(*record, 0);
             plug.RestorePreset(0);

@@ -243,10 +243,47 @@ public:
     bool StartListenAtPointer();
     void StopListening() { mListening = false; }
 
+    // --- what the editor's message handler asks of the engine (VelqarEditorRequests.cpp) ------------
+    /// The largest detector level band b has seen since its peaks were reset.
+    double BandDetectorMaximum(int band) const;
+    /// Asks the idle tick to apply the stored editor size and scale.
+    void RequestEditorResize() { mResizePending.store(true, std::memory_order_release); }
+    void RequestAboutBox() { mAboutBoxPending.store(true, std::memory_order_release); }
+    void RequestUpdatePage() { mUpdatePagePending.store(true, std::memory_order_release); }
+    double LoudnessMatchingGainDb() const;
+    void SetLoudnessFixedGainDb(double gainDb);
+    /// Starts the loudness matcher afresh in its measuring mode (main lock).
+    void RestartLoudnessMatch();
+    /// Both main meters and their held readings start afresh (main lock).
+    void ResetMainMeters();
+    /// Every audio band's meters and holds start afresh (main lock).
+    void ResetBandPeaks();
+    /// The user presets found in the data folder, in the preset menu's order.
+    std::vector<std::unique_ptr<PresetRecord>>& UserPresets() { return mPresetLibrary.userPresets; }
+    /// Whether the open editor's controls are built (user-interface thread).
+    bool ControlsBuilt() const { return mControlsBuilt; }
+
+    // --- what the editor's layout links to --------------------------------------------------------
+    /// The sample rate of the last processing reset.
+    double CurrentSampleRate() const { return mSampleRate.Get(); }
+    /// Per band: the level the band meter shows, the gain-reduction reading and its held value, and
+    /// the band handles' hit rectangles the display writes (user-interface thread).
+    std::array<SharedValue<double>, kNumBands>& BandLevelsDb() { return mBandLevelDb; }
+    std::array<std::array<SharedValue<double>, 2>, kNumBands>& BandDisplayPairs() { return mBandDisplayPair; }
+    std::array<std::array<float, 4>, kNumBands>& BandHandleRects() { return mBandHandleRects; }
+    /// The editor-only parameters and the index of the first of them.
+    const std::vector<std::unique_ptr<iplug::IParam>>& UiParams() const { return mUiParams; }
+    int FirstUiParamIdx() const { return mFirstUiParamIdx; }
+    PresetLibrary& Presets() { return mPresetLibrary; }
+    const PresetLibrary& Presets() const { return mPresetLibrary; }
+    /// Where the editor target keeps the preset selector's view of this plug-in.
+    std::shared_ptr<velqar::editor::IPresetSelectorLink>& PresetSelectorLinkSlot() { return mPresetSelectorLink; }
+
     VelqarSettings& Settings() { return mSettings; }
     const VelqarSettings& Settings() const { return mSettings; }
     bool IsEditorOpen() const { return mEditorOpen.load(std::memory_order_acquire); }
 
+private:
     // --- processing context, copied from the framework -------------------------------------------
     SharedValue<double> mSampleRate;
     SharedValue<int> mBlockSize;
@@ -330,7 +367,6 @@ public:
 
     PresetLibrary mPresetLibrary;
 
-private:
     /// The band of the display's last gesture (0..7), or -1.
     int GestureBand() const;
     double BandParamValue(int band, int offset) const;
@@ -366,6 +402,8 @@ private:
 
     mutable std::mutex mEditorLinkLock;
     std::shared_ptr<IVelqarEditorLink> mEditorLink;
+
+    friend struct VelqarTestAccess;
 
 protected:
     int IdentifyHostName(std::string_view name) const override { return IdentifyHost(name); }

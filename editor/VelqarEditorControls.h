@@ -10,7 +10,7 @@ namespace velqar::editor {
 /// layout's first call has finished, or after the editor closed) and for an index outside the
 /// editor's control list.
 inline iplug::igraphics::IControl* RecordedControl(const Velqar& plugin, int index) {
-    if (!plugin.mControlsBuilt) return nullptr;
+    if (!plugin.ControlsBuilt()) return nullptr;
     iplug::igraphics::IGraphics* g = plugin.GetUI();
     if (!g || index < 0 || index >= g->NControls()) return nullptr;
     return g->GetControl(index);

@@ -169,7 +169,7 @@ void ThresholdFromPeak(Velqar& plug, IGraphics& g, ParamChangeWork& work) {
     const bool ctrl = ModifiersOf(button).C;
     SetActiveBands(plug, kFilter_Threshold, work, [&](int b) {
         if (ctrl) return 0.0;
-        const double x = std::fabs(plug.mAudioBands[static_cast<size_t>(b)].DetectorMaximum());
+        const double x = std::fabs(plug.BandDetectorMaximum(b));
         return x > 6.309e-8 ? 8.685889638065037 * std::log(x) : -144.0;
     });
 }
@@ -181,13 +181,13 @@ void StoreSize(Velqar& plug, int width, int height) {
     plug.Settings().guiHeight = height;
     plug.SetIntParamFromUI(kGuiWidth, width);
     plug.SetIntParamFromUI(kGuiHeight, height);
-    plug.mResizePending.store(true, std::memory_order_release);
+    plug.RequestEditorResize();
 }
 
 void StoreScale(Velqar& plug, double scale, bool resize) {
     plug.Settings().guiScale = scale;
     plug.SetParamFromUI(kGuiScale, scale, false);
-    if (resize) plug.mResizePending.store(true, std::memory_order_release);
+    if (resize) plug.RequestEditorResize();
 }
 
 // ---- loudness match and resets -------------------------------------------------------------------------
@@ -195,35 +195,21 @@ void StoreScale(Velqar& plug, double scale, bool resize) {
 void FreezeLoudnessGain(Velqar& plug) {
     VelqarSettings& s = plug.Settings();
     if (s.varnelLiteMode != 0) {
-        const double gain = plug.mLoudnessMatcher.MatchingGainDb();
+        const double gain = plug.LoudnessMatchingGainDb();
         plug.SetParamFromUI(kVarnelLiteGain, gain, false);
         plug.RecordChange(kVarnelLiteGain, -1);
         ReadBack(plug, kVarnelLiteGain);
-        plug.mLoudnessMatcher.SetFixedGainDb(gain);
+        plug.SetLoudnessFixedGainDb(gain);
         s.varnelLiteMode = 0;
         plug.SetIntParamFromUI(kVarnelLiteMode, 0);
         plug.RecordChange(kVarnelLiteMode, -1);
-        std::lock_guard<iplug::RecursiveLock> lock(plug.mMainLock);
-        plug.mLoudnessMatcher.Setup(0, plug.ComputeLatency(), plug.mSampleRate, 12.0);
+        plug.RestartLoudnessMatch();
     } else {
         plug.SetParamFromUI(kVarnelLiteGain, 0.0, false);
         plug.RecordChange(kVarnelLiteGain, -1);
         ReadBack(plug, kVarnelLiteGain);
-        plug.mLoudnessMatcher.SetFixedGainDb(0.0);
+        plug.SetLoudnessFixedGainDb(0.0);
     }
-}
-
-void ResetMainMeters(Velqar& plug) {
-    std::lock_guard<iplug::RecursiveLock> lock(plug.mMainLock);
-    for (LevelMeter* meter : {&plug.mMeter1, &plug.mMeter2}) {
-        meter->Reset();
-        meter->HeldReading().Clear();
-    }
-}
-
-void ResetBandPeaks(Velqar& plug) {
-    std::lock_guard<iplug::RecursiveLock> lock(plug.mMainLock);
-    for (BandProcessor& band : plug.mAudioBands) band.ResetState();
 }
 
 void ResetAnalyzerView(Velqar& plug) {
@@ -269,7 +255,7 @@ std::string PresetNameFromPath(std::string_view path) {
 }
 
 void ScanUserPresets(Velqar& plug) {
-    plug.mPresetLibrary.userPresets.clear();
+    plug.UserPresets().clear();
     const std::string folder = plug.DataFolder();
     dirent** raw = nullptr;
     // alphasort compares with the locale's collation; "." and ".." are listed too.
@@ -286,7 +272,7 @@ void ScanUserPresets(Velqar& plug) {
         if (!plug._LoadPresetXML(plug, path, nullptr, false, true, false, false, nullptr)) continue;
         auto record = std::make_unique<PresetRecord>();
         plug.LoadPresetFileToRecord(*record, path, false);
-        plug.mPresetLibrary.userPresets.push_back(std::move(record));
+        plug.UserPresets().push_back(std::move(record));
     }
 }
 
@@ -302,10 +288,10 @@ void HandleEditorMessage(Velqar& plug, const EditorMessageContext& context, int 
 
     switch (msgId) {
     case kMsg_ShowAbout:
-        if (g) plug.mAboutBoxPending.store(true, std::memory_order_release);
+        if (g) plug.RequestAboutBox();
         break;
     case kMsg_OpenUpdatePage:
-        if (g) plug.mUpdatePagePending.store(true, std::memory_order_release);
+        if (g) plug.RequestUpdatePage();
         break;
     case kMsg_DumpPresetSource:
         plug.DumpPresetSource(PresetParamTable, plug.DataFolder());
@@ -331,10 +317,10 @@ void HandleEditorMessage(Velqar& plug, const EditorMessageContext& context, int 
         break;
     case kMsg_ResetMeter1:
     case kMsg_ResetMeter2:
-        if (g) ResetMainMeters(plug);
+        if (g) plug.ResetMainMeters();
         break;
     case kMsg_ResetBandPeaks:
-        if (g) ResetBandPeaks(plug);
+        if (g) plug.ResetBandPeaks();
         break;
     case kMsg_SpectrumCommand:
         HandleSpectrumCommand(plug, context, work);

@@ -76,7 +76,7 @@ constexpr IColor kScaleBarColor{255, 69, 69, 69};
 
 void LayoutBuilder::AddSpectrumDisplay() {
     const IVStyle style = kSpectrumStyle;
-    VelqarSettings& s = mPlugin.mSettings;
+    VelqarSettings& s = mPlugin.Settings();
 
     SpectrumBandLink link;
     link.flag = 0;
@@ -97,17 +97,17 @@ void LayoutBuilder::AddSpectrumDisplay() {
     link.channel = {s.bandChannelMode.data()};
     link.slope = nullptr;
     link.solo = {s.bandSolo.data()};
-    link.level = {mPlugin.mBandLevelDb.data()};
+    link.level = {mPlugin.BandLevelsDb().data()};
     link.threshold = {s.bandThreshold.data()};
     // The two further readings are kept as pairs per band: gain reduction, then its held value.
-    link.grReading = {&mPlugin.mBandDisplayPair[0][0], 2};
-    link.grHeld = {&mPlugin.mBandDisplayPair[0][1], 2};
-    link.handleRects = mPlugin.mBandHandleRects.data();
+    link.grReading = {&mPlugin.BandDisplayPairs()[0][0], 2};
+    link.grHeld = {&mPlugin.BandDisplayPairs()[0][1], 2};
+    link.handleRects = mPlugin.BandHandleRects().data();
 
     auto display = std::make_unique<IVSpectrumControlExt>(
         1, IRECT(92, 84, 1266, 428), std::vector<int>{kFOffset, kFScale, kGOffset, kGScale, kEQScale},
         SpectrumResponseFunc(&Velqar::SpectrumResponseCallback), nullptr, nullptr, &link, &mPlugin,
-        "IVSpectrumControlQV1", style, true, false, static_cast<float>(mPlugin.mSampleRate.Get()), 4096);
+        "IVSpectrumControlQV1", style, true, false, static_cast<float>(mPlugin.CurrentSampleRate()), 4096);
     Attach(std::move(display), kCtrlTag_Spectrum);
 }
 

@@ -56,8 +56,9 @@ static_assert(std::size(kAnalyzerOptions) == 23);
 
 // The preset selector's view of the plug-in, made on first use; it lives as long as the plug-in.
 IPresetSelectorLink& PresetSelectorLinkOf(Velqar& plugin) {
-    if (!plugin.mPresetSelectorLink) plugin.mPresetSelectorLink = std::make_shared<VelqarPresetLink>(plugin);
-    return *plugin.mPresetSelectorLink;
+    auto& slot = plugin.PresetSelectorLinkSlot();
+    if (!slot) slot = std::make_shared<VelqarPresetLink>(plugin);
+    return *slot;
 }
 
 } // namespace
@@ -95,8 +96,8 @@ void LayoutBuilder::AddPluginMenuButton() {
     const std::string site(kMakerWebAddress);
     std::snprintf(address, sizeof address, "%s/products/%s#Changelog", site.c_str(), kProductWebName);
     config.changelogAddress = address;
-    for (const auto& param : mPlugin.mUiParams) config.editorOnlyParams.push_back(param.get());
-    config.firstEditorOnlyIdx = mPlugin.mFirstUiParamIdx;
+    for (const auto& param : mPlugin.UiParams()) config.editorOnlyParams.push_back(param.get());
+    config.firstEditorOnlyIdx = mPlugin.FirstUiParamIdx();
     const int index =
         Attach(std::make_unique<IBInfoMenuQV>(mPlugin, 3, 7, Bitmap("pluginmenu.png", 2), std::move(config)),
                kCtrlTag_InfoMenu);

@@ -12,15 +12,15 @@ template <typename Pointer> const PresetRecord* At(const std::vector<Pointer>& l
 } // namespace
 
 int VelqarPresetLink::NumFactoryPresets() const {
-    return static_cast<int>(mPlug.mPresetLibrary.factoryPresets.size());
+    return static_cast<int>(mPlug.Presets().factoryPresets.size());
 }
 
 void VelqarPresetLink::SetPresetRestrict(bool on) {
-    mPlug.mPresetLibrary.restrictToTable.store(on);
+    mPlug.Presets().restrictToTable.store(on);
 }
 
 void VelqarPresetLink::CopyFactoryPresetToSlot(int index) {
-    if (const PresetRecord* r = At(mPlug.mPresetLibrary.factoryPresets, index)) mPlug.CopyPresetToSlot(*r, 0);
+    if (const PresetRecord* r = At(mPlug.Presets().factoryPresets, index)) mPlug.CopyPresetToSlot(*r, 0);
 }
 
 void VelqarPresetLink::RestorePresetSlot(int slot) {
@@ -37,25 +37,25 @@ std::string VelqarPresetLink::CurrentPresetName() const {
 }
 
 std::string VelqarPresetLink::FactoryPresetName(int index) const {
-    const PresetRecord* r = At(mPlug.mPresetLibrary.factoryPresets, index);
+    const PresetRecord* r = At(mPlug.Presets().factoryPresets, index);
     return r ? r->name : std::string();
 }
 
 int VelqarPresetLink::NumUserPresets() const {
-    return static_cast<int>(mPlug.mPresetLibrary.userPresets.size());
+    return static_cast<int>(mPlug.Presets().userPresets.size());
 }
 
 std::string VelqarPresetLink::UserPresetName(int index) const {
-    const PresetRecord* r = At(mPlug.mPresetLibrary.userPresets, index);
+    const PresetRecord* r = At(mPlug.Presets().userPresets, index);
     return r ? r->name : std::string();
 }
 
 void VelqarPresetLink::CopyUserPresetToSlot(int index) {
-    if (const PresetRecord* r = At(mPlug.mPresetLibrary.userPresets, index)) mPlug.CopyPresetToSlot(*r, 0);
+    if (const PresetRecord* r = At(mPlug.Presets().userPresets, index)) mPlug.CopyPresetToSlot(*r, 0);
 }
 
 void VelqarPresetLink::CopyInitPresetToSlot() {
-    mPlug.CopyPresetToSlot(mPlug.mPresetLibrary.initRecord, 0);
+    mPlug.CopyPresetToSlot(mPlug.Presets().initRecord, 0);
 }
 
 } // namespace velqar::editor

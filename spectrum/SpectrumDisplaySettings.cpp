@@ -84,7 +84,7 @@ void ApplySpectrumSettingsToDisplay(const VelqarSettings& s, bool hostBypassed, 
 }
 
 bool ApplySpectrumSettingsToEditor(Velqar& plugin, iplug::igraphics::IGraphics* ui) {
-    if (!ui || !plugin.mControlsBuilt || ui->NControls() < 1) return false;
+    if (!ui || !plugin.ControlsBuilt() || ui->NControls() < 1) return false;
     auto* display = dynamic_cast<IVSpectrumControlExt*>(ui->GetControlWithTag(kSpectrumDisplayTag));
     if (!display) return false;
     ApplySpectrumSettingsToDisplay(plugin.Settings(), plugin.GetBypassed(), *display);

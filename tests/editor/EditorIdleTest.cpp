@@ -1,6 +1,7 @@
 // The idle tick's steps, the meter read-outs and the control state refresh through the production
 // editor link, and calls from other threads carried out by the next tick.
 
+#include "support/VelqarTestAccess.h"
 #include "EditorLinkFixture.h"
 
 #include "editor/VelqarMeterReadouts.h"
@@ -43,17 +44,17 @@ TEST_F(EditorLinkFixture, ResizeWaitsWhileAPopupMenuIsOpen) {
     Restore(kGuiWidth, 1500);
     Tick();
     EXPECT_EQ(g->Width(), 1364);
-    EXPECT_TRUE(Plug().mResizePending);
+    EXPECT_TRUE(Internals(Plug()).mResizePending);
     g->GetPopupMenuControl()->Close();
     Tick();
     EXPECT_EQ(g->Width(), 1500);
-    EXPECT_FALSE(Plug().mResizePending);
+    EXPECT_FALSE(Internals(Plug()).mResizePending);
 }
 
 TEST_F(EditorLinkFixture, UndoAndRedoButtonsFollowTheHistory) {
     Open();
     const auto buttons = [&] {
-        Plug().mMeterRefreshFlag = true;
+        Internals(Plug()).mMeterRefreshFlag = true;
         Tick();
         return std::pair(C(Ix().undoButton)->GetValue(), C(Ix().redoButton)->GetValue());
     };
@@ -85,12 +86,12 @@ TEST_F(EditorLinkFixture, FourQueuedFramesAreDeliveredOldestFirstInOneTick) {
     frame.Complete(48000.0);
     for (int i = 1; i <= 4; ++i) {
         frame.samples[0][0] = static_cast<float>(i);
-        ASSERT_TRUE(Plug().mSpectrumQueue.Push(frame));
+        ASSERT_TRUE(Internals(Plug()).mSpectrumQueue.Push(frame));
     }
-    EXPECT_FALSE(Plug().mSpectrumQueue.Push(frame)); // five slots, one kept free
+    EXPECT_FALSE(Internals(Plug()).mSpectrumQueue.Push(frame)); // five slots, one kept free
     Tick();
     EXPECT_EQ(display->firstSamples, (std::vector<float>{1.f, 2.f, 3.f, 4.f}));
-    EXPECT_TRUE(Plug().mSpectrumQueue.Empty());
+    EXPECT_TRUE(Internals(Plug()).mSpectrumQueue.Empty());
 }
 
 // --- meter read-outs -------------------------------------------------------------------------------
@@ -165,7 +166,7 @@ TEST(MeterReadouts, MainMeters) {
 
 TEST_F(EditorLinkFixture, ReadoutsReachTheRecordedControls) {
     Open();
-    Plug().mMeterRefreshFlag = true;
+    Internals(Plug()).mMeterRefreshFlag = true;
     Tick();
     for (int m = 0; m < 2; ++m)
         EXPECT_EQ(dynamic_cast<ITextControl*>(C(Ix().MainMeter(m, kMainMeter_Readout)))->GetStr(), "-inf");
@@ -266,9 +267,9 @@ TEST_F(EditorLinkFixture, CallsFromOtherThreadsWaitForTheTick) {
 
 TEST_F(EditorLinkFixture, ClosingTheEditorForgetsItsControls) {
     Open();
-    EXPECT_TRUE(Plug().mControlsBuilt);
+    EXPECT_TRUE(Plug().ControlsBuilt());
     Plug().CloseEditor();
-    EXPECT_FALSE(Plug().mControlsBuilt);
+    EXPECT_FALSE(Plug().ControlsBuilt());
     Plug().SetControlValueIfChanged(0, 1.0); // no editor: nothing
     Plug().RefreshControlStates();
     Open();

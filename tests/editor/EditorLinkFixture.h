@@ -2,6 +2,7 @@
 // plain controls at every index the layout records, plus a display stand-in with the spectrum tag.
 #pragma once
 
+#include "support/VelqarTestAccess.h"
 #include "core/EditorIds.h"
 #include "core/Velqar.h"
 #include "core/VelqarParams.h"
@@ -113,7 +114,7 @@ struct EditorLinkFixture : ::testing::Test {
         meterModeSelector = Add(std::make_unique<IPanelControl>(IRECT(0, 0, 10, 10), COLOR_BLACK));
         g->GetControl(meterModeSelector)->SetParamIdx(kMainMeterMode);
         display = g->Attach(std::make_unique<FrameSink>(), kCtrlTag_Spectrum);
-        Plug().mControlsBuilt = true;
+        Internals(Plug()).mControlsBuilt = true;
         Plug().RefreshControlStates();
     }
 };

@@ -1,4 +1,5 @@
 // The editor messages' actions, driven through the controls that send them.
+#include "support/VelqarTestAccess.h"
 #include "VelqarEditorFixture.h"
 
 #include "core/VelqarConfig.h"
@@ -154,9 +155,9 @@ TEST_F(EditorMessages, RescanListsReadablePresetFilesInNameOrder) {
     std::ofstream(dir / "d.zrs") << "<PresetXMLTree><broken";
     fs::create_directories(dir / "e.zrs");
     selector->OnMouseDown(600, 15, IMouseMod(true)); // the name: rescan, then the menu (dismissed)
-    ASSERT_EQ(plug.mPresetLibrary.userPresets.size(), 2u);
-    EXPECT_EQ(plug.mPresetLibrary.userPresets[0]->name, "Ay");
-    EXPECT_EQ(plug.mPresetLibrary.userPresets[1]->name, "Bee");
+    ASSERT_EQ(plug.Presets().userPresets.size(), 2u);
+    EXPECT_EQ(plug.Presets().userPresets[0]->name, "Ay");
+    EXPECT_EQ(plug.Presets().userPresets[1]->name, "Bee");
     EXPECT_NE(script.menusShown.back().find("|User"), std::string::npos);
 
     // A folder holding a single preset file is still read.
@@ -164,13 +165,13 @@ TEST_F(EditorMessages, RescanListsReadablePresetFilesInNameOrder) {
     for (const auto& entry : fs::directory_iterator(dir))
         if (entry.path().filename() != "a.zrs") fs::remove_all(entry.path());
     plug.OnParamChange(kMsg_ScanUserPresets, iplug::kUI, -1);
-    ASSERT_EQ(plug.mPresetLibrary.userPresets.size(), 1u);
-    EXPECT_EQ(plug.mPresetLibrary.userPresets[0]->name, "Ay");
+    ASSERT_EQ(plug.Presets().userPresets.size(), 1u);
+    EXPECT_EQ(plug.Presets().userPresets[0]->name, "Ay");
 
     // No preset files: no "User" submenu.
     fs::remove(dir / "a.zrs");
     selector->OnMouseDown(600, 15, IMouseMod(true));
-    EXPECT_TRUE(plug.mPresetLibrary.userPresets.empty());
+    EXPECT_TRUE(plug.Presets().userPresets.empty());
     EXPECT_EQ(script.menusShown.back().find("|User"), std::string::npos);
 }
 
@@ -214,12 +215,12 @@ TEST_F(EditorMessages, WindowSizeIsStoredInDesignPixelsAndScaleChoicesResize) {
     scale = 2.f;
     width = 1800, height = 900; // 3600 x 1800 device pixels
     Open();
-    Plug().mResizePending = false;
+    Internals(Plug()).mResizePending = false;
     Plug().OnParamChange(kMsg_StoreWindowSize, iplug::kUI, -1);
     EXPECT_EQ(Value(kGuiWidth), 1800);
     EXPECT_EQ(Value(kGuiHeight), 900);
     EXPECT_EQ(Plug().Settings().guiWidth.Get(), 1800);
-    EXPECT_TRUE(Plug().mResizePending.load());
+    EXPECT_TRUE(Internals(Plug()).mResizePending.load());
 
     Plug().OnParamChange(kMsg_StoreWindowScale, iplug::kUI, -1);
     EXPECT_EQ(Value(kGuiScale), 2.0);
@@ -272,23 +273,23 @@ TEST_F(EditorMessages, FreezeTakesTheMatchingGainAndSwitchesTheMatcherOff) {
     Plug().OnParamChange(kMsg_FreezeVarnelGain, iplug::kUI, -1);
     EXPECT_EQ(Value(kVarnelLiteMode), 0);
     EXPECT_EQ(Plug().Settings().varnelLiteMode.Get(), 0);
-    EXPECT_EQ(Value(kVarnelLiteGain), Plug().mLoudnessMatcher.FixedGainDb());
+    EXPECT_EQ(Value(kVarnelLiteGain), Internals(Plug()).mLoudnessMatcher.FixedGainDb());
     EXPECT_EQ(Plug().NumEntries(), 2);
     SetPlain(kVarnelLiteGain, 3.0);
     Plug().OnParamChange(kMsg_FreezeVarnelGain, iplug::kUI, -1);
     EXPECT_EQ(Value(kVarnelLiteGain), 0.0);
-    EXPECT_EQ(Plug().mLoudnessMatcher.FixedGainDb(), 0.0);
+    EXPECT_EQ(Internals(Plug()).mLoudnessMatcher.FixedGainDb(), 0.0);
 }
 
 TEST_F(EditorMessages, AboutAndUpdateRequestsOnlyWhileTheEditorExists) {
     Plug().OnParamChange(kMsg_ShowAbout, iplug::kUI, -1);
     Plug().OnParamChange(kMsg_OpenUpdatePage, iplug::kUI, -1);
-    EXPECT_TRUE(Plug().mAboutBoxPending.load());
-    EXPECT_TRUE(Plug().mUpdatePagePending.load());
-    Plug().mAboutBoxPending = false;
+    EXPECT_TRUE(Internals(Plug()).mAboutBoxPending.load());
+    EXPECT_TRUE(Internals(Plug()).mUpdatePagePending.load());
+    Internals(Plug()).mAboutBoxPending = false;
     Plug().CloseEditor();
     Plug().OnParamChange(kMsg_ShowAbout, iplug::kUI, -1);
-    EXPECT_FALSE(Plug().mAboutBoxPending.load());
+    EXPECT_FALSE(Internals(Plug()).mAboutBoxPending.load());
 }
 
 // ---- about box and update page ----------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Band editing on the graph, through the open editor of a real plug-in: the gestures on the spectrum
 // display, the handler's dispatch of them, the band commands with their undo entries, and the audio.
 
+#include "support/VelqarTestAccess.h"
 #include "core/EditorIds.h"
 #include "core/Velqar.h"
 #include "core/VelqarParams.h"
@@ -46,7 +47,7 @@ struct SpectrumCommands : ::testing::Test {
         plug->OpenEditor(nullptr);
         d = plug->SpectrumControl();
         ASSERT_NE(d, nullptr) << "the layout attaches the spectrum display with tag 6";
-        ASSERT_TRUE(plug->mControlsBuilt);
+        ASSERT_TRUE(plug->ControlsBuilt());
         plug->ClearHistory();
     }
     void TearDown() override {
@@ -55,7 +56,7 @@ struct SpectrumCommands : ::testing::Test {
 
     // Places band b's handle around (x, y), as the painting does.
     void Handle(int b, float x, float y) {
-        plug->mBandHandleRects[static_cast<size_t>(b)] = {x - 9, y - 9, x + 9, y + 9};
+        plug->BandHandleRects()[static_cast<size_t>(b)] = {x - 9, y - 9, x + 9, y + 9};
     }
     double Value(int band, int offset) { return plug->GetParam(BandParam(band, offset))->Value(); }
     void SetBand(int band, int offset, double value) {
@@ -135,13 +136,13 @@ TEST_F(SpectrumCommands, DraggingAnOffBandRebuildsOnlyItsDisplayFilter) {
     SetBand(b, kFilter_Active, 0);
     SetBand(b, kFilter_Type, 1);
     SetBand(b, kFilter_Gain, 0.0);
-    const auto audioBefore = plug->mAudioBands[b].StaticDisplaySection().StaticSet();
-    const auto displayBefore = plug->mDisplayBands[b].StaticDisplaySection().StaticSet();
+    const auto audioBefore = Internals(*plug).mAudioBands[b].StaticDisplaySection().StaticSet();
+    const auto displayBefore = Internals(*plug).mDisplayBands[b].StaticDisplaySection().StaticSet();
     Handle(b, 700, 250);
     Drag(700, 250, 0, PixelsForDb(6.f), Left());
     EXPECT_NEAR(Value(b, kFilter_Gain), 6.0, 1e-3);
-    EXPECT_EQ(plug->mAudioBands[b].StaticDisplaySection().StaticSet().b0, audioBefore.b0);
-    EXPECT_NE(plug->mDisplayBands[b].StaticDisplaySection().StaticSet().b0, displayBefore.b0);
+    EXPECT_EQ(Internals(*plug).mAudioBands[b].StaticDisplaySection().StaticSet().b0, audioBefore.b0);
+    EXPECT_NE(Internals(*plug).mDisplayBands[b].StaticDisplaySection().StaticSet().b0, displayBefore.b0);
 }
 
 TEST_F(SpectrumCommands, WheelTable) {
@@ -271,16 +272,16 @@ TEST_F(SpectrumCommands, CurveSwitchesFollowTheBands) {
 TEST_F(SpectrumCommands, ListeningNeedsAltAndStopsOnRelease) {
     const float x = 1200, y = 100; // near the top right of the plot: high frequency and level
     d->OnMouseDown(x, y, Left());
-    EXPECT_FALSE(plug->mListening.load()) << "no Alt: no listening";
+    EXPECT_FALSE(Internals(*plug).mListening.load()) << "no Alt: no listening";
     d->OnMouseDown(x, y, Left("A"));
-    EXPECT_TRUE(plug->mListening.load());
+    EXPECT_TRUE(Internals(*plug).mListening.load());
     EXPECT_EQ(d->Gesture().listening, 1);
-    EXPECT_LE(static_cast<double>(plug->mListenFrequency), 22000.0);
-    EXPECT_NEAR(plug->mListenFrequency, std::min(22000.0, static_cast<double>(d->Gesture().pointerFrequency)),
+    EXPECT_LE(static_cast<double>(Internals(*plug).mListenFrequency), 22000.0);
+    EXPECT_NEAR(Internals(*plug).mListenFrequency, std::min(22000.0, static_cast<double>(d->Gesture().pointerFrequency)),
                 1e-3);
-    EXPECT_LE(static_cast<double>(plug->mListenLevelDb), 30.0);
+    EXPECT_LE(static_cast<double>(Internals(*plug).mListenLevelDb), 30.0);
     d->OnMouseUp(x, y, IMouseMod());
-    EXPECT_FALSE(plug->mListening.load());
+    EXPECT_FALSE(Internals(*plug).mListening.load());
     EXPECT_EQ(d->Gesture().listening, 0);
 }
 
@@ -289,7 +290,7 @@ TEST_F(SpectrumCommands, ListenFrequencyStaysBelowTheProcessingNyquist) {
     // Zoom the frequency view to its top so that the pointer lies far above 16 kHz.
     d->OnMouseDown(1250, 200, Left("A"));
     ASSERT_GT(d->Gesture().pointerFrequency, 20000.f);
-    EXPECT_NEAR(plug->mListenFrequency, 0.49 * 32000.0, 1e-9);
+    EXPECT_NEAR(Internals(*plug).mListenFrequency, 0.49 * 32000.0, 1e-9);
 }
 
 TEST_F(SpectrumCommands, AForeignControlWithTheDisplaysTagDoesNothing) {

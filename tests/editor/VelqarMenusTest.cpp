@@ -1,4 +1,5 @@
 // The plug-in menu, the analyser options menu and the preset menu on a Velqar instance.
+#include "support/VelqarTestAccess.h"
 #include "VelqarEditorFixture.h"
 
 #include "core/PresetParamTable.h"
@@ -74,13 +75,13 @@ TEST_F(Menus, PluginMenuItemsAndTooltipsToggleIsOneUndoableChange) {
 }
 
 TEST_F(Menus, FixedGuiScaleChoiceResizesAndIsTickedOnReopen) {
-    Plug().mResizePending = false;
+    Internals(Plug()).mResizePending = false;
     script.ChooseMenuItem({"Fixed GUI Scale", "175%"});
     OpenInfo();
     EXPECT_EQ(Plug().UiParamAt(kUiParam_FixedGuiScale)->Value(), 5);
     EXPECT_EQ(Value(kGuiScale), 1.75);
     EXPECT_EQ(Plug().Settings().guiScale.Get(), 1.75);
-    EXPECT_TRUE(Plug().mResizePending.load());
+    EXPECT_TRUE(Internals(Plug()).mResizePending.load());
     script.DismissMenu();
     OpenInfo();
     EXPECT_EQ(Ticks(info->GetMenu(), "Fixed GUI Scale"), Only(11, 5));
@@ -96,8 +97,8 @@ TEST_F(Menus, PluginMenuOpensTheManualFolderAndPagesWithFileAddresses) {
     EXPECT_EQ(services->calls[0].a, "file://" + folder + "/Velqar%20manual.pdf");
     EXPECT_EQ(services->calls[1].a, "file://" + folder);
     EXPECT_EQ(services->calls[2].a, "https://www.example.com/products/velqar#Changelog");
-    EXPECT_TRUE(Plug().mAboutBoxPending.load());
-    EXPECT_TRUE(Plug().mUpdatePagePending.load());
+    EXPECT_TRUE(Internals(Plug()).mAboutBoxPending.load());
+    EXPECT_TRUE(Internals(Plug()).mUpdatePagePending.load());
 }
 
 TEST_F(Menus, AddressesOfFoldersWithBlanksAndNonAsciiAreEncoded) {
@@ -155,14 +156,14 @@ TEST_F(Menus, PresetMenuItemsWithAndWithoutUserPresets) {
     script.DismissMenu();
     OpenPresets();
     std::string factory;
-    for (const auto& r : Plug().mPresetLibrary.factoryPresets) factory += r->name + ",";
+    for (const auto& r : Plug().Presets().factoryPresets) factory += r->name + ",";
     EXPECT_EQ(
         script.menusShown.back(),
         "|>> Preset menu <<||Load preset ...|Reset to default||Save preset ...|Save as default||Factory");
     ASSERT_EQ(selector->GetMenu().GetItem(8)->GetSubmenu()->NItems(),
-              static_cast<int>(Plug().mPresetLibrary.factoryPresets.size()));
+              static_cast<int>(Plug().Presets().factoryPresets.size()));
     EXPECT_EQ(selector->GetMenu().GetItem(8)->GetSubmenu()->GetItem(1)->GetText(),
-              Plug().mPresetLibrary.factoryPresets[1]->name);
+              Plug().Presets().factoryPresets[1]->name);
 
     ASSERT_TRUE(Plug().SavePresetXML(Plug(), (home.DataFolder() / "mine.zrs").string(), "Mine", false, false,
                                      nullptr));
@@ -197,13 +198,13 @@ TEST_F(Menus, FactoryRecallChangesOnlyThePresetParametersAndResetToDefaultChange
     }
     EXPECT_GT(changed, 40);
     EXPECT_EQ(plug.NumEntries(), 0); // the recall clears the undo history
-    const auto& factory = plug.mPresetLibrary.factoryPresets;
+    const auto& factory = plug.Presets().factoryPresets;
     int deEss = -1;
     for (size_t i = 0; i < factory.size(); ++i)
         if (factory[i]->name == "De-ess") deEss = static_cast<int>(i);
     EXPECT_EQ(selector->GetCurrentIndex(), deEss);
     EXPECT_EQ(plug.GetPresetName(0), "De-ess");
-    EXPECT_FALSE(plug.mPresetLibrary.restrictToTable.load());
+    EXPECT_FALSE(plug.Presets().restrictToTable.load());
 
     script.ChooseMenuItem({"Reset to default"});
     OpenPresets();

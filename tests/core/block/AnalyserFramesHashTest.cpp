@@ -3,6 +3,7 @@
 // frame taken from the queue and the fill count after each block are folded into a 64-bit hash of
 // their bytes, which must equal the recorded one.
 
+#include "support/VelqarTestAccess.h"
 #include "BlockTestSupport.h"
 
 #include <cstdint>
@@ -19,7 +20,7 @@ class AnalyserFramesHash : public PlugTest {};
 TEST_F(AnalyserFramesHash, FramesAreTheRecordedOnes) {
     host.SetChannels(4, 2);
     OpenEditor();
-    SpectrumDataQueue& q = Plug().mSpectrumQueue;
+    SpectrumDataQueue& q = Internals(Plug()).mSpectrumQueue;
     std::uint64_t hash = 0xcbf29ce484222325ull;
     auto add = [&hash](const void* data, std::size_t size) {
         const auto* bytes = static_cast<const unsigned char*>(data);

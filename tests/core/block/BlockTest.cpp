@@ -1,3 +1,4 @@
+#include "support/VelqarTestAccess.h"
 #include "BlockTestSupport.h"
 
 #include "core/dsp/ListenFilter.h"
@@ -77,11 +78,11 @@ TEST_F(AudioBlock, OutputGainScalesAndSilencesAtTheFloor) {
 TEST_F(AudioBlock, ListenPlaysTheBandPassAtUnityGain) {
     Automate(kOutputGain, 12.0);
     StaticPeak(0, 1000.0, 12.0);
-    Plug().mListenQ = 0.2;
-    Plug().mListenFrequency = 1000.0;
-    Plug().mListenLevelDb = 0.0;
+    Internals(Plug()).mListenQ = 0.2;
+    Internals(Plug()).mListenFrequency = 1000.0;
+    Internals(Plug()).mListenLevelDb = 0.0;
     Plug().DesignListenFilters();
-    Plug().mListening = true;
+    Internals(Plug()).mListening = true;
     const int n = 48000;
     const Buffers centre = Make(2, n, [](int, int i) { return Sine(1000.0, 48000.0, i, 0.5); });
     const Buffers out = Run(centre, n);
@@ -207,38 +208,38 @@ TEST_F(AudioBlock, MonoOutputCarriesTheMainInput) {
 TEST_F(AudioBlock, RefreshFlagsFollowTheRateWhileTheEditorIsOpen) {
     const Buffers in = Stereo(100);
     auto clear = [&] {
-        Plug().mMeterRefreshFlag = false;
-        Plug().mIndicatorRefreshFlag = false;
+        Internals(Plug()).mMeterRefreshFlag = false;
+        Internals(Plug()).mIndicatorRefreshFlag = false;
     };
     clear();
     for (int k = 0; k < 100; ++k) Run(in, 100);
-    EXPECT_FALSE(Plug().mMeterRefreshFlag);
-    EXPECT_FALSE(Plug().mIndicatorRefreshFlag);
+    EXPECT_FALSE(Internals(Plug()).mMeterRefreshFlag);
+    EXPECT_FALSE(Internals(Plug()).mIndicatorRefreshFlag);
 
     OpenEditor();
-    EXPECT_EQ(Plug().mRefreshPeriod[0], 800);
+    EXPECT_EQ(Internals(Plug()).mRefreshPeriod[0], 800);
     Plug().InitProcessing(); // counters at 0
     clear();
     for (int block = 1; block <= 24; ++block) {
         Run(in, 100);
         const bool due = block % 8 == 0;
-        EXPECT_EQ(Plug().mMeterRefreshFlag.load(), due) << block;
-        EXPECT_EQ(Plug().mIndicatorRefreshFlag.load(), due) << block;
+        EXPECT_EQ(Internals(Plug()).mMeterRefreshFlag.load(), due) << block;
+        EXPECT_EQ(Internals(Plug()).mIndicatorRefreshFlag.load(), due) << block;
         if (due) clear();
     }
     Plug().CloseEditor();
     clear();
     for (int k = 0; k < 100; ++k) Run(in, 100);
-    EXPECT_FALSE(Plug().mMeterRefreshFlag);
+    EXPECT_FALSE(Internals(Plug()).mMeterRefreshFlag);
 }
 
 TEST_F(AudioBlock, OneAnalyserFramePer1024SamplesWhileAnEditorExists) {
-    SpectrumDataQueue& q = Plug().mSpectrumQueue;
+    SpectrumDataQueue& q = Internals(Plug()).mSpectrumQueue;
     const Buffers in = Stereo(1024);
     Run(in, 1024);
     EXPECT_EQ(q.Size(), 0); // no editor: nothing queued
     auto link = OpenEditor();
-    Plug().mIndicatorRefreshFlag = false;
+    Internals(Plug()).mIndicatorRefreshFlag = false;
     Automate(kAnalyzerMode, 0);
     const int start = q.FillCount();
     Run(in, 1024 - start);
@@ -279,7 +280,7 @@ TEST_F(AudioBlock, AnalyserSideChannelCarriesTheDrySideChain) {
     OpenEditor();
     Automate(BandParam(3, kFilter_ExtSC), 3); // "Side-Chain+"
     Automate(kAnalyzerMode, 1);               // "Left"
-    SpectrumDataQueue& q = Plug().mSpectrumQueue;
+    SpectrumDataQueue& q = Internals(Plug()).mSpectrumQueue;
     while (q.TakeFrame()) {
     }
     const int fill = q.FillCount();
@@ -301,8 +302,8 @@ TEST_F(AudioBlock, InputMeterRightChannelIsNeverTheSideChain) {
     const Buffers in =
         Make(2, 4800, [](int c, int i) { return c == 0 ? Sine(1000.0, 48000.0, i, 0.5) : 0.9; });
     Run(in, 4800);
-    EXPECT_GT(Plug().mMeter1.Reading(), 0.4);
-    EXPECT_EQ(Plug().mMeter2.Reading(), 0.0);
+    EXPECT_GT(Internals(Plug()).mMeter1.Reading(), 0.4);
+    EXPECT_EQ(Internals(Plug()).mMeter2.Reading(), 0.0);
 }
 
 TEST_F(AudioBlock, LongHostBlocksAndMissingChannelsAreSafe) {
@@ -335,9 +336,9 @@ TEST_F(AudioBlock, LongHostBlocksAndMissingChannelsAreSafe) {
 
 TEST_F(AudioBlock, RefreshPeriodIsAtLeastOneSample) {
     host.Setup(30.0, 64, 2, 2); // a rate below 60 Hz would give a period of 0
-    EXPECT_EQ(Plug().mRefreshPeriod[0], 1);
+    EXPECT_EQ(Internals(Plug()).mRefreshPeriod[0], 1);
     OpenEditor();
-    Plug().mMeterRefreshFlag = false;
+    Internals(Plug()).mMeterRefreshFlag = false;
     Run(Stereo(64), 64);
-    EXPECT_TRUE(Plug().mMeterRefreshFlag);
+    EXPECT_TRUE(Internals(Plug()).mMeterRefreshFlag);
 }

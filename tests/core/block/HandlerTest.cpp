@@ -1,3 +1,4 @@
+#include "support/VelqarTestAccess.h"
 #include "BlockTestSupport.h"
 
 #include "core/HostIdentification.h"
@@ -75,15 +76,15 @@ TEST_F(ParamHandler, TypeChangeResetsTheBandsAndRebuilds) {
         Automate(Band(b, kFilter_Active), 2);
     }
     Run(Make(2, 9600, [](int, int i) { return Sine(1000.0, 48000.0, i, 0.9); }), 9600);
-    ASSERT_GT(Plug().mAudioBands[4].DetectorLevel(), 0.0);
+    ASSERT_GT(Internals(Plug()).mAudioBands[4].DetectorLevel(), 0.0);
     const int refreshes = link->controlRefreshes;
     FromEditor(Band(0, kFilter_Type), 5); // "LC 24"
     EXPECT_EQ(S().bandType[0], 5);
-    EXPECT_EQ(Plug().mAudioBands[0].GetType(), 5);
-    EXPECT_EQ(Plug().mDisplayBands[0].GetType(), 5);
+    EXPECT_EQ(Internals(Plug()).mAudioBands[0].GetType(), 5);
+    EXPECT_EQ(Internals(Plug()).mDisplayBands[0].GetType(), 5);
     // Every band's meters and holds start again.
-    EXPECT_EQ(Plug().mAudioBands[4].DetectorLevel(), 0.0);
-    EXPECT_EQ(Plug().mAudioBands[4].DetectorHold().Envelope(), 0.0);
+    EXPECT_EQ(Internals(Plug()).mAudioBands[4].DetectorLevel(), 0.0);
+    EXPECT_EQ(Internals(Plug()).mAudioBands[4].DetectorHold().Envelope(), 0.0);
     EXPECT_EQ(link->controlRefreshes, refreshes + 1);
     EXPECT_EQ(link->curveSyncs.size() % 8, 0u);
 }
@@ -93,28 +94,28 @@ TEST_F(ParamHandler, OsModeRebuildsAtTheNewRate) {
     host.ClearRecords();
     Automate(kos_mode, 2);
     for (int b = 0; b < kNumBands; ++b) {
-        EXPECT_EQ(Plug().mAudioBands[b].SampleRate(), 4 * kRate);
-        EXPECT_EQ(Plug().mDisplayBands[b].SampleRate(), 4 * kRate);
+        EXPECT_EQ(Internals(Plug()).mAudioBands[b].SampleRate(), 4 * kRate);
+        EXPECT_EQ(Internals(Plug()).mDisplayBands[b].SampleRate(), 4 * kRate);
     }
-    EXPECT_EQ(Plug().mOversampler.Factor(), 4);
-    const int latency = Plug().mOversampler.LatencyOf(4);
+    EXPECT_EQ(Internals(Plug()).mOversampler.Factor(), 4);
+    const int latency = Internals(Plug()).mOversampler.LatencyOf(4);
     EXPECT_EQ(host.LatencyReports(), std::vector<int>{latency});
     // The loudness matcher delays the input by the new latency.
-    EXPECT_EQ(Plug().mLoudnessMatcher.DelayLength(), latency);
+    EXPECT_EQ(Internals(Plug()).mLoudnessMatcher.DelayLength(), latency);
     Automate(kos_mode, 0);
-    EXPECT_EQ(Plug().mAudioBands[3].SampleRate(), kRate);
+    EXPECT_EQ(Internals(Plug()).mAudioBands[3].SampleRate(), kRate);
     EXPECT_EQ(host.LatencyReports().back(), 0);
 }
 
 TEST_F(ParamHandler, HostChangesOfNonAutomatableParametersAreIgnored) {
-    Plug().mResizePending = false;
+    Internals(Plug()).mResizePending = false;
     const int before = S().guiWidth;
     Automate(kGuiWidth, 2000);
     EXPECT_EQ(S().guiWidth, before);
-    EXPECT_FALSE(Plug().mResizePending);
+    EXPECT_FALSE(Internals(Plug()).mResizePending);
     FromEditor(kGuiWidth, 2000);
     EXPECT_EQ(S().guiWidth, 2000);
-    EXPECT_TRUE(Plug().mResizePending);
+    EXPECT_TRUE(Internals(Plug()).mResizePending);
 }
 
 TEST_F(ParamHandler, GlobalSteps) {
@@ -124,7 +125,7 @@ TEST_F(ParamHandler, GlobalSteps) {
     FromEditor(kMix, 37.0);
     EXPECT_EQ(S().mix, 37.0);
     FromEditor(kVarnelLiteGain, 2.5);
-    EXPECT_EQ(Plug().mLoudnessMatcher.FixedGainDb(), 2.5);
+    EXPECT_EQ(Internals(Plug()).mLoudnessMatcher.FixedGainDb(), 2.5);
     FromEditor(kResetSpectrum, 1);
     FromEditor(kResetSpectrum, 0);
     EXPECT_EQ(link->spectrumResets, 1);
@@ -135,20 +136,20 @@ TEST_F(ParamHandler, GlobalSteps) {
     FromEditor(kFilterBypass, 0); // unchanged, still applied
     EXPECT_EQ(link->spectrumApplies, applies + 2);
     FromEditor(kVarnelLiteMode, 1);
-    EXPECT_EQ(Plug().mLoudnessMatcher.CurrentMode(), 1);
+    EXPECT_EQ(Internals(Plug()).mLoudnessMatcher.CurrentMode(), 1);
     // Editor messages go to the editor.
     Plug().OnParamChange(189, iplug::kUI, -1);
     EXPECT_EQ(link->messages, std::vector<int>{189});
 }
 
 TEST_F(ParamHandler, SourcesOutsideTheFilterDoNothing) {
-    Plug().mMeterRefreshFlag = false;
+    Internals(Plug()).mMeterRefreshFlag = false;
     P(kMix).Set(10.0);
     Plug().OnParamChange(kMix, iplug::kDelegate, -1);
-    EXPECT_FALSE(Plug().mMeterRefreshFlag);
+    EXPECT_FALSE(Internals(Plug()).mMeterRefreshFlag);
     EXPECT_EQ(S().mix, 100.0);
     Plug().OnParamChange(kMix, iplug::kReset, -1);
-    EXPECT_TRUE(Plug().mMeterRefreshFlag);
+    EXPECT_TRUE(Internals(Plug()).mMeterRefreshFlag);
     EXPECT_EQ(S().mix, 10.0);
 }
 
@@ -171,7 +172,7 @@ TEST_F(ParamHandler, DisplayResponseFollowsTheBands) {
     EXPECT_NEAR(Velqar::ComputeDisplayResponse(&Plug(), kResponseCurve, 1000.0, 0, -1), 12.0, 0.1);
     EXPECT_NEAR(Velqar::ComputeDisplayResponse(&Plug(), kResponseCurve, 15000.0, 0, -1), 0.0, 0.2);
     Velqar::ComputeDisplayResponse(&Plug(), kResponseBeginRead, 0.0, 0, -1);
-    EXPECT_TRUE(Plug().mAudioBands[5].IsDisplayRead());
+    EXPECT_TRUE(Internals(Plug()).mAudioBands[5].IsDisplayRead());
     Velqar::ComputeDisplayResponse(&Plug(), kResponseEndRead, 0.0, 0, -1);
-    EXPECT_FALSE(Plug().mAudioBands[5].IsDisplayRead());
+    EXPECT_FALSE(Internals(Plug()).mAudioBands[5].IsDisplayRead());
 }

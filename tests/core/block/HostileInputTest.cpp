@@ -2,6 +2,7 @@
 // after a reset through the converters at any block size, and a plug-in bypassed before its
 // first block.
 
+#include "support/VelqarTestAccess.h"
 #include "BlockTestSupport.h"
 
 #include <algorithm>
@@ -192,7 +193,7 @@ TEST_F(HostileInput, BypassedBeforeTheFirstBlockGivesTheInputFromSampleZero) {
                 Automate(kFilterBypass, 1);
             host.Setup(kRate, 256, 2, 2);
             const int latency = Plug().ComputeLatency();
-            ASSERT_EQ(latency, mode == 0 ? 0 : Plug().mOversampler.LatencyOf(mode == 1 ? 2 : 4)) << name;
+            ASSERT_EQ(latency, mode == 0 ? 0 : Internals(Plug()).mOversampler.LatencyOf(mode == 1 ? 2 : 4)) << name;
             const int n = 9600;
             const Buffers in = Make(2, n, [](int, int i) { return Sine(1000.0, 48000.0, i, 0.5); });
             const Buffers out = Run(in, n, 256);

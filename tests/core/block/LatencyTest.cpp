@@ -1,3 +1,4 @@
+#include "support/VelqarTestAccess.h"
 #include "BlockTestSupport.h"
 
 #include "core/HostIdentification.h"
@@ -11,7 +12,7 @@ namespace {
 
 class BlockLatency : public PlugTest {
 protected:
-    int Latency2x() { return Plug().mOversampler.LatencyOf(2); }
+    int Latency2x() { return Internals(Plug()).mOversampler.LatencyOf(2); }
 };
 
 } // namespace
@@ -21,12 +22,12 @@ TEST_F(BlockLatency, OversamplingAddsTheMeasuredLatency) {
     for (int mode : {1, 2}) {
         Automate(kos_mode, mode);
         const int factor = mode == 1 ? 2 : 4;
-        EXPECT_EQ(Plug().ComputeLatency(), Plug().mOversampler.LatencyOf(factor));
+        EXPECT_EQ(Plug().ComputeLatency(), Internals(Plug()).mOversampler.LatencyOf(factor));
         EXPECT_GT(Plug().ComputeLatency(), 0);
-        EXPECT_EQ(Plug().mCurrentLatency, Plug().ComputeLatency());
+        EXPECT_EQ(Internals(Plug()).mCurrentLatency, Plug().ComputeLatency());
         EXPECT_EQ(Plug().PendingLatency(), Plug().ComputeLatency());
-        EXPECT_EQ(Plug().mDeltaDelay[0].Length(), Plug().ComputeLatency());
-        EXPECT_EQ(Plug().mInputMeterDelay[1].Length(), Plug().ComputeLatency());
+        EXPECT_EQ(Internals(Plug()).mDeltaDelay[0].Length(), Plug().ComputeLatency());
+        EXPECT_EQ(Internals(Plug()).mInputMeterDelay[1].Length(), Plug().ComputeLatency());
     }
     Automate(kos_mode, 0);
     EXPECT_EQ(Plug().ComputeLatency(), 0);
@@ -89,7 +90,7 @@ TEST_F(BlockLatency, ReportsByHost) {
         iplug::IParam& os = *h.Plug().GetParam(kos_mode);
         h.ClearRecords();
         h.Automate(kos_mode, os.ToNormalized(1));
-        const int latency = h.Plug().mOversampler.LatencyOf(2);
+        const int latency = Internals(h.Plug()).mOversampler.LatencyOf(2);
         EXPECT_EQ(h.LatencyReports(), c.fromHandler ? std::vector<int>{latency} : std::vector<int>{})
             << c.host;
         Buffers out;
@@ -112,12 +113,12 @@ TEST_F(BlockLatency, NothingIsReportedBeforeTheHostIsKnown) {
     Plug().OnIdleTick();
     EXPECT_TRUE(host.LatencyReports().empty());
     EXPECT_EQ(Plug().GetLatency(), 0);
-    EXPECT_EQ(Plug().PendingLatency(), Plug().mOversampler.LatencyOf(4));
+    EXPECT_EQ(Plug().PendingLatency(), Internals(Plug()).mOversampler.LatencyOf(4));
 
     // Once the host has announced itself the next path reports it.
     host.SetHostName("Reaper");
     Plug().OnIdleTick();
-    EXPECT_EQ(host.LatencyReports(), std::vector<int>{Plug().mOversampler.LatencyOf(4)});
+    EXPECT_EQ(host.LatencyReports(), std::vector<int>{Internals(Plug()).mOversampler.LatencyOf(4)});
 }
 
 TEST_F(BlockLatency, ResetReportsAChangedLatency) {
@@ -125,27 +126,27 @@ TEST_F(BlockLatency, ResetReportsAChangedLatency) {
     host.SetHostName("Cubase");
     host.ClearRecords();
     host.Setup(96000.0, 256, 2, 2);
-    const int latency = Plug().mOversampler.LatencyOf(2);
+    const int latency = Internals(Plug()).mOversampler.LatencyOf(2);
     ASSERT_GT(latency, 0);
     EXPECT_EQ(host.LatencyReports(), std::vector<int>{latency});
     EXPECT_EQ(Plug().GetLatency(), latency);
-    EXPECT_EQ(Plug().mDryBuffer.Frames(), 256);
+    EXPECT_EQ(Internals(Plug()).mDryBuffer.Frames(), 256);
 }
 
 TEST_F(BlockLatency, ResetWithTheSameSettingsKeepsEveryState) {
     StaticPeak(0, 1000.0, 6.0);
     Automate(BandParam(0, kFilter_Active), 2);
     Run(Make(2, 4800, [](int, int i) { return Sine(1000.0, 48000.0, i); }), 4800);
-    const double detector = Plug().mAudioBands[0].DetectorLevel();
-    const double meter = Plug().mMeter1.Reading();
+    const double detector = Internals(Plug()).mAudioBands[0].DetectorLevel();
+    const double meter = Internals(Plug()).mMeter1.Reading();
     ASSERT_GT(detector, 0.0);
     host.Reset();
-    EXPECT_EQ(Plug().mAudioBands[0].DetectorLevel(), detector);
-    EXPECT_EQ(Plug().mMeter1.Reading(), meter);
+    EXPECT_EQ(Internals(Plug()).mAudioBands[0].DetectorLevel(), detector);
+    EXPECT_EQ(Internals(Plug()).mMeter1.Reading(), meter);
 
     host.Setup(kRate, 1024, 2, 2);
-    EXPECT_EQ(Plug().mDryBuffer.Frames(), 1024);
-    EXPECT_EQ(Plug().mMeter1.Reading(), 0.0);
+    EXPECT_EQ(Internals(Plug()).mDryBuffer.Frames(), 1024);
+    EXPECT_EQ(Internals(Plug()).mMeter1.Reading(), 0.0);
 }
 
 TEST_F(BlockLatency, ResetWithABadRateChangesNothing) {
@@ -153,9 +154,9 @@ TEST_F(BlockLatency, ResetWithABadRateChangesNothing) {
         Plug().SetSampleRate(rate);
         Plug().SetBlockSize(2048);
         host.Reset();
-        EXPECT_EQ(Plug().mSampleRate, kRate);
-        EXPECT_EQ(Plug().mBlockSize, kBlock);
-        EXPECT_EQ(Plug().mDryBuffer.Frames(), kBlock);
+        EXPECT_EQ(Internals(Plug()).mSampleRate, kRate);
+        EXPECT_EQ(Internals(Plug()).mBlockSize, kBlock);
+        EXPECT_EQ(Internals(Plug()).mDryBuffer.Frames(), kBlock);
     }
     const Buffers out = Run(Make(2, kBlock, [](int, int) { return 0.5; }), kBlock);
     EXPECT_EQ(out[0][10], 0.5);

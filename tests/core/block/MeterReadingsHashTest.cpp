@@ -4,6 +4,7 @@
 // varied length; after each block the readings, held readings and clip holds are folded into a
 // 64-bit hash of their bit patterns, which must equal the recorded one.
 
+#include "support/VelqarTestAccess.h"
 #include "BlockTestSupport.h"
 
 #include <bit>
@@ -25,13 +26,13 @@ protected:
     }
 
     void Sample() {
-        for (LevelMeter* m : {&Plug().mMeter1, &Plug().mMeter2}) {
+        for (LevelMeter* m : {&Internals(Plug()).mMeter1, &Internals(Plug()).mMeter2}) {
             Add(m->Reading());
             Add(m->HeldReading().HeldValue());
             Add(m->HeldReading().Maximum());
             Add(m->LoudnessLufs());
         }
-        for (PeakHold* clip : {&Plug().mClipHold1, &Plug().mClipHold2}) {
+        for (PeakHold* clip : {&Internals(Plug()).mClipHold1, &Internals(Plug()).mClipHold2}) {
             Add(clip->HeldValue());
             Add(static_cast<double>(clip->CurrentState()));
         }
@@ -93,8 +94,8 @@ TEST_F(MeterReadingsHash, ReadingsAfterEachBlockAreTheRecordedOnes) {
         else
             Automate(BandParam(2, kFilter_Active), 0);
         if (s.reset) {
-            Plug().mMeter1.RequestReset();
-            Plug().mMeter2.RequestReset();
+            Internals(Plug()).mMeter1.RequestReset();
+            Internals(Plug()).mMeter2.RequestReset();
         }
         Play(static_cast<int>(s.seconds * kRate), s.amplitude);
     }

@@ -1,3 +1,4 @@
+#include "support/VelqarTestAccess.h"
 #include "BlockTestSupport.h"
 
 using namespace velqar_test;
@@ -120,9 +121,9 @@ TEST_F(UndoHistory, PairEntriesUndoBothAndAMergeKeepsTheSecondsOwnOldValue) {
 TEST_F(UndoHistory, UndoOfAnUnchangedValueRunsNoHandler) {
     FromEditor(kGain, 4.0);
     P(kGain).Set(0.0); // back where the entry started, behind the history's back
-    Plug().mMeterRefreshFlag = false;
+    Internals(Plug()).mMeterRefreshFlag = false;
     Plug().Undo();
-    EXPECT_FALSE(Plug().mMeterRefreshFlag);
+    EXPECT_FALSE(Internals(Plug()).mMeterRefreshFlag);
     EXPECT_EQ(Plug().Cursor(), 0);
 }
 

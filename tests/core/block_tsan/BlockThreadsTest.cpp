@@ -1,3 +1,4 @@
+#include "support/VelqarTestAccess.h"
 #include "core/Velqar.h"
 #include "core/dsp/EqResponse.h"
 #include "support/SilentEditorView.h"
@@ -80,7 +81,7 @@ TEST(BlockThreads, ProcessWhileAutomatingSwitchingAndResetting) {
 
     int frames = 0;
     while (!done) {
-        if (plug.mSpectrumQueue.TakeFrame()) ++frames;
+        if (Internals(plug).mSpectrumQueue.TakeFrame()) ++frames;
         plug.SendParameterValueFromUI(BandParam(0, kFilter_Gain), 0.6);
         plug.Undo();
         plug.OnIdleTick();

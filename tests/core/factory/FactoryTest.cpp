@@ -24,7 +24,7 @@ void ExpectComplete(const Velqar& plug, iplug::PluginFormat format) {
     EXPECT_EQ(plug.GetParam(116)->GetName(), "ExtSC 8");
     EXPECT_DOUBLE_EQ(plug.GetParam(13 + 13 * 3 + 3)->Value(), 800.0);
     EXPECT_EQ(plug.Settings().guiWidth, 1364);
-    EXPECT_EQ(plug.mFirstUiParamIdx, 208);
+    EXPECT_EQ(plug.FirstUiParamIdx(), 208);
     EXPECT_EQ(plug.Capacity(), 255u);
     EXPECT_TRUE(std::filesystem::is_directory(plug.FormatFolder()));
 }

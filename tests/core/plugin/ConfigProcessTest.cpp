@@ -1,3 +1,4 @@
+#include "support/VelqarTestAccess.h"
 #include "core/Velqar.h"
 #include "core/VelqarConfig.h"
 #include "support/TempDataHome.h"
@@ -55,11 +56,11 @@ TEST(Configuration, PerFormat) {
         EXPECT_EQ(plug.GetMinHeight(), 734);
         EXPECT_EQ(plug.GetMaxHeight(), 2202);
         EXPECT_EQ(plug.GetBundleID(), "");
-        EXPECT_DOUBLE_EQ(plug.mEditorFrameRate, 60.0);
-        EXPECT_NEAR(plug.mRefreshIntervalMs, 16.667, 0.001);
+        EXPECT_DOUBLE_EQ(Internals(const_cast<Velqar&>(plug)).mEditorFrameRate, 60.0);
+        EXPECT_NEAR(Internals(const_cast<Velqar&>(plug)).mRefreshIntervalMs, 16.667, 0.001);
         EXPECT_EQ(plug.Capacity(), 255u);
-        EXPECT_EQ(plug.mPresetLibrary.initRecord.name, "Init"); // filled by the factory presets
-        EXPECT_EQ(plug.mPresetLibrary.paramTable, PresetParamTable);
+        EXPECT_EQ(plug.Presets().initRecord.name, "Init"); // filled by the factory presets
+        EXPECT_EQ(plug.Presets().paramTable, PresetParamTable);
         EXPECT_FALSE(plug.IsEditorOpen());
     }
 }
@@ -69,11 +70,11 @@ TEST(Processing, MainInputPassesThroughWithChosenChannels) {
     TestHost host(iplug::PluginFormat::VST3);
     ASSERT_TRUE(host.Create());
     host.Setup(48000.0, 64, 4, 2);
-    EXPECT_EQ(host.Plug().mSampleRate, 48000.0);
-    EXPECT_EQ(host.Plug().mBlockSize, 64);
-    EXPECT_EQ(host.Plug().mNumInputs, 4);
-    EXPECT_EQ(host.Plug().mNumOutputs, 2);
-    EXPECT_EQ(host.Plug().mRefreshPeriod[0], 800);
+    EXPECT_EQ(Internals(host.Plug()).mSampleRate, 48000.0);
+    EXPECT_EQ(Internals(host.Plug()).mBlockSize, 64);
+    EXPECT_EQ(Internals(host.Plug()).mNumInputs, 4);
+    EXPECT_EQ(Internals(host.Plug()).mNumOutputs, 2);
+    EXPECT_EQ(Internals(host.Plug()).mRefreshPeriod[0], 800);
 
     std::vector<std::vector<double>> in(4, std::vector<double>(64)), out;
     for (int i = 0; i < 64; ++i) {
@@ -132,11 +133,11 @@ TEST(Processing, SecondResetWithSameSettingsRebuildsNothing) {
     ASSERT_TRUE(host.Create());
     host.Setup(44100.0, 512);
     Velqar& plug = host.Plug();
-    EXPECT_EQ(plug.mRefreshPeriod[0], 735);
-    plug.mRefreshCounter[0] = 100;
+    EXPECT_EQ(Internals(plug).mRefreshPeriod[0], 735);
+    Internals(plug).mRefreshCounter[0] = 100;
     host.Reset();
-    EXPECT_EQ(plug.mRefreshCounter[0], 100);
+    EXPECT_EQ(Internals(plug).mRefreshCounter[0], 100);
     host.Setup(44100.0, 1024);
-    EXPECT_EQ(plug.mRefreshCounter[0], 0);
-    EXPECT_EQ(plug.mBlockSize, 1024);
+    EXPECT_EQ(Internals(plug).mRefreshCounter[0], 0);
+    EXPECT_EQ(Internals(plug).mBlockSize, 1024);
 }

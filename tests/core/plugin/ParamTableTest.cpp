@@ -217,7 +217,7 @@ TEST_F(ParamTable, ParamAtRejectsIndicesOutsideTheHostParameters) {
     EXPECT_NE(plug.ParamAt(163), nullptr);
     EXPECT_EQ(plug.UiParamAt(207), nullptr);
     EXPECT_EQ(plug.UiParamAt(209), nullptr);
-    EXPECT_EQ(plug.mFirstUiParamIdx, 208);
+    EXPECT_EQ(plug.FirstUiParamIdx(), 208);
 }
 
 TEST_F(ParamTable, KindsRangesStepsShapesAndUnits) {
@@ -353,7 +353,7 @@ TEST_F(ParamTable, BandDefaultsAndMirrors) {
         EXPECT_DOUBLE_EQ(s.bandRatio[b], 2.0);
         EXPECT_EQ(s.bandType[b], type[b]);
         EXPECT_EQ(s.bandActive[b], 0);
-        EXPECT_DOUBLE_EQ(host.Plug().mBandLevelDb[b], -144.0);
+        EXPECT_DOUBLE_EQ(host.Plug().BandLevelsDb()[b], -144.0);
     }
     EXPECT_DOUBLE_EQ(s.guiScale, 1.0);
     EXPECT_EQ(s.guiWidth, 1364);

@@ -7,17 +7,17 @@ namespace {
 class FactoryPresetTest : public PluginTest {
 protected:
     const PresetRecord& Factory(const std::string& name) {
-        for (const auto& record : Plug().mPresetLibrary.factoryPresets)
+        for (const auto& record : Plug().Presets().factoryPresets)
             if (record->name == name) return *record;
         ADD_FAILURE() << "no factory preset " << name;
-        return Plug().mPresetLibrary.initRecord;
+        return Plug().Presets().initRecord;
     }
     /// What the preset selector does: restrict, copy into slot 0, restore it, clear the flag.
     void Recall(const PresetRecord& record, bool restrict) {
-        Plug().mPresetLibrary.restrictToTable = restrict;
+        Plug().Presets().restrictToTable = restrict;
         Plug().CopyPresetToSlot(record, 0);
         EXPECT_TRUE(Plug().RestorePreset(0));
-        Plug().mPresetLibrary.restrictToTable = false;
+        Plug().Presets().restrictToTable = false;
     }
 };
 
@@ -50,13 +50,13 @@ TEST_F(FactoryPresetTest, ElevenPresetsInOrderAndInitInSlotZero) {
     EXPECT_EQ(Plug().GetPresetName(0), "Init");
     EXPECT_TRUE(Plug().GetPreset(0)->mInitialized);
     std::vector<std::string> names;
-    for (const auto& record : Plug().mPresetLibrary.factoryPresets) {
+    for (const auto& record : Plug().Presets().factoryPresets) {
         names.push_back(record->name);
         EXPECT_TRUE(record->used);
         EXPECT_EQ(Plug().LoadState(record->chunk, 0), record->chunk.Size()) << record->name;
     }
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(Plug().mPresetLibrary.initRecord.name, "Init");
+    EXPECT_EQ(Plug().Presets().initRecord.name, "Init");
     EXPECT_EQ(Plug().MakeFactoryPresets(), 11);
 }
 
@@ -90,7 +90,7 @@ TEST_F(FactoryPresetTest, RowsOfThePresetTable) {
     EXPECT_NE(deEss.find("<Preset name=\"De-ess\">"), std::string::npos);
     // "Init" is the default document.
     EXPECT_EQ(DocumentOf(Factory("Init").chunk), DefaultDocument());
-    EXPECT_EQ(DocumentOf(Plug().mPresetLibrary.initRecord.chunk), DefaultDocument());
+    EXPECT_EQ(DocumentOf(Plug().Presets().initRecord.chunk), DefaultDocument());
 }
 
 TEST_F(FactoryPresetTest, RecallChangesOnlyThePresetParameters) {

@@ -184,9 +184,9 @@ TEST_F(StateChunkTest, ParametersNotNamedKeepTheirValues) {
 
 TEST_F(StateChunkTest, RestrictFlagLimitsTheRestoreToThePresetParameters) {
     const iplug::IByteChunk chunk = ChunkAround(ChangedDocument());
-    Plug().mPresetLibrary.restrictToTable = true;
+    Plug().Presets().restrictToTable = true;
     EXPECT_EQ(Plug().LoadState(chunk, 0), chunk.Size());
-    Plug().mPresetLibrary.restrictToTable = false;
+    Plug().Presets().restrictToTable = false;
     EXPECT_EQ(Param(BandParam(0, kFilter_Freq)).Value(), 440.0);
     EXPECT_EQ(Param(kMix).Value(), 100.0);
     EXPECT_EQ(Param(kGuiScale).Value(), 1.0);

@@ -37,8 +37,8 @@ struct LayoutFixture : ::testing::Test {
     void SetSize(int width, int height) {
         Plug().GetParam(kGuiWidth)->Set(width);
         Plug().GetParam(kGuiHeight)->Set(height);
-        Plug().mSettings.guiWidth = width;
-        Plug().mSettings.guiHeight = height;
+        Plug().Settings().guiWidth = width;
+        Plug().Settings().guiHeight = height;
     }
     // Resizes the open editor as the idle task does after the size settings changed.
     void ResizeTo(IGraphics& g, int width, int height) {

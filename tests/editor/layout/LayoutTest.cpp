@@ -171,11 +171,11 @@ TEST_F(LayoutTest, LargeScopeGivesTheDisplayItsTallRectangle) {
     EXPECT_EQ(display->GetRECT(), IRECT(92, 84, 1266, 428));
 
     // A later layout call places the display by the setting.
-    Plug().mSettings.largeScope = 1;
+    Plug().Settings().largeScope = 1;
     Plug().LayoutEditor(g);
     EXPECT_EQ(display->GetRECT(), IRECT(92, 84, 1266, 708));
     EXPECT_EQ(display->GetTargetRECT(), IRECT(92, 84, 1266, 708));
-    Plug().mSettings.largeScope = 0;
+    Plug().Settings().largeScope = 0;
     Plug().LayoutEditor(g);
     EXPECT_EQ(display->GetRECT(), IRECT(92, 84, 1266, 428));
     EXPECT_EQ(g.NControls(), kEditorControlCount); // a later call creates nothing

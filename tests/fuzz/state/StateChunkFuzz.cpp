@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     iplug::IByteChunk chunk;
     chunk.PutBytes(data, static_cast<int>(size));
 
-    plug.mPresetLibrary.restrictToTable = (size % 2) == 1;
+    plug.Presets().restrictToTable = (size % 2) == 1;
     const int pos = plug.LoadState(chunk, 0);
-    plug.mPresetLibrary.restrictToTable = false;
+    plug.Presets().restrictToTable = false;
     if (pos > chunk.Size()) __builtin_trap();
 
     iplug::IByteChunk behind;
