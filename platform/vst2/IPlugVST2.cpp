@@ -1,4 +1,5 @@
 #include "platform/vst2/IPlugVST2.h"
+#include "platform/plug/AudioThread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -163,8 +164,13 @@ void IPlugVST2::VSTProcessDoubleReplacing(VST2EffectRecord* effect, double** inp
 
 void IPlugVST2::VSTSetParameter(VST2EffectRecord* effect, std::int32_t index, float value) {
     if (IPlugVST2* self = Wrapper(effect)) {
-        if (std::isfinite(value))
+        if (!std::isfinite(value)) return;
+        if (std::this_thread::get_id() == self->mProcessThread.load(std::memory_order_relaxed)) {
+            AudioThreadScope audio;
             self->mPlug->SetParameterValueFromHost(index, std::clamp(value, 0.0f, 1.0f));
+        } else {
+            self->mPlug->SetParameterValueFromHost(index, std::clamp(value, 0.0f, 1.0f));
+        }
     }
 }
 
@@ -191,6 +197,7 @@ void IPlugVST2::SizeScratch(int frames) {
 template <typename T>
 void IPlugVST2::ProcessHostBuffers(T** inputs, T** outputs, int frames, bool accumulate) {
     if (frames <= 0 || outputs == nullptr) return;
+    mProcessThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     mPlug->SetRenderingOffline(CallHost(audioMasterGetCurrentProcessLevel) == kVstProcessLevelOffline);
     const int nIn = mEffect.numInputs;
     const int nOut = mEffect.numOutputs;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace iplug {
@@ -136,6 +137,9 @@ private:
     std::vector<double*> mInPtrs;
     std::vector<double*> mOutPtrs;
     int mScratchFrames = 0;
+    /// The thread of the host's last process call: parameter changes it sends there come with the
+    /// audio and are handled as such (nothing allocated or freed).
+    std::atomic<std::thread::id> mProcessThread{};
 };
 
 /// Appends the framework's preset bank: for every slot its name (32-bit length and bytes), a used

@@ -5,6 +5,7 @@
 #include "../Vst3TestObjects.h"
 #include "core/Velqar.h"
 #include "formats/vst3/VelqarVst3Plugin.h"
+#include "support/CountingAllocator.h"
 #include "support/TempDataHome.h"
 
 #include <gtest/gtest.h>
@@ -16,70 +17,11 @@
 #include <random>
 
 namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-std::atomic<long> gFrees{0};
-
-void* Allocate(std::size_t size) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t align) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    void* p = nullptr;
-    if (posix_memalign(&p, static_cast<std::size_t>(align), size == 0 ? 1 : size) == 0) return p;
-    throw std::bad_alloc();
-}
-
-// Kept out of line so that the compiler does not pair the free with a new above.
-__attribute__((noinline)) void Free(void* p) noexcept {
-    if (p != nullptr && gCounting.load(std::memory_order_relaxed)) gFrees.fetch_add(1, std::memory_order_relaxed);
-    std::free(p);
-}
-} // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-    return AllocateAligned(size, align);
-}
-void* operator new[](std::size_t size, std::align_val_t align) {
-    return AllocateAligned(size, align);
-}
-void operator delete(void* p) noexcept {
-    Free(p);
-}
-void operator delete[](void* p) noexcept {
-    Free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    Free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    Free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    Free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    Free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    Free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    Free(p);
-}
-
-namespace {
 
 using namespace vst3_test;
+using velqar_test::gAllocations;
+using velqar_test::gCounting;
+using velqar_test::gFrees;
 using iplug::IPlugVST3;
 
 // A component handler that keeps nothing (the test counts the plug-in's allocations only).
