@@ -3,6 +3,8 @@
 #include "core/dsp/BranchFree.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 
@@ -66,29 +68,49 @@ void BandProcessor::Prepare(double fs) {
     mDisplayRead.store(0, std::memory_order_release);
     mSmoother.Clear();
     mStaticSettled = false;
+    mConfigured = false;
 }
 
 void BandProcessor::Configure(double thresholdDb, double ratio, double attackMs, double releaseMs,
                               double rangeDb, int type, double freq, double q, double gainDb) {
+    // Each design below is a function of some of the arguments and the rate alone: it is made again
+    // only when one of those arguments differs, bit for bit, from the last Configure's.
+    const ConfigureArgs args{thresholdDb, ratio, attackMs, releaseMs, rangeDb, type, freq, q, gainDb};
+    const ConfigureArgs& last = mLastArgs;
+    const bool known = mConfigured;
+    const auto changed = [&](double ConfigureArgs::*field) {
+        return !known || std::bit_cast<std::uint64_t>(args.*field) != std::bit_cast<std::uint64_t>(last.*field);
+    };
+    const bool typeChanged = !known || type != last.type;
+    const bool shapeChanged = typeChanged || changed(&ConfigureArgs::freq) || changed(&ConfigureArgs::q);
+
     mType.Set(type);
     mRunType = type;
     mRunCut = IsCutType(type);
     mStaticSettled = false;
 
     const double fs = mFs;
-    const double smooth = std::pow(10.0, -freq / fs);
-    mSmoother.SetCoefficients(smooth, smooth);
+    if (changed(&ConfigureArgs::freq)) {
+        const double smooth = std::pow(10.0, -freq / fs);
+        mSmoother.SetCoefficients(smooth, smooth);
+    } else {
+        mSmoother.SetCoefficients(mSmoother.RiseCoefficient(), mSmoother.FallCoefficient());
+    }
 
-    mThreshold = std::pow(10.0, thresholdDb / 20.0);
-    mRatio = ratio;
-    mSlopeExponent = 1.0 / ratio - 1.0;
-    mKneeFactor = 1.0 * std::pow(mThreshold, 1.0 - 1.0 / ratio);
-
-    mAttackCoef = attackMs == 0.0 ? 0.0 : std::exp(-1.0 / (attackMs / 1000.0 * fs));
-    mReleaseCoef = releaseMs == 0.0 ? 0.0 : std::exp(-1.0 / (releaseMs / 1000.0 * fs));
-
-    mRangeLimit = std::pow(10.0, rangeDb / 20.0);
-    mRangeLimitInverse = 1.0 / mRangeLimit;
+    if (changed(&ConfigureArgs::thresholdDb) || changed(&ConfigureArgs::ratio)) {
+        mThreshold = std::pow(10.0, thresholdDb / 20.0);
+        mRatio = ratio;
+        mSlopeExponent = 1.0 / ratio - 1.0;
+        mKneeFactor = 1.0 * std::pow(mThreshold, 1.0 - 1.0 / ratio);
+    }
+    if (changed(&ConfigureArgs::attackMs))
+        mAttackCoef = attackMs == 0.0 ? 0.0 : std::exp(-1.0 / (attackMs / 1000.0 * fs));
+    if (changed(&ConfigureArgs::releaseMs))
+        mReleaseCoef = releaseMs == 0.0 ? 0.0 : std::exp(-1.0 / (releaseMs / 1000.0 * fs));
+    if (changed(&ConfigureArgs::rangeDb)) {
+        mRangeLimit = std::pow(10.0, rangeDb / 20.0);
+        mRangeLimitInverse = 1.0 / mRangeLimit;
+    }
 
     ResetMeters();
 
@@ -96,26 +118,44 @@ void BandProcessor::Configure(double thresholdDb, double ratio, double attackMs,
     // filters unstable (low host rates without oversampling).
     const double f = std::min(freq, 0.499 * fs);
 
-    const bool known = type >= 0 && type <= 10;
-    const TypeDesign& d = kTypeDesigns[known ? type : 0];
-    if (known && d.cutDirection >= 0) {
-        for (auto& c : mCascade) c.DesignCut(d.cutDirection, f, 0.0, q, fs, d.cutSlope);
+    const bool knownType = type >= 0 && type <= 10;
+    const TypeDesign& d = kTypeDesigns[knownType ? type : 0];
+    // The two channels' cascades, detector and solo sections share one design.
+    if (shapeChanged) {
+        if (knownType && d.cutDirection >= 0) {
+            mCascade[0].DesignCut(d.cutDirection, f, 0.0, q, fs, d.cutSlope);
+            mCascade[1].CopyDesign(mCascade[0]);
+        }
+        mDetector[0].Design(knownType ? d.detectorKind : -1, f, 0.0, q, fs);
+        mDetector[1].CopyDesign(mDetector[0]);
+        for (auto& s : mSolo) s.CopyDesign(mDetector[0]);
     }
-    const int detectorKind = known ? d.detectorKind : -1;
-    for (auto& s : mDetector) s.Design(detectorKind, f, 0.0, q, fs);
-    for (auto& s : mSolo) s.Design(detectorKind, f, 0.0, q, fs);
 
+    // The four dynamic sections share one design too.
     const double signedRange = ratio < 1.0 ? -rangeDb : rangeDb;
-    const double mode = known ? d.dynamicMode : -1.0;
-    for (auto& s : mAudio) s.Design(mode, f, q, gainDb, signedRange);
-    mLiveDisplay.Design(mode, f, q, gainDb, signedRange);
-    mStaticDisplay.Design(mode, f, q, gainDb, signedRange);
+    const double lastSignedRange = last.ratio < 1.0 ? -last.rangeDb : last.rangeDb;
+    const bool dynamicChanged = shapeChanged || changed(&ConfigureArgs::gainDb) ||
+                                std::bit_cast<std::uint64_t>(signedRange) !=
+                                    std::bit_cast<std::uint64_t>(lastSignedRange);
+    if (dynamicChanged) {
+        mAudio[0].Design(knownType ? d.dynamicMode : -1.0, f, q, gainDb, signedRange);
+        mAudio[1].CopyDesign(mAudio[0]);
+        mLiveDisplay.CopyDesign(mAudio[0]);
+        mStaticDisplay.CopyDesign(mAudio[0]);
+    }
 
-    mGainDb = gainDb;
-    mStaticGain = std::exp(gainDb * kDbToGain);
+    if (changed(&ConfigureArgs::gainDb)) {
+        mGainDb = gainDb;
+        mStaticGain = std::exp(gainDb * kDbToGain);
+    }
 
+    // The audio thread moves the live display section with the band's gain: it goes back to the
+    // static design whatever changed. The static display section only changes with the design.
     mLiveDisplay.SetGainDb(gainDb);
-    mStaticDisplay.SetGainDb(gainDb);
+    if (dynamicChanged) mStaticDisplay.SetGainDb(gainDb);
+
+    mLastArgs = args;
+    mConfigured = true;
 }
 
 void BandProcessor::ResetMeters() noexcept {

@@ -47,7 +47,10 @@ public:
     void Prepare(double fs);
 
     // Designs every filter and the gain-computer coefficients. Filter state,
-    // the dynamic gain and the smoother carry over, so a change glides.
+    // the dynamic gain and the smoother carry over, so a change glides. What
+    // the arguments leave as they were since the last Configure (after
+    // Prepare) is not designed again: the band ends exactly as a design of
+    // everything would leave it.
     void Configure(double thresholdDb, double ratio, double attackMs, double releaseMs, double rangeDb,
                    int type, double freq, double q, double gainDb);
 
@@ -162,6 +165,15 @@ private:
     DynamicSection mLiveDisplay;
     DynamicSection mStaticDisplay;
     SectionCascade mCascade[2];
+
+    // The arguments of the last Configure since Prepare (valid when mConfigured is set).
+    struct ConfigureArgs {
+        double thresholdDb, ratio, attackMs, releaseMs, rangeDb;
+        int type;
+        double freq, q, gainDb;
+    };
+    ConfigureArgs mLastArgs{};
+    bool mConfigured = false;
 
     double mGainDb = 0.0;
     double mStaticGain = 1.0;

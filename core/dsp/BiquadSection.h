@@ -51,6 +51,18 @@ public:
     void Reset() noexcept;
     // Designs the section; the state and the display copy stay unchanged.
     void Design(int kind, double freq, double gainDb, double q, double fs) noexcept;
+    // Takes another section's design (kind and coefficients), as Design with the same arguments
+    // would leave it; the state and the display copy stay unchanged.
+    void CopyDesign(const BiquadSection& from) noexcept {
+        mKind.Set(from.mRunKind);
+        mRunKind = from.mRunKind;
+        mB0 = from.mB0;
+        mB1 = from.mB1;
+        mB2 = from.mB2;
+        mA1 = from.mA1;
+        mA2 = from.mA2;
+        mRaw.Store(from.mRaw.Load());
+    }
 
     // One step of the difference equation at the section's own rate.
     [[gnu::always_inline]] double Step(double x) noexcept {

@@ -28,6 +28,19 @@ void DynamicSection::Design(double mode, double freq, double q, double gainDb, d
     mKeyValid = false;
 }
 
+void DynamicSection::CopyDesign(const DynamicSection& from) noexcept {
+    mFreq = from.mFreq;
+    mQ = from.mQ;
+    mGainDb = from.mGainDb;
+    mAlpha = from.mAlpha;
+    mCos = from.mCos;
+    mMode = from.mMode;
+    mStatic.Store(from.mStatic.Load());
+    mRange.Store(from.mRange.Load());
+    mDesignChanged = true;
+    mKeyValid = false;
+}
+
 void DynamicSection::AdoptDesign() noexcept {
     mWorkAlpha = mAlpha;
     mWorkCos = mCos;

@@ -34,6 +34,9 @@ public:
     // 1 ... 20000 Hz and Q to at least 0.1. The working set and the state
     // are not touched.
     void Design(double mode, double freq, double q, double gainDb, double rangeDb) noexcept;
+    // Takes the design of another section prepared for the same rate, as Design with the same
+    // arguments would leave this one. The working set and the state are not touched.
+    void CopyDesign(const DynamicSection& from) noexcept;
 
     // Re-derives the working set for the linear gain g (amplitude A = sqrt(g))
     // and, when run is set, filters one sample with it. Returns 0 when run is

@@ -30,6 +30,13 @@ void SectionCascade::DesignCut(int direction, double freq, double gainDb, double
     const int second =
         direction == kLowCut ? BiquadSection::kMatchedHighPass : BiquadSection::kMatchedLowPass;
     mSections[0].Design(first, freq, gainDb, q, fs);
-    for (int i = 1; i < kSections; ++i)
-        mSections[static_cast<std::size_t>(i)].Design(second, freq, gainDb, q, fs);
+    // The four second-order sections share one design.
+    mSections[1].Design(second, freq, gainDb, q, fs);
+    for (std::size_t i = 2; i < kSections; ++i) mSections[i].CopyDesign(mSections[1]);
+}
+
+void SectionCascade::CopyDesign(const SectionCascade& from) noexcept {
+    mSlope.Set(from.mRunSlope);
+    mRunSlope = from.mRunSlope;
+    for (std::size_t i = 0; i < kSections; ++i) mSections[i].CopyDesign(from.mSections[i]);
 }

@@ -23,6 +23,8 @@ public:
     // (direction 1) and stores the slope index; any other direction designs
     // nothing (the slope index is still stored).
     void DesignCut(int direction, double freq, double gainDb, double q, double fs, int slope) noexcept;
+    // Takes another cascade's designs and slope index (the state stays).
+    void CopyDesign(const SectionCascade& from) noexcept;
 
     double Process(double x) noexcept {
         BiquadSection* s = mSections.data();
