@@ -71,6 +71,11 @@ public:
     }
     void OnReset() override { ResetProcessing(); }
     void OnParamChange(int paramIdx, iplug::ParamChangeSource source, int sampleOffset) override;
+    /// Host automation of a parameter that redesigns band filters (every band parameter but Solo,
+    /// and "OS Mode") is gathered on a grid of kRedesignChangeGrid samples; all others keep their
+    /// exact offsets.
+    int ParamChangeGrid(int paramIdx) const override;
+    static constexpr int kRedesignChangeGrid = 32;
     void OnUIOpen() override { EditorOpened(); }
     void OnUIClose() override { EditorClosed(); }
     void OnIdle() override { RunIdleTasks(); }

@@ -13,6 +13,7 @@ struct ParamChangeWork {
     bool factorChanged = false; ///< the oversampling factor changed in this call
     bool rebuild = false;       ///< rebuild the bands even without the redesign flag
     int band = -1;              ///< the one band to rebuild, -1 for all eight
+    int changedBand = -1;       ///< a band parameter of this band changed; the others' settings did not
 };
 
 /// Everything the plug-in asks of its editor. The editor target installs one for the instance's

@@ -109,6 +109,19 @@ int Velqar::AutoActivateBand(int index, SharedValue<int>& activeField, int activ
 
 // --- the handler ----------------------------------------------------------------------------------
 
+int Velqar::ParamChangeGrid(int paramIdx) const {
+    // A redesign costs far more than the band step of a few samples. Moving a point by less than
+    // the grid is not heard: the band gain glides through its smoother, and a frequency, Q or
+    // dynamics setting that arrives up to 31 samples early changes the filter at a control rate of
+    // 1.5 kHz (48 kHz). Gains, mix and the bypass switches do not redesign and keep their offsets.
+    if (paramIdx == kos_mode) return kRedesignChangeGrid;
+    if (paramIdx >= kFirstBandParam && paramIdx < kFScale) {
+        const int offset = (paramIdx - kFirstBandParam) % FILTER_PARAM;
+        return offset == kFilter_Solo ? 0 : kRedesignChangeGrid;
+    }
+    return 0;
+}
+
 void Velqar::OnParamChange(int paramIdx, iplug::ParamChangeSource source, int sampleOffset) {
     switch (source) {
     case iplug::kReset:
@@ -187,6 +200,7 @@ void Velqar::HandleBandParamChange(int index, ParamChangeWork& work) {
     }
     work.redesign = true;
     work.display = true;
+    work.changedBand = band;
 }
 
 void Velqar::HandleParamChange(int index, ParamChangeWork& work) {
@@ -346,6 +360,13 @@ void Velqar::FinishParamChange(ParamChangeWork& work) {
     };
     const int first = work.band >= 0 ? std::min(work.band, kNumBands - 1) : 0;
     const int last = work.band >= 0 ? first : kNumBands - 1;
+    // After one band parameter only that band's designs change. A band's Configure designs only what
+    // its settings change, so the other audio bands cost little (their meters still start again, as
+    // after any rebuild), and a display band whose settings are unchanged is left alone: it never
+    // runs, so a Configure with the same settings would change nothing in it.
+    const bool onlyOneDesign = work.band < 0 && work.changedBand >= 0 && work.changedBand < kNumBands &&
+                               !work.factorChanged;
+    const auto displayDesignChanges = [&](int band) { return !onlyOneDesign || band == work.changedBand; };
 
     // 1. Rebuild the band filters under the main lock.
     if (work.redesign || work.rebuild || work.factorChanged) {
@@ -358,7 +379,7 @@ void Velqar::FinishParamChange(ParamChangeWork& work) {
                 mDisplayBands[b].Prepare(rate);
             }
             configure(mAudioBands[b], b);
-            configure(mDisplayBands[b], b);
+            if (displayDesignChanges(band)) configure(mDisplayBands[b], b);
             if (work.band < 0 && work.factorChanged) {
                 mAudioBands[b].ResetState();
                 mDisplayBands[b].ResetState();
@@ -372,7 +393,7 @@ void Velqar::FinishParamChange(ParamChangeWork& work) {
     if (work.display) {
         for (int band = first; band <= last; ++band) {
             const auto b = static_cast<std::size_t>(band);
-            {
+            if (displayDesignChanges(band)) {
                 std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
                 configure(mDisplayBands[b], b);
             }

@@ -37,6 +37,12 @@ public:
     /// Host automation: stores the value, runs OnParamChange(kHost) and marks it for the editor.
     /// False for an unknown index.
     bool SetParameterValueFromHost(int paramIdx, double normalizedValue, int sampleOffset = -1);
+    /// The grid, in samples at the host rate counted from the block's start, on which a format
+    /// wrapper gathers this parameter's sample-accurate changes: the points of one parameter that
+    /// fall into one cell arrive as one change, the last point's value, at the cell's start.
+    /// 0 (the default): every point at its own offset. The product chooses it for parameters
+    /// whose changes cost more than the few samples they move.
+    virtual int ParamChangeGrid(int paramIdx) const { return 0; }
 
     // --- informing the host -----------------------------------------------------------------------
     void BeginInformHostOfParamChange(int paramIdx);

@@ -301,11 +301,22 @@ std::size_t IPlugVST3::CollectChangePoints(IParameterChanges* changes) {
         const int32 count = queue->getPointCount();
         if (count > 0 && n + static_cast<std::size_t>(count) > points.size() && mFirstUncollectedQueue < 0)
             mFirstUncollectedQueue = q;
+        // Points of a parameter on a grid: one change per cell, the last value at the cell's start.
+        const int32 grid = IsPlugParam(id) ? std::max(0, mPlug->ParamChangeGrid(static_cast<int>(id))) : 0;
+        const std::size_t queueStart = n;
         for (int32 p = 0; p < count && n < points.size(); ++p) {
             int32 offset = 0;
             ParamValue value = 0.0;
             if (queue->getPoint(p, offset, value) != kResultOk) continue;
-            points[n] = ChangePoint{std::max<int32>(0, offset), static_cast<int32>(n), id, value};
+            offset = std::max<int32>(0, offset);
+            if (grid > 0) {
+                offset -= offset % grid;
+                if (n > queueStart && points[n - 1].offset == offset) {
+                    points[n - 1].value = value;
+                    continue;
+                }
+            }
+            points[n] = ChangePoint{offset, static_cast<int32>(n), id, value};
             ++n;
         }
     }
