@@ -38,6 +38,7 @@ public:
         changes.push_back({idx, source, offset});
         if (latencyFromParam >= 0) SetLatency(std::exchange(latencyFromParam, -1));
     }
+    int ParamChangeGrid(int idx) const override { return idx == 0 ? gainGrid : 0; }
     void OnReset() override {
         ++resets;
         if (latencyFromReset >= 0) SetLatency(std::exchange(latencyFromReset, -1));
@@ -57,6 +58,7 @@ public:
         int offset;
     };
     double mGain = 1.0;
+    int gainGrid = 0; // the grid the wrapper gathers "Gain" on (0: exact offsets)
     std::vector<Change> changes;
     std::vector<int> blocks;
     int resets = 0, connectedIn = 0, connectedOut = 0, latencyFromBlock = -1, latencyFromParam = -1,
@@ -169,6 +171,32 @@ TEST(Vst3Wrapper, AppliesParameterChangesAtTheirSampleOffsets) {
     EXPECT_EQ(t.plug->changes[0].source, iplug::kHost);
     EXPECT_EQ(t.plug->changes[2].offset, 30);
     EXPECT_EQ(t.plug->GetParam(1)->Int(), 2);
+}
+
+// Points of a parameter the plug-in puts on a grid: one change per cell, the cell's last value at
+// the cell's start; the other parameters keep their offsets.
+TEST(Vst3Wrapper, GathersPointsOfAParameterOnItsGrid) {
+    Wrapped t;
+    t.Setup(kSample64);
+    t.plug->gainGrid = 16;
+    Buffers<double> b({2, 2}, 2, 64);
+    for (auto& ch : b.in) std::fill(ch.begin(), ch.end(), 1.0);
+    Changes changes;
+    for (const auto& [offset, value] : std::vector<std::pair<int, double>>{
+             {3, 0.9}, {9, 0.8}, {20, 0.7}, {31, 0.6}, {40, 0.5}, {70, 0.25}})
+        changes.Add(0, offset, value);
+    changes.Add(1, 10, 1.0);
+    ProcessData d = b.Data(64, &changes);
+    ASSERT_EQ(t.w->process(d), kResultOk);
+    for (int i = 0; i < 64; ++i) {
+        const double expected = i < 16 ? 0.8 : i < 32 ? 0.6 : 0.5;
+        ASSERT_EQ(b.out[0][i], expected) << i;
+    }
+    EXPECT_EQ(t.plug->blocks, (std::vector<int>{10, 6, 16, 32}));
+    std::vector<std::pair<int, int>> applied;
+    for (const auto& c : t.plug->changes) applied.emplace_back(c.idx, c.offset);
+    EXPECT_EQ(applied, (std::vector<std::pair<int, int>>{{0, 0}, {1, 10}, {0, 16}, {0, 32}, {0, 64}}));
+    EXPECT_EQ(t.plug->GetParam(0)->Value(), 0.25) << "the last point, past the block's end, after it";
 }
 
 TEST(Vst3Wrapper, SplitsBlocksLongerThanAnnouncedAndProcessesInPlace) {
