@@ -83,6 +83,98 @@ void CopyFinite(const double* from, double* to, int n) noexcept {
     for (int i = 0; i < n; ++i) to[i] = std::isfinite(from[i]) ? from[i] : 0.0;
 }
 
+// One band's settings for a block.
+struct BandRun {
+    BandProcessor* band;
+    int channelMode;
+    bool isStatic, soloListen, sideChain, detectorFilter;
+};
+
+struct BandLoopIo {
+    const double *mainL, *mainR, *sideL, *sideR;
+    double *outL, *outR;
+};
+
+// The band loop band-major: a band at a sample needs only the band before it at that sample and
+// its own state, so each band runs over a stretch of samples before the next band takes the
+// stretch, in band order. The block goes in pieces with their inputs copied first (the host may
+// process in place); the samples that the settled bypass passes through split a piece into the
+// stretches on which the bands run. Returns the crossfade state after the block.
+double RunBandsBandMajor(const BandRun* runs, int nRuns, ListenFilter* listen, const BandLoopIo& io, int n,
+                         bool bypass, double target, double c, double f, double mix,
+                         bool listening) noexcept {
+    constexpr int kPiece = 128;
+    double l[kPiece], r[kPiece], sl[kPiece], sr[kPiece], x[kPiece], y[kPiece], fade[kPiece];
+    bool skip[kPiece], crossfading[kPiece];
+    bool sideChain = false;
+    for (int k = 0; k < nRuns; ++k) sideChain = sideChain || runs[k].sideChain;
+
+    for (int done = 0; done < n;) {
+        const int m = std::min(kPiece, n - done);
+        for (int i = 0; i < m; ++i) {
+            l[i] = io.mainL[done + i];
+            r[i] = io.mainR[done + i];
+        }
+        if (sideChain) {
+            for (int i = 0; i < m; ++i) {
+                sl[i] = io.sideL[done + i];
+                sr[i] = io.sideR[done + i];
+            }
+        }
+        for (int i = 0; i < m; ++i) {
+            f = (f - target) * c + target;
+            fade[i] = f;
+            crossfading[i] = f > 0.0001 && f < 0.9999;
+            skip[i] = !crossfading[i] && bypass;
+        }
+        if (listening) {
+            for (int i = 0; i < m; ++i) {
+                if (skip[i]) continue;
+                x[i] = listen[0].Process(l[i]);
+                y[i] = listen[1].Process(r[i]);
+            }
+        } else {
+            for (int i = 0; i < m; ++i) {
+                x[i] = l[i];
+                y[i] = r[i];
+            }
+            for (int from = 0; from < m;) {
+                if (skip[from]) {
+                    ++from;
+                    continue;
+                }
+                int to = from + 1;
+                while (to < m && !skip[to]) ++to;
+                for (int k = 0; k < nRuns; ++k) {
+                    const BandRun& run = runs[k];
+                    run.band->ProcessBlock(x + from, y + from, run.sideChain ? sl + from : nullptr,
+                                           run.sideChain ? sr + from : nullptr, to - from, run.channelMode,
+                                           run.isStatic, run.soloListen, run.detectorFilter);
+                }
+                for (int i = from; i < to; ++i) {
+                    x[i] = (1.0 - mix) * l[i] + mix * x[i];
+                    y[i] = (1.0 - mix) * r[i] + mix * y[i];
+                }
+                from = to;
+            }
+        }
+        for (int i = 0; i < m; ++i) {
+            double xo = l[i], yo = r[i];
+            if (!skip[i]) {
+                xo = x[i];
+                yo = y[i];
+                if (crossfading[i]) {
+                    xo = (1.0 - fade[i]) * xo + fade[i] * l[i];
+                    yo = (1.0 - fade[i]) * yo + fade[i] * r[i];
+                }
+            }
+            io.outL[done + i] = xo;
+            io.outR[done + i] = yo;
+        }
+        done += m;
+    }
+    return f;
+}
 } // namespace
 
 void Velqar::ProcessAudioBlock(double** inputs, double** outputs, int nFrames) {
@@ -262,11 +354,7 @@ void Velqar::ProcessBands(const double* const* in, double* const* out, int n, in
     const bool listening = mListening.load(std::memory_order_relaxed);
 
     // The band settings of this block.
-    struct Run {
-        BandProcessor* band;
-        int channelMode;
-        bool isStatic, soloListen, sideChain, detectorFilter;
-    };
+    using Run = BandRun;
     std::array<Run, kNumBands> runs{};
     int nRuns = 0;
     const bool anySolo = std::any_of(s.bandSolo.begin(), s.bandSolo.end(),
@@ -303,6 +391,12 @@ void Velqar::ProcessBands(const double* const* in, double* const* out, int n, in
                 outR[i] = r;
             }
         }
+        return;
+    }
+    if (!mBandLoopSampleMajor) {
+        const BandLoopIo io{mainL, mainR, sideL, sideR, outL, outR};
+        mBypassState = RunBandsBandMajor(runs.data(), nRuns, mListenFilters.data(), io, n, bypass, target, c,
+                                         f, mix, listening);
         return;
     }
     for (int i = 0; i < n; ++i) {
@@ -381,4 +475,3 @@ void Velqar::FeedAnalyser(const double* const* out, int n, int nIn, int nOut, bo
     }
     mSpectrumQueue.SetFillCount(count);
 }
-

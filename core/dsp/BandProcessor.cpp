@@ -1,11 +1,13 @@
 #include "core/dsp/BandProcessor.h"
 
 #include "core/dsp/BranchFree.h"
+#include "core/dsp/PeakHoldRun.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -325,4 +327,228 @@ BandProcessor::Output BandProcessor::ProcessSampleFull(double inA, double inB, d
     mOutA = outA;
     mOutB = outB;
     return {outA, outB};
+}
+
+namespace {
+
+// The two channels of a band side by side: both run the same arithmetic, lane by lane, so each
+// lane gives exactly what the scalar step gives. GCC and Clang lower this to SSE2 on x86-64 and
+// to plain pairs of operations elsewhere.
+typedef double Pair __attribute__((vector_size(16)));
+typedef long long PairBits __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Pair Both(double v) noexcept {
+    return Pair{v, v};
+}
+
+// v + 1e-24 in the lanes below the magnitude from which the sum rounds back to v; the other
+// lanes add 0, which leaves every value there unchanged. The same as the sections' offset.
+[[gnu::always_inline]] inline Pair WithOffset(Pair v) noexcept {
+    const PairBits absMask = {0x7fffffffffffffffll, 0x7fffffffffffffffll};
+    const Pair magnitude = (Pair)((PairBits)v & absMask);
+    const PairBits free = magnitude >= Both(DynamicSection::kOffsetFree);
+    return v + (Pair)(~free & (PairBits)Both(1e-24));
+}
+
+// WithOffset for a value on a recursion: a signal keeps both lanes above the offset's magnitude,
+// so the common case is a jump that the processor predicts, not arithmetic on the path.
+[[gnu::always_inline]] inline Pair WithOffsetRecursive(Pair v) noexcept {
+    const PairBits absMask = {0x7fffffffffffffffll, 0x7fffffffffffffffll};
+    const Pair magnitude = (Pair)((PairBits)v & absMask);
+    const PairBits free = magnitude >= Both(DynamicSection::kOffsetFree);
+    if ((free[0] & free[1]) != 0) [[likely]]
+        return v;
+    return v + (Pair)(~free & (PairBits)Both(1e-24));
+}
+
+} // namespace
+
+void BandProcessor::ProcessBlock(double* a, double* b, const double* detA, const double* detB, int n,
+                                 int channelMode, bool isStatic, bool soloListen,
+                                 bool detectorFilter) noexcept {
+    if (n <= 0) return;
+    if (channelMode == kAll && !soloListen) {
+        if (mRunCut) {
+            for (int i = 0; i < n; ++i) a[i] = mCascade[0].Process(a[i]);
+            for (int i = 0; i < n; ++i) b[i] = mCascade[1].Process(b[i]);
+            mOutA = a[n - 1];
+            mOutB = b[n - 1];
+            return;
+        }
+        const bool singleStepDetectors = mDetector[0].mRunKind != BiquadSection::kLowPassHalfAngle &&
+                                         mDetector[0].mRunKind != BiquadSection::kLowPass1HalfAngle &&
+                                         mDetector[1].mRunKind != BiquadSection::kLowPassHalfAngle &&
+                                         mDetector[1].mRunKind != BiquadSection::kLowPass1HalfAngle;
+        if (!isStatic && singleStepDetectors) {
+            ProcessDynamicBlock(a, b, detA, detB, n, detectorFilter);
+            return;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        const Output o = ProcessSample(a[i], b[i], detA ? detA[i] : a[i], detB ? detB[i] : b[i], channelMode,
+                                       isStatic, soloListen, detectorFilter);
+        a[i] = o.a;
+        b[i] = o.b;
+    }
+}
+
+// ProcessDynamicBoth over a block with everything it moves held in locals: the detector pair,
+// the gain computer, the meters, the smoother and the audio pair. The live display section and
+// the shared read-outs are written once, at the end.
+//
+// The step runs in stages over runs of up to kStage samples, each stage a loop of its own:
+// detector levels, target gains (log and exp), ballistics with meters and smoother, the holds,
+// coefficients (square root and reciprocal), the audio pair. Only the ballistics and the filters
+// carry state from sample to sample; the long operations of the other stages are independent
+// from one sample to the next, so the processor overlaps them instead of waiting for each.
+void BandProcessor::ProcessDynamicBlock(double* a, double* b, const double* detA, const double* detB, int n,
+                                        bool detectorFilter) noexcept {
+    mStaticSettled = false;
+    constexpr int kStage = 64;
+
+    // Detector pair.
+    const BiquadSection& d0 = mDetector[0];
+    const BiquadSection& d1 = mDetector[1];
+    const Pair db0 = {d0.mB0, d1.mB0}, db1 = {d0.mB1, d1.mB1}, db2 = {d0.mB2, d1.mB2};
+    const Pair da1 = {d0.mA1, d1.mA1}, da2 = {d0.mA2, d1.mA2};
+    Pair dx1 = {d0.mX1, d1.mX1}, dx2 = {d0.mX2, d1.mX2}, dy1 = {d0.mY1, d1.mY1}, dy2 = {d0.mY2, d1.mY2};
+
+    // Gain computer and meters.
+    const double threshold = mThreshold, slope = mSlopeExponent, knee = mKneeFactor;
+    const double attack = mAttackCoef, release = mReleaseCoef;
+    const double rangeLimit = mRangeLimit, rangeLimitInverse = mRangeLimitInverse;
+    const bool expanding = mRatio < 1.0;
+    const double detectorRelease = mDetectorRelease, reductionRise = mReductionRise;
+    double g = mGain;
+    double detectorMax = mDetectorMax.Get();
+    double detectorMeter = mDetectorMeter.Get();
+    double gainPeak = mGainPeak.Get();
+    double reductionMeter = mReductionMeter.Get();
+    PeakHoldRun detectorHold(mDetectorHold);
+    PeakHoldRun reductionHold(mReductionHold);
+    GainSmoother smoother = mSmoother;
+    const double staticGain = mStaticGain;
+
+    // Audio pair: channel A's working set for both.
+    DynamicSection::Run run = mAudio[0].BeginRun();
+    const DynamicSection::Run other = mAudio[1].StateRun();
+    Pair x1 = {run.x1, other.x1}, x2 = {run.x2, other.x2}, y1 = {run.y1, other.y1}, y2 = {run.y2, other.y2};
+    double key = std::numeric_limits<double>::quiet_NaN(); // the gain c was derived for
+    double amplitude = 0.0;
+    RunCoefficients c{};
+    double level = 0.0;
+
+    double levels[kStage], gains[kStage], meters[kStage], reductions[kStage];
+    double cb0[kStage], cb1[kStage], cb2[kStage], ca1[kStage], ca2[kStage];
+
+    for (int start = 0; start < n; start += kStage) {
+        const int m = std::min(kStage, n - start);
+        double* const pa = a + start;
+        double* const pb = b + start;
+
+        // Detector levels.
+        for (int i = 0; i < m; ++i) {
+            Pair det = detA ? Pair{detA[start + i], detB[start + i]} : Pair{pa[i], pb[i]};
+            if (detectorFilter) {
+                const Pair xin = WithOffset(det);
+                Pair y = db0 * xin + db1 * dx1 + db2 * dx2 - da1 * dy1 - da2 * dy2;
+                y = WithOffsetRecursive(y);
+                dx2 = dx1;
+                dx1 = xin;
+                dy2 = dy1;
+                dy1 = y;
+                det = y;
+            }
+            const double fa = std::fabs(det[0]), fb = std::fabs(det[1]);
+            levels[i] = fa < fb ? fb : fa;
+        }
+        level = levels[m - 1];
+
+        // Target gains: (x / T)^(1/R - 1) above the threshold.
+        for (int i = 0; i < m; ++i) {
+            const double x = levels[i];
+            gains[i] = x > threshold ? std::exp(std::log(x) * slope) * knee : 1.0;
+        }
+
+        // Ballistics, range, meters and the smoother, as RunGainComputer and the band step.
+        for (int i = 0; i < m; ++i) {
+            const double x = levels[i];
+            const double target = gains[i];
+            const double coef = branchfree::IfGreater(g, target, attack, release);
+            const double moved = coef * (g - target) + target;
+            if (rangeLimit > moved)
+                g = rangeLimit;
+            else
+                g = std::min(rangeLimitInverse, moved);
+            if (x > detectorMax) detectorMax = x;
+            detectorMeter =
+                branchfree::IfGreater(x, detectorMeter, x, (detectorMeter - x) * detectorRelease + x);
+            gainPeak = expanding ? std::max(gainPeak, g) : std::min(gainPeak, g);
+            reductionMeter = branchfree::IfGreater(reductionMeter, g, g, reductionMeter * reductionRise);
+            meters[i] = detectorMeter;
+            reductions[i] = reductionMeter;
+            gains[i] = smoother.Process(staticGain * g);
+        }
+        detectorHold.StepBlock(m, [&](int i) { return meters[i]; });
+        reductionHold.StepBlock(m, [&](int i) { return reductions[i]; });
+
+        // Coefficients for the smoothed gains, as ApplyGainPair derives them.
+        for (int i = 0; i < m; ++i) {
+            const double h = gains[i];
+            if (h != key) {
+                amplitude = std::sqrt(h);
+                c = DynamicSection::Coefficients(run, amplitude);
+                key = h;
+            }
+            cb0[i] = c.b0;
+            cb1[i] = c.b1;
+            cb2[i] = c.b2;
+            ca1[i] = c.a1;
+            ca2[i] = c.a2;
+        }
+
+        // The audio pair.
+        for (int i = 0; i < m; ++i) {
+            const Pair xin = WithOffset(Pair{pa[i], pb[i]});
+            const Pair y = Both(cb0[i]) * xin + Both(cb1[i]) * x1 + Both(cb2[i]) * x2 - Both(ca1[i]) * y1 -
+                           Both(ca2[i]) * y2;
+            x2 = x1;
+            x1 = xin;
+            y2 = y1;
+            y1 = y;
+            pa[i] = y[0];
+            pb[i] = y[1];
+        }
+    }
+
+    mDetector[0].mX1 = dx1[0];
+    mDetector[0].mX2 = dx2[0];
+    mDetector[0].mY1 = dy1[0];
+    mDetector[0].mY2 = dy2[0];
+    mDetector[1].mX1 = dx1[1];
+    mDetector[1].mX2 = dx2[1];
+    mDetector[1].mY1 = dy1[1];
+    mDetector[1].mY2 = dy2[1];
+
+    mGain = g;
+    mLastLevel.Set(level);
+    mDetectorMax.Set(detectorMax);
+    mDetectorMeter.Set(detectorMeter);
+    mGainPeak.Set(gainPeak);
+    mReductionMeter.Set(reductionMeter);
+    detectorHold.Store();
+    reductionHold.Store();
+    mGainShared.Set(g);
+    mSmoother = smoother;
+
+    run.x1 = x1[0];
+    run.x2 = x2[0];
+    run.y1 = y1[0];
+    run.y2 = y2[0];
+    mAudio[0].EndRun(run, key, amplitude, c);
+    mAudio[1].EndRunState(x1[1], x2[1], y1[1], y2[1]);
+
+    if (mDisplayRead.load(std::memory_order_acquire) == 0) mLiveDisplay.ApplyGain(0.0, staticGain * g, false);
+    mOutA = a[n - 1];
+    mOutB = b[n - 1];
 }

@@ -83,6 +83,14 @@ public:
         return ProcessSampleFull(inA, inB, detA, detB, channelMode, isStatic, soloListen, detectorFilter);
     }
 
+    // The band over a block, in place: a[i] and b[i] are the band's inputs at
+    // sample i and become its outputs; detA and detB are the detector inputs,
+    // or null for the band's own inputs. The same results, outputs, meters
+    // and states as ProcessSample on each sample in turn; the live display
+    // section follows the gain of the block's last sample.
+    void ProcessBlock(double* a, double* b, const double* detA, const double* detB, int n, int channelMode,
+                      bool isStatic, bool soloListen, bool detectorFilter) noexcept;
+
     // Gain computer and band meters for one detector level.
     void ComputeGain(double level, bool bypass) noexcept;
 
@@ -138,6 +146,8 @@ private:
     Output ProcessSampleFull(double inA, double inB, double detA, double detB, int channelMode, bool isStatic,
                              bool soloListen, bool detectorFilter) noexcept;
     Output ProcessDynamicBoth(double inA, double inB, double detA, double detB, bool detectorFilter) noexcept;
+    void ProcessDynamicBlock(double* a, double* b, const double* detA, const double* detB, int n,
+                             bool detectorFilter) noexcept;
 
     // Gain computer (the gain below the threshold is always 1).
     double mSlopeExponent = 0.0; // 1/R - 1

@@ -117,6 +117,8 @@ public:
     double LastOutput() const noexcept { return mY1; }
 
 private:
+    friend class BandProcessor; // the block form of the band step runs the detector pair
+
     // The smallest magnitude from which adding 1e-24 returns the value itself:
     // half the spacing of doubles just below 2^-24 is 2^-78, above 1e-24.
     static constexpr double kOffsetFree = 0x1p-24;

@@ -93,9 +93,8 @@ struct RunCoefficients {
 
 /// The same shapes as SecondOrderCoefficients, divided by a0 through one reciprocal. The peaking
 /// section takes 1/a0 = A / (A + alpha) directly, so it needs no division by A either.
-[[gnu::always_inline]] inline RunCoefficients NormalisedSecondOrderCoefficients(SecondOrderShape shape,
-                                                                               double alpha, double cosW0,
-                                                                               double A) noexcept {
+[[gnu::always_inline]] inline RunCoefficients
+NormalisedSecondOrderCoefficients(SecondOrderShape shape, double alpha, double cosW0, double A) noexcept {
     RunCoefficients n;
     if (shape == SecondOrderShape::kPeaking) {
         const double r = 1.0 / (A + alpha);

@@ -133,6 +133,8 @@ public:
         if (mDesignChanged || !mWorkSet) AdoptDesign();
         return {mWorkShape, mWorkAlpha, mWorkCos, mX1, mX2, mY1, mY2};
     }
+    // Only the state, for a section that runs with another's working set.
+    Run StateRun() const noexcept { return {mWorkShape, mWorkAlpha, mWorkCos, mX1, mX2, mY1, mY2}; }
     [[gnu::always_inline]] static RunCoefficients Coefficients(const Run& r, double A) noexcept {
         return DeriveRun(static_cast<Shape>(r.shape), r.alpha, r.cosW0, A);
     }
