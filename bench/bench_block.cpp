@@ -1,7 +1,8 @@
 // The whole audio block at 48 kHz, stereo, 512-sample blocks: all bands off, the factory preset
 // "5 Band Dyn", eight working dynamic bands, and all bands off with an editor open (analyser
 // frames and refresh flags), each with "OS Mode" Off, 2x and 4x. Reports the real-time factor
-// (seconds of audio per second of CPU) as "rt_factor".
+// (seconds of audio per second of CPU) as "rt_factor". The input is the programme below, or
+// silence (input:1), or white noise at -12 dBFS RMS (input:2): silence must cost no more than signal.
 #include "core/Velqar.h"
 #include "tests/support/TempDataHome.h"
 #include "tests/support/TestHost.h"
@@ -69,9 +70,14 @@ void BM_AudioBlock(benchmark::State& state) {
     std::normal_distribution<double> noise(0.0, 0.05);
     const int length = 64 * kBlock;
     std::vector<std::vector<double>> in(2, std::vector<double>(length));
+    const int input = static_cast<int>(state.range(2));
+    std::normal_distribution<double> white(0.0, 0.25);
     for (int i = 0; i < length; ++i)
         for (int c = 0; c < 2; ++c)
-            in[c][i] = 0.1 * std::sin(0.013 * i * (c + 1)) + 0.08 * std::sin(0.21 * i) + noise(rng);
+            in[c][i] = input == 1 ? 0.0
+                       : input == 2
+                           ? white(rng)
+                           : 0.1 * std::sin(0.013 * i * (c + 1)) + 0.08 * std::sin(0.21 * i) + noise(rng);
     std::vector<std::vector<double>> out(2, std::vector<double>(kBlock));
     std::vector<double> silence(kBlock, 0.0);
 
@@ -90,8 +96,13 @@ void BM_AudioBlock(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_AudioBlock)
-    ->ArgNames({"setting", "os_mode"})
-    ->ArgsProduct({{kAllOff, kFiveBandDyn, kEightDynamic, kAllOffEditorOpen}, {0, 1, 2}})
+    ->ArgNames({"setting", "os_mode", "input"})
+    ->ArgsProduct({{kAllOff, kFiveBandDyn, kEightDynamic, kAllOffEditorOpen}, {0, 1, 2}, {0}})
+    ->Unit(benchmark::kMicrosecond);
+// Silence against noise through the factory preset "5 Band Dyn" and eight working dynamic bands.
+BENCHMARK(BM_AudioBlock)
+    ->ArgNames({"setting", "os_mode", "input"})
+    ->ArgsProduct({{kFiveBandDyn, kEightDynamic}, {0, 2}, {1, 2}})
     ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

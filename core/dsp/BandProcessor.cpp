@@ -351,14 +351,38 @@ typedef long long PairBits __attribute__((vector_size(16)));
 }
 
 // WithOffset for a value on a recursion: a signal keeps both lanes above the offset's magnitude,
-// so the common case is a jump that the processor predicts, not arithmetic on the path.
+// and silence keeps both below it, so the two common cases are jumps that the processor predicts
+// and leave at most the addition on the path, not the comparison.
 [[gnu::always_inline]] inline Pair WithOffsetRecursive(Pair v) noexcept {
     const PairBits absMask = {0x7fffffffffffffffll, 0x7fffffffffffffffll};
     const Pair magnitude = (Pair)((PairBits)v & absMask);
     const PairBits free = magnitude >= Both(DynamicSection::kOffsetFree);
     if ((free[0] & free[1]) != 0) [[likely]]
         return v;
+    if ((free[0] | free[1]) == 0) return v + Both(1e-24);
     return v + (Pair)(~free & (PairBits)Both(1e-24));
+}
+
+[[gnu::always_inline]] inline bool SameBits(Pair u, Pair v) noexcept {
+    const PairBits d = (PairBits)u ^ (PairBits)v;
+    return (d[0] | d[1]) == 0;
+}
+
+// Whether p[0 .. n) holds one value throughout, compared as numbers: +0 and -0 count as one,
+// which the input offset turns into the same section input.
+bool Steady(const double* p, int n) noexcept {
+    const double v = p[0];
+    for (int i = 1; i < n; ++i)
+        if (!(p[i] == v)) return false;
+    return true;
+}
+
+// A section of the pair at rest: fed the input xin, with both previous inputs xin and both
+// previous outputs equal, its next output is the previous one again. Then every further step
+// with the same input and coefficients repeats it, bit for bit, and leaves the state as it is.
+// Silence brings the sections there: the offsets hold them at a fixed point of their own.
+[[gnu::always_inline]] inline bool AtRest(Pair xin, Pair x1, Pair x2, Pair y1, Pair y2, Pair y) noexcept {
+    return SameBits(x1, xin) && SameBits(x2, xin) && SameBits(y1, y2) && SameBits(y, y1);
 }
 
 } // namespace
@@ -446,9 +470,22 @@ void BandProcessor::ProcessDynamicBlock(double* a, double* b, const double* detA
         double* const pa = a + start;
         double* const pb = b + start;
 
-        // Detector levels.
-        for (int i = 0; i < m; ++i) {
-            Pair det = detA ? Pair{detA[start + i], detB[start + i]} : Pair{pa[i], pb[i]};
+        // Detector levels. On a steady input (silence) a detector at rest gives one level.
+        const double* inA = detA ? detA + start : pa;
+        const double* inB = detA ? detB + start : pb;
+        bool detectorAtRest = false;
+        if (detectorFilter && Steady(inA, m) && Steady(inB, m)) {
+            const Pair xin = WithOffset(Pair{inA[0], inB[0]});
+            const Pair y = WithOffsetRecursive(db0 * xin + db1 * dx1 + db2 * dx2 - da1 * dy1 - da2 * dy2);
+            if (AtRest(xin, dx1, dx2, dy1, dy2, y)) {
+                const double fa = std::fabs(y[0]), fb = std::fabs(y[1]);
+                const double x = fa < fb ? fb : fa;
+                for (int i = 0; i < m; ++i) levels[i] = x;
+                detectorAtRest = true;
+            }
+        }
+        for (int i = 0; i < m && !detectorAtRest; ++i) {
+            Pair det = {inA[i], inB[i]};
             if (detectorFilter) {
                 const Pair xin = WithOffset(det);
                 Pair y = db0 * xin + db1 * dx1 + db2 * dx2 - da1 * dy1 - da2 * dy2;

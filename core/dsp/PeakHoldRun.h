@@ -41,8 +41,11 @@ public:
 
     // Step over value(0) ... value(n - 1), with the same results. A run that cannot move the
     // envelope (no value above it while idle, or while holding with the hold not running out)
-    // changes only the hold counter and the maximum, and is taken at once.
+    // changes only the hold counter and the maximum, and is taken at once. So is a run of values
+    // below the envelope's floor of 1e-8 on an envelope at 0 (silence, or a gain that reduces
+    // nothing on an inverted hold): the envelope stays at 0, and only the hold state moves.
     template <typename Value> void StepBlock(int n, Value value) noexcept {
+        if (n > 0 && mEnvelope == 0.0 && mAttack >= 0.0 && mAttack <= 1.0 && StepBelowFloor(n, value)) return;
         if (!mInverted && (mState == PeakHold::kIdle || mState == PeakHold::kHolding)) {
             // The largest magnitude; a NaN compares false everywhere in Step and counts for nothing.
             double lane[4] = {0.0, 0.0, 0.0, 0.0};
@@ -68,6 +71,43 @@ public:
             }
         }
         for (int i = 0; i < n; ++i) Step(value(i));
+    }
+
+    // The run of StepBlock when every value (after the inversion) lies below 1e-8 and the
+    // envelope is 0; false, with nothing changed, when a value does not. A value above 0 is above
+    // the envelope: it restarts the hold, and the envelope it takes, (0 - x) * attack + x, lies in
+    // [0, x] for an attack coefficient in [0, 1], so it falls back to 0. Zeros let a hold run on.
+    template <typename Value> bool StepBelowFloor(int n, Value value) noexcept {
+        int last = -1; // the last value above 0
+        double peak = 0.0;
+        for (int i = 0; i < n; ++i) {
+            double x = std::fabs(value(i));
+            if (mInverted) x = 1.0 - std::min(x, 1.0);
+            if (!(x < 1e-8)) return false;
+            if (x > 0.0) last = i;
+            if (x > peak) peak = x;
+        }
+        if (peak > mMaximum) mMaximum = peak;
+        // Steps with a zero value after the last restart (or from the start).
+        int zeros = n;
+        if (last >= 0) {
+            mCounter = 0;
+            mState = PeakHold::kHolding;
+            zeros = n - 1 - last;
+        }
+        if (mState == PeakHold::kHolding && zeros > 0) {
+            // The counter counts up; the step that takes it past the hold length starts the
+            // release, after which it stays.
+            const long long toRelease = std::max(static_cast<long long>(mHoldLength) - mCounter + 1, 1ll);
+            if (zeros >= toRelease) {
+                mCounter = static_cast<int>(mCounter + toRelease);
+                mState = PeakHold::kReleasing;
+            } else {
+                mCounter += zeros;
+            }
+        }
+        mEnvelope = 0.0;
+        return true;
     }
 
     void Store() noexcept {

@@ -2,12 +2,13 @@
 // once sample by sample (every band on a sample before the next sample) and once band by band
 // over blocks of varied lengths (each band over the whole block before the next band), with
 // reconfigurations, meter resets and display-read changes between blocks, as the plug-in applies
-// them. Every output sample, and the read-outs, states and working sets at the end of every
-// block, must be the same bit for bit.
+// them, and a long silence at the end, in which the sections come to rest. Every output sample, and the
+// read-outs, states and working sets at the end of every block, must be the same bit for bit.
 #include "core/dsp/BandProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -131,11 +132,13 @@ void RunProgramme(double fs) {
     const int blockLengths[] = {1, 7, 64, 200, 513, 3, 1024, 90, 2, 333};
     std::vector<double> a, b, sa, sb, refA, refB;
     long at = 0;
-    for (int block = 0; block < 160; ++block) {
-        const int n = blockLengths[block % std::size(blockLengths)];
+    for (int block = 0; block < 220; ++block) {
+        // The last blocks are a long silence: the sections come to rest.
+        const bool longSilence = block >= 160;
+        const int n = longSilence ? 1024 : blockLengths[block % std::size(blockLengths)];
         // Between blocks, as the plug-in applies changes: some bands reconfigured (some only in
         // gain, a glide), switched between static and dynamic, meters reset, the display reading.
-        if (block > 0 && block % 3 == 0) {
+        if (block > 0 && block % 3 == 0 && !longSilence) {
             const int step = block / 3;
             for (Chain* c : {perSample.get(), bandMajor.get()}) {
                 for (int i = 0; i < 8; ++i) {
@@ -156,7 +159,7 @@ void RunProgramme(double fs) {
             }
         }
         // The programme: noise, sines, silence and bursts, from full scale down to -100 dB.
-        const int kind = (block / 4) % 5;
+        const int kind = longSilence ? 2 : (block / 4) % 5;
         a.resize(static_cast<std::size_t>(n));
         b.resize(a.size());
         sa.resize(a.size());

@@ -1,6 +1,7 @@
 // The block form of the peak hold gives, bit for bit, what Process gives sample by sample: for
 // every timing of the holds in use, inverted or not, over values with silence, steady stretches,
-// new peaks, NaN, infinity and subnormals, in runs of varied length.
+// new peaks, NaN, infinity, subnormals and values below the envelope's floor, in runs of varied
+// length.
 
 #include "core/dsp/PeakHoldRun.h"
 #include "core/dsp/PeakHold.h"
@@ -34,9 +35,12 @@ std::vector<double> Values() {
         s = s * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<double>(s >> 11) * 0x1.0p-53;
     };
-    for (int segment = 0; segment < 60; ++segment) {
-        const int kind = segment % 7;
-        const int length = 1 + static_cast<int>(next() * 300.0);
+    for (int segment = 0; segment < 110; ++segment) {
+        // An infinity leaves a NaN envelope for good, so those runs come last.
+        static const int kKinds[] = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10};
+        const int kind = segment >= 100 ? (segment % 2 ? 5 : 4) : kKinds[segment % 10];
+        // The runs below the floor are long enough for a release to reach it first.
+        const int length = (kind >= 7 ? 200 : 1) + static_cast<int>(next() * (kind >= 7 ? 700.0 : 300.0));
         for (int i = 0; i < length; ++i) {
             switch (kind) {
             case 0:
@@ -57,8 +61,20 @@ std::vector<double> Values() {
             case 5:
                 v.push_back(i % 90 == 3 ? std::numeric_limits<double>::infinity() : 1e-310);
                 break;
-            default:
+            case 6:
                 v.push_back(next() > 0.5 ? 1.0 : 0.0);
+                break;
+            case 7: // below the envelope's floor, with zeros
+                v.push_back(next() > 0.8 ? 0.0 : 1e-9 * next());
+                break;
+            case 8: // near 1: below the floor once inverted
+                v.push_back(next() > 0.8 ? 1.0 : 1.0 - 1e-12 * next());
+                break;
+            case 9: // silence after a peak, long enough for short holds to run out
+                v.push_back(i == 0 ? 0.5 : 0.0);
+                break;
+            default:
+                v.push_back(next() > 0.7 ? 0.0 : 1e-20);
                 break;
             }
         }
@@ -70,7 +86,7 @@ TEST_P(PeakHoldRunTable, BlockStepsMatchProcess) {
     const Timing t = GetParam();
     const std::vector<double> v = Values();
     const std::vector<std::vector<int>> patterns = {
-        {1, 128, 5, 64, 300, 2, 77}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, {33}, {200}};
+        {1, 128, 5, 64, 300, 2, 77}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, {33}, {200}, {1}};
     for (const std::vector<int>& lengths : patterns) {
         PeakHold single, block;
         for (PeakHold* h : {&single, &block}) {
@@ -101,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Timing{"short clip hold", 0.0, 0.999, 20, false},
                       Timing{"clip hold", 0.0, 0.99995, 200, false}, Timing{"no hold", 0.0, 0.9, 0, false},
                       Timing{"smoothed attack", 0.5, 0.9, 40, false},
-                      Timing{"negative hold", 0.0, 0.5, -3, false}, Timing{"inverted", 0.0, 0.0, 100, true}),
+                      Timing{"negative hold", 0.0, 0.5, -3, false}, Timing{"inverted", 0.0, 0.0, 100, true},
+                      Timing{"inverted short hold", 0.0, 0.0, 5, true},
+                      Timing{"inverted smoothed", 0.5, 0.9, 0, true}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& c : name)
