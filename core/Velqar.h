@@ -100,10 +100,6 @@ public:
     static BandRouting RouteBandChannels(bool sideChainInUse, int nInputs, int nOutputs);
     /// The band loop at the processing rate. in: four channel pointers, out: two.
     void ProcessBands(const double* const* in, double* const* out, int nFrames, int nInputs, int nOutputs);
-    /// The band loop runs each band over a run of samples in turn (band-major); set, it runs every
-    /// band on one sample before the next (sample-major), which gives the same results bit for bit
-    /// and is the reference the band-major loop is tested against.
-    bool mBandLoopSampleMajor = false;
     /// Raises the refresh flags as the block does (step of ProcessAudioBlock).
     void UpdateRefreshTimers(int nFrames);
     bool AnyBandUsesSideChain() const;
@@ -411,6 +407,11 @@ private:
 
     mutable std::mutex mEditorLinkLock;
     std::shared_ptr<IVelqarEditorLink> mEditorLink;
+
+    /// The band loop runs each band over a run of samples in turn (band-major); set, it runs every
+    /// band on one sample before the next (sample-major), which gives the same results bit for bit
+    /// and is the reference the band-major loop is tested against.
+    bool mBandLoopSampleMajor = false;
 
     friend struct VelqarTestAccess;
 

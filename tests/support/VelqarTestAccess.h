@@ -35,7 +35,8 @@ struct VelqarTestAccess {
           mRefreshCounter(p.mRefreshCounter),
           mAboutBoxPending(p.mAboutBoxPending),
           mUpdatePagePending(p.mUpdatePagePending),
-          mControlsBuilt(p.mControlsBuilt) {}
+          mControlsBuilt(p.mControlsBuilt),
+          mBandLoopSampleMajor(p.mBandLoopSampleMajor) {}
     decltype(Velqar::mAudioBands)& mAudioBands;
     decltype(Velqar::mOversampler)& mOversampler;
     decltype(Velqar::mMeterRefreshFlag)& mMeterRefreshFlag;
@@ -67,6 +68,7 @@ struct VelqarTestAccess {
     decltype(Velqar::mAboutBoxPending)& mAboutBoxPending;
     decltype(Velqar::mUpdatePagePending)& mUpdatePagePending;
     decltype(Velqar::mControlsBuilt)& mControlsBuilt;
+    decltype(Velqar::mBandLoopSampleMajor)& mBandLoopSampleMajor;
 };
 
 inline VelqarTestAccess Internals(Velqar& p) {

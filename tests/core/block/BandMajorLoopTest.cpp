@@ -8,6 +8,7 @@
 #include "core/Velqar.h"
 #include "support/TempDataHome.h"
 #include "support/TestHost.h"
+#include "support/VelqarTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ public:
             EXPECT_TRUE(h->Create());
             h->Setup(48000.0, 512, 4, 2);
         }
-        mSampleMajor.Plug().mBandLoopSampleMajor = true;
+        Internals(mSampleMajor.Plug()).mBandLoopSampleMajor = true;
     }
     void Set(int param, double plain) {
         for (TestHost* h : {&mBandMajor, &mSampleMajor})
