@@ -289,6 +289,13 @@ protected:
                           uint8_t* has, float* peak, float* peakFreq) const;
     // Sizes the per-pixel buffers to the plot width (only when it changed).
     void EnsureColumnBuffers(int width);
+    // Bins the spectrum into the per-pixel column buffers.
+    void BinIntoColumns(const float* bins, int K);
+    // Grows the slot arrays of the smoothed and bar styles to hold `count` slots.
+    void EnsureSlotBuffers(size_t count);
+    // Closes the traced path down to the fill floor (0 dB on the EQ scale for the delta) and fills it:
+    // flat for the delta, a fading gradient for the spectrum.
+    void FillDownToFloor(IGraphics& g, float lastX, const IColor& color, bool delta);
     void DrawRawCurve(IGraphics& g, const float* bins, int K, const IColor& color, int channel, float s, float o,
                       bool delta, bool fill);
     void DrawSmoothedCurve(IGraphics& g, const float* bins, int K, const IColor& color, int channel, float s,

@@ -56,6 +56,35 @@ void IVSpectrumControlExt::BinIntoPositions(const float* bins, int K, float scal
     }
 }
 
+void IVSpectrumControlExt::BinIntoColumns(const float* bins, int K) {
+    const int W = static_cast<int>(mPlot.W());
+    BinIntoPositions(bins, K, mPlot.W(), W - 1, mColumnMax.data(), mColumnFreq.data(), mColumnHas.data(), nullptr,
+                     nullptr);
+}
+
+void IVSpectrumControlExt::EnsureSlotBuffers(size_t count) {
+    if (mSlotMax.size() >= count) return;
+    mSlotMax.resize(count);
+    mSlotFreq.resize(count);
+    mSlotHas.resize(count);
+    mSlotX.resize(count);
+    mSlotY.resize(count);
+}
+
+void IVSpectrumControlExt::FillDownToFloor(IGraphics& g, float lastX, const IColor& color, bool delta) {
+    const IRECT& P = mPlot;
+    const float floorY = delta ? YOfEq(0.f) : YOfMagnitude(kFillFloorDb);
+    g.PathLineTo(lastX, floorY);
+    g.PathLineTo(P.L, floorY);
+    g.PathClose();
+    if (delta)
+        g.PathFill(IPattern(WithAlpha(color, 32)), &mBlend);
+    else
+        g.PathFill(IPattern::CreateLinearGradient(P.L, P.T, P.L, P.B,
+                                                  {{WithAlpha(color, 31), 0.f}, {WithAlpha(color, 0), 1.f}}),
+                   &mBlend);
+}
+
 void IVSpectrumControlExt::DrawCurve(IGraphics& g, const float* bins, int K, const IColor& color, int channel,
                                      float s, float o, SpectrumCurveStyle style, bool fill, int n, int channelKey,
                                      int band, float lineWidth) {
@@ -86,8 +115,7 @@ void IVSpectrumControlExt::DrawRawCurve(IGraphics& g, const float* bins, int K, 
     if (!bins) return;
     const IRECT& P = mPlot;
     const int W = static_cast<int>(P.W());
-    float peak = 0.f, peakFreq = 0.f;
-    BinIntoPositions(bins, K, P.W(), W - 1, mColumnMax.data(), mColumnFreq.data(), mColumnHas.data(), &peak, &peakFreq);
+    BinIntoColumns(bins, K);
     auto y = [&](int c) {
         return delta ? YOfEq(MagnitudeToDb(mColumnMax[static_cast<size_t>(c)]))
                      : YOfMagnitude(SpectrumLevel(mColumnMax[static_cast<size_t>(c)], mColumnFreq[static_cast<size_t>(c)], s, o));
@@ -104,17 +132,7 @@ void IVSpectrumControlExt::DrawRawCurve(IGraphics& g, const float* bins, int K, 
     };
     if (fill) {
         g.PathClear();
-        const float lastX = tracePath();
-        const float floorY = delta ? YOfEq(0.f) : YOfMagnitude(kFillFloorDb);
-        g.PathLineTo(lastX, floorY);
-        g.PathLineTo(P.L, floorY);
-        g.PathClose();
-        if (delta)
-            g.PathFill(IPattern(WithAlpha(color, 32)), &mBlend);
-        else
-            g.PathFill(IPattern::CreateLinearGradient(P.L, P.T, P.L, P.B,
-                                                      {{WithAlpha(color, 31), 0.f}, {WithAlpha(color, 0), 1.f}}),
-                       &mBlend);
+        FillDownToFloor(g, tracePath(), color, delta);
     }
     g.PathClear();
     tracePath();
@@ -128,13 +146,7 @@ void IVSpectrumControlExt::DrawSmoothedCurve(IGraphics& g, const float* bins, in
     const IRECT& P = mPlot;
     const int m = static_cast<int>(P.W()) / n;
     const size_t slots = static_cast<size_t>(m) + 1;
-    if (mSlotMax.size() < slots) {
-        mSlotMax.resize(slots);
-        mSlotFreq.resize(slots);
-        mSlotHas.resize(slots);
-        mSlotX.resize(slots);
-        mSlotY.resize(slots);
-    }
+    EnsureSlotBuffers(slots);
     BinIntoPositions(bins, K, static_cast<float>(m), m, mSlotMax.data(), mSlotFreq.data(), mSlotHas.data(), nullptr,
                      nullptr);
     // The slots with data as screen points.
@@ -161,26 +173,13 @@ void IVSpectrumControlExt::DrawSmoothedCurve(IGraphics& g, const float* bins, in
     };
     if (fill) {
         g.PathClear();
-        const float lastX = spline();
-        const float floorY = delta ? YOfEq(0.f) : YOfMagnitude(kFillFloorDb);
-        g.PathLineTo(lastX, floorY);
-        g.PathLineTo(P.L, floorY);
-        g.PathClose();
-        if (delta)
-            g.PathFill(IPattern(WithAlpha(color, 32)), &mBlend);
-        else
-            g.PathFill(IPattern::CreateLinearGradient(P.L, P.T, P.L, P.B,
-                                                      {{WithAlpha(color, 31), 0.f}, {WithAlpha(color, 0), 1.f}}),
-                       &mBlend);
+        FillDownToFloor(g, spline(), color, delta);
     }
     g.PathClear();
     spline();
     g.PathStroke(IPattern(color), mLineThickness, &mBlend);
     if (!delta && mSwitches.spectrogramModeInplace != 0) {
-        const int W = static_cast<int>(P.W());
-        float peak = 0.f, peakFreq = 0.f;
-        BinIntoPositions(bins, K, P.W(), W - 1, mColumnMax.data(), mColumnFreq.data(), mColumnHas.data(), &peak,
-                         &peakFreq);
+        BinIntoColumns(bins, K);
         DrawInplaceStrip(g, bins, K, channel, s, o);
     }
 }
@@ -190,13 +189,7 @@ void IVSpectrumControlExt::DrawBarCurve(IGraphics& g, const float* bins, int K, 
     if (!bins || n < 1) return;
     const IRECT& P = mPlot;
     const size_t bars = static_cast<size_t>(n) + 1;
-    if (mSlotMax.size() < bars) {
-        mSlotMax.resize(bars);
-        mSlotFreq.resize(bars);
-        mSlotHas.resize(bars);
-        mSlotX.resize(bars);
-        mSlotY.resize(bars);
-    }
+    EnsureSlotBuffers(bars);
     BinIntoPositions(bins, K, static_cast<float>(n), n, mSlotMax.data(), mSlotFreq.data(), mSlotHas.data(), nullptr,
                      nullptr);
     for (size_t i = 1; i < bars; ++i) {
@@ -228,10 +221,7 @@ void IVSpectrumControlExt::DrawBarCurve(IGraphics& g, const float* bins, int K, 
         g.DrawLine(color, x - half, top, x + half, top, &mBlend, mLineThickness);
     }
     if (!delta && mSwitches.spectrogramModeInplace != 0) {
-        const int W = static_cast<int>(P.W());
-        float peak = 0.f, peakFreq = 0.f;
-        BinIntoPositions(bins, K, P.W(), W - 1, mColumnMax.data(), mColumnFreq.data(), mColumnHas.data(), &peak,
-                         &peakFreq);
+        BinIntoColumns(bins, K);
         DrawInplaceStrip(g, bins, K, channel, s, o);
     }
 }
