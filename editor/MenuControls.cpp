@@ -165,10 +165,15 @@ void IBPresetMenuQV::Draw(IGraphics& g) {
     char buf[256];
     std::snprintf(buf, sizeof buf, "%s", mPlugin.CurrentPresetName().c_str());
     const std::string full = buf;
+    mShownName = mPlugin.CurrentPresetName();
     IText t = mText;
     if (mHoverName) t.mFGColor.R = t.mFGColor.G = t.mFGColor.B = 255;
     g.DrawText(t, ShortenPresetName(full, mNameLength), mTextRect, &mBlend);
     SetTooltip("Preset menu: " + full);
+}
+
+void IBPresetMenuQV::FollowPresetName() {
+    if (mPlugin.CurrentPresetName() != mShownName) SetDirty(false);
 }
 
 } // namespace velqar::editor

@@ -192,6 +192,9 @@ public:
 
     // Recalls factory record `index` with the restrict flag, then sends the after-recall message.
     void RecallFactoryPreset(int index);
+    // Asks for a redraw when the current preset's name is no longer the one shown (a recall the
+    // host made from its program list, or a restored state).
+    void FollowPresetName();
     // Empties the menu, fills it and opens it at the selector.
     virtual void BuildMenu();
     virtual void HandleMenuChoice(IPopupMenu* menu, int chosenIdx);
@@ -221,6 +224,7 @@ private:
     static bool Hit(const IRECT& r, float x, float y) { return !r.Empty() && r.Contains(x, y); }
 
     std::string mDataFolder, mFilePath, mLoadExt, mSaveExt;
+    std::string mShownName; // the name the last Draw showed
     IPopupMenu mMenu;
     // The submenus of the last build.
     IPopupMenu* mFactoryMenu = nullptr;

@@ -2,11 +2,13 @@
 // open (the latency step before them is the plug-in's own, Velqar::RunIdleTasks), and the value
 // setter the editor code shares.
 
+#include "core/EditorIds.h"
 #include "core/Velqar.h"
 #include "core/VelqarConfig.h"
 #include "core/dsp/LoudnessMatcher.h"
 #include "editor/AboutBox.h"
 #include "editor/EditorControlIndices.h"
+#include "editor/MenuControls.h"
 #include "editor/VelqarEditorControls.h"
 #include "platform/graphics/IControls.h"
 #include "platform/graphics/IGraphics.h"
@@ -59,6 +61,11 @@ void Velqar::RunEditorIdleTasks() {
                             std::fabs(mLoudnessMatcher.FixedGainDb()) > 0.1;
         SetControlValueIfChanged(indices.loudnessMatchLed, frozen ? 1.0 : 0.0);
     }
+
+    // The preset selector shows the name of a preset the host recalled.
+    if (auto* selector =
+            dynamic_cast<velqar::editor::IBPresetMenuQV*>(g->GetControlWithTag(kCtrlTag_PresetMenu)))
+        selector->FollowPresetName();
 
     // 8. Every waiting analyser frame, oldest first, to the control its header names.
     while (mSpectrumQueue.TakeFrame()) {

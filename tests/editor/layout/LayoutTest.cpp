@@ -8,11 +8,13 @@
 #include "editor/EditorControlIndices.h"
 #include "editor/MenuControls.h"
 #include "platform/graphics/IGraphics.h"
+#include "platform/graphics/IGraphicsCairo.h"
 
 #include <gtest/gtest.h>
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -277,3 +279,22 @@ TEST_F(LayoutTest, MenuButtonsAndMetersStartAsBuilt) {
 }
 
 } // namespace
+
+// A preset the host recalls from its program list shows its name in the open editor at the next tick.
+TEST_F(LayoutTest, PresetNameFollowsARecallTheHostMakes) {
+    auto& g = dynamic_cast<iplug::igraphics::IGraphicsCairo&>(Open());
+    auto* presets = dynamic_cast<IBPresetMenuQV*>(g.GetControlWithTag(kCtrlTag_PresetMenu));
+    ASSERT_NE(presets, nullptr);
+    g.Draw();
+    Plug().OnIdleTick();
+    EXPECT_FALSE(presets->IsDirty());
+    const std::vector<std::string> names = Plug().FactoryPresetNames();
+    const auto it = std::find(names.begin(), names.end(), "3 Band Dyn");
+    ASSERT_NE(it, names.end());
+    ASSERT_TRUE(Plug().RecallFactoryPreset(static_cast<int>(it - names.begin())));
+    Plug().OnIdleTick();
+    EXPECT_TRUE(presets->IsDirty());
+    g.Draw();
+    Plug().OnIdleTick();
+    EXPECT_FALSE(presets->IsDirty());
+}
