@@ -5,45 +5,16 @@
 #include "editor/EditorStyles.h"
 #include "platform/graphics/IGraphicsCairo.h"
 #include "spectrum/IVSpectrumControlExt.h"
+#include "tests/support/CountingAllocator.h"
+#include "tests/support/SpectrumBandStore.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace {
-std::atomic<long> gAllocations{0};
-
-void* Allocate(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t n) {
-    return Allocate(n);
-}
-void* operator new[](std::size_t n) {
-    return Allocate(n);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -58,12 +29,7 @@ public:
 
 // Eight peaking bands from their analog prototypes, tabulated once over log frequency: the benchmark
 // measures the display's painting, not the plug-in's response evaluation.
-struct Bands {
-    std::array<SharedValue<int>, 8> active{}, type{}, channel{}, solo{};
-    std::array<SharedValue<double>, 8> gain{}, freq{}, q{}, level{}, threshold{};
-    std::array<std::array<SharedValue<double>, 2>, 8> reduction{};
-    std::array<std::array<float, 4>, 8> rects{};
-
+struct Bands : velqar_test::SpectrumBandStore {
     Bands() {
         for (size_t i = 0; i < 8; ++i) {
             active[i] = 2;
@@ -109,25 +75,6 @@ struct Bands {
         }
         return static_cast<float>(sum);
     }
-    SpectrumBandLink Link() {
-        SpectrumBandLink l;
-        l.notifyMessage = 181;
-        l.currentBand = 3;
-        l.bandCount = 8;
-        l.active = {active.data()};
-        l.type = {type.data()};
-        l.gain = {gain.data()};
-        l.freq = {freq.data()};
-        l.q = {q.data()};
-        l.channel = {channel.data()};
-        l.solo = {solo.data()};
-        l.level = {level.data()};
-        l.threshold = {threshold.data()};
-        l.grReading = {&reduction[0][0], 2};
-        l.grHeld = {&reduction[0][1], 2};
-        l.handleRects = rects.data();
-        return l;
-    }
 };
 
 struct Scene {
@@ -141,7 +88,7 @@ struct Scene {
         velqar::editor::LoadEditorFonts(g);
         g.LoadFont("Roboto-Regular", "Roboto-Regular.ttf");
         bands.Tabulate();
-        SpectrumBandLink link = bands.Link();
+        SpectrumBandLink link = bands.Link(3);
         auto response = [this](Velqar*, SpectrumReponseCommand cmd, float f, float, int, int band) {
             return bands.Response(cmd, f, band);
         };
@@ -185,13 +132,13 @@ struct Scene {
 void PaintDisplay(benchmark::State& state, int width, int height, const IRECT& bounds) {
     Scene scene(width, height, bounds, false);
     scene.g.Draw(); // the first paint at this size sizes every buffer
-    const long before = gAllocations.load();
+    const velqar_test::AllocationCount count;
     long paints = 0;
     for (auto _ : state) {
         scene.g.Draw();
         ++paints;
     }
-    state.counters["allocs"] = static_cast<double>(gAllocations.load() - before) / static_cast<double>(paints);
+    state.counters["allocs"] = static_cast<double>(count.Allocations()) / static_cast<double>(paints);
     state.counters["ms"] = benchmark::Counter(static_cast<double>(paints) * 1e-3,
                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -209,13 +156,13 @@ void BM_SpectrogramRow(benchmark::State& state) {
     const float* post = d.Analyzer().Smoothed(2);
     const int K = d.Analyzer().Bins();
     d.DrawSpectrogram(scene.g, post, K, 4, false, 12.f, -144.f, 0.f, true);
-    const long before = gAllocations.load();
+    const velqar_test::AllocationCount count;
     long rows = 0;
     for (auto _ : state) {
         d.DrawSpectrogram(scene.g, post, K, 4, false, 12.f, -144.f, 0.f, true);
         ++rows;
     }
-    state.counters["allocs"] = static_cast<double>(gAllocations.load() - before) / static_cast<double>(rows);
+    state.counters["allocs"] = static_cast<double>(count.Allocations()) / static_cast<double>(rows);
     state.counters["ms"] = benchmark::Counter(static_cast<double>(rows) * 1e-3,
                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

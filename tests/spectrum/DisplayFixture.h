@@ -5,6 +5,7 @@
 #include "platform/graphics/GraphicsTestSupport.h"
 #include "platform/graphics/IGraphicsRecorder.h"
 #include "spectrum/IVSpectrumControlExt.h"
+#include "support/SpectrumBandStore.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,8 @@ namespace velqar::test {
 
 using namespace iplug::igraphics;
 
-// The plug-in side of the band link: eight bands.
-struct FakeBands {
-    std::array<SharedValue<int>, 8> active{}, type{}, channel{}, solo{};
-    std::array<SharedValue<double>, 8> gain{}, freq{}, q{}, level{}, threshold{};
-    std::array<std::array<SharedValue<double>, 2>, 8> reduction{}; // reading, held reading
-    std::array<std::array<float, 4>, 8> rects{};
-
+// The plug-in side of the band link: eight bands, with band 1's Mode, Type and Channel parameters.
+struct FakeBands : velqar_test::SpectrumBandStore {
     FakeBands() {
         for (size_t i = 0; i < 8; ++i) {
             active[i] = 1;
@@ -35,25 +31,10 @@ struct FakeBands {
         }
     }
     SpectrumBandLink Link(int currentBand) {
-        SpectrumBandLink l;
-        l.notifyMessage = 181;
+        SpectrumBandLink l = SpectrumBandStore::Link(currentBand);
         l.typeParam = 14;
         l.channelParam = 15;
         l.modeParam = 13;
-        l.currentBand = currentBand;
-        l.bandCount = 8;
-        l.active = {active.data()};
-        l.type = {type.data()};
-        l.gain = {gain.data()};
-        l.freq = {freq.data()};
-        l.q = {q.data()};
-        l.channel = {channel.data()};
-        l.solo = {solo.data()};
-        l.level = {level.data()};
-        l.threshold = {threshold.data()};
-        l.grReading = {&reduction[0][0], 2};
-        l.grHeld = {&reduction[0][1], 2};
-        l.handleRects = rects.data();
         return l;
     }
 };
