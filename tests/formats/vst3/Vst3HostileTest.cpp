@@ -18,26 +18,10 @@ using iplug::IPlugVST3;
 
 namespace {
 
-#define HOSTILE_TEST_UNKNOWN(IFACE)                                                                          \
-    tresult queryInterface(const TUID iid, void** obj) override {                                            \
-        if (iid::FUnknown.Matches(iid) || iid::IFACE.Matches(iid)) {                                         \
-            *obj = this;                                                                                     \
-            return kResultOk;                                                                                \
-        }                                                                                                    \
-        *obj = nullptr;                                                                                      \
-        return kNoInterface;                                                                                 \
-    }                                                                                                        \
-    uint32 addRef() override {                                                                               \
-        return 2;                                                                                            \
-    }                                                                                                        \
-    uint32 release() override {                                                                              \
-        return 1;                                                                                            \
-    }
-
 /// A component handler that fails the test when it is called while the host is inside process.
 class StrictHandler final : public IComponentHandler {
 public:
-    HOSTILE_TEST_UNKNOWN(IComponentHandler)
+    VST3_TEST_UNKNOWN(IComponentHandler)
     bool inProcess = false;
     std::vector<std::pair<ParamID, double>> performed;
     tresult beginEdit(ParamID) override {
@@ -58,58 +42,6 @@ public:
         return kResultOk;
     }
 };
-
-/// The output parameter changes of one process call: the last point of each parameter.
-class OutputQueue final : public IParamValueQueue {
-public:
-    HOSTILE_TEST_UNKNOWN(IParamValueQueue)
-    ParamID id = 0;
-    std::vector<std::pair<int32, double>> points;
-    ParamID getParameterId() override { return id; }
-    int32 getPointCount() override { return static_cast<int32>(points.size()); }
-    tresult getPoint(int32 i, int32& offset, ParamValue& value) override {
-        if (i < 0 || i >= getPointCount()) return kInvalidArgument;
-        offset = points[static_cast<size_t>(i)].first;
-        value = points[static_cast<size_t>(i)].second;
-        return kResultOk;
-    }
-    tresult addPoint(int32 offset, ParamValue value, int32& index) override {
-        points.emplace_back(offset, value);
-        index = static_cast<int32>(points.size()) - 1;
-        return kResultOk;
-    }
-};
-
-class OutputChanges final : public IParameterChanges {
-public:
-    HOSTILE_TEST_UNKNOWN(IParameterChanges)
-    std::vector<OutputQueue> queues = std::vector<OutputQueue>(512);
-    int32 used = 0;
-    int32 getParameterCount() override { return used; }
-    IParamValueQueue* getParameterData(int32 i) override {
-        return i >= 0 && i < used ? &queues[static_cast<size_t>(i)] : nullptr;
-    }
-    IParamValueQueue* addParameterData(const ParamID& id, int32& index) override {
-        for (int32 i = 0; i < used; ++i)
-            if (queues[static_cast<size_t>(i)].id == id) {
-                index = i;
-                return &queues[static_cast<size_t>(i)];
-            }
-        if (used == static_cast<int32>(queues.size())) return nullptr;
-        index = used;
-        queues[static_cast<size_t>(used)].id = id;
-        return &queues[static_cast<size_t>(used++)];
-    }
-    std::map<ParamID, double> Last() {
-        std::map<ParamID, double> last;
-        for (int32 i = 0; i < used; ++i)
-            if (!queues[static_cast<size_t>(i)].points.empty())
-                last[queues[static_cast<size_t>(i)].id] = queues[static_cast<size_t>(i)].points.back().second;
-        return last;
-    }
-};
-
-#undef HOSTILE_TEST_UNKNOWN
 
 struct Instance {
     velqar_test::TempDataHome dataHome;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +22,8 @@ namespace vst3_test {
 
 using namespace iplug::vst3;
 
-// Host objects live on the test's stack: reference counting is counted, never frees.
+// Host objects live on the test's stack: reference counting is counted, never frees. The tests that
+// include this header declare their own host objects with it too.
 #define VST3_TEST_UNKNOWN(IFACE)                                                                             \
     tresult queryInterface(const TUID iid, void** obj) override {                                            \
         if (iid::FUnknown.Matches(iid) || iid::IFACE.Matches(iid)) {                                         \
@@ -181,7 +183,14 @@ public:
         value = points[static_cast<size_t>(i)].second;
         return kResultOk;
     }
-    tresult addPoint(int32, ParamValue, int32&) override { return kResultFalse; }
+    // The queues of an input list refuse points; those of an output list take them.
+    bool acceptsPoints = false;
+    tresult addPoint(int32 offset, ParamValue value, int32& index) override {
+        if (!acceptsPoints) return kResultFalse;
+        points.emplace_back(offset, value);
+        index = static_cast<int32>(points.size()) - 1;
+        return kResultOk;
+    }
 };
 
 class Changes final : public IParameterChanges {
@@ -209,7 +218,37 @@ public:
     }
 };
 
-#undef VST3_TEST_UNKNOWN
+/// The output parameter changes of one process call, in room for 512 parameters.
+class OutputChanges final : public IParameterChanges {
+public:
+    VST3_TEST_UNKNOWN(IParameterChanges)
+    std::vector<ValueQueue> queues = std::vector<ValueQueue>(512);
+    int32 used = 0;
+    int32 getParameterCount() override { return used; }
+    IParamValueQueue* getParameterData(int32 i) override {
+        return i >= 0 && i < used ? &queues[static_cast<size_t>(i)] : nullptr;
+    }
+    IParamValueQueue* addParameterData(const ParamID& id, int32& index) override {
+        for (int32 i = 0; i < used; ++i)
+            if (queues[static_cast<size_t>(i)].id == id) {
+                index = i;
+                return &queues[static_cast<size_t>(i)];
+            }
+        if (used == static_cast<int32>(queues.size())) return nullptr;
+        index = used;
+        queues[static_cast<size_t>(used)].id = id;
+        queues[static_cast<size_t>(used)].acceptsPoints = true;
+        return &queues[static_cast<size_t>(used++)];
+    }
+    /// The last point of each parameter.
+    std::map<ParamID, double> Last() {
+        std::map<ParamID, double> last;
+        for (int32 i = 0; i < used; ++i)
+            if (!queues[static_cast<size_t>(i)].points.empty())
+                last[queues[static_cast<size_t>(i)].id] = queues[static_cast<size_t>(i)].points.back().second;
+        return last;
+    }
+};
 
 /// Planar buffers for one process call: one input bus list and one output bus.
 template <typename T> struct Buffers {
