@@ -42,65 +42,59 @@ template <typename T> void OursReal(benchmark::State& state) {
     }
 }
 
+// FFTW's double and single precision interfaces under one name each.
+template <typename T> struct Fftw;
+template <> struct Fftw<double> {
+    using Complex = fftw_complex;
+    using Plan = fftw_plan;
+    static constexpr auto Malloc = &fftw_malloc;
+    static constexpr auto Free = &fftw_free;
+    static constexpr auto PlanComplex = &fftw_plan_dft_1d;
+    static constexpr auto PlanReal = &fftw_plan_dft_r2c_1d;
+    static constexpr auto Execute = &fftw_execute;
+    static constexpr auto Destroy = &fftw_destroy_plan;
+};
+template <> struct Fftw<float> {
+    using Complex = fftwf_complex;
+    using Plan = fftwf_plan;
+    static constexpr auto Malloc = &fftwf_malloc;
+    static constexpr auto Free = &fftwf_free;
+    static constexpr auto PlanComplex = &fftwf_plan_dft_1d;
+    static constexpr auto PlanReal = &fftwf_plan_dft_r2c_1d;
+    static constexpr auto Execute = &fftwf_execute;
+    static constexpr auto Destroy = &fftwf_destroy_plan;
+};
+
+// Times an FFTW plan over the benchmark's iterations, then frees the plan and its buffer.
+template <typename T> void RunPlan(benchmark::State& state, typename Fftw<T>::Plan plan, void* data) {
+    for (auto _ : state) {
+        Fftw<T>::Execute(plan);
+        benchmark::DoNotOptimize(data);
+        benchmark::ClobberMemory();
+    }
+    Fftw<T>::Destroy(plan);
+    Fftw<T>::Free(data);
+}
+
 // FFTW plans made with FFTW_MEASURE, in place, as our transforms are.
-void FftwComplexDouble(benchmark::State& state) {
+template <typename T> void FftwComplex(benchmark::State& state) {
+    using Complex = typename Fftw<T>::Complex;
     const int n = static_cast<int>(state.range(0));
-    auto* data = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * n));
-    fftw_plan plan = fftw_plan_dft_1d(n, data, data, FFTW_BACKWARD, FFTW_MEASURE);
-    const std::vector<double> noise = Noise<double>(2 * static_cast<std::size_t>(n));
+    auto* data = static_cast<Complex*>(Fftw<T>::Malloc(sizeof(Complex) * n));
+    const typename Fftw<T>::Plan plan = Fftw<T>::PlanComplex(n, data, data, FFTW_BACKWARD, FFTW_MEASURE);
+    const std::vector<T> noise = Noise<T>(2 * static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) data[i][0] = noise[2 * i], data[i][1] = noise[2 * i + 1];
-    for (auto _ : state) {
-        fftw_execute(plan);
-        benchmark::DoNotOptimize(data);
-        benchmark::ClobberMemory();
-    }
-    fftw_destroy_plan(plan);
-    fftw_free(data);
+    RunPlan<T>(state, plan, data);
 }
 
-void FftwComplexFloat(benchmark::State& state) {
+template <typename T> void FftwReal(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    auto* data = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * n));
-    fftwf_plan plan = fftwf_plan_dft_1d(n, data, data, FFTW_BACKWARD, FFTW_MEASURE);
-    const std::vector<float> noise = Noise<float>(2 * static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) data[i][0] = noise[2 * i], data[i][1] = noise[2 * i + 1];
-    for (auto _ : state) {
-        fftwf_execute(plan);
-        benchmark::DoNotOptimize(data);
-        benchmark::ClobberMemory();
-    }
-    fftwf_destroy_plan(plan);
-    fftwf_free(data);
-}
-
-void FftwRealDouble(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    auto* data = static_cast<double*>(fftw_malloc(sizeof(double) * (n + 2)));
-    fftw_plan plan = fftw_plan_dft_r2c_1d(n, data, reinterpret_cast<fftw_complex*>(data), FFTW_MEASURE);
-    const std::vector<double> noise = Noise<double>(static_cast<std::size_t>(n));
+    auto* data = static_cast<T*>(Fftw<T>::Malloc(sizeof(T) * (n + 2)));
+    const typename Fftw<T>::Plan plan =
+        Fftw<T>::PlanReal(n, data, reinterpret_cast<typename Fftw<T>::Complex*>(data), FFTW_MEASURE);
+    const std::vector<T> noise = Noise<T>(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) data[i] = noise[i];
-    for (auto _ : state) {
-        fftw_execute(plan);
-        benchmark::DoNotOptimize(data);
-        benchmark::ClobberMemory();
-    }
-    fftw_destroy_plan(plan);
-    fftw_free(data);
-}
-
-void FftwRealFloat(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    auto* data = static_cast<float*>(fftwf_malloc(sizeof(float) * (n + 2)));
-    fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, data, reinterpret_cast<fftwf_complex*>(data), FFTW_MEASURE);
-    const std::vector<float> noise = Noise<float>(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) data[i] = noise[i];
-    for (auto _ : state) {
-        fftwf_execute(plan);
-        benchmark::DoNotOptimize(data);
-        benchmark::ClobberMemory();
-    }
-    fftwf_destroy_plan(plan);
-    fftwf_free(data);
+    RunPlan<T>(state, plan, data);
 }
 
 } // namespace
@@ -108,13 +102,13 @@ void FftwRealFloat(benchmark::State& state) {
 #define VELQAR_FFT_SIZES RangeMultiplier(2)->Range(1024, 65536)
 
 BENCHMARK(OursComplex<double>)->VELQAR_FFT_SIZES;
-BENCHMARK(FftwComplexDouble)->VELQAR_FFT_SIZES;
+BENCHMARK(FftwComplex<double>)->Name("FftwComplexDouble")->VELQAR_FFT_SIZES;
 BENCHMARK(OursComplex<float>)->VELQAR_FFT_SIZES;
-BENCHMARK(FftwComplexFloat)->VELQAR_FFT_SIZES;
+BENCHMARK(FftwComplex<float>)->Name("FftwComplexFloat")->VELQAR_FFT_SIZES;
 BENCHMARK(OursReal<double>)->VELQAR_FFT_SIZES;
-BENCHMARK(FftwRealDouble)->VELQAR_FFT_SIZES;
+BENCHMARK(FftwReal<double>)->Name("FftwRealDouble")->VELQAR_FFT_SIZES;
 BENCHMARK(OursReal<float>)->VELQAR_FFT_SIZES;
-BENCHMARK(FftwRealFloat)->VELQAR_FFT_SIZES;
+BENCHMARK(FftwReal<float>)->Name("FftwRealFloat")->VELQAR_FFT_SIZES;
 // One analyser frame of three channels (the display's case) at each resolution.
 void AnalyzerFrame(benchmark::State& state) {
     SpectrumAnalyzerEngine engine;
