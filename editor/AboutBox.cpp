@@ -3,6 +3,7 @@
 #include "core/HostIdentification.h"
 #include "core/Velqar.h"
 #include "core/VelqarConfig.h"
+#include "editor/PercentEncode.h"
 #include "platform/graphics/IGraphics.h"
 
 #include <cmath>
@@ -24,23 +25,6 @@ template <typename... Args> std::string Format(const char* format, Args... args)
     char scratch[128];
     std::snprintf(scratch, sizeof scratch, format, args...);
     return scratch;
-}
-
-std::string PercentEncode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-            c == '.' || c == '_' || c == '~') {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
 }
 
 iplug::igraphics::IGraphics* EditorGraphics(Velqar& plug) {

@@ -1,6 +1,7 @@
 // What the plug-in menu, the analyser options menu and the preset menu contain, and what their
 // choices do; the shortened preset name.
 #include "editor/MenuControls.h"
+#include "editor/PercentEncode.h"
 
 #include "platform/graphics/IGraphics.h"
 
@@ -16,22 +17,9 @@ constexpr std::string_view kProduct = "Velqar";
 
 // "file://" and the absolute path, every byte outside the unreserved set and "/" percent-encoded.
 std::string FileAddress(const std::string& path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out = "file://";
     if (path.empty() || path.front() != '/') out += '/';
-    for (const char ch : path) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                          c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-        if (keep) {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
+    return out + PercentEncode(path, "/");
 }
 
 // Shows the value on the controls bound to the parameter, then sets it once from the editor: the
