@@ -293,9 +293,11 @@ protected:
     void BinIntoColumns(const float* bins, int K);
     // Grows the slot arrays of the smoothed and bar styles to hold `count` slots.
     void EnsureSlotBuffers(size_t count);
-    // Closes the traced path down to the fill floor (0 dB on the EQ scale for the delta) and fills it:
-    // flat for the delta, a fading gradient for the spectrum.
-    void FillDownToFloor(IGraphics& g, float lastX, const IColor& color, bool delta);
+    // Strokes the outline that `trace` adds to the path (it returns the outline's last x); with `fill`,
+    // first fills under it down to the floor (0 dB on the EQ scale for the delta): flat for the delta,
+    // a fading gradient for the spectrum.
+    template <typename Trace>
+    void FillAndStroke(IGraphics& g, Trace&& trace, const IColor& color, bool delta, bool fill);
     void DrawRawCurve(IGraphics& g, const float* bins, int K, const IColor& color, int channel, float s, float o,
                       bool delta, bool fill);
     void DrawSmoothedCurve(IGraphics& g, const float* bins, int K, const IColor& color, int channel, float s,

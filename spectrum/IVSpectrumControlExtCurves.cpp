@@ -71,18 +71,26 @@ void IVSpectrumControlExt::EnsureSlotBuffers(size_t count) {
     mSlotY.resize(count);
 }
 
-void IVSpectrumControlExt::FillDownToFloor(IGraphics& g, float lastX, const IColor& color, bool delta) {
+template <typename Trace>
+void IVSpectrumControlExt::FillAndStroke(IGraphics& g, Trace&& trace, const IColor& color, bool delta, bool fill) {
     const IRECT& P = mPlot;
-    const float floorY = delta ? YOfEq(0.f) : YOfMagnitude(kFillFloorDb);
-    g.PathLineTo(lastX, floorY);
-    g.PathLineTo(P.L, floorY);
-    g.PathClose();
-    if (delta)
-        g.PathFill(IPattern(WithAlpha(color, 32)), &mBlend);
-    else
-        g.PathFill(IPattern::CreateLinearGradient(P.L, P.T, P.L, P.B,
-                                                  {{WithAlpha(color, 31), 0.f}, {WithAlpha(color, 0), 1.f}}),
-                   &mBlend);
+    if (fill) {
+        g.PathClear();
+        const float lastX = trace();
+        const float floorY = delta ? YOfEq(0.f) : YOfMagnitude(kFillFloorDb);
+        g.PathLineTo(lastX, floorY);
+        g.PathLineTo(P.L, floorY);
+        g.PathClose();
+        if (delta)
+            g.PathFill(IPattern(WithAlpha(color, 32)), &mBlend);
+        else
+            g.PathFill(IPattern::CreateLinearGradient(P.L, P.T, P.L, P.B,
+                                                      {{WithAlpha(color, 31), 0.f}, {WithAlpha(color, 0), 1.f}}),
+                       &mBlend);
+    }
+    g.PathClear();
+    trace();
+    g.PathStroke(IPattern(color), mLineThickness, &mBlend);
 }
 
 void IVSpectrumControlExt::DrawCurve(IGraphics& g, const float* bins, int K, const IColor& color, int channel,
@@ -130,13 +138,7 @@ void IVSpectrumControlExt::DrawRawCurve(IGraphics& g, const float* bins, int K, 
         }
         return lastX;
     };
-    if (fill) {
-        g.PathClear();
-        FillDownToFloor(g, tracePath(), color, delta);
-    }
-    g.PathClear();
-    tracePath();
-    g.PathStroke(IPattern(color), mLineThickness, &mBlend);
+    FillAndStroke(g, tracePath, color, delta, fill);
     if (!delta && mSwitches.spectrogramModeInplace != 0) DrawInplaceStrip(g, bins, K, channel, s, o);
 }
 
@@ -171,13 +173,7 @@ void IVSpectrumControlExt::DrawSmoothedCurve(IGraphics& g, const float* bins, in
         }
         return X[d - 1];
     };
-    if (fill) {
-        g.PathClear();
-        FillDownToFloor(g, spline(), color, delta);
-    }
-    g.PathClear();
-    spline();
-    g.PathStroke(IPattern(color), mLineThickness, &mBlend);
+    FillAndStroke(g, spline, color, delta, fill);
     if (!delta && mSwitches.spectrogramModeInplace != 0) {
         BinIntoColumns(bins, K);
         DrawInplaceStrip(g, bins, K, channel, s, o);
