@@ -1,4 +1,5 @@
 #include "tools/velqar-host/EditCommand.h"
+#include "tools/velqar-host/HostSettings.h"
 
 #include "tools/velqar-host/AudioFile.h"
 #include "tools/velqar-host/AudioStream.h"
@@ -26,14 +27,6 @@ namespace {
 constexpr const char* kHostName = "velqar-host";
 constexpr int kBlock = 512;
 constexpr double kSilenceRate = 48000.0;
-
-struct Failure {
-    std::string message;
-};
-
-[[noreturn]] void Fail(std::string message) {
-    throw Failure{std::move(message)};
-}
 
 std::atomic<bool> gTerminate{false};
 
@@ -144,42 +137,6 @@ private:
     std::atomic<long long> mFrames{0};
     std::thread mThread;
 };
-
-void ApplyPreset(PluginInstance& inst, const std::string& name) {
-    const std::vector<std::string> programs = inst.ProgramNames();
-    const ParamDescription* param = inst.ProgramParam();
-    const auto it = std::find(programs.begin(), programs.end(), name);
-    if (param == nullptr || it == programs.end()) Fail("unknown preset '" + name + "'");
-    const auto index = static_cast<double>(it - programs.begin());
-    if (!inst.SetNormalized(param->id, programs.size() > 1 ? index / static_cast<double>(programs.size() - 1) : 0.0))
-        Fail("the plug-in refused the preset '" + name + "'");
-}
-
-void ApplySet(PluginInstance& inst, const std::string& assignment) {
-    const auto eq = assignment.find('=');
-    if (eq == std::string::npos || eq == 0) Fail("--set expects \"NAME=VALUE\", got '" + assignment + "'");
-    const std::string name = assignment.substr(0, eq), value = assignment.substr(eq + 1);
-    const ParamDescription* param = inst.FindParam(name);
-    if (param == nullptr) Fail("unknown parameter '" + name + "'");
-    char* end = nullptr;
-    const double plain = std::strtod(value.c_str(), &end);
-    double normalized = 0.0;
-    if (!value.empty() && end == value.c_str() + value.size() && std::isfinite(plain))
-        normalized = std::clamp(inst.ToNormalized(param->id, plain), 0.0, 1.0);
-    else if (!inst.TextToNormalized(param->id, value, normalized))
-        Fail("invalid value '" + value + "' for '" + name + "'");
-    if (!inst.SetNormalized(param->id, normalized)) Fail("the plug-in refused the value for '" + name + "'");
-}
-
-void ApplyPreset(Vst2Instance& inst, const std::string& name) {
-    std::string error;
-    if (!inst.ApplyProgram(name, error)) Fail(error);
-}
-
-void ApplySet(Vst2Instance& inst, const std::string& assignment) {
-    std::string error;
-    if (!inst.ApplySetting(assignment, error)) Fail(error);
-}
 
 std::string Number(double v) {
     std::ostringstream s;
@@ -355,7 +312,7 @@ int RunEdit(const EditOptions& o, std::ostream& out, std::ostream& err) {
             SaveState(inst, o.stateOut);
         });
         return 0;
-    } catch (const Failure& f) {
+    } catch (const CommandFailure& f) {
         err << "velqar-host: " << f.message << "\n";
         return kExitFailed;
     }
@@ -380,7 +337,7 @@ int RunSnapshot(const EditOptions& o, std::ostream& out, std::ostream& err) {
             SaveState(inst, o.stateOut);
         });
         return 0;
-    } catch (const Failure& f) {
+    } catch (const CommandFailure& f) {
         err << "velqar-host: " << f.message << "\n";
         return kExitFailed;
     }

@@ -1,4 +1,5 @@
 #include "tools/velqar-host/HostCommands.h"
+#include "tools/velqar-host/HostSettings.h"
 
 #include "tools/velqar-host/AudioFile.h"
 #include "tools/velqar-host/AudioStream.h"
@@ -26,15 +27,6 @@ namespace vhost {
 namespace {
 
 constexpr const char* kHostName = "velqar-host";
-
-// An error that ends the command: its text is the one line the user sees.
-struct Failure {
-    std::string message;
-};
-
-[[noreturn]] void Fail(std::string message) {
-    throw Failure{std::move(message)};
-}
 
 std::string Hex(const unsigned char* bytes, int n) {
     std::ostringstream s;
@@ -115,56 +107,6 @@ struct Meter {
         return s.str();
     }
 };
-
-void ApplyPreset(PluginInstance& inst, const std::string& name) {
-    const std::vector<std::string> programs = inst.ProgramNames();
-    const ParamDescription* param = inst.ProgramParam();
-    if (programs.empty() || param == nullptr) Fail("the plug-in offers no factory presets");
-    const auto it = std::find(programs.begin(), programs.end(), name);
-    if (it == programs.end()) Fail(UnknownPresetMessage(name, programs));
-    const auto index = static_cast<double>(it - programs.begin());
-    const double normalized = programs.size() > 1 ? index / static_cast<double>(programs.size() - 1) : 0.0;
-    if (!inst.SetNormalized(param->id, normalized)) Fail("the plug-in refused the preset '" + name + "'");
-}
-
-// A decimal number is the plain value (in range, on a step for a stepped parameter); any other
-// text must be one the plug-in shows for a value.
-void ApplySet(PluginInstance& inst, const std::string& assignment) {
-    const auto eq = assignment.find('=');
-    if (eq == std::string::npos || eq == 0) Fail("--set expects \"NAME=VALUE\", got '" + assignment + "'");
-    const std::string name = assignment.substr(0, eq);
-    const std::string value = assignment.substr(eq + 1);
-    const ParamDescription* param = inst.FindParam(name);
-    if (param == nullptr || (param->flags & kParamIsProgramChange)) Fail("unknown parameter '" + name + "'");
-
-    const double lo = inst.ToPlain(param->id, 0.0);
-    const double hi = inst.ToPlain(param->id, 1.0);
-    double normalized = 0.0;
-    double plain = 0.0;
-    if (ParseDecimal(value, plain)) {
-        const double tolerance = 1e-9 * std::max(1.0, std::fabs(hi - lo));
-        if (plain < std::min(lo, hi) - tolerance || plain > std::max(lo, hi) + tolerance)
-            Fail(RangeMessage(value, name, lo, hi));
-        if (!OnStep(plain, lo, hi, param->stepCount))
-            Fail(StepMessage(value, name, lo, hi, param->stepCount));
-        normalized = inst.ToNormalized(param->id, plain);
-    } else if (!inst.TextToNormalized(param->id, value, normalized) ||
-               inst.ValueText(param->id, normalized) != value) {
-        Fail("invalid value '" + value + "' for '" + name + "'");
-    }
-    if (!inst.SetNormalized(param->id, normalized)) Fail("the plug-in refused the value for '" + name + "'");
-}
-
-// A VST2 effect takes its settings as texts and its programs by name.
-void ApplyPreset(Vst2Instance& inst, const std::string& name) {
-    std::string error;
-    if (!inst.ApplyProgram(name, error)) Fail(error);
-}
-
-void ApplySet(Vst2Instance& inst, const std::string& assignment) {
-    std::string error;
-    if (!inst.ApplySetting(assignment, error)) Fail(error);
-}
 
 SpeakerArr ArrangementFor(int channels) {
     return channels == 1 ? kArrMono : kArrStereo;
@@ -412,7 +354,7 @@ int RunInfo(const std::string& plugin, std::ostream& out, std::ostream& err) {
                     << "\n";
         }
         return 0;
-    } catch (const Failure& f) {
+    } catch (const CommandFailure& f) {
         err << "velqar-host: " << f.message << "\n";
         return 1;
     }
@@ -421,7 +363,7 @@ int RunInfo(const std::string& plugin, std::ostream& out, std::ostream& err) {
 int RunProcess(const ProcessOptions& options, std::ostream& out, std::ostream& err) {
     try {
         return Process(options, out, err);
-    } catch (const Failure& f) {
+    } catch (const CommandFailure& f) {
         err << "velqar-host: " << f.message << "\n";
         return 1;
     }
@@ -445,7 +387,7 @@ int RunDemo(const std::string& dir, const std::string& plugin, std::ostream& out
         o.report = true;
         out << "demo: " << inPath << " -> " << outPath << " (factory preset \"De-ess\")\n";
         return Process(o, out, err);
-    } catch (const Failure& f) {
+    } catch (const CommandFailure& f) {
         err << "velqar-host: " << f.message << "\n";
         return 1;
     }

@@ -1,0 +1,64 @@
+#include "tools/velqar-host/HostSettings.h"
+
+#include "tools/velqar-host/ParamText.h"
+#include "tools/velqar-host/PluginInstance.h"
+#include "tools/velqar-host/Vst2Plugin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vhost {
+
+void Fail(std::string message) {
+    throw CommandFailure{std::move(message)};
+}
+
+void ApplyPreset(PluginInstance& inst, const std::string& name) {
+    const std::vector<std::string> programs = inst.ProgramNames();
+    const ParamDescription* param = inst.ProgramParam();
+    if (programs.empty() || param == nullptr) Fail("the plug-in offers no factory presets");
+    const auto it = std::find(programs.begin(), programs.end(), name);
+    if (it == programs.end()) Fail(UnknownPresetMessage(name, programs));
+    const auto index = static_cast<double>(it - programs.begin());
+    const double normalized = programs.size() > 1 ? index / static_cast<double>(programs.size() - 1) : 0.0;
+    if (!inst.SetNormalized(param->id, normalized)) Fail("the plug-in refused the preset '" + name + "'");
+}
+
+void ApplySet(PluginInstance& inst, const std::string& assignment) {
+    const auto eq = assignment.find('=');
+    if (eq == std::string::npos || eq == 0) Fail("--set expects \"NAME=VALUE\", got '" + assignment + "'");
+    const std::string name = assignment.substr(0, eq);
+    const std::string value = assignment.substr(eq + 1);
+    const ParamDescription* param = inst.FindParam(name);
+    if (param == nullptr || (param->flags & kParamIsProgramChange)) Fail("unknown parameter '" + name + "'");
+
+    const double lo = inst.ToPlain(param->id, 0.0);
+    const double hi = inst.ToPlain(param->id, 1.0);
+    double normalized = 0.0;
+    double plain = 0.0;
+    if (ParseDecimal(value, plain)) {
+        const double tolerance = 1e-9 * std::max(1.0, std::fabs(hi - lo));
+        if (plain < std::min(lo, hi) - tolerance || plain > std::max(lo, hi) + tolerance)
+            Fail(RangeMessage(value, name, lo, hi));
+        if (!OnStep(plain, lo, hi, param->stepCount))
+            Fail(StepMessage(value, name, lo, hi, param->stepCount));
+        normalized = inst.ToNormalized(param->id, plain);
+    } else if (!inst.TextToNormalized(param->id, value, normalized) ||
+               inst.ValueText(param->id, normalized) != value) {
+        Fail("invalid value '" + value + "' for '" + name + "'");
+    }
+    if (!inst.SetNormalized(param->id, normalized)) Fail("the plug-in refused the value for '" + name + "'");
+}
+
+void ApplyPreset(Vst2Instance& inst, const std::string& name) {
+    std::string error;
+    if (!inst.ApplyProgram(name, error)) Fail(error);
+}
+
+void ApplySet(Vst2Instance& inst, const std::string& assignment) {
+    std::string error;
+    if (!inst.ApplySetting(assignment, error)) Fail(error);
+}
+
+} // namespace vhost
