@@ -37,7 +37,11 @@ void ApplySet(PluginInstance& inst, const std::string& assignment) {
     const double hi = inst.ToPlain(param->id, 1.0);
     double normalized = 0.0;
     double plain = 0.0;
-    if (ParseDecimal(value, plain)) {
+    // A text the plug-in shows for a value means that value, also where the texts are numbers
+    // ("Current filter nr" shows "1" to "8" for 0 to 7), as the VST2 side reads them.
+    if (inst.TextToNormalized(param->id, value, normalized) && inst.ValueText(param->id, normalized) == value) {
+        // taken as shown
+    } else if (ParseDecimal(value, plain)) {
         const double tolerance = 1e-9 * std::max(1.0, std::fabs(hi - lo));
         if (plain < std::min(lo, hi) - tolerance || plain > std::max(lo, hi) + tolerance)
             Fail(RangeMessage(value, name, lo, hi));

@@ -85,9 +85,14 @@ std::string ParamDetails(const ParamDescription& p, double lo, double hi,
         const double step = (hi - lo) / p.stepCount;
         line += step == 1.0 || step == -1.0 ? ", whole numbers" : ", in steps of " + Number(step);
     }
-    double ignored = 0.0;
-    const bool enumerated = std::any_of(texts.begin(), texts.end(),
-                                        [&](const std::string& t) { return !ParseDecimal(t, ignored); });
+    // Texts are listed when they are not simply the values: words, or numbers that stand for other
+    // values ("1" to "8" for 0 to 7), which --set reads as the texts they are.
+    bool enumerated = false;
+    for (std::size_t i = 0; i < texts.size() && !enumerated; ++i) {
+        double shown = 0.0;
+        const double value = p.stepCount > 0 ? lo + (hi - lo) * static_cast<double>(i) / p.stepCount : lo;
+        enumerated = !ParseDecimal(texts[i], shown) || (p.stepCount > 0 && shown != value);
+    }
     if (enumerated) {
         // A format with short display texts may cut them until they repeat: the whole text is still taken.
         std::vector<std::string> sorted = texts;

@@ -219,7 +219,12 @@ bool Vst2Instance::ApplySetting(const std::string& assignment, std::string& erro
     }
     const int index = static_cast<int>(param->id);
     double plain = 0.0;
-    if (ParseNumber(value, plain)) {
+    // A text the plug-in shows for a value means that value, also where the texts are numbers.
+    const auto asText = NormalizedOf(index, value);
+    const auto shownForText = asText ? DisplayOf(index, *asText) : std::nullopt;
+    if (shownForText && *shownForText == value) {
+        // taken as shown
+    } else if (ParseNumber(value, plain)) {
         if (const auto range = PlainRange(index)) {
             const auto [lo, hi] = *range;
             const double tolerance = 1e-9 * std::max(1.0, std::fabs(hi - lo));
