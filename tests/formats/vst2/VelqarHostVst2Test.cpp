@@ -3,6 +3,7 @@
 
 #ifdef VELQAR_TEST_WITH_HOST
 
+#include "support/BuiltModules.h"
 #include "support/TempDataHome.h"
 #include "tools/velqar-host/AudioFile.h"
 
@@ -19,11 +20,11 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using velqar_test::kHost;
+using velqar_test::kVst3;
+using velqar_test::kVst2;
 
-const std::string kHost = std::string(VELQAR_BINARY_DIR) + "/tools/velqar-host/velqar-host";
-const std::string kVst2 = std::string(VELQAR_BINARY_DIR) + "/vst2/Velqar.so";
-const std::string kVst3 = std::string(VELQAR_BINARY_DIR) + "/Velqar.vst3";
+namespace fs = std::filesystem;
 
 std::string Quote(const std::string& s) {
     std::string q = "'";

@@ -1,6 +1,7 @@
 // velqar-host as a command-line tool: one table of command lines against the
 // exit status, the line on stderr and the files left afterwards.
 
+#include "support/BuiltModules.h"
 #include "HostProcess.h"
 #include "support/TempDataHome.h"
 #include "tools/velqar-host/AudioFile.h"
@@ -28,11 +29,11 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using velqar_test::kHost;
+using velqar_test::kVst3;
+using velqar_test::kVst2;
 
-const std::string kHost = std::string(VELQAR_BINARY_DIR) + "/tools/velqar-host/velqar-host";
-const std::string kVst3 = std::string(VELQAR_BINARY_DIR) + "/Velqar.vst3";
-const std::string kVst2 = std::string(VELQAR_BINARY_DIR) + "/vst2/Velqar.so";
+namespace fs = std::filesystem;
 
 // Replaces every "@" in text with the folder's path.
 std::string InDir(const std::string& text, const fs::path& dir) {

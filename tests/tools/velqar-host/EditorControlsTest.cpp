@@ -5,6 +5,7 @@
 // Every step waits for a condition (a line in the log, a window size) with a generous limit; no step
 // relies on a fixed pause.
 
+#include "support/BuiltModules.h"
 #include "HostProcess.h"
 #include "support/ReferencePicture.h"
 #include "support/TempDir.h"
@@ -34,9 +35,10 @@ using velqar_test::XvfbDisplay;
 
 namespace {
 
-const std::string kHost = std::string(VELQAR_BINARY_DIR) + "/tools/velqar-host/velqar-host";
-const std::string kVst3 = std::string(VELQAR_BINARY_DIR) + "/Velqar.vst3";
-const std::string kVst2 = std::string(VELQAR_BINARY_DIR) + "/vst2/Velqar.so";
+using velqar_test::kHost;
+using velqar_test::kVst3;
+using velqar_test::kVst2;
+
 constexpr auto kPatience = std::chrono::seconds(60);
 
 XvfbDisplay* gServer = nullptr;

@@ -2,6 +2,7 @@
 // again and again while audio is processed, leaving no window and no X error; the snapshot and edit
 // commands; and, with xdotool, the editor's controls changing the host's parameters.
 
+#include "support/BuiltModules.h"
 #include "HostProcess.h"
 #include "support/TempDir.h"
 #include "support/XvfbDisplay.h"
@@ -29,9 +30,9 @@ using velqar_test::XvfbDisplay;
 
 namespace {
 
-const std::string kHost = std::string(VELQAR_BINARY_DIR) + "/tools/velqar-host/velqar-host";
-const std::string kVst3 = std::string(VELQAR_BINARY_DIR) + "/Velqar.vst3";
-const std::string kVst2 = std::string(VELQAR_BINARY_DIR) + "/vst2/Velqar.so";
+using velqar_test::kHost;
+using velqar_test::kVst3;
+using velqar_test::kVst2;
 
 XvfbDisplay* gServer = nullptr;
 

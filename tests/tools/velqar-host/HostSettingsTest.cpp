@@ -1,6 +1,7 @@
 // --set reads a value the same way through both modules: a text the plug-in shows means the value it
 // shows it for (also where the texts are numbers), any other number is the plain value.
 
+#include "support/BuiltModules.h"
 #include "support/TempDataHome.h"
 #include "tools/velqar-host/HostObjects.h"
 #include "tools/velqar-host/HostSettings.h"
@@ -17,8 +18,8 @@ using namespace vhost;
 
 namespace {
 
-const std::string kVst3 = std::string(VELQAR_BINARY_DIR) + "/Velqar.vst3";
-const std::string kVst2 = std::string(VELQAR_BINARY_DIR) + "/vst2/Velqar.so";
+using velqar_test::kVst3;
+using velqar_test::kVst2;
 
 struct Case {
     const char* assignment;

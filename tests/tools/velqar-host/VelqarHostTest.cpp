@@ -2,6 +2,7 @@
 // the same samples as the plug-in class in process; saved state restores the
 // same output; every error is one line and leaves no output file.
 
+#include "support/BuiltModules.h"
 #include "core/Velqar.h"
 #include "support/TempDataHome.h"
 #include "tools/velqar-host/AudioFile.h"
@@ -18,10 +19,10 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using velqar_test::kHost;
+using velqar_test::kVst3;
 
-const std::string kHost = std::string(VELQAR_BINARY_DIR) + "/tools/velqar-host/velqar-host";
-const std::string kBundle = std::string(VELQAR_BINARY_DIR) + "/Velqar.vst3";
+namespace fs = std::filesystem;
 
 struct HostRun {
     int status = -1;
@@ -186,7 +187,7 @@ std::vector<std::string> SetArgs() {
 
 TEST_F(VelqarHost, ProcessesAFileLikeThePluginClassInProcess) {
     const std::string in = WriteInput("in.wav");
-    std::vector<std::string> args = {"process", kBundle, in, Path("out.wav"), "--block", "300"};
+    std::vector<std::string> args = {"process", kVst3, in, Path("out.wav"), "--block", "300"};
     for (const auto& a : SetArgs()) args.push_back(a);
     const HostRun r = Host(args);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -201,7 +202,7 @@ TEST_F(VelqarHost, ProcessesAFileLikeThePluginClassInProcess) {
 
 TEST_F(VelqarHost, MonoFilesStayMonoAndReportTheReadings) {
     const std::string in = WriteInput("mono.wav", 44100, 5000, 1);
-    const HostRun r = Host({"process", kBundle, in, Path("out.wav"), "--report"});
+    const HostRun r = Host({"process", kVst3, in, Path("out.wav"), "--report"});
     ASSERT_EQ(r.status, 0) << r.err;
     vhost::AudioData out;
     std::string error;
@@ -221,7 +222,7 @@ TEST_F(VelqarHost, ASideChainDrivesTheBandsThatListenToIt) {
     for (int channels : {1, 2}) {
         const std::string in = WriteInput("in.wav", 48000, 12000, channels);
         const std::string sc = WriteInput("sc.wav", 48000, 9000, 2); // shorter: silence after its end
-        std::vector<std::string> args = {"process",     kBundle, in,        Path("out.wav"),
+        std::vector<std::string> args = {"process",     kVst3, in,        Path("out.wav"),
                                          "--sidechain", sc,      "--report"};
         for (const auto& [name, value] : sets) {
             std::ostringstream s;
@@ -243,11 +244,11 @@ TEST_F(VelqarHost, ASideChainDrivesTheBandsThatListenToIt) {
 
 TEST_F(VelqarHost, SavedStateRestoresTheSameOutput) {
     const std::string in = WriteInput("in.wav");
-    std::vector<std::string> args = {"process", kBundle, in, Path("a.wav"), "--state-out", Path("state.bin")};
+    std::vector<std::string> args = {"process", kVst3, in, Path("a.wav"), "--state-out", Path("state.bin")};
     for (const auto& a : SetArgs()) args.push_back(a);
     HostRun r = Host(args);
     ASSERT_EQ(r.status, 0) << r.err;
-    r = Host({"process", kBundle, in, Path("b.wav"), "--state-in", Path("state.bin")});
+    r = Host({"process", kVst3, in, Path("b.wav"), "--state-in", Path("state.bin")});
     ASSERT_EQ(r.status, 0) << r.err;
     vhost::AudioData a, b;
     std::string error;
@@ -255,7 +256,7 @@ TEST_F(VelqarHost, SavedStateRestoresTheSameOutput) {
     ASSERT_TRUE(vhost::ReadAudioFile(Path("b.wav"), b, error));
     EXPECT_EQ(a.channels, b.channels);
     // The state carries the values set on the first run.
-    r = Host({"process", kBundle, in, Path("c.wav"), "--state-in", Path("state.bin"), "--state-out",
+    r = Host({"process", kVst3, in, Path("c.wav"), "--state-in", Path("state.bin"), "--state-out",
               Path("state2.bin")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadText(mDir / "state.bin"), ReadText(mDir / "state2.bin"));
@@ -276,19 +277,19 @@ TEST_F(VelqarHost, ErrorsAreOneLineAndWriteNothing) {
     };
     const std::string out = Path("out.wav");
     const Case cases[] = {
-        {{"process", kBundle, Path("missing.wav"), out}, "no such file"},
-        {{"process", kBundle, Path("text.wav"), out}, "not an audio file"},
-        {{"process", kBundle, in, out, "--sidechain", sc44}, "differs"},
-        {{"process", kBundle, in, out, "--sidechain", Path("missing.wav")}, "no such file"},
-        {{"process", kBundle, in, out, "--set", "No Such Thing=1"}, "unknown parameter"},
-        {{"process", kBundle, in, out, "--set", "Mix=150"}, "out of range"},
-        {{"process", kBundle, in, out, "--set", "OS Mode=8x"}, "invalid value"},
-        {{"process", kBundle, in, out, "--set", "Mix"}, "NAME=VALUE"},
-        {{"process", kBundle, in, out, "--preset", "No Such Preset"}, "preset"},
-        {{"process", kBundle, in, out, "--state-in", Path("bad.state")}, "not a valid state"},
-        {{"process", kBundle, in, out, "--state-in", Path("missing.state")}, "no such file"},
+        {{"process", kVst3, Path("missing.wav"), out}, "no such file"},
+        {{"process", kVst3, Path("text.wav"), out}, "not an audio file"},
+        {{"process", kVst3, in, out, "--sidechain", sc44}, "differs"},
+        {{"process", kVst3, in, out, "--sidechain", Path("missing.wav")}, "no such file"},
+        {{"process", kVst3, in, out, "--set", "No Such Thing=1"}, "unknown parameter"},
+        {{"process", kVst3, in, out, "--set", "Mix=150"}, "out of range"},
+        {{"process", kVst3, in, out, "--set", "OS Mode=8x"}, "invalid value"},
+        {{"process", kVst3, in, out, "--set", "Mix"}, "NAME=VALUE"},
+        {{"process", kVst3, in, out, "--preset", "No Such Preset"}, "preset"},
+        {{"process", kVst3, in, out, "--state-in", Path("bad.state")}, "not a valid state"},
+        {{"process", kVst3, in, out, "--state-in", Path("missing.state")}, "no such file"},
         {{"process", Path("Nowhere.vst3"), in, out}, "no plug-in"},
-        {{"process", kBundle, in, out, "--block", "0"}, "--block"},
+        {{"process", kVst3, in, out, "--block", "0"}, "--block"},
         {{"info", in}, "cannot load"},
     };
     for (const Case& c : cases) {
@@ -304,7 +305,7 @@ TEST_F(VelqarHost, ErrorsAreOneLineAndWriteNothing) {
 }
 
 TEST_F(VelqarHost, InfoListsClassBusesAndParameters) {
-    const HostRun r = Host({"info", kBundle});
+    const HostRun r = Host({"info", kVst3});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("class: \"Velqar\" category \"Audio Module Class\" sub-categories \"Fx|EQ\" version "
                          "\"4.4.0\" sdk \"VST 3.6.13\" id 0DE7AEF2DE004E4F51564B4D51563634"),
