@@ -382,9 +382,10 @@ private:
     /// the audio thread reads it.
     std::atomic<bool> mEditorOpen{false};
 
-    /// The handler's step for a host parameter (0 to 163).
-    void HandleParamChange(int index, ParamChangeWork& work);
-    void HandleBandParamChange(int index, ParamChangeWork& work);
+    /// The handler's step for a host parameter (0 to 163). A live edit (from the host or the editor)
+    /// may change other parameters (the exclusive solo); a restore or reset only takes the values in.
+    void HandleParamChange(int index, bool liveEdit, ParamChangeWork& work);
+    void HandleBandParamChange(int index, bool liveEdit, ParamChangeWork& work);
     /// Rebuild, display update, refresh flags and latency report after every handled change.
     void FinishParamChange(ParamChangeWork& work);
     /// Switches the oversampling factor to the "OS Mode" setting (main lock).

@@ -143,14 +143,14 @@ void Velqar::OnParamChange(int paramIdx, iplug::ParamChangeSource source, int sa
     PreparePendingMeterMode();
     ParamChangeWork work;
     if (paramIdx >= 0 && paramIdx < kNumParams) {
-        HandleParamChange(paramIdx, work);
+        HandleParamChange(paramIdx, source == iplug::kHost || source == iplug::kUI, work);
     } else if (paramIdx >= kFirstEditorMessage && paramIdx <= kLastEditorMessage) {
         if (auto link = EditorLink()) link->HandleEditorMessage(paramIdx, work);
     }
     FinishParamChange(work);
 }
 
-void Velqar::HandleBandParamChange(int index, ParamChangeWork& work) {
+void Velqar::HandleBandParamChange(int index, bool liveEdit, ParamChangeWork& work) {
     const int band = (index - kFirstBandParam) / FILTER_PARAM;
     const int offset = (index - kFirstBandParam) % FILTER_PARAM;
     const auto b = static_cast<std::size_t>(band);
@@ -183,8 +183,9 @@ void Velqar::HandleBandParamChange(int index, ParamChangeWork& work) {
         mSettings.bandActive[b] = AutoActivateBand(index, mSettings.bandActive[b], activeParam, 2);
         break;
     case kFilter_Solo:
-        if (static_cast<int>(value) == 1) {
-            // Exclusive solo: the other bands' solos go off without the handler and without undo.
+        // Exclusive solo, for live edits only: a restored state or preset keeps the solos it holds.
+        if (liveEdit && static_cast<int>(value) == 1) {
+            // The other bands' solos go off without the handler and without undo.
             for (int j = 0; j < kNumBands; ++j) {
                 if (j == band) continue;
                 const int soloParam = BandParam(j, kFilter_Solo);
@@ -203,9 +204,9 @@ void Velqar::HandleBandParamChange(int index, ParamChangeWork& work) {
     work.changedBand = band;
 }
 
-void Velqar::HandleParamChange(int index, ParamChangeWork& work) {
+void Velqar::HandleParamChange(int index, bool liveEdit, ParamChangeWork& work) {
     if (index >= kFirstBandParam && index < kFScale) {
-        HandleBandParamChange(index, work);
+        HandleBandParamChange(index, liveEdit, work);
         return;
     }
     const double value = GetParam(index)->Value();

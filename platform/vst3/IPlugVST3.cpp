@@ -620,6 +620,13 @@ tresult IPlugVST3::setParamNormalized(ParamID id, ParamValue value) {
         return kInvalidArgument;
     HostCallScope scope;
     ApplyParamChange(id, value, -1, false);
+    // A stepped parameter takes the step nearest to the host's value. Hosts keep the value they
+    // set as their own reading, so they are asked to read the values again (after this call);
+    // otherwise they show, and compare saved states against, a value the plug-in never held.
+    if (IsPlugParam(id)) {
+        const IParam& p = *mPlug->GetParam(static_cast<int>(id));
+        if (p.GetStepped() && p.GetNormalized() != value) RequestRestart(kParamValuesChanged);
+    }
     return kResultOk;
 }
 

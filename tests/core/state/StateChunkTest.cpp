@@ -117,6 +117,38 @@ TEST_F(StateChunkTest, SaveThenLoadReturnsEveryValue) {
     EXPECT_EQ(Plug().Settings().bandFreq[3].Get(), Param(BandParam(3, kFilter_Freq)).Value());
 }
 
+// Solo is exclusive for edits only: a state saved with two bands soloed gives back both, whatever
+// the solos were before the restore, and the next edit is exclusive again.
+TEST_F(StateChunkTest, RestoreKeepsEverySoloTheStateHolds) {
+    const int solo2 = BandParam(1, kFilter_Solo);
+    const int solo7 = BandParam(6, kFilter_Solo);
+    Param(solo2).Set(1.0);
+    Param(solo7).Set(1.0);
+    iplug::IByteChunk chunk;
+    ASSERT_TRUE(Plug().SaveState(chunk));
+
+    for (int soloBefore : {-1, 1, 4, 6}) {
+        SCOPED_TRACE(soloBefore);
+        ResetAllToDefaults();
+        Plug().OnParamReset(iplug::kReset);
+        if (soloBefore >= 0) host.Automate(BandParam(soloBefore, kFilter_Solo), 1.0);
+        ASSERT_EQ(Plug().LoadState(chunk, 0), chunk.Size());
+        for (int b = 0; b < kNumBands; ++b) {
+            const double expected = b == 1 || b == 6 ? 1.0 : 0.0;
+            EXPECT_EQ(Param(BandParam(b, kFilter_Solo)).Value(), expected) << "band " << b + 1;
+            EXPECT_EQ(Plug().Settings().bandSolo[static_cast<size_t>(b)].Get(), expected) << "band " << b + 1;
+        }
+        // Loading the same state again changes nothing.
+        ASSERT_EQ(Plug().LoadState(chunk, 0), chunk.Size());
+        EXPECT_EQ(Param(solo2).Value(), 1.0);
+        EXPECT_EQ(Param(solo7).Value(), 1.0);
+    }
+
+    host.Automate(BandParam(3, kFilter_Solo), 1.0);
+    for (int b = 0; b < kNumBands; ++b)
+        EXPECT_EQ(Param(BandParam(b, kFilter_Solo)).Value(), b == 3 ? 1.0 : 0.0) << "band " << b + 1;
+}
+
 TEST_F(StateChunkTest, ChunkBehindOtherDataIsReadFromItsPosition) {
     iplug::IByteChunk chunk;
     chunk.PutBytes("12345678", 8);

@@ -87,8 +87,6 @@ protected:
             if (p.Constrain(v) == p.GetDefault()) v = p.GetMax();
             p.Set(v);
         }
-        // Solo is exclusive (a restore turns the other bands' solos off): only band 1 is soloed.
-        for (int b = 1; b < kNumBands; ++b) Param(BandParam(b, kFilter_Solo)).Set(0.0);
         return Values();
     }
     void ResetAllToDefaults() {

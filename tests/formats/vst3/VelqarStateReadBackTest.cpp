@@ -1,0 +1,104 @@
+// What a host reads of every parameter through the edit controller, before it saves the state and
+// after it restores it, is the same, whatever random values it set before.
+
+#include "Vst3TestObjects.h"
+#include "core/Velqar.h"
+#include "formats/vst3/VelqarVst3Plugin.h"
+#include "support/StateReadBack.h"
+#include "support/TempDataHome.h"
+
+#include <gtest/gtest.h>
+
+using namespace vst3_test;
+using iplug::IPlugVST3;
+
+namespace {
+
+/// A host that keeps its own reading of every parameter, as hosts with a generic editor or an
+/// automation lane do: the value it set last, the value the plug-in reports with performEdit, and
+/// every value read again from the controller when the plug-in asks for that with
+/// restartComponent(kParamValuesChanged).
+class ReadingHost final : public IComponentHandler {
+public:
+    VST3_TEST_UNKNOWN(IComponentHandler)
+    IEditController* controller = nullptr;
+    std::vector<double> reading;
+
+    void Set(ParamID id, double value) {
+        reading[id] = value;
+        controller->setParamNormalized(id, value);
+    }
+    tresult beginEdit(ParamID) override { return kResultOk; }
+    tresult performEdit(ParamID id, ParamValue v) override {
+        if (id < reading.size()) reading[id] = v;
+        return kResultOk;
+    }
+    tresult endEdit(ParamID) override { return kResultOk; }
+    tresult restartComponent(int32 flags) override {
+        if ((flags & kParamValuesChanged) != 0)
+            for (std::size_t id = 0; id < reading.size(); ++id)
+                reading[id] = controller->getParamNormalized(static_cast<ParamID>(id));
+        return kResultOk;
+    }
+};
+
+struct Instance {
+    velqar_test::TempDataHome dataHome;
+    Velqar* plug = nullptr;
+    std::unique_ptr<IPlugVST3, void (*)(IPlugVST3*)> w{nullptr, [](IPlugVST3* p) { p->release(); }};
+    RunLoop loop;
+    HostApp app{"Test Host", &loop};
+    ReadingHost host;
+
+    Instance() {
+        auto instance = CreateVelqarInstance(iplug::InstanceInfo{iplug::PluginFormat::VST3, nullptr});
+        plug = instance.get();
+        w = velqar::vst3::WrapForVst3(std::move(instance));
+        EXPECT_EQ(w->initialize(&app), kResultOk);
+        host.controller = w.get();
+        host.reading.resize(static_cast<std::size_t>(plug->NParams()));
+        host.restartComponent(kParamValuesChanged);
+        w->setComponentHandler(&host);
+        ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
+        EXPECT_EQ(w->setupProcessing(setup), kResultOk);
+        EXPECT_EQ(w->setActive(1), kResultOk);
+    }
+    ~Instance() {
+        w->setActive(0);
+        w->terminate();
+    }
+    /// The host sets every parameter, then its user-interface thread runs its timers.
+    void SetAll(unsigned seed) {
+        const std::vector<double> values = velqar_test::RandomNormalizedValues(seed, plug->NParams());
+        for (std::size_t id = 0; id < values.size(); ++id) host.Set(static_cast<ParamID>(id), values[id]);
+        loop.Tick();
+    }
+};
+
+TEST(VelqarStateReadBack, TheHostReadsBackWhatItReadBeforeSaving) {
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+        SCOPED_TRACE(seed);
+        Instance t;
+        t.SetAll(seed);
+        const std::vector<double> before = t.host.reading;
+        Stream saved;
+        ASSERT_EQ(static_cast<IComponent&>(*t.w).getState(&saved), kResultOk);
+        t.loop.Tick();
+
+        t.SetAll(seed + 1000);
+        saved.pos = 0;
+        ASSERT_EQ(static_cast<IComponent&>(*t.w).setState(&saved), kResultOk);
+        saved.pos = 0;
+        ASSERT_EQ(t.w->setComponentState(&saved), kResultOk);
+        t.loop.Tick();
+
+        for (int i = 0; i < t.plug->NParams(); ++i) {
+            const iplug::IParam& p = *t.plug->GetParam(i);
+            const auto at = static_cast<std::size_t>(i);
+            EXPECT_TRUE(velqar_test::SameAfterRestore(p, before[at], t.host.reading[at]))
+                << p.GetName() << ": " << before[at] << " before saving, " << t.host.reading[at] << " restored";
+        }
+    }
+}
+
+} // namespace
