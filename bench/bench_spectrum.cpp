@@ -1,7 +1,8 @@
 // The spectrum display painted by the cairo image back end on one core: three spectra with max-hold, the
 // delta, five EQ curves with range areas, eight band curves and the handles, at the design size and at
 // 2000 x 1000; and the spectrogram's row update. Reports the milliseconds per paint ("ms") and the
-// allocations per paint after the first paint at a size ("allocs", counted at operator new).
+// allocations per paint after the first paint at a size ("allocs", counted at operator new); "best" is
+// the fastest single paint, the figure to read on a loaded machine.
 #include "editor/EditorStyles.h"
 #include "platform/graphics/IGraphicsCairo.h"
 #include "spectrum/IVSpectrumControlExt.h"
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -134,10 +136,14 @@ void PaintDisplay(benchmark::State& state, int width, int height, const IRECT& b
     scene.g.Draw(); // the first paint at this size sizes every buffer
     const velqar_test::AllocationCount count;
     long paints = 0;
+    double best = 1e9;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         scene.g.Draw();
+        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         ++paints;
     }
+    state.counters["best"] = best;
     state.counters["allocs"] = static_cast<double>(count.Allocations()) / static_cast<double>(paints);
     state.counters["ms"] = benchmark::Counter(static_cast<double>(paints) * 1e-3,
                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -2,11 +2,14 @@
 // audio thread keeps, about 60 times a second (idle tick, user-interface thread). The measurements
 // are relaxed atomics: each read sees an old or a new value, enough for a display.
 
+#include "core/EditorIds.h"
 #include "core/Velqar.h"
 #include "editor/EditorControlIndices.h"
 #include "editor/VelqarEditorControls.h"
 #include "editor/VelqarMeterReadouts.h"
 #include "platform/graphics/IControls.h"
+#include "platform/graphics/IGraphics.h"
+#include "spectrum/IVSpectrumControlExt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,15 +54,17 @@ double ReductionScale(int mode) {
     return mode == 2 ? 4.0 : mode == 1 ? 2.0 : 1.0;
 }
 
+// A meter is redrawn only when its reading moves; an unchanged reading leaves it as drawn.
 void ShowValue(IControl* c, double value) {
-    if (!c) return;
+    if (!c || c->GetValue() == value) return;
     c->SetValue(value);
     c->SetDirty(true);
 }
 
+// A read-out is redrawn only when its text changes.
 void ShowText(IControl* c, const std::string& text, bool markDirty) {
     auto* t = dynamic_cast<ITextControl*>(c);
-    if (!t) return;
+    if (!t || t->GetStr() == text) return;
     t->SetStr(text);
     if (markDirty) t->SetDirty(true);
 }
@@ -127,6 +132,9 @@ void Velqar::UpdateMeterReadouts() {
         ShowText(control(kMainMeter_Readout), v.text, false);
         ShowValue(control(kMainMeter_PeakLed), v.led);
     }
+    // The spectrum display shows some of the band readings (gauge, dynamic curves).
+    if (auto* display = dynamic_cast<IVSpectrumControlExt*>(GetUI()->GetControlWithTag(kCtrlTag_Spectrum)))
+        display->FollowBandReadings();
 }
 
 void Velqar::UpdateBandMeterReadouts(int band, int levelMeter, int levelPeak, int levelText, int grMeter,

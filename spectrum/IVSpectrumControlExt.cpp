@@ -309,7 +309,38 @@ void IVSpectrumControlExt::HandleDelegateMessage(int msgTag, int dataSize, const
         if (float* block = mAnalyzer.NewestBlock(c)) std::copy_n(mLastFrame.samples[c], blockSize, block);
     }
     mAnalyzer.AnalyzeFrame(0.f, 0.f);
-    Redraw();
+    if (FrameChangesPicture()) Redraw();
+}
+
+bool IVSpectrumControlExt::FrameChangesPicture() const {
+    if (mSwitches.frozen) return false;
+    // The spectrogram scrolls by a row with every analysed frame.
+    if (mSwitches.showSpectrogram) return mSwitches.showChannel[2];
+    const bool shown = mSwitches.showChannel[0] || mSwitches.showChannel[1] || mSwitches.showChannel[2] ||
+                       mSwitches.showDelta;
+    return shown && mAnalyzer.LastFrameChanged();
+}
+
+void IVSpectrumControlExt::ReadingsShown(std::vector<int>& out) const {
+    out.clear();
+    if (!HandlesShown() || mSwitches.frozen || !mBandLink.active || !mBandLink.grReading) return;
+    // Tenths of a decibel: finer changes move nothing on the screen.
+    auto tenths = [](double db) { return static_cast<int>(std::lround(std::clamp(db, -1000.0, 1000.0) * 10.0)); };
+    for (int b = 0; b < mBandLink.bandCount; ++b) {
+        if (mBandLink.active[b] != 2) continue;
+        // A dynamic band's gain moves the summed curve; the chosen band's gauge shows all three readings.
+        out.push_back(b);
+        out.push_back(tenths(mBandLink.grReading[b].Get()));
+        if (b == mBandLink.currentBand && mBandLink.level && mBandLink.grHeld) {
+            out.push_back(tenths(mBandLink.level[b].Get()));
+            out.push_back(tenths(mBandLink.grHeld[b].Get()));
+        }
+    }
+}
+
+void IVSpectrumControlExt::FollowBandReadings() {
+    ReadingsShown(mReadingsNow);
+    if (mReadingsNow != mReadingsPainted) Redraw();
 }
 
 void IVSpectrumControlExt::SelectAnalyzerChannels() {

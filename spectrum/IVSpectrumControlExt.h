@@ -180,6 +180,11 @@ public:
     void ApplySpectrogramTimes();
     // Marks the display for redraw without handing values on.
     void Redraw() { SetDirty(false); }
+    // Whether the frame just analysed changes what the display shows.
+    bool FrameChangesPicture() const;
+    // The band readings were refreshed: the display is redrawn when one that it shows (a dynamic band's
+    // gain change, the chosen band's gauge) moved since it was painted.
+    void FollowBandReadings();
 
     // --- axes ------------------------------------------------------------------------------------------
     void UpdateFrequencyAxis();
@@ -307,6 +312,8 @@ protected:
     void DrawEqCurve(IGraphics& g, const IColor& color, bool fill, int channelKey, int band, float lineWidth);
     void DrawInplaceStrip(IGraphics& g, const float* bins, int K, int channel, float s, float o);
     void FormatText(const char* format, ...);
+    // The band readings the picture depends on, as they are now (band, tenths of a dB, ...).
+    void ReadingsShown(std::vector<int>& out) const;
     void BuildRangeSets();
 
 private:
@@ -328,6 +335,7 @@ private:
     std::vector<float> mRangeStart, mRangeEnd;
     std::vector<float> mPolyX, mPolyY;
     std::string mText; // the painters' formatted texts
+    std::vector<int> mReadingsPainted, mReadingsNow; // band readings at the last paint, and now
 
     float mInset = 4.f;
     IRECT mPlot;

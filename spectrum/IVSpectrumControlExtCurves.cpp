@@ -196,26 +196,36 @@ void IVSpectrumControlExt::DrawBarCurve(IGraphics& g, const float* bins, int K, 
     }
     const float pitch = P.W() / static_cast<float>(n);
     const float half = (pitch - 1.f) / 2.f;
-    const IPattern gradient = IPattern::CreateLinearGradient(
-        P.L, P.T, P.L, P.B, {{WithAlpha(color, 31), 0.f}, {WithAlpha(color, 0), 1.f}});
-    const IColor body = WithAlpha(color, color.A - 128);
+    auto top = [&](size_t i) {
+        return delta ? YOfEq(MagnitudeToDb(mSlotMax[i])) : YOfMagnitude(SpectrumLevel(mSlotMax[i], mSlotFreq[i], s, o));
+    };
+    auto centre = [&](size_t i) { return P.L + static_cast<float>(i) * pitch; };
+    // The bodies as one path filled once (the delta's from the 0 dB line, the spectrum's down to the
+    // bottom), then the tops as one path stroked once.
+    if (delta || fill) {
+        const float zero = YOfEq(0.f);
+        g.PathClear();
+        for (size_t i = 0; i < bars; ++i) {
+            if (!mSlotHas[i]) continue;
+            const float x = centre(i), y = top(i);
+            g.PathRect(delta ? IRECT(x - half, std::min(y, zero), x + half, std::max(y, zero))
+                             : IRECT(x - half, y, x + half, P.B));
+        }
+        if (delta)
+            g.PathFill(IPattern(WithAlpha(color, color.A - 128)), &mBlend);
+        else
+            g.PathFill(IPattern::CreateLinearGradient(P.L, P.T, P.L, P.B,
+                                                      {{WithAlpha(color, 31), 0.f}, {WithAlpha(color, 0), 1.f}}),
+                       &mBlend);
+    }
+    g.PathClear();
     for (size_t i = 0; i < bars; ++i) {
         if (!mSlotHas[i]) continue;
-        const float x = P.L + static_cast<float>(i) * pitch;
-        float top;
-        if (delta) {
-            top = YOfEq(MagnitudeToDb(mSlotMax[i]));
-            g.DrawLine(body, x, YOfEq(0.f), x, top, &mBlend, pitch - 1.f);
-        } else {
-            top = YOfMagnitude(SpectrumLevel(mSlotMax[i], mSlotFreq[i], s, o));
-            if (fill) {
-                g.PathClear();
-                g.PathRect(IRECT(x - half, top, x + half, P.B));
-                g.PathFill(gradient, &mBlend);
-            }
-        }
-        g.DrawLine(color, x - half, top, x + half, top, &mBlend, mLineThickness);
+        const float x = centre(i), y = top(i);
+        g.PathMoveTo(x - half, y);
+        g.PathLineTo(x + half, y);
     }
+    g.PathStroke(IPattern(color), mLineThickness, &mBlend);
     if (!delta && mSwitches.spectrogramModeInplace != 0) {
         BinIntoColumns(bins, K);
         DrawInplaceStrip(g, bins, K, channel, s, o);
@@ -274,25 +284,25 @@ void IVSpectrumControlExt::DrawEqCurve(IGraphics& g, const IColor& color, bool f
         return std::pow(10.f, static_cast<float>(i) / P.W() * FS + FL);
     };
     if (fill && mDisplayMode == 1) {
+        // The range area: between the range's start and end curves, one path along the start curve and
+        // back along the end curve, filled once.
         if (mRangeStart.size() != static_cast<size_t>(W)) {
             mRangeStart.resize(static_cast<size_t>(W));
             mRangeEnd.resize(static_cast<size_t>(W));
         }
-        mPolyX.resize(4);
-        mPolyY.resize(4);
-        const IColor area = WithAlpha(color, 32);
         for (int i = 0; i < W; ++i) {
             const float f = frequencyOf(i);
             const size_t k = static_cast<size_t>(i);
             mRangeStart[k] = YOfEq(ResponseAt(kResponseRangeStart, f, channelKey, band));
             mRangeEnd[k] = YOfEq(ResponseAt(kResponseRangeEnd, f, channelKey, band));
-            if (i == 0) continue;
-            const float x0 = P.L + static_cast<float>(i - 1), x1 = P.L + static_cast<float>(i);
-            mPolyX[0] = x0, mPolyY[0] = mRangeStart[k - 1];
-            mPolyX[1] = x1, mPolyY[1] = mRangeStart[k];
-            mPolyX[2] = x1, mPolyY[2] = mRangeEnd[k];
-            mPolyX[3] = x0, mPolyY[3] = mRangeEnd[k - 1];
-            g.FillConvexPolygon(area, mPolyX, mPolyY, &mBlend);
+        }
+        if (W > 1) {
+            g.PathClear();
+            g.PathMoveTo(P.L, mRangeStart[0]);
+            for (int i = 1; i < W; ++i) g.PathLineTo(P.L + static_cast<float>(i), mRangeStart[static_cast<size_t>(i)]);
+            for (int i = W - 1; i >= 0; --i) g.PathLineTo(P.L + static_cast<float>(i), mRangeEnd[static_cast<size_t>(i)]);
+            g.PathClose();
+            g.PathFill(IPattern(WithAlpha(color, 32)), &mBlend);
         }
     }
     g.PathClear();

@@ -64,14 +64,14 @@ void IVSpectrumControlExt::DrawBandHandle(IGraphics& g, const IRECT& plot, const
         const float startLevel = GaugeAngle(-60.0);
         const double level = mBandLink.level ? mBandLink.level[band].Get() : -144.0;
         const float levelAngle = GaugeAngle(level);
-        for (float rr = 2.f; rr <= gauge; rr += 0.5f)
-            g.DrawArc(IColor(255, 128, 128, 128), cx, cy, rr, startLevel, levelAngle, &mBlend, 1.f);
+        // Each wedge is one filled sector out to the gauge's rim (its centre lies under the handle).
+        const float rim = gauge + 0.5f;
+        g.FillArc(IColor(255, 128, 128, 128), cx, cy, rim, startLevel, levelAngle, &mBlend);
         const double reduction = mBandLink.grReading ? mBandLink.grReading[band].Get() : 0.0;
         if (reduction > 0.1 || reduction < -0.1) {
             const float a = GaugeAngle(reduction);
             const float from = reduction > 0.1 ? 360.f : a, to = reduction > 0.1 ? a : 360.f;
-            for (float rr = 2.f; rr <= gauge; rr += 0.5f)
-                g.DrawArc(IColor(255, 171, 71, 71), cx, cy, rr, from, to, &mBlend, 1.f);
+            g.FillArc(IColor(255, 171, 71, 71), cx, cy, rim, from, to, &mBlend);
         }
         float x = 0.f, y = 0.f;
         const double threshold = mBandLink.threshold ? mBandLink.threshold[band].Get() : 0.0;

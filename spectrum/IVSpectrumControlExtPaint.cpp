@@ -145,6 +145,7 @@ void IVSpectrumControlExt::PaintWidget(IGraphics& g) {
         DrawBandReadout(g, mGesture.bandUnderPointer, mSwitches.showSpectrogram);
 
     mAnalyzer.ClearNewSpectrum();
+    ReadingsShown(mReadingsPainted);
 }
 
 // ---- axes ---------------------------------------------------------------------------------------------

@@ -36,6 +36,7 @@ void SpectrumAnalyzerEngine::Release() {
     maxHold_.clear();
     delta_.clear();
     levels_.clear();
+    previous_.clear();
     plan_ = nullptr;
     channels_ = blocks_ = blockSize_ = fftLength_ = bins_ = 0;
 }
@@ -62,6 +63,7 @@ void SpectrumAnalyzerEngine::Configure(int channels, int blockSize, int bins) {
     maxHold_.resize(static_cast<std::size_t>(channels) * bins);
     delta_.resize(static_cast<std::size_t>(bins));
     levels_.assign(static_cast<std::size_t>(bins), 0.0f);
+    previous_.assign(2 * static_cast<std::size_t>(bins), 0.0f);
     deltaEnabled_ = false;
     deltaCap_ = false;
     plan_ = FftPlan<float>::Shared(bins);
@@ -142,12 +144,24 @@ const float* SpectrumAnalyzerEngine::MaxHold(int channel) const {
     return maxHold_.data() + static_cast<std::size_t>(channel) * bins_;
 }
 
+namespace {
+// Whether two spectra differ in a value that can be seen: levels below -300 dB (the floor of silence,
+// where the filters' tiny offsets keep changing) count as equal.
+bool Differ(const float* a, const float* b, int n) {
+    constexpr float kInvisible = 1e-15f;
+    for (int i = 0; i < n; ++i)
+        if (a[i] != b[i] && (a[i] >= kInvisible || b[i] >= kInvisible)) return true;
+    return false;
+}
+} // namespace
+
 void SpectrumAnalyzerEngine::AnalyzeFrame(float slope, float offset) {
     if (!Configured() || plan_ == nullptr) return;
     const bool tilted = slope != 0.0f || offset != 0.0f;
     const float hzPerBin = bins_ > 1 ? (sampleRate_ / 2.0f) / static_cast<float>(bins_ - 1) : 0.0f;
     const float log2Of1000 = std::log2(1000.0f);
     float* buffer = fft_.data();
+    bool changed = false;
 
     for (int c = 0; c < channels_; ++c) {
         if (channelEnable_[c] == 0) continue;
@@ -172,7 +186,10 @@ void SpectrumAnalyzerEngine::AnalyzeFrame(float slope, float offset) {
                 x[k] = std::max(kFloor, std::exp(tiltedLevel * 0.115129255f));
             }
         }
+        std::copy(smoothed, smoothed + bins_, previous_.begin());
+        std::copy(held, held + bins_, previous_.begin() + bins_);
         velqar::numeric::SmoothAndHold(smoothed, held, x, bins_, attack_, release_, kFloor);
+        changed = changed || Differ(smoothed, previous_.data(), bins_) || Differ(held, previous_.data() + bins_, bins_);
     }
 
     if (deltaEnabled_ && channels_ >= 3) {
@@ -184,10 +201,13 @@ void SpectrumAnalyzerEngine::AnalyzeFrame(float slope, float offset) {
         for (int k = 0; k < bins_; ++k) {
             const double p = std::max<double>(floor, post[k]);
             const double q = std::max<double>(floor, pre[k]);
-            delta_[k] = static_cast<float>(std::min(limit, p / q));
+            const float ratio = static_cast<float>(std::min(limit, p / q));
+            changed = changed || ratio != delta_[k];
+            delta_[k] = ratio;
         }
     }
 
     std::rotate(order_.begin(), order_.begin() + 1, order_.end());
     newSpectrum_ = true;
+    changed_ = changed;
 }

@@ -76,6 +76,9 @@ public:
 
     bool NewSpectrum() const { return newSpectrum_; }
     void ClearNewSpectrum() { newSpectrum_ = false; }
+    // Whether the last AnalyzeFrame changed any smoothed, max-hold or delta value (a steady input, such
+    // as silence, leaves them as they were).
+    bool LastFrameChanged() const { return changed_; }
 
     // The level gain for a bin count: 10^0.5 for 4096, +3 dB per doubling up to 32768, 10^0.35 for 2048
     // and 10^0.2 for anything else.
@@ -103,6 +106,7 @@ private:
     std::vector<float> maxHold_;  // channels x bins
     std::vector<float> delta_;
     std::vector<float> levels_; // the newest unsmoothed levels of the channel being analysed
+    std::vector<float> previous_; // a channel's smoothed and max-hold values before the frame
     const velqar::numeric::FftPlan<float>* plan_ = nullptr;
     float attack_ = 0.0f;
     float release_ = 0.0f;
@@ -111,4 +115,5 @@ private:
     float attackTime_ = 0.0f;
     float releaseTime_ = 10.0f;
     bool newSpectrum_ = false;
+    bool changed_ = false;
 };

@@ -34,6 +34,7 @@ public:
     int FH() const { return (mFramesAreHorizontal ? H() : H() / mN) / mScale; }
     const std::string& GetName() const { return mName; }
     const BitmapData* GetData() const { return mData.get(); }
+    const std::shared_ptr<const BitmapData>& GetSharedData() const { return mData; }
     bool operator==(const IBitmap& o) const {
         return mData == o.mData && mN == o.mN && mFramesAreHorizontal == o.mFramesAreHorizontal;
     }

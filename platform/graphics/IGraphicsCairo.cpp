@@ -32,6 +32,7 @@ IGraphicsCairo::IGraphicsCairo(IEditorDelegate& delegate, int width, int height,
 
 IGraphicsCairo::~IGraphicsCairo() {
     mWindow.reset();
+    DropScaledPictures();
     for (auto& f : mLayerStack) {
         cairo_destroy(mCr);
         cairo_surface_destroy(f.surface);
@@ -58,6 +59,7 @@ bool IGraphicsCairo::IsReady() const {
 
 void IGraphicsCairo::OnSizeChanged() {
     CreateSurface();
+    DropScaledPictures();
     if (mWindow) mWindow->SizeChanged();
 }
 
@@ -182,23 +184,54 @@ void IGraphicsCairo::SetSource(const IPattern& p, const IBlend* blend) {
     cairo_pattern_destroy(pat);
 }
 
+void IGraphicsCairo::DropScaledPictures() {
+    for (auto& [key, entry] : mScaledPictures) cairo_surface_destroy(entry.surface);
+    mScaledPictures.clear();
+}
+
+cairo_surface_t* IGraphicsCairo::ScaledPicture(const IBitmap& bitmap) {
+    const BitmapData* data = bitmap.GetData();
+    auto it = mScaledPictures.find(data);
+    if (it != mScaledPictures.end()) {
+        if (it->second.data.lock().get() == data) return it->second.surface;
+        // Another picture now lives where a dropped one was.
+        cairo_surface_destroy(it->second.surface);
+        mScaledPictures.erase(it);
+    }
+    cairo_surface_t* src = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(data->pixels.data())), CAIRO_FORMAT_ARGB32,
+        data->width, data->height, data->width * 4);
+    const double f = GetTotalScale() / bitmap.GetScale();
+    const int w = std::max(1, static_cast<int>(std::ceil(data->width * f)));
+    const int h = std::max(1, static_cast<int>(std::ceil(data->height * f)));
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(out);
+    cairo_scale(cr, f, f);
+    cairo_set_source_surface(cr, src, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(src);
+    cairo_surface_flush(out);
+    mScaledPictures.emplace(data, ScaledPictureEntry{bitmap.GetSharedData(), out});
+    return out;
+}
+
 void IGraphicsCairo::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int srcX, int srcY,
                                 const IBlend* blend) {
     const BitmapData* data = bitmap.GetData();
     if (!data || data->pixels.empty()) return;
-    cairo_surface_t* s = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(data->pixels.data())), CAIRO_FORMAT_ARGB32,
-        data->width, data->height, data->width * 4);
+    // The picture is scaled once for the drawing scale and placed on whole device pixels (a part of a
+    // pixel is dropped: a meter's source starts on a whole row), so that a drawing is a plain copy.
+    cairo_surface_t* picture = ScaledPicture(bitmap);
+    double x = static_cast<double>(bounds.L) - srcX, y = static_cast<double>(bounds.T) - srcY;
+    cairo_user_to_device(mCr, &x, &y);
     cairo_save(mCr);
     cairo_rectangle(mCr, bounds.L, bounds.T, bounds.W(), bounds.H());
     cairo_clip(mCr);
-    cairo_translate(mCr, bounds.L - srcX, bounds.T - srcY);
-    const double inv = 1.0 / bitmap.GetScale();
-    cairo_scale(mCr, inv, inv);
-    cairo_set_source_surface(mCr, s, 0, 0);
+    cairo_identity_matrix(mCr);
+    cairo_set_source_surface(mCr, picture, std::floor(x + 1e-3), std::floor(y + 1e-3));
     cairo_paint_with_alpha(mCr, BlendWeight(blend));
     cairo_restore(mCr);
-    cairo_surface_destroy(s);
 }
 
 void IGraphicsCairo::FillRect(const IColor& c, const IRECT& r, const IBlend* blend) {

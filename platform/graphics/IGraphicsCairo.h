@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace iplug::igraphics {
@@ -87,6 +88,9 @@ protected:
 
 private:
     void CreateSurface();
+    // The picture at the current drawing scale, made once per picture and scale.
+    cairo_surface_t* ScaledPicture(const IBitmap& bitmap);
+    void DropScaledPictures();
     void SetSource(const IPattern& pattern, const IBlend* blend);
     void SetColor(const IColor& c, const IBlend* blend);
 
@@ -105,6 +109,11 @@ private:
     IFont::Mask mTextMask;
     std::vector<unsigned char> mTextRows;
     std::unique_ptr<X11Window> mWindow;
+    struct ScaledPictureEntry {
+        std::weak_ptr<const BitmapData> data;
+        cairo_surface_t* surface = nullptr;
+    };
+    std::unordered_map<const BitmapData*, ScaledPictureEntry> mScaledPictures;
 };
 
 } // namespace iplug::igraphics

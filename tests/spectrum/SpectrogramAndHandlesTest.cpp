@@ -155,18 +155,24 @@ TEST_F(HandlesTest, TheSelectedDynamicPeakShowsItsGauge) {
     bands.threshold[2] = -30.0;
     bands.reduction[2] = {-6.0, -9.0};
     const auto ops = Handles();
+    // Each wedge is one filled sector reaching the rim of the gauge (radius 28 and the half pixel of the
+    // outermost ring), centred on the handle.
     std::vector<DrawOp> levelArcs, reductionArcs;
-    for (const DrawOp& o : Only(ops, "DrawArc"))
+    for (const DrawOp& o : Only(ops, "FillArc"))
         (o.color == IColor(255, 128, 128, 128) ? levelArcs : reductionArcs).push_back(o);
-    ASSERT_EQ(levelArcs.size(), 53u); // radii 2, 2.5, ... 28
-    EXPECT_EQ(levelArcs.front().points[2], 2.f);
-    EXPECT_EQ(levelArcs.back().points[2], 28.f);
+    ASSERT_EQ(levelArcs.size(), 1u);
+    EXPECT_NEAR(levelArcs[0].points[0], Cx(2), 1e-3);
+    EXPECT_NEAR(levelArcs[0].points[1], Cy(0.0), 1e-3);
+    EXPECT_EQ(levelArcs[0].points[2], 28.5f);
     EXPECT_NEAR(levelArcs[0].points[3], 60.f, 1e-4);
     EXPECT_NEAR(levelArcs[0].points[4], Angle(-24.0), 1e-3);
     // A cut grows anticlockwise from the top.
-    ASSERT_EQ(reductionArcs.size(), 53u);
+    ASSERT_EQ(reductionArcs.size(), 1u);
+    EXPECT_EQ(reductionArcs[0].color, IColor(255, 171, 71, 71));
+    EXPECT_EQ(reductionArcs[0].points[2], 28.5f);
     EXPECT_NEAR(reductionArcs[0].points[3], Angle(-6.0), 1e-3);
     EXPECT_NEAR(reductionArcs[0].points[4], 360.f, 1e-4);
+    EXPECT_EQ(Count(ops, "DrawArc"), 0);
     EXPECT_EQ(Count(ops, "FillCircle"), 1);
     // Threshold needle twice (one pixel apart) and the held reading.
     const auto lines = Only(ops, "Line");
@@ -183,10 +189,10 @@ TEST_F(HandlesTest, TheSelectedDynamicPeakShowsItsGauge) {
         size_t arcs;
         float from, to;
     };
-    for (const Case& c : {Case{6.0, 53, 360.f, Angle(6.0)}, Case{0.09, 0, 0, 0}, Case{-0.09, 0, 0, 0}}) {
+    for (const Case& c : {Case{6.0, 1, 360.f, Angle(6.0)}, Case{0.09, 0, 0, 0}, Case{-0.09, 0, 0, 0}}) {
         bands.reduction[2][0] = c.reading;
         std::vector<DrawOp> arcs;
-        for (const DrawOp& o : Only(Handles(), "DrawArc"))
+        for (const DrawOp& o : Only(Handles(), "FillArc"))
             if (o.color == IColor(255, 171, 71, 71)) arcs.push_back(o);
         ASSERT_EQ(arcs.size(), c.arcs) << c.reading;
         if (!arcs.empty()) {

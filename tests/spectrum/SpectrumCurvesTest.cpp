@@ -113,9 +113,24 @@ TEST_F(CurvesTest, IsoTwelfthOctaveBarsStandAtTheirPitch) {
     bins.assign(K, 0.01f);
     const int n = 12 * 10 / 3 - 1;
     ASSERT_EQ(n, 39);
-    std::vector<float> centres;
-    for (const DrawOp& o : Draw(kCurveBars, 0.f, true, n))
-        if (o.op == "Line") centres.push_back(0.5f * (o.points[0] + o.points[2]));
+    // The bar tops: one stroked path of a segment per bar; the bodies: one filled path of a rectangle per
+    // bar, down to the bottom of the plot.
+    const auto ops = Draw(kCurveBars, 0.f, true, n);
+    std::vector<float> centres, lefts;
+    for (size_t i = 0; i + 1 < ops.size(); ++i)
+        if (ops[i].op == "PathMoveTo" && ops[i + 1].op == "PathLineTo") {
+            EXPECT_EQ(ops[i].points[1], ops[i + 1].points[1]);
+            lefts.push_back(ops[i].points[0]);
+            centres.push_back(0.5f * (ops[i].points[0] + ops[i + 1].points[0]));
+        }
+    EXPECT_EQ(Count(ops, "PathStroke"), 1);
+    ASSERT_EQ(Count(ops, "PathFill"), 1);
+    const auto bodies = Only(ops, "PathRect");
+    ASSERT_EQ(bodies.size(), centres.size());
+    for (size_t k = 0; k < bodies.size(); ++k) {
+        EXPECT_EQ(bodies[k].rect.L, lefts[k]);
+        EXPECT_EQ(bodies[k].rect.B, P().B);
+    }
     // Bars from the first one with data to the last, each at L + i x W / 39.
     ASSERT_GE(centres.size(), 30u);
     const float pitch = P().W() / 39.f;
@@ -165,9 +180,22 @@ TEST_F(CurvesTest, AnEqCurveWithItsRangeAreaAsksOnePlusThreeQueriesPerColumn) {
     EXPECT_EQ(queries, 1 + 3 * W);
     const auto ops = g->Ops();
     EXPECT_EQ(Only(ops, "Note").front().text, "response 0 -1 0 -1");
-    const auto polys = Only(ops, "FillPolygon");
-    ASSERT_EQ(static_cast<int>(polys.size()), W - 1);
-    EXPECT_EQ(polys[0].color, IColor(32, 245, 186, 43));
+    // The range area is one path along the range's start and back along its end, filled once.
+    EXPECT_EQ(Count(ops, "FillPolygon"), 0);
+    const auto fills = Only(ops, "PathFill");
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].color, IColor(32, 245, 186, 43));
+    std::vector<std::pair<float, float>> area;
+    for (const DrawOp& o : ops) {
+        if (o.op == "PathFill") break;
+        if (o.op == "PathMoveTo" || o.op == "PathLineTo") area.push_back({o.points[0], o.points[1]});
+    }
+    ASSERT_EQ(static_cast<int>(area.size()), 2 * W);
+    EXPECT_EQ(area[0], std::make_pair(P().L, YOfEq(0.0)));
+    EXPECT_EQ(area[static_cast<size_t>(W - 1)], std::make_pair(P().L + static_cast<float>(W - 1), YOfEq(0.0)));
+    EXPECT_NEAR(area[static_cast<size_t>(W)].second, YOfEq(12.0), 1e-3);
+    EXPECT_EQ(area.back().first, P().L);
+    EXPECT_NEAR(area.back().second, YOfEq(12.0), 1e-3);
     const auto pts = StrokedPoints(ops);
     ASSERT_EQ(static_cast<int>(pts.size()), W);
     EXPECT_NEAR(pts[0].second, YOfEq(6.0), 1e-3);

@@ -57,6 +57,29 @@ std::vector<unsigned char> TwoFramePng() {
     return out;
 }
 
+// Columns of 4 pixels (2 design pixels at double resolution), white and black in turn, 16 x 8 pixels.
+std::vector<unsigned char> ColumnsPng() {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 8);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    for (int x = 0; x < 16; x += 8) cairo_rectangle(cr, x, 0, 4, 8);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    std::vector<unsigned char> out;
+    cairo_surface_write_to_png_stream(
+        s,
+        [](void* closure, const unsigned char* data, unsigned int len) {
+            auto* v = static_cast<std::vector<unsigned char>*>(closure);
+            v->insert(v->end(), data, data + len);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &out);
+    cairo_surface_destroy(s);
+    return out;
+}
+
 class BitmapProbe : public IControl {
 public:
     BitmapProbe(const IRECT& r, IBitmap b, int frame) : IControl(r), mBitmap(std::move(b)), mFrame(frame) {}
@@ -76,9 +99,11 @@ struct CairoFixture : ::testing::Test {
     RecordingDelegate plug;
     IGraphicsCairo g{plug, 100, 100, 2.f};
     std::vector<unsigned char> png = TwoFramePng();
+    std::vector<unsigned char> columns = ColumnsPng();
     void SetUp() override {
         g.SetResourceProvider([this](std::string_view name) -> std::span<const unsigned char> {
             if (name == "TEST@2X.PNG") return png;
+            if (name == "COLUMNS@2X.PNG") return columns;
             return velqar::resources::Find(name);
         });
     }
@@ -104,6 +129,23 @@ TEST_F(CairoFixture, BitmapsLoadByScaledNameAndDrawTheChosenFrame) {
     EXPECT_EQ(blue.b, 255);
     EXPECT_EQ(blue.r, 0);
     EXPECT_EQ(PixelAt(g.GetSurface(), 40, 3).r, 0); // nothing drawn there
+}
+
+TEST_F(CairoFixture, PicturesAreScaledForTheDrawScaleAndPlacedOnWholePixels) {
+    IBitmap b = g.LoadBitmap("columns.png");
+    ASSERT_TRUE(b.IsValid());
+    // At scale 2 the picture's own pixels; at a position between pixels it starts on the pixel before.
+    g.Attach(std::make_unique<BitmapProbe>(IRECT(0, 0, 8, 4), b, 1));
+    g.Attach(std::make_unique<BitmapProbe>(IRECT(20.25f, 0, 28.25f, 4), b, 1));
+    g.Draw();
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(PixelAt(g.GetSurface(), x, 2).r, (x / 4) % 2 == 0 ? 255 : 0) << x;
+    for (int x = 41; x < 56; ++x) EXPECT_EQ(PixelAt(g.GetSurface(), x, 2).r, ((x - 40) / 4) % 2 == 0 ? 255 : 0) << x;
+    // At scale 1, half the size: two design pixels white, two black, and a picture drawn again after the
+    // change of scale is made anew for it.
+    g.Resize(100, 100, 1.f);
+    g.Draw();
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(PixelAt(g.GetSurface(), x, 1).r, (x / 2) % 2 == 0 ? 255 : 0) << x;
+    for (int x = 21; x < 28; ++x) EXPECT_EQ(PixelAt(g.GetSurface(), x, 1).r, ((x - 20) / 2) % 2 == 0 ? 255 : 0) << x;
 }
 
 TEST_F(CairoFixture, ArcsRunClockwiseFromTheTop) {
