@@ -341,7 +341,9 @@ void IBPresetMenuQV::HandleMenuChoice(IPopupMenu* menu, int chosenIdx) {
             send(mMsgs.afterRecall);
             break;
         case kPresetSave:
-            mFilePath.clear();
+            // The prompt starts in the data folder with the current preset's name, so that confirming
+            // it saves where the "User" submenu finds the preset.
+            mFilePath = mPlugin.CurrentPresetName() + "." + mSaveExt;
             if (GetUI())
                 GetUI()->PromptForFile(mFilePath, folder, iplug::igraphics::EFileAction::Save, mSaveExt);
             send(mMsgs.save);

@@ -312,6 +312,9 @@ protected:
     void DrawEqCurve(IGraphics& g, const IColor& color, bool fill, int channelKey, int band, float lineWidth);
     void DrawInplaceStrip(IGraphics& g, const float* bins, int K, int channel, float s, float o);
     void FormatText(const char* format, ...);
+    // Where the magnitude label of mText at screen y goes: right-aligned at L + 24, or further right
+    // where the text would otherwise reach past the plot's left edge.
+    IRECT MagnitudeLabelRect(IGraphics& g, const IText& text, float y) const;
     // The band readings the picture depends on, as they are now (band, tenths of a dB, ...).
     void ReadingsShown(std::vector<int>& out) const;
     void BuildRangeSets();

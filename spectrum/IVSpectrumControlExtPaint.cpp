@@ -211,9 +211,8 @@ void IVSpectrumControlExt::DrawMagnitudeAxis(IGraphics& g, bool grid, bool strip
     if (mPointer.inMagnitudeStrip) text.mFGColor = GetColor(kHL);
     const LevelAxis& a = mMagAxis;
     auto label = [&](float v) {
-        const float y = YOfMagnitude(v);
         FormatText("%.f", v);
-        g.DrawText(text, mText, IRECT(P.L, y - 6.f, P.L + 24.f, y + 6.f), &mBlend);
+        g.DrawText(text, mText, MagnitudeLabelRect(g, text, YOfMagnitude(v)), &mBlend);
     };
     const float zoom = mPercents.magnitudeZoom;
     if (zoom < 10.f) {
@@ -227,6 +226,16 @@ void IVSpectrumControlExt::DrawMagnitudeAxis(IGraphics& g, bool grid, bool strip
         for (float v = a.fullHigh + 12.f; v >= a.fullLow + 12.f; v -= 24.f)
             if (v >= a.viewLow && v <= a.viewHigh) label(v);
     }
+}
+
+IRECT IVSpectrumControlExt::MagnitudeLabelRect(IGraphics& g, const IText& text, float y) const {
+    // Right-aligned at L + 24; a text wider than that ("-120") moves right until it starts a pixel inside
+    // the plot, so that the strip's clip never cuts it.
+    IRECT box(mPlot.L, y - 6.f, mPlot.L + 24.f, y + 6.f);
+    IRECT measured = box;
+    const float width = g.MeasureText(text, mText, measured);
+    box.R = std::max(box.R, mPlot.L + 1.f + width);
+    return box;
 }
 
 void IVSpectrumControlExt::DrawEqAxis(IGraphics& g, bool grid, bool strip) {
@@ -343,9 +352,8 @@ void IVSpectrumControlExt::DrawPointerReadout(IGraphics& g, bool spectrogram) {
     right.mAlign = EAlign::Far;
     if (!spectrogram) {
         const float v = (P.B - py) / P.H() * mMagAxis.viewSpan + mMagAxis.viewLow;
-        const float y = YOfMagnitude(v);
         FormatText("%.f", v);
-        g.DrawText(right, mText, IRECT(P.L, y - 6.f, P.L + 24.f, y + 6.f), &mBlend);
+        g.DrawText(right, mText, MagnitudeLabelRect(g, right, YOfMagnitude(v)), &mBlend);
     }
     const float v = (P.B - py) / P.H() * mEqAxis.viewSpan + mEqAxis.viewLow;
     const float y = YOfEq(v);

@@ -656,7 +656,7 @@ EMsgBoxResult IGraphics::ShowMessageBox(const std::string& text, const std::stri
 void IGraphics::PromptForFile(std::string& fileName, std::string& path, EFileAction action,
                               const std::string& ext) {
     if (mScript) {
-        mScript->filePromptsShown.push_back({action == EFileAction::Save ? "save" : "open", path, ext});
+        mScript->filePromptsShown.push_back({action == EFileAction::Save ? "save" : "open", path, ext, fileName});
         const IUIScript::Answer a = mScript->Next();
         fileName = a.kind == IUIScript::Answer::kFile ? a.text : std::string();
         return;

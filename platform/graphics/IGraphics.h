@@ -230,7 +230,8 @@ public:
     bool OpenURL(const std::string& url, const char* msgWindowTitle = nullptr,
                  const char* confirmMsg = nullptr, const char* errMsg = nullptr);
     EMsgBoxResult ShowMessageBox(const std::string& text, const std::string& caption, EMsgBoxType type);
-    // Asks for a file; fileName receives the choice (empty when cancelled).
+    // Asks for a file; fileName brings the name to start with and receives the choice (empty when
+    // cancelled).
     void PromptForFile(std::string& fileName, std::string& path, EFileAction action, const std::string& ext);
 
     // --- drawing operations (design pixels) ------------------------------------------------------------

@@ -51,7 +51,8 @@ EMsgBoxResult DesktopPlatformServices::ShowMessageBox(const std::string& text, c
 
 void DesktopPlatformServices::PromptForFile(std::string& fileName, std::string& path, EFileAction action,
                                             const std::string& ext) {
-    fileName = PromptForFileWithDialog(action == EFileAction::Save, path, ext, mParentWindow);
+    // The name given in is the one the prompt starts with.
+    fileName = PromptForFileWithDialog(action == EFileAction::Save, path, ext, mParentWindow, fileName);
 }
 
 bool DesktopPlatformServices::OpenURL(const std::string& url) {

@@ -17,7 +17,8 @@ public:
     virtual ~IPlatformServices() = default;
     virtual EMsgBoxResult ShowMessageBox(const std::string& text, const std::string& caption,
                                          EMsgBoxType type) = 0;
-    // fileName receives the chosen file (empty when cancelled); path is the start folder.
+    // fileName brings the name the prompt starts with (empty: none) and receives the chosen file (empty
+    // when cancelled); path is the start folder.
     virtual void PromptForFile(std::string& fileName, std::string& path, EFileAction action,
                                const std::string& ext) = 0;
     // Opens an address (https://..., file:///...) with the desktop's handler; false when it could not start.

@@ -67,22 +67,29 @@ std::optional<DialogProgram> FindDialogProgram() {
 }
 
 std::vector<std::string> FileDialogArguments(DialogProgramKind kind, bool save, const std::string& folder,
-                                             const std::string& extensions, unsigned long parentWindow) {
+                                             const std::string& extensions, unsigned long parentWindow,
+                                             const std::string& fileName) {
     const std::string patterns = Patterns(SplitExtensions(extensions));
+    // The name the prompt starts from lies in the folder: a slash in it is not a folder of its own.
+    std::string name = fileName;
+    for (char& c : name)
+        if (c == '/') c = '-';
     std::vector<std::string> a;
     if (kind == DialogProgramKind::Zenity) {
         a = {"--file-selection", save ? "--title=Save file" : "--title=Open file"};
         if (save) a.emplace_back("--save");
-        // A trailing slash makes zenity start inside the folder.
-        if (!folder.empty()) a.push_back("--filename=" + folder + (folder.back() == '/' ? "" : "/"));
+        // A trailing slash makes zenity start inside the folder; a name after it fills its name field.
+        if (!folder.empty()) a.push_back("--filename=" + folder + (folder.back() == '/' ? "" : "/") + name);
+        else if (!name.empty()) a.push_back("--filename=" + name);
         if (!patterns.empty()) a.push_back("--file-filter=" + patterns);
         if (parentWindow != 0) {
             a.emplace_back("--modal");
             a.push_back("--attach=" + std::to_string(parentWindow));
         }
     } else {
+        const std::string start = folder.empty() ? "." : folder;
         a = {"--title", save ? "Save file" : "Open file", save ? "--getsavefilename" : "--getopenfilename",
-             folder.empty() ? "." : folder};
+             name.empty() ? start : start + (start.back() == '/' ? "" : "/") + name};
         if (!patterns.empty()) a.push_back(patterns);
         if (parentWindow != 0) {
             a.emplace_back("--attach");
@@ -191,11 +198,11 @@ std::optional<ProgramResult> RunProgram(const std::string& path, const std::vect
 }
 
 std::string PromptForFileWithDialog(bool save, const std::string& folder, const std::string& extensions,
-                                    unsigned long parentWindow) {
+                                    unsigned long parentWindow, const std::string& fileName) {
     const auto program = FindDialogProgram();
     if (!program) return {};
     const auto result =
-        RunProgram(program->path, FileDialogArguments(program->kind, save, folder, extensions, parentWindow));
+        RunProgram(program->path, FileDialogArguments(program->kind, save, folder, extensions, parentWindow, fileName));
     if (!result || result->exitCode != 0) return {};
     std::string chosen = result->output;
     // The program prints the path and a line feed.

@@ -20,9 +20,11 @@ struct DialogProgram {
 std::optional<DialogProgram> FindDialogProgram();
 
 /// The arguments (after the program name) of a file prompt. folder is the start folder (may be
-/// empty); extensions is a list separated by blanks, without dots ("zrs"), empty for any file.
+/// empty); extensions is a list separated by blanks, without dots ("zrs"), empty for any file;
+/// fileName is the name the prompt starts with in the folder (empty: none).
 std::vector<std::string> FileDialogArguments(DialogProgramKind kind, bool save, const std::string& folder,
-                                             const std::string& extensions, unsigned long parentWindow);
+                                             const std::string& extensions, unsigned long parentWindow,
+                                             const std::string& fileName = {});
 
 enum class DialogButtons { OK, OKCancel, YesNo, YesNoCancel };
 enum class DialogAnswer { OK, Cancel, Yes, No };
@@ -44,9 +46,9 @@ std::optional<ProgramResult> RunProgram(const std::string& path, const std::vect
 
 /// Asks for a file with the installed dialog program. The chosen path, or empty when the prompt was
 /// cancelled or no dialog program is installed. parentWindow: the X11 window the dialog belongs to
-/// (0: none).
+/// (0: none). fileName: the name the prompt starts with in the folder (a save prompt's name field).
 std::string PromptForFileWithDialog(bool save, const std::string& folder, const std::string& extensions,
-                                    unsigned long parentWindow = 0);
+                                    unsigned long parentWindow = 0, const std::string& fileName = {});
 
 /// Shows a message box with the installed dialog program. Nothing when none is installed or it
 /// could not be started (the caller answers its default then).

@@ -207,7 +207,9 @@ TEST_F(EditorMessages, SaveMessageWritesTheChosenFileUnderItsName) {
     EXPECT_TRUE(Plug()._LoadPresetXML(Plug(), path, &name, false, true, false, false, nullptr));
     EXPECT_EQ(name, "my.mix");
     ASSERT_EQ(script.filePromptsShown.size(), 1u);
-    EXPECT_EQ(script.filePromptsShown[0], (std::vector<std::string>{"save", Plug().DataFolder(), "zrs"}));
+    // The prompt starts with the current preset's name (the factory default "Init") in the data folder.
+    EXPECT_EQ(script.filePromptsShown[0],
+              (std::vector<std::string>{"save", Plug().DataFolder(), "zrs", Plug().GetPresetName(0) + ".zrs"}));
 }
 
 TEST_F(EditorMessages, WindowSizeIsStoredInDesignPixelsAndScaleChoicesResize) {

@@ -227,7 +227,7 @@ TEST_F(Menus, CancelledLoadPromptLoadsNothingAndAChosenFileIsLoaded) {
     EXPECT_TRUE(selector->FilePath().empty());
     EXPECT_EQ(plug.NumEntries(), 0); // the after-load message still clears the history
     ASSERT_EQ(script.filePromptsShown.size(), 1u);
-    EXPECT_EQ(script.filePromptsShown[0], (std::vector<std::string>{"open", plug.DataFolder(), "zrs"}));
+    EXPECT_EQ(script.filePromptsShown[0], (std::vector<std::string>{"open", plug.DataFolder(), "zrs", ""}));
 
     script.ChooseMenuItem({"Load preset ..."});
     script.ChooseFile(path);

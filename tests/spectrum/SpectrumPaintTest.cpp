@@ -153,7 +153,14 @@ TEST_F(PaintTest, LevelLabelsAtTheDefaultRanges) {
     std::vector<std::string> magnitude, eq;
     for (const DrawOp& o : Paint()) {
         if (o.op != "Text") continue;
-        if (o.rect.L == P().L && o.rect.W() == 24.f) magnitude.push_back(o.text);
+        if (o.rect.L == P().L && o.rect.W() >= 24.f) {
+            magnitude.push_back(o.text);
+            // Right-aligned at L + 24, unless the text is wider: it stays whole inside the plot.
+            IRECT measured = o.rect;
+            const float width = g->MeasureText(o.textStyle, o.text, measured);
+            EXPECT_EQ(o.rect.R, std::max(P().L + 24.f, P().L + 1.f + width)) << o.text;
+            EXPECT_GE(o.rect.R - width, P().L + 1.f - 1e-3f) << o.text;
+        }
         if (o.rect.R == P().R && o.rect.W() == 24.f) eq.push_back(o.text);
     }
     EXPECT_EQ(magnitude, (std::vector<std::string>{"0", "-24", "-48", "-72", "-96", "-120"}));

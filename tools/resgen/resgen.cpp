@@ -32,6 +32,11 @@ const Rgb kRed{0.902, 0.259, 0.224};
 const Rgb kGreen{0.341, 0.800, 0.376};
 const Rgb kYellow{0.957, 0.851, 0.263};
 
+// The labels that name controls (rows of the band area, selectors, scale bars): 10 units from descender
+// to ascender (capitals 6.3 high, ascenders 8), in the light text colour of the values.
+constexpr double kLabelSize = 10.0;
+const Rgb kLabel = kText;
+
 Rgb WithAlpha(Rgb c, double a) {
     return {c.r, c.g, c.b, a};
 }
@@ -210,7 +215,7 @@ std::vector<Picture> AllPictures() {
 
     p.push_back({"ovl_main2.png", 718, 72, 1, false, [](Canvas& c, const Fonts& f, int) {
                      c.Line(2, 8, 2, 28, WithAlpha(kEdge, 0.8), 0.5);
-                     c.Text(f.regular, "PRESET", 110, 18, 6.5, kDim, Align::Right);
+                     c.Text(f.regular, "PRESET", 110, 18, kLabelSize, kLabel, Align::Right);
                      c.FillRound(115, 6, 184, 24, 3, kBase);
                      c.StrokeRound(115, 6, 184, 24, 3, kEdge, 0.75);
                  }});
@@ -222,25 +227,35 @@ std::vector<Picture> AllPictures() {
                  }});
 
     p.push_back({"ovl_top.png", 1000, 84, 1, false, [](Canvas& c, const Fonts& f, int) {
-                     c.Text(f.regular, "OVERSAMPLING", 65, 7, 6, kDim, Align::Center);
-                     c.Text(f.regular, "ANALYZER", 418, 24, 6.5, kDim, Align::Right);
+                     c.Text(f.regular, "OVERSAMPLING", 65, 6.5, kLabelSize, kLabel, Align::Center);
+                     c.Text(f.regular, "ANALYZER", 418, 24, kLabelSize, kLabel, Align::Right);
                      c.Line(0, 41.5, 500, 41.5, WithAlpha(kBase, 0.6), 1);
                  }});
 
     p.push_back({"ovl_left.png", 173, 824, 1, false, [](Canvas& c, const Fonts& f, int) {
                      c.VGradient(0, 0, 86.5, 412, WithAlpha(kBase, 0.35), WithAlpha(kBase, 0.0));
-                     c.Text(f.regular, "SPEED", 45.5, 26, 6, kDim, Align::Center);
+                     c.Text(f.regular, "SPEED", 45.5, 25, kLabelSize, kLabel, Align::Center);
+                     // The six analyser scale bars (left 16, 22 high; tops in the picture's units) named
+                     // from their tooltips, each just above its bar.
+                     const struct {
+                         double top;
+                         const char* name;
+                     } bars[] = {{95, "FREQ SCALE"}, {143, "FREQ OFFSET"}, {215, "MAG SCALE"},
+                                 {263, "MAG OFFSET"}, {311, "SLOPE"},      {383, "EQ SCALE"}};
+                     for (const auto& b : bars) c.Text(f.regular, b.name, 46, b.top - 7, kLabelSize, kLabel, Align::Center);
                      c.Line(86, 0, 86, 412, WithAlpha(kBase, 0.8), 1);
                  }});
 
     p.push_back({"ovl_right.png", 151, 824, 1, false, [](Canvas& c, const Fonts& f, int) {
                      c.VGradient(0, 0, 75.5, 412, WithAlpha(kBase, 0.35), WithAlpha(kBase, 0.0));
-                     c.Text(f.regular, "OUTPUT", 38, 26, 6, kDim, Align::Center);
+                     // The mix knob at the top of the column, the output knob near its foot.
+                     c.Text(f.regular, "MIX", 38, 31, kLabelSize, kLabel, Align::Center);
+                     c.Text(f.regular, "OUTPUT", 38, 354, kLabelSize, kLabel, Align::Center);
                      c.Line(0.5, 0, 0.5, 412, WithAlpha(kBase, 0.8), 1);
                  }});
 
     p.push_back({"ovl_filtercurve.png", 160, 32, 1, false, [](Canvas& c, const Fonts& f, int) {
-                     c.Text(f.regular, "CURVES", 76, 8, 6.5, kDim, Align::Right);
+                     c.Text(f.regular, "CURVES", 76, 8, kLabelSize, kLabel, Align::Right);
                  }});
 
     p.push_back({"ovl_bottom.png", 2726, 562, 1, false, [](Canvas& c, const Fonts& f, int) {
@@ -248,11 +263,11 @@ std::vector<Picture> AllPictures() {
                      const char* rows[] = {"FREQ",  "Q",      "GAIN",    "THRESH",
                                            "RATIO", "ATTACK", "RELEASE", "RANGE"};
                      for (int r = 0; r < 8; ++r)
-                         c.Text(f.regular, rows[r], 62, 91 + 24.0 * r, 6, kDim, Align::Right);
-                     c.Text(f.regular, "MODE", 62, 20, 6, kDim, Align::Right);
-                     c.Text(f.regular, "TYPE", 62, 44, 6, kDim, Align::Right);
-                     c.Text(f.regular, "CHANNEL", 62, 67, 6, kDim, Align::Right);
-                     c.Text(f.regular, "BANDS", 1322, 20, 6, kDim, Align::Center);
+                         c.Text(f.regular, rows[r], 63, 91 + 24.0 * r, kLabelSize, kLabel, Align::Right);
+                     c.Text(f.regular, "MODE", 63, 20, kLabelSize, kLabel, Align::Right);
+                     c.Text(f.regular, "TYPE", 63, 44, kLabelSize, kLabel, Align::Right);
+                     c.Text(f.regular, "CHANNEL", 63, 67, kLabelSize, kLabel, Align::Right);
+                     c.Text(f.regular, "BANDS", 1305, 20, kLabelSize, kLabel, Align::Center);
                  }});
 
     IconButton(p, "button_previous.png", 48, 96,
@@ -349,8 +364,8 @@ std::vector<Picture> AllPictures() {
                      const char* caps[] = {"12dB", "6dB", "3dB"};
                      const double ranges[] = {12, 6, 3}, steps[] = {3, 1.5, 0.75};
                      c.FillRound(3, 2, 24, 28, 2, kPanel);
-                     c.Text(f.bold, "GR", 15, 9, 5.5, kDim, Align::Center);
-                     c.Text(f.regular, caps[i], 15, 22, 6, kWarm, Align::Center);
+                     c.Text(f.bold, "GR", 15, 9, kLabelSize, kLabel, Align::Center);
+                     c.Text(f.regular, caps[i], 15, 22.5, 8, kWarm, Align::Center);
                      MeterWell(c, 35, 180);
                      MeterScale(c, f, 36, 178, ranges[i], steps[i], false);
                  }});

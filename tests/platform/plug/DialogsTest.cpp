@@ -70,6 +70,15 @@ TEST(Dialogs, ZenityFilePromptGetsItsArgumentVectorAndTheChosenPathComesBack) {
                                                      "--filename=/data/Velqar/", "--file-filter=*.zrs",
                                                      "--modal", "--attach=77"}));
 
+    // A name to start with fills zenity's name field in the folder (a slash in it names no folder).
+    path.AddProgram("zenity", "/data/Velqar/Warm Bass.zrs\n", 0);
+    EXPECT_EQ(PromptForFileWithDialog(true, "/data/Velqar", "zrs", 0, "Warm Bass.zrs"), "/data/Velqar/Warm Bass.zrs");
+    EXPECT_EQ(path.Args(), (std::vector<std::string>{"--file-selection", "--title=Save file", "--save",
+                                                     "--filename=/data/Velqar/Warm Bass.zrs", "--file-filter=*.zrs"}));
+    path.AddProgram("zenity", "/data/Velqar/A-B.zrs\n", 0);
+    PromptForFileWithDialog(true, "/data/Velqar", "zrs", 0, "A/B.zrs");
+    EXPECT_EQ(path.Args()[3], "--filename=/data/Velqar/A-B.zrs");
+
     // Cancelled: zenity ends with 1 and prints nothing.
     path.AddProgram("zenity", "", 1);
     EXPECT_EQ(PromptForFileWithDialog(false, "/data", "zrs"), "");
@@ -84,6 +93,12 @@ TEST(Dialogs, KDialogIsUsedWhenZenityIsMissing) {
     EXPECT_EQ(PromptForFileWithDialog(false, "/data", "zrs"), "/x/y.zrs");
     EXPECT_EQ(path.Args(),
               (std::vector<std::string>{"--title", "Open file", "--getopenfilename", "/data", "*.zrs"}));
+
+    // kdialog starts a save prompt at the folder and the name.
+    path.AddProgram("kdialog", "/data/Init.zrs\n", 0);
+    EXPECT_EQ(PromptForFileWithDialog(true, "/data", "zrs", 0, "Init.zrs"), "/data/Init.zrs");
+    EXPECT_EQ(path.Args(),
+              (std::vector<std::string>{"--title", "Save file", "--getsavefilename", "/data/Init.zrs", "*.zrs"}));
 
     // kdialog's yes/no/cancel answers by its exit code.
     path.AddProgram("kdialog", "", 2);
