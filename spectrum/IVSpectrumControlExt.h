@@ -335,7 +335,7 @@ private:
     // Slot arrays of the smoothed and bar styles (emptied for each drawing) and the EQ range bounds.
     std::vector<float> mSlotMax, mSlotFreq, mSlotX, mSlotY;
     std::vector<uint8_t> mSlotHas;
-    std::vector<float> mRangeStart, mRangeEnd;
+    std::vector<float> mRangeStart, mRangeEnd, mCurveY;
     std::vector<float> mPolyX, mPolyY;
     std::string mText; // the painters' formatted texts
     std::vector<int> mReadingsPainted, mReadingsNow; // band readings at the last paint, and now

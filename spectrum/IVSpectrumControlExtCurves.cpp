@@ -33,6 +33,43 @@ IColor InplaceColor(float q) {
     return IColor(alpha, rgb[0], rgb[1], rgb[2]);
 }
 
+// Adds a curve with one point per pixel column to the path, leaving out the points that lie within
+// kColumnTolerance pixels (vertically) of the straight line that replaces them: flat and straight
+// stretches become one segment, bends keep every point they need.
+class ColumnPath {
+public:
+    static constexpr float kTolerance = 0.05f;
+    // from: first column; step: +1 or -1; count: columns; y(i): the y of column i.
+    template <typename Y>
+    static void Add(IGraphics& g, float left, int from, int step, int count, Y&& y, bool moveFirst) {
+        if (count <= 0) return;
+        float ax = left + static_cast<float>(from), ay = y(from);
+        if (moveFirst)
+            g.PathMoveTo(ax, ay);
+        else
+            g.PathLineTo(ax, ay);
+        float lo = -1e30f, hi = 1e30f; // slopes from the anchor that keep every skipped point in tolerance
+        float px = ax, py = ay;
+        for (int k = 1; k < count; ++k) {
+            const int i = from + k * step;
+            const float x = left + static_cast<float>(i), v = y(i);
+            // Slopes per column walked, in either direction.
+            const float dx = std::fabs(x - ax), slope = (v - ay) / dx;
+            if (k > 1 && (slope < lo || slope > hi)) {
+                // The previous point ends the segment and anchors the next.
+                g.PathLineTo(px, py);
+                ax = px, ay = py;
+                lo = -1e30f, hi = 1e30f;
+            }
+            const float d = std::fabs(x - ax);
+            lo = std::max(lo, (v - kTolerance - ay) / d);
+            hi = std::min(hi, (v + kTolerance - ay) / d);
+            px = x, py = v;
+        }
+        g.PathLineTo(px, py);
+    }
+};
+
 } // namespace
 
 void IVSpectrumControlExt::BinIntoPositions(const float* bins, int K, float scale, int last, float* maxima,
@@ -298,17 +335,17 @@ void IVSpectrumControlExt::DrawEqCurve(IGraphics& g, const IColor& color, bool f
         }
         if (W > 1) {
             g.PathClear();
-            g.PathMoveTo(P.L, mRangeStart[0]);
-            for (int i = 1; i < W; ++i) g.PathLineTo(P.L + static_cast<float>(i), mRangeStart[static_cast<size_t>(i)]);
-            for (int i = W - 1; i >= 0; --i) g.PathLineTo(P.L + static_cast<float>(i), mRangeEnd[static_cast<size_t>(i)]);
+            ColumnPath::Add(g, P.L, 0, 1, W, [&](int i) { return mRangeStart[static_cast<size_t>(i)]; }, true);
+            ColumnPath::Add(g, P.L, W - 1, -1, W, [&](int i) { return mRangeEnd[static_cast<size_t>(i)]; }, false);
             g.PathClose();
             g.PathFill(IPattern(WithAlpha(color, 32)), &mBlend);
         }
     }
+    if (mCurveY.size() != static_cast<size_t>(W)) mCurveY.resize(static_cast<size_t>(W));
+    for (int i = 0; i < W; ++i)
+        mCurveY[static_cast<size_t>(i)] = YOfEq(ResponseAt(kResponseCurve, frequencyOf(i), channelKey, band));
     g.PathClear();
-    g.PathMoveTo(P.L, YOfEq(ResponseAt(kResponseCurve, frequencyOf(0), channelKey, band)));
-    for (int i = 1; i < W; ++i)
-        g.PathLineTo(P.L + static_cast<float>(i), YOfEq(ResponseAt(kResponseCurve, frequencyOf(i), channelKey, band)));
+    ColumnPath::Add(g, P.L, 0, 1, W, [&](int i) { return mCurveY[static_cast<size_t>(i)]; }, true);
     g.PathStroke(IPattern(color), lineWidth * mLineThickness, &mBlend);
 }
 

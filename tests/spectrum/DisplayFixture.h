@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ struct DisplayFixture : ::testing::Test {
     int queries = 0;
     // What the response callback answers (dB) for the curve and the two range bounds.
     float curveDb = 0.f, rangeStartDb = 0.f, rangeEndDb = 0.f;
+    // When set, the curve's answer (dB) at a frequency instead of curveDb.
+    std::function<float(float)> curveAt;
 
     static constexpr IRECT kBounds{92, 84, 1266, 428};
 
@@ -60,6 +63,7 @@ struct DisplayFixture : ::testing::Test {
             char buf[96];
             std::snprintf(buf, sizeof(buf), "response %d %g %d %d", static_cast<int>(cmd), f, key, band);
             g->Note(buf);
+            if (cmd == kResponseCurve && curveAt && f > 0.f) return curveAt(f);
             return cmd == kResponseRangeStart ? rangeStartDb : cmd == kResponseRangeEnd ? rangeEndDb : curveDb;
         };
         d = g->Attach(std::make_unique<IVSpectrumControlExt>(

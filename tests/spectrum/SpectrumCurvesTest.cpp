@@ -190,21 +190,52 @@ TEST_F(CurvesTest, AnEqCurveWithItsRangeAreaAsksOnePlusThreeQueriesPerColumn) {
         if (o.op == "PathFill") break;
         if (o.op == "PathMoveTo" || o.op == "PathLineTo") area.push_back({o.points[0], o.points[1]});
     }
-    ASSERT_EQ(static_cast<int>(area.size()), 2 * W);
+    // Flat bounds: one segment along the start (0 dB) and one back along the end (12 dB).
+    ASSERT_EQ(area.size(), 4u);
     EXPECT_EQ(area[0], std::make_pair(P().L, YOfEq(0.0)));
-    EXPECT_EQ(area[static_cast<size_t>(W - 1)], std::make_pair(P().L + static_cast<float>(W - 1), YOfEq(0.0)));
-    EXPECT_NEAR(area[static_cast<size_t>(W)].second, YOfEq(12.0), 1e-3);
-    EXPECT_EQ(area.back().first, P().L);
-    EXPECT_NEAR(area.back().second, YOfEq(12.0), 1e-3);
+    EXPECT_EQ(area[1], std::make_pair(P().L + static_cast<float>(W - 1), YOfEq(0.0)));
+    EXPECT_EQ(area[2].first, P().L + static_cast<float>(W - 1));
+    EXPECT_NEAR(area[2].second, YOfEq(12.0), 1e-3);
+    EXPECT_EQ(area[3].first, P().L);
+    EXPECT_NEAR(area[3].second, YOfEq(12.0), 1e-3);
     const auto pts = StrokedPoints(ops);
-    ASSERT_EQ(static_cast<int>(pts.size()), W);
+    ASSERT_EQ(pts.size(), 2u); // a flat curve is one segment across the plot
     EXPECT_NEAR(pts[0].second, YOfEq(6.0), 1e-3);
+    EXPECT_EQ(pts[1].first, P().L + static_cast<float>(W - 1));
     EXPECT_EQ(Only(ops, "PathStroke").front().thickness, 3.f);
     EXPECT_EQ(Only(ops, "PathStroke").front().miterLimit, 10.f);
     // Without fill only the preparation and the line.
     queries = 0;
     d->DrawCurve(*g, nullptr, 0, IColor(255, 127, 127, 127), 0, 0.f, 0.f, kCurveEq, false, 4, 0, 3, 1.f);
     EXPECT_EQ(queries, 1 + W);
+}
+
+TEST_F(CurvesTest, AnEqCurveStaysWithinAFractionOfAPixelOfEveryColumn) {
+    // A peak of 12 dB at 1 kHz on a flat line: the stroked line keeps few points where the curve is flat
+    // and passes within 0.05 pixel of the response at every column.
+    curveAt = [](float f) {
+        const double o = std::log2(f / 1000.0);
+        return static_cast<float>(12.0 * std::exp(-o * o * 2.0));
+    };
+    g->ClearOps();
+    d->DrawCurve(*g, nullptr, 0, IColor(255, 245, 186, 43), 0, 0.f, 0.f, kCurveEq, false, 4, 0, -1, 3.f);
+    const auto pts = StrokedPoints(g->Ops());
+    const int W = static_cast<int>(P().W());
+    ASSERT_GE(pts.size(), 2u);
+    EXPECT_LT(static_cast<int>(pts.size()), W / 2);
+    EXPECT_EQ(pts.front().first, P().L);
+    EXPECT_EQ(pts.back().first, P().L + static_cast<float>(W - 1));
+    size_t seg = 0;
+    const auto& view = d->FrequencyAxisView();
+    for (int i = 0; i < W; ++i) {
+        const float x = P().L + static_cast<float>(i);
+        while (seg + 2 < pts.size() && pts[seg + 1].first < x) ++seg;
+        const auto [x0, y0] = pts[seg];
+        const auto [x1, y1] = pts[seg + 1];
+        const float y = x1 == x0 ? y0 : y0 + (y1 - y0) * (x - x0) / (x1 - x0);
+        const float f = std::pow(10.f, static_cast<float>(i) / P().W() * view.viewSpan + view.viewLowLog);
+        EXPECT_NEAR(y, YOfEq(curveAt(f)), 0.06f) << "column " << i;
+    }
 }
 
 TEST_F(CurvesTest, TheDeltaClosesAlongZeroDecibels) {
