@@ -116,8 +116,9 @@ public:
     void ControlGestureEnded();
     /// The idle hook: the latency report, then (editor open) the editor link's idle steps.
     void RunIdleTasks();
-    /// Reports the pending latency to hosts that take it from the idle tick (not Pro Tools, not before
-    /// the host has announced itself).
+    /// Reports the pending latency when the host does not have it yet: to every host but Pro Tools (whose
+    /// latency the audio block reports), once the host has announced itself. The handler calls it after
+    /// every change, the idle tick again for a host that announced itself later.
     void ReportPendingLatency();
     /// The EQ display's response query in single precision (the second number is not used).
     static float SpectrumResponseCallback(Velqar* plugin, SpectrumReponseCommand command, float freq, float spare,

@@ -2,7 +2,6 @@
 // editor messages (through the editor link), and the end steps that rebuild the bands and report
 // the latency.
 
-#include "core/HostIdentification.h"
 #include "core/Velqar.h"
 #include "core/VelqarParamTable.h"
 #include "core/dsp/EqResponse.h"
@@ -34,23 +33,6 @@ bool MirrorDiffers(const VelqarSettings& settings, int index, double value) {
     const double field = ReadMirror(settings, spec);
     if (spec.kind == ParamKind::Double) return value != field;
     return static_cast<int>(value) != static_cast<int>(field);
-}
-
-// Hosts that take a latency change at once from the handler.
-bool TakesLatencyFromHandler(int hostCode, iplug::PluginFormat format) {
-    switch (hostCode) {
-    case kHostFL:
-    case kHostLogic:
-    case kHostGarageBand:
-    case kHostStudioOne:
-    case kHostWaveform:
-    case kHostSadie:
-        return true;
-    case kHostAbletonLive:
-        return format == iplug::PluginFormat::VST2;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -410,8 +392,9 @@ void Velqar::FinishParamChange(ParamChangeWork& work) {
     mMeterRefreshFlag.store(true, std::memory_order_release);
     mIndicatorRefreshFlag.store(true, std::memory_order_release);
 
-    // 4, 5. The latency: at once for the hosts that want it from here.
+    // 4, 5. The latency, at once: the host reads the latency applied from here on. Waiting for the
+    // idle tick left hosts that drive no idle timer while the editor is closed (Ardour) with the old
+    // latency for good; the format wrappers pass the news on when the host can take it.
     SetPendingLatency(mCurrentLatency);
-    if (TakesLatencyFromHandler(GetHostCode(), GetAPI()) && mCurrentLatency != GetLatency())
-        ReportLatency(mCurrentLatency);
+    ReportPendingLatency();
 }

@@ -354,9 +354,31 @@ void IPlugVST3::ApplyParamChange(ParamID id, double normalizedValue, int sampleO
         // processor only notes the choice; the controller side carries it out.
         if (fromProcessor) {
             mProgram.store(index);
-        } else if (mHooks.recallProgram && mHooks.recallProgram(index)) {
-            mProgram.store(index);
+        } else {
+            RecallProgram(index);
         }
+    }
+}
+
+void IPlugVST3::RecallProgram(int index) {
+    if (!mHooks.recallProgram) return;
+    std::vector<double> before(static_cast<std::size_t>(mPlug->NParams()));
+    for (int i = 0; i < mPlug->NParams(); ++i) before[static_cast<std::size_t>(i)] = mPlug->GetParam(i)->GetNormalized();
+    if (!mHooks.recallProgram(index)) return;
+    mProgram.store(index);
+    // The host learns the program's values before the call returns, as edits: a host that holds its
+    // lock across this call cannot take a restart request now (it waits, see HostNotifier), and one
+    // that acts only on that request would not see the values until later. Edits need no lock of the
+    // host's (Ardour 7 takes none in performEdit).
+    for (int i = 0; i < mPlug->NParams(); ++i) {
+        const double value = mPlug->GetParam(i)->GetNormalized();
+        if (value == before[static_cast<std::size_t>(i)]) continue;
+        const auto id = static_cast<ParamID>(i);
+        WithHandler([id, value](IComponentHandler& h) {
+            h.beginEdit(id);
+            h.performEdit(id, value);
+            h.endEdit(id);
+        });
     }
 }
 
@@ -418,6 +440,14 @@ void IPlugVST3::ProcessSegment(ProcessData& data, int start, int frames) {
 
 tresult IPlugVST3::process(ProcessData& data) {
     HostCallScope scope;
+    const tresult result = ProcessBlock(data);
+    // A host that offers no run loop hears here of what changed inside its calls (a latency or the
+    // values a state restored), on its processing thread once the block is done.
+    mNotifier.SendRestartsFromProcess();
+    return result;
+}
+
+tresult IPlugVST3::ProcessBlock(ProcessData& data) {
     AudioThreadScope audio;
     if (data.symbolicSampleSize != mSampleSize && data.numSamples > 0) return kResultFalse;
     const std::size_t nPoints = CollectChangePoints(data.inputParameterChanges);

@@ -90,7 +90,7 @@ public:
     /// The host's run loop where the host offers one only through the editor's frame: restart
     /// requests noted inside the host's calls then go out from its timer.
     void SetRunLoop(vst3::Linux::IRunLoop* runLoop) { mNotifier.SetRunLoop(runLoop); }
-    /// Sends the restart requests noted inside the host's calls (from the user-interface thread).
+    /// Sends the requests noted inside the host's calls (from the user-interface thread, outside them).
     void SendPendingNotifications() { mNotifier.SendPending(); }
     const vst3::Vst3BusSet& BusSet() const { return mBuses; }
     uint32_t RefCount() const { return mRefCount.load(); }
@@ -204,7 +204,11 @@ private:
     template <typename F> void WithHandler(F&& call) { mNotifier.WithHandler(std::forward<F>(call)); }
     /// Applies one parameter value as the host sends it (plug-in parameter, bypass, program).
     void ApplyParamChange(vst3::ParamID id, double normalizedValue, int sampleOffset, bool fromProcessor);
+    /// Recalls a program from the host's list (controller side) and tells the host its changed values.
+    void RecallProgram(int index);
     void UpdateConnections();
+    /// One process call's work on the audio thread: parameter changes, audio, output changes.
+    vst3::tresult ProcessBlock(vst3::ProcessData& data);
     void ProcessSegment(vst3::ProcessData& data, int start, int frames);
     std::size_t CollectChangePoints(vst3::IParameterChanges* changes);
     /// The last point of every queue whose points did not all fit into the table, at the end of

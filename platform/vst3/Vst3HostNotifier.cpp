@@ -51,6 +51,7 @@ void HostNotifier::SetRunLoop(Linux::IRunLoop* runLoop) {
         if (runLoop == mRunLoop) return;
         old = mRunLoop;
         mRunLoop = runLoop;
+        mHasRunLoop.store(runLoop != nullptr, std::memory_order_release);
         if (runLoop) runLoop->addRef();
     }
     // The run loop is the host's: it is called outside our lock.
@@ -60,14 +61,12 @@ void HostNotifier::SetRunLoop(Linux::IRunLoop* runLoop) {
     }
     if (runLoop && runLoop->registerTimer(&mTimer, kTimerIntervalMs) != kResultOk) {
         std::lock_guard<std::mutex> guard(mLock);
-        if (mRunLoop == runLoop) mRunLoop = nullptr;
+        if (mRunLoop == runLoop) {
+            mRunLoop = nullptr;
+            mHasRunLoop.store(false, std::memory_order_release);
+        }
         runLoop->release();
     }
-}
-
-bool HostNotifier::HasRunLoop() const {
-    std::lock_guard<std::mutex> guard(mLock);
-    return mRunLoop != nullptr;
 }
 
 void HostNotifier::Detach() {
@@ -106,6 +105,20 @@ void HostNotifier::SendPending() {
     if (mPending.load() == 0) return;
     const int32 flags = mPending.exchange(0);
     if (flags != 0) WithHandler([flags](IComponentHandler& h) { h.restartComponent(flags); });
+}
+
+void HostNotifier::SendRestartsFromProcess() {
+    if (HasRunLoop() || mPending.load() == 0) return;
+    IComponentHandler* handler = nullptr;
+    {
+        std::unique_lock<std::mutex> guard(mLock, std::try_to_lock);
+        if (!guard.owns_lock() || mHandler == nullptr) return;
+        handler = mHandler;
+        handler->addRef();
+    }
+    const int32 flags = mPending.exchange(0);
+    if (flags != 0) handler->restartComponent(flags);
+    handler->release();
 }
 
 } // namespace iplug::vst3

@@ -4,12 +4,19 @@
 //
 // Hosts may hold their own locks across the calls they make into a plug-in
 // (setParamNormalized, setState, setComponentState, setActive, setupProcessing,
-// process) and take the same locks again in restartComponent. So while a
-// thread is inside one of those calls (a CallScope), a restart request is only
-// noted. Noted requests go out after the call has returned: from the host's run
-// loop (a timer on its user-interface thread) where the host offers one, and
-// otherwise at the next call from the host that holds no lock of its own
-// (SendPending). A request raised outside such calls goes out at once.
+// process) and take the same locks again in restartComponent: Ardour 7 holds
+// its per-plug-in process lock across setParamNormalized of the program
+// parameter and across setState when it loads a preset, and takes that lock in
+// restartComponent for every flag it acts on (kReloadComponent,
+// kParamValuesChanged, kLatencyChanged) unless it is called on its processing
+// thread. So while a thread is inside one of those calls (a CallScope), a
+// restart request is only noted. Noted requests go out after the call has
+// returned: from the host's run loop (a timer on its user-interface thread)
+// where the host offers one; where it offers none (Ardour offers one only to an
+// open editor), at the end of the host's next process call, on its processing
+// thread (SendRestartsFromProcess), and in any case at the next call from the
+// host that holds no lock of its own (SendPending). A request raised outside
+// such calls goes out at once.
 //
 // Parameter edits the plug-in makes by itself inside such a call (an exclusive
 // solo switching the other solos off, say) are noted the same way, one value per
@@ -51,7 +58,7 @@ public:
     /// Takes the host's run loop (null: none) and keeps a timer registered on it; the run loop
     /// is referenced until it is replaced or Detach is called.
     void SetRunLoop(Linux::IRunLoop* runLoop);
-    bool HasRunLoop() const;
+    bool HasRunLoop() const { return mHasRunLoop.load(std::memory_order_acquire); }
     /// Unregisters the timer and drops the run loop and the handler.
     void Detach();
 
@@ -60,6 +67,9 @@ public:
     void RequestRestart(int32 flags);
     /// Sends the noted edits and flags, unless this thread is inside a host call that may hold locks.
     void SendPending();
+    /// At the end of process, when the host offers no run loop: sends the noted flags on the host's
+    /// processing thread. Never waits: while the handler is being replaced they stay noted.
+    void SendRestartsFromProcess();
     /// The flags noted and not yet sent.
     int32 Pending() const { return mPending.load(); }
 
@@ -119,6 +129,7 @@ private:
     mutable std::mutex mLock;
     IComponentHandler* mHandler = nullptr;
     Linux::IRunLoop* mRunLoop = nullptr;
+    std::atomic<bool> mHasRunLoop{false};
     std::atomic<int32> mPending{0};
     std::unique_ptr<EditSlot[]> mEdits;
     int mEditCount = 0;

@@ -70,6 +70,8 @@ void Vst3PlugView::EventHandler::onFDIsSet(Linux::FileDescriptor) {
 
 void Vst3PlugView::TimerHandler::onTimer() {
     if (IEditorView* editor = mView.mAttached ? mView.mPlug.GetEditor() : nullptr) editor->OnWindowTimer();
+    // The host's run loop: what was noted inside its calls reaches it from its user-interface thread.
+    mView.mOwner.SendPendingNotifications();
 }
 
 // ---- IPlugView -----------------------------------------------------------------

@@ -150,12 +150,19 @@ struct Inputs {
     std::optional<AudioReader> sidechain;
 };
 
-// Streams the input through the plug-in into writer a block at a time. The output is aligned for
-// the latency: output frame f is the plug-in's frame f + latency, and the input is followed by
-// silence for as long as the latency.
-template <class Instance>
-Result ProcessStream(Instance& inst, const ProcessOptions& o, Inputs& in, AudioWriter& writer, Meter* inMeter,
-                     Meter* outMeter, std::ostream& err) {
+// Whether the plug-in told the host that its latency changed since the last look (VST3: a restart
+// request with the latency flag; VST2: audioMasterIOChanged).
+bool LatencyNoticed(PluginInstance& inst) {
+    return (inst.Handler().TakeRestartFlags() & kRestartLatencyChanged) != 0;
+}
+bool LatencyNoticed(Vst2Instance& inst) {
+    return inst.Handler().TakeRestartFlags() != 0;
+}
+
+// Connects, sets up and activates the plug-in as a DAW does before it restores a state or sets a
+// parameter (Ardour's order), and reads the latency once; after that the latency is read again only
+// when the plug-in says it changed.
+template <class Instance> std::uint32_t StartProcessing(Instance& inst, const ProcessOptions& o, Inputs& in) {
     const int nIn = in.main.Channels();
     AudioReader* sc = in.sidechain ? &*in.sidechain : nullptr;
     // A stereo main input takes a stereo side chain: a mono side-chain file feeds both channels.
@@ -168,12 +175,27 @@ Result ProcessStream(Instance& inst, const ProcessOptions& o, Inputs& in, AudioW
     if (!inst.Setup(in.main.SampleRate(), o.block, use64, true))
         Fail("the plug-in refused the processing set-up");
     if (!inst.SetActive(true)) Fail("the plug-in could not be activated");
-    inst.Handler().TakeRestartFlags();
+    LatencyNoticed(inst);
+    return inst.Latency();
+}
+
+// Streams the input through the started plug-in into writer a block at a time. The output is aligned
+// for the latency the host knows: output frame f is the plug-in's frame f + latency, and the input is
+// followed by silence for as long as the latency. The latency is read again whenever the plug-in
+// reports a change, before a block and after it (before that block's frames are written).
+template <class Instance>
+Result ProcessStream(Instance& inst, std::uint32_t latency, const ProcessOptions& o, Inputs& in,
+                     AudioWriter& writer, Meter* inMeter, Meter* outMeter, std::ostream& err) {
+    const int nIn = in.main.Channels();
+    AudioReader* sc = in.sidechain ? &*in.sidechain : nullptr;
+    const int nSc = nIn == 2 ? 2 : sc ? sc->Channels() : nIn;
 
     Result r;
-    r.latency = inst.Latency();
+    r.latency = latency;
+    const auto learn = [&] {
+        if (LatencyNoticed(inst)) r.latency = inst.Latency();
+    };
     const long long frames = in.main.Frames();
-    const long long total = frames + r.latency;
     const auto block = static_cast<std::size_t>(o.block);
     PlanarBuffer inBuf(static_cast<std::size_t>(nIn), std::vector<double>(block));
     PlanarBuffer scBuf(static_cast<std::size_t>(nSc), std::vector<double>(block));
@@ -184,11 +206,15 @@ Result ProcessStream(Instance& inst, const ProcessOptions& o, Inputs& in, AudioW
     for (auto& ch : scBuf) inputs[1].push_back(ch.data());
     for (auto& ch : outBuf) outputs[0].push_back(ch.data());
 
-    Progress progress(err, total);
+    Progress progress(err, frames + r.latency);
     bool inputEnded = false, sidechainEnded = sc == nullptr;
     std::string error;
-    for (long long pos = 0; pos < total; pos += o.block) {
-        const int n = static_cast<int>(std::min<long long>(o.block, total - pos));
+    long long written = 0; // output frames written so far
+    for (long long pos = 0; written < frames; pos += o.block) {
+        learn();
+        const long long end = frames + r.latency; // the plug-in frame after the last one written
+        if (pos >= end) break;                   // the latency fell below what was already played
+        const int n = static_cast<int>(std::min<long long>(o.block, end - pos));
         const int got = inputEnded ? 0 : in.main.Read(inBuf, n);
         if (got < n) {
             inputEnded = true;
@@ -205,20 +231,29 @@ Result ProcessStream(Instance& inst, const ProcessOptions& o, Inputs& in, AudioW
             }
         }
         if (!inst.Process(inputs, outputs, n, nullptr)) Fail("the plug-in failed to process a block");
+        learn();
         // Latency compensation: the block's frames from the latency on belong to the output.
-        const long long first = std::max<long long>(pos, r.latency);
+        const long long first = std::max<long long>(pos, written + r.latency);
         const long long last = std::min<long long>(pos + n, frames + r.latency);
         if (first < last) {
             const auto offset = static_cast<std::size_t>(first - pos);
             const int count = static_cast<int>(last - first);
             if (outMeter) outMeter->Feed(outBuf, offset, count);
             if (!writer.Write(outBuf, offset, count, error)) Fail(error);
+            written += count;
         }
         if (const auto gr = inst.GainReductionDb()) {
             r.grEnd = gr;
             r.grDeepest = r.grDeepest ? std::min(*r.grDeepest, *gr) : *gr;
         }
         progress.Update(pos + n);
+    }
+    // What a latency change left unplayed is silence: OUT keeps IN's length.
+    for (auto& ch : outBuf) std::fill(ch.begin(), ch.end(), 0.0);
+    while (written < frames) {
+        const int count = static_cast<int>(std::min<long long>(o.block, frames - written));
+        if (!writer.Write(outBuf, 0, count, error)) Fail(error);
+        written += count;
     }
     if (!in.main.ReadAll(error)) Fail(error);
     inst.SetActive(false);
@@ -260,8 +295,10 @@ int Process(const ProcessOptions& o, std::ostream& out, std::ostream& err) {
     AudioWriter writer;
     Meter inMeter(nIn), outMeter(nIn);
 
-    // The same steps for a VST3 and a VST2 instance.
+    // The same steps for a VST3 and a VST2 instance, in a DAW's order: processing is set up and
+    // started first, the state and settings come afterwards.
     auto run = [&](auto& inst) {
+        const std::uint32_t latency = StartProcessing(inst, o, in);
         if (!o.stateIn.empty() && !inst.SetState(stateIn))
             Fail("'" + o.stateIn + "' is not a valid state (damaged?)");
         if (!o.preset.empty()) ApplyPreset(inst, o.preset);
@@ -271,7 +308,7 @@ int Process(const ProcessOptions& o, std::ostream& out, std::ostream& err) {
         if (!writer.Open(outFile, in.main.SampleRate(), nIn, in.main.Format(), error,
                          in.main.AdpcmBlockAlign()))
             Fail(error);
-        Result r = ProcessStream(inst, o, in, writer, o.report ? &inMeter : nullptr,
+        Result r = ProcessStream(inst, latency, o, in, writer, o.report ? &inMeter : nullptr,
                                  o.report ? &outMeter : nullptr, err);
         if (!writer.Close(error)) Fail(error);
         if (!o.stateOut.empty()) {

@@ -76,10 +76,13 @@ TEST_F(BlockLatency, ReportsByHost) {
         {"PreSonus Studio One", iplug::PluginFormat::VST3, true, false},
         {"FL Studio (fruity)", iplug::PluginFormat::VST3, true, false},
         {"Logic Pro", iplug::PluginFormat::VST3, true, false},
-        {"Ableton Live", iplug::PluginFormat::VST3, false, false},
+        {"Ableton Live", iplug::PluginFormat::VST3, true, false},
         {"Ableton Live", iplug::PluginFormat::VST2, true, false},
         {"ProTools", iplug::PluginFormat::AAX, false, true},
-        {"Reaper", iplug::PluginFormat::VST3, false, false},
+        {"Reaper", iplug::PluginFormat::VST3, true, false},
+        {"Ardour", iplug::PluginFormat::VST3, true, false},
+        {"Ardour", iplug::PluginFormat::VST2, true, false},
+        {"velqar-host", iplug::PluginFormat::VST3, true, false},
     };
     for (const Case& c : cases) {
         TempDataHome localHome;
@@ -97,7 +100,7 @@ TEST_F(BlockLatency, ReportsByHost) {
         h.Process(Make(2, 64, [](int, int) { return 0.0; }), out, 64);
         const bool reported = c.fromHandler || c.fromBlock;
         EXPECT_EQ(h.LatencyReports(), reported ? std::vector<int>{latency} : std::vector<int>{}) << c.host;
-        // Every identified host but Pro Tools hears of it at the next idle tick.
+        // Every identified host but Pro Tools hears of it from the handler, and only once.
         h.Plug().OnIdleTick();
         EXPECT_EQ(h.LatencyReports(), std::vector<int>{latency}) << c.host;
         EXPECT_EQ(h.Plug().GetLatency(), latency);

@@ -1,7 +1,7 @@
 // Velqar in the VST3 wrapper: the bus table, the gain-reduction answers, the
 // factory programs and the state with its bypass flag.
 
-#include "Vst3TestObjects.h"
+#include "VelqarVst3Instance.h"
 #include "core/GainReduction.h"
 #include "core/Velqar.h"
 #include "formats/vst3/VelqarVst3Info.h"
@@ -16,35 +16,6 @@ using namespace vst3_test;
 using iplug::IPlugVST3;
 
 namespace {
-
-struct VelqarVst3 {
-    velqar_test::TempDataHome dataHome;
-    Velqar* plug = nullptr;
-    std::unique_ptr<IPlugVST3, void (*)(IPlugVST3*)> w{nullptr, [](IPlugVST3* p) { p->release(); }};
-    RunLoop loop;
-    HostApp app;
-    Handler handler;
-
-    explicit VelqarVst3(std::string hostName = "Test Host") : app(std::move(hostName), &loop) {
-        auto instance = CreateVelqarInstance(iplug::InstanceInfo{iplug::PluginFormat::VST3, nullptr});
-        plug = instance.get();
-        w = velqar::vst3::WrapForVst3(std::move(instance));
-        EXPECT_EQ(w->initialize(&app), kResultOk);
-        w->setComponentHandler(&handler);
-    }
-    ~VelqarVst3() { w->terminate(); }
-
-    std::string BusName(BusDirection dir, int index) {
-        BusInfo info{};
-        return w->getBusInfo(kAudio, dir, index, info) == kResultOk ? Utf8(info.name) : "-";
-    }
-    std::vector<std::string> Names() {
-        std::vector<std::string> names;
-        for (BusDirection dir : {kBusInput, kBusOutput})
-            for (int i = 0; i < w->getBusCount(kAudio, dir); ++i) names.push_back(BusName(dir, i));
-        return names;
-    }
-};
 
 constexpr SpeakerArrangement M = speaker::kMono;
 constexpr SpeakerArrangement S = speaker::kStereo;

@@ -47,7 +47,9 @@ struct Instance {
     velqar_test::TempDataHome dataHome;
     Velqar* plug = nullptr;
     std::unique_ptr<IPlugVST3, void (*)(IPlugVST3*)> w{nullptr, [](IPlugVST3* p) { p->release(); }};
-    HostApp app{"Test Host"};
+    // A host with a run loop: restart requests never need its processing thread.
+    RunLoop loop;
+    HostApp app{"Test Host", &loop};
     StrictHandler handler;
 
     explicit Instance(int block = 256) {

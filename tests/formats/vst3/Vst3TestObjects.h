@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -138,36 +140,93 @@ public:
 };
 
 // Like a host that holds its lock across its calls into the plug-in and takes it again in
-// restartComponent: a restart requested from inside such a call (HostCall) fails the test.
+// restartComponent unless it is called on the host's processing thread (as Ardour 7 does): a restart
+// requested from inside such a call (HostCall) fails the test, one from inside process (ProcessCall)
+// is taken. Every call is recorded with the host call it came in.
 class Handler final : public IComponentHandler {
 public:
     VST3_TEST_UNKNOWN(IComponentHandler)
+    struct Event {
+        std::string what; // "begin", "perform", "end", "restart"
+        ParamID id = 0;
+        double value = 0.0;
+        int32 flags = 0;
+        std::string during; // the host call in progress ("" for none)
+    };
     int32 restartFlags = 0;
     int restarts = 0;
     int hostCallDepth = 0;
+    int processCallDepth = 0;
+    std::string during;
+    std::mutex lock;
     std::vector<std::pair<ParamID, double>> performed;
-    tresult beginEdit(ParamID) override { return kResultOk; }
-    tresult performEdit(ParamID id, ParamValue v) override {
-        performed.emplace_back(id, v);
+    std::vector<Event> events;
+    std::function<void()> onRestart; // called with every restart request, when set
+    tresult beginEdit(ParamID id) override {
+        std::lock_guard<std::mutex> guard(lock);
+        events.push_back({"begin", id, 0.0, 0, during});
         return kResultOk;
     }
-    tresult endEdit(ParamID) override { return kResultOk; }
+    tresult performEdit(ParamID id, ParamValue v) override {
+        std::lock_guard<std::mutex> guard(lock);
+        performed.emplace_back(id, v);
+        events.push_back({"perform", id, v, 0, during});
+        return kResultOk;
+    }
+    tresult endEdit(ParamID id) override {
+        std::lock_guard<std::mutex> guard(lock);
+        events.push_back({"end", id, 0.0, 0, during});
+        return kResultOk;
+    }
+    // A host without a run loop may hear of requests from its processing thread and from its
+    // user-interface thread: the record is kept under a lock.
     tresult restartComponent(int32 flags) override {
-        if (hostCallDepth > 0) ADD_FAILURE() << "restartComponent(" << flags << ") from inside a host call";
+        std::lock_guard<std::mutex> guard(lock);
+        if (hostCallDepth > processCallDepth)
+            ADD_FAILURE() << "restartComponent(" << flags << ") from inside a host call";
+        events.push_back({"restart", 0, 0.0, flags, during});
         restartFlags |= flags;
         ++restarts;
+        if (onRestart) onRestart();
         return kResultOk;
+    }
+    /// The restart requests recorded, each with the call it came in.
+    std::vector<std::pair<int32, std::string>> Restarts() const {
+        std::vector<std::pair<int32, std::string>> r;
+        for (const Event& e : events)
+            if (e.what == "restart") r.emplace_back(e.flags, e.during);
+        return r;
     }
 };
 
-/// Runs a call into the plug-in as a host that holds its lock across it.
-template <typename F> auto HostCall(Handler& handler, F&& call) {
+/// Runs a call into the plug-in as a host that holds its lock across it; label names it in the record.
+template <typename F> auto HostCall(Handler& handler, const char* label, F&& call) {
     struct Depth {
         Handler& h;
-        explicit Depth(Handler& handler) : h(handler) { ++h.hostCallDepth; }
-        ~Depth() { --h.hostCallDepth; }
-    } depth(handler);
+        std::string outer;
+        Depth(Handler& handler, const char* label) : h(handler), outer(handler.during) {
+            ++h.hostCallDepth;
+            h.during = label;
+        }
+        ~Depth() {
+            --h.hostCallDepth;
+            h.during = outer;
+        }
+    } depth(handler, label);
     return call();
+}
+template <typename F> auto HostCall(Handler& handler, F&& call) {
+    return HostCall(handler, "call", std::forward<F>(call));
+}
+/// Runs process as the host's processing thread does: inside the host's lock, where restart requests
+/// are taken all the same.
+template <typename F> auto ProcessCall(Handler& handler, F&& call) {
+    struct Depth {
+        Handler& h;
+        explicit Depth(Handler& handler) : h(handler) { ++h.processCallDepth; }
+        ~Depth() { --h.processCallDepth; }
+    } depth(handler);
+    return HostCall(handler, "process", std::forward<F>(call));
 }
 
 class ValueQueue final : public IParamValueQueue {

@@ -348,6 +348,38 @@ TEST(Vst3Wrapper, WithoutARunLoopRequestsGoOutAtTheNextCallThatHoldsNoHostLock) 
     EXPECT_EQ(t.handler.restartFlags, kLatencyChanged);
 }
 
+// A host that offers no run loop (Ardour while no editor is open) hears of what changed inside its
+// calls at the end of its next process call, on its processing thread, after the block; a latency
+// it reads in between is already the new one.
+TEST(Vst3Wrapper, WithoutARunLoopRequestsGoOutAtTheEndOfTheNextProcessCall) {
+    Wrapped t({}, false);
+    t.Setup(kSample64);
+    Buffers<double> b({2, 2}, 2, 8);
+    ProcessData d = b.Data(8);
+    t.handler.events.clear();
+
+    t.plug->latencyFromParam = 9;
+    HostCall(t.handler, "setParamNormalized", [&] { return t.w->setParamNormalized(0, 0.5); });
+    EXPECT_TRUE(t.handler.Restarts().empty());
+    EXPECT_EQ(t.w->getLatencySamples(), 9u) << "read before the notice: the latency applied";
+    ProcessCall(t.handler, [&] { return t.w->process(d); });
+    using Restarts = std::vector<std::pair<int32, std::string>>;
+    EXPECT_EQ(t.handler.Restarts(), (Restarts{{kLatencyChanged, "process"}}));
+    ProcessCall(t.handler, [&] { return t.w->process(d); });
+    EXPECT_EQ(t.handler.Restarts().size(), 1u) << "once";
+
+    // Raised inside process itself: at the end of that call, once its block is done.
+    t.handler.events.clear();
+    t.plug->latencyFromBlock = 40;
+    const std::size_t blocksBefore = t.plug->blocks.size();
+    std::size_t blocksAtRestart = 0;
+    t.handler.onRestart = [&] { blocksAtRestart = t.plug->blocks.size(); };
+    ProcessCall(t.handler, [&] { return t.w->process(d); });
+    EXPECT_EQ(t.handler.Restarts(), (Restarts{{kLatencyChanged, "process"}}));
+    EXPECT_EQ(t.w->getLatencySamples(), 40u);
+    EXPECT_EQ(blocksAtRestart, blocksBefore + 1) << "after the block";
+}
+
 TEST(Vst3Wrapper, TheRunLoopTimerIsRegisteredOnceAndRemovedAtTerminate) {
     Wrapped t;
     ASSERT_EQ(t.loop.timers.size(), 1u);
