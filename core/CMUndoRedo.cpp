@@ -80,11 +80,7 @@ void CMUndoRedo::ClearHistory() {
     mCursor = 0;
     mEntries.clear();
     if (!mUndoPlugin) return;
-    // Setting each parameter to its own value makes its previous value the current one.
-    for (int i = 0; i < mUndoPlugin->NParams(); ++i) {
-        iplug::IParam* param = mUndoPlugin->GetParam(i);
-        param->Set(param->Value());
-    }
+    for (int i = 0; i < mUndoPlugin->NParams(); ++i) mUndoPlugin->GetParam(i)->ForgetPrevious();
 }
 
 void CMUndoRedo::ApplyStoredValue(int index, double value) {

@@ -64,19 +64,30 @@ void Velqar::SyncCurveSwitches(int band) {
 // --- setters ------------------------------------------------------------------------------------
 
 void Velqar::SetParamFromUI(int index, double value, bool normalized) {
-    const iplug::IParam* param = ParamAt(index);
+    iplug::IParam* param = ParamAt(index);
     if (!param) return;
-    if (normalized ? param->GetNormalized() == value : param->Value() == value) return;
-    SetParameterValueFromUIWithoutHandler(index, normalized ? value : param->ToNormalized(value));
+    if (normalized ? param->GetNormalized() == value : param->Value() == value) {
+        // Nothing changes, and a record that names the parameter (the other half of a pair, a band
+        // that is on already) takes the value in place as the one before the change.
+        param->ForgetPrevious();
+        return;
+    }
+    if (normalized)
+        SetParameterValueFromUIWithoutHandler(index, value);
+    else
+        SetPlainValueFromUIWithoutHandler(index, value);
     if (auto link = EditorLink()) link->PushParamValue(index, value, normalized);
 }
 
 void Velqar::SetIntParamFromUI(int index, int value) {
-    const iplug::IParam* param = ParamAt(index);
-    if (!param || static_cast<int>(param->Value()) == value) return;
-    const double normalized = param->ToNormalized(static_cast<double>(value));
-    SetParameterValueFromUIWithoutHandler(index, normalized);
-    if (auto link = EditorLink()) link->PushParamValue(index, normalized, true);
+    iplug::IParam* param = ParamAt(index);
+    if (!param) return;
+    if (static_cast<int>(param->Value()) == value) {
+        param->ForgetPrevious(); // as above
+        return;
+    }
+    SetPlainValueFromUIWithoutHandler(index, static_cast<double>(value));
+    if (auto link = EditorLink()) link->PushParamValue(index, param->GetNormalized(), true);
 }
 
 int Velqar::AutoActivateBand(int index, SharedValue<int>& activeField, int activeParamIdx, int mode) {

@@ -40,7 +40,12 @@ void IEditorDelegate::SendParameterValueFromUI(int paramIdx, double normalizedVa
 }
 
 void IEditorDelegate::SetParameterValueFromUIWithoutHandler(int paramIdx, double normalizedValue) {
-    if (IParam* param = GetParam(paramIdx)) param->SetNormalized(normalizedValue);
+    if (const IParam* param = GetParam(paramIdx))
+        SetPlainValueFromUIWithoutHandler(paramIdx, param->FromNormalized(normalizedValue));
+}
+
+void IEditorDelegate::SetPlainValueFromUIWithoutHandler(int paramIdx, double plainValue) {
+    if (IParam* param = GetParam(paramIdx)) param->Set(plainValue);
 }
 
 void IEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value, bool normalized) {

@@ -101,6 +101,8 @@ public:
     virtual void SendParameterValueFromUI(int paramIdx, double normalizedValue);
     /// Stores the value and informs the host without running OnParamChange.
     virtual void SetParameterValueFromUIWithoutHandler(int paramIdx, double normalizedValue);
+    /// The same with a plain value, stored as it is (undo puts back exactly the value it recorded).
+    virtual void SetPlainValueFromUIWithoutHandler(int paramIdx, double plainValue);
     /// Raw data from a control to the plug-in: OnMessage.
     bool SendMsgFromUI(int msgTag, int ctrlTag, int dataSize, const void* data) {
         return OnMessage(msgTag, ctrlTag, dataSize, data);

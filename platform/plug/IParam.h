@@ -63,12 +63,19 @@ public:
     double Value() const { return mValue.load(std::memory_order_relaxed); }
     bool Bool() const { return Value() >= 0.5; }
     int Int() const { return static_cast<int>(Value()); }
-    /// The value held before the latest set.
+    /// The value held before the latest set other than one from the host.
     double PreviousValue() const { return mPrevValue.load(std::memory_order_relaxed); }
 
     /// Sets a plain value (clamped, rounded to the step when stepped); the replaced value becomes
     /// the previous value.
     void Set(double plainValue);
+    /// Sets a value the host sends (clamped, rounded to the step when stepped), leaving the previous
+    /// value alone: hosts send an edit made in the editor straight back (Ardour from inside
+    /// performEdit, others at their next call), and the value being edited must not become the
+    /// value the edit replaced.
+    void SetFromHost(double plainValue) { mValue.store(Constrain(plainValue), std::memory_order_relaxed); }
+    /// The previous value becomes the current value.
+    void ForgetPrevious() { mPrevValue.store(Value(), std::memory_order_relaxed); }
     void SetNormalized(double normalizedValue) { Set(FromNormalized(normalizedValue)); }
     void SetToDefault() { Set(mDefault); }
 

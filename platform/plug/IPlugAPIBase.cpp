@@ -23,7 +23,8 @@ std::string IPlugAPIBase::GetHostName() const {
 bool IPlugAPIBase::SetParameterValueFromHost(int paramIdx, double normalizedValue, int sampleOffset) {
     IParam* param = GetParam(paramIdx);
     if (!param) return false;
-    param->SetNormalized(normalizedValue);
+    if (static_cast<float>(normalizedValue) != static_cast<float>(param->GetNormalized()))
+        param->SetFromHost(param->FromNormalized(normalizedValue));
     OnParamChange(paramIdx, kHost, sampleOffset);
     MarkParamForEditor(paramIdx);
     return true;
@@ -69,10 +70,10 @@ void IPlugAPIBase::SendParameterValueFromUI(int paramIdx, double normalizedValue
     OnParamChange(paramIdx, kUI, -1);
 }
 
-void IPlugAPIBase::SetParameterValueFromUIWithoutHandler(int paramIdx, double normalizedValue) {
+void IPlugAPIBase::SetPlainValueFromUIWithoutHandler(int paramIdx, double plainValue) {
     IParam* param = GetParam(paramIdx);
     if (!param) return;
-    param->SetNormalized(normalizedValue);
+    param->Set(plainValue);
     InformHostOfParamChange(paramIdx, param->GetNormalized());
 }
 

@@ -35,7 +35,8 @@ public:
     int GetHostVersion() const { return mHostVersion.load(std::memory_order_relaxed); }
 
     /// Host automation: stores the value, runs OnParamChange(kHost) and marks it for the editor.
-    /// False for an unknown index.
+    /// A value that is the current one at single precision keeps the current value (hosts that keep
+    /// values as floats send an edit back rounded). False for an unknown index.
     bool SetParameterValueFromHost(int paramIdx, double normalizedValue, int sampleOffset = -1);
     /// The grid, in samples at the host rate counted from the block's start, on which a format
     /// wrapper gathers this parameter's sample-accurate changes: the points of one parameter that
@@ -56,7 +57,7 @@ public:
     void BeginInformHostOfParamChangeFromUI(int paramIdx) override;
     void EndInformHostOfParamChangeFromUI(int paramIdx) override;
     void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;
-    void SetParameterValueFromUIWithoutHandler(int paramIdx, double normalizedValue) override;
+    void SetPlainValueFromUIWithoutHandler(int paramIdx, double plainValue) override;
     bool EditorResizeFromUI(int width, int height) override;
 
 protected:

@@ -424,7 +424,7 @@ std::intptr_t IPlugVST2::StringToParameter(int index, const char* text) {
     // Exactly a display text or a number within the range, as the VST3 side takes them.
     double plain = 0.0;
     if (!param->HostTextToValue(HostText(text, 256), plain)) return 0;
-    param->Set(plain);
+    param->SetFromHost(plain);
     mPlug->MarkParamForEditor(index);
     mPlug->OnParamChange(index, kHost, -1);
     return 1;

@@ -172,6 +172,29 @@ TEST(PluginBase, ParameterChangesReachTheHandler) {
     EXPECT_EQ(host.calls.back(), "perform 0 0.000000");
 }
 
+// What the host sends never becomes the value an edit replaced, and the value the editor set (the
+// plain value, kept exactly) survives the host sending it back rounded to single precision.
+TEST(PluginBase, HostValuesLeaveThePreviousValueAlone) {
+    TinyPlug plug;
+    RecordingHost host;
+    plug.SetHost(&host);
+    iplug::IParam& gain = *plug.GetParam(0);
+    plug.SetPlainValueFromUIWithoutHandler(0, 3.3);
+    EXPECT_EQ(gain.Value(), 3.3);
+    EXPECT_EQ(gain.PreviousValue(), 0.0);
+    const double sent = gain.GetNormalized();
+    EXPECT_EQ(host.calls.back(), "perform 0 " + std::to_string(sent));
+    plug.SetParameterValueFromHost(0, static_cast<float>(sent));
+    plug.SetParameterValueFromHost(0, sent);
+    EXPECT_EQ(gain.Value(), 3.3) << "the value sent back is the value in place";
+    EXPECT_EQ(gain.PreviousValue(), 0.0);
+    plug.SetParameterValueFromHost(0, 0.25);
+    EXPECT_DOUBLE_EQ(gain.Value(), -5.0);
+    EXPECT_EQ(gain.PreviousValue(), 0.0) << "a host change is no edit";
+    gain.ForgetPrevious();
+    EXPECT_EQ(gain.PreviousValue(), gain.Value());
+}
+
 TEST(PluginBase, PresetSlotsRestoreThroughTheStateHook) {
     TinyPlug plug;
     RecordingHost host;
