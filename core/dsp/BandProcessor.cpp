@@ -450,15 +450,14 @@ void BandProcessor::ProcessDynamicBlock(double* a, double* b, const double* detA
     double reductionMeter = mReductionMeter.Get();
     PeakHoldRun detectorHold(mDetectorHold);
     PeakHoldRun reductionHold(mReductionHold);
-    GainSmoother smoother = mSmoother;
+    GainSmoother::Run smoother(mSmoother);
     const double staticGain = mStaticGain;
 
     // Audio pair: channel A's working set for both.
     DynamicSection::Run run = mAudio[0].BeginRun();
     const DynamicSection::Run other = mAudio[1].StateRun();
     Pair x1 = {run.x1, other.x1}, x2 = {run.x2, other.x2}, y1 = {run.y1, other.y1}, y2 = {run.y2, other.y2};
-    double key = std::numeric_limits<double>::quiet_NaN(); // the gain c was derived for
-    double amplitude = 0.0;
+    double key = 0.0; // the gain of the last sample, and its working set
     RunCoefficients c{};
     double level = 0.0;
 
@@ -517,32 +516,51 @@ void BandProcessor::ProcessDynamicBlock(double* a, double* b, const double* detA
                 g = rangeLimit;
             else
                 g = std::min(rangeLimitInverse, moved);
-            if (x > detectorMax) detectorMax = x;
+            detectorMax = x > detectorMax ? x : detectorMax;
             detectorMeter =
                 branchfree::IfGreater(x, detectorMeter, x, (detectorMeter - x) * detectorRelease + x);
             gainPeak = expanding ? std::max(gainPeak, g) : std::min(gainPeak, g);
             reductionMeter = branchfree::IfGreater(reductionMeter, g, g, reductionMeter * reductionRise);
             meters[i] = detectorMeter;
             reductions[i] = reductionMeter;
-            gains[i] = smoother.Process(staticGain * g);
+            gains[i] = smoother.Step(staticGain * g);
         }
         detectorHold.StepBlock(m, [&](int i) { return meters[i]; });
         reductionHold.StepBlock(m, [&](int i) { return reductions[i]; });
 
-        // Coefficients for the smoothed gains, as ApplyGainPair derives them.
-        for (int i = 0; i < m; ++i) {
-            const double h = gains[i];
-            if (h != key) {
-                amplitude = std::sqrt(h);
-                c = DynamicSection::Coefficients(run, amplitude);
-                key = h;
+        key = gains[m - 1];
+        if (Steady(gains, m)) {
+            // One gain throughout (a settled band, silence): one working set.
+            c = DynamicSection::Coefficients(run, std::sqrt(key));
+            const Pair b0 = Both(c.b0), b1 = Both(c.b1), b2 = Both(c.b2), a1 = Both(c.a1), a2 = Both(c.a2);
+            if (Steady(pa, m) && Steady(pb, m)) {
+                // On a steady input a pair at rest gives one output throughout.
+                const Pair xin = WithOffset(Pair{pa[0], pb[0]});
+                const Pair y = b0 * xin + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+                if (AtRest(xin, x1, x2, y1, y2, y)) {
+                    for (int i = 0; i < m; ++i) {
+                        pa[i] = y[0];
+                        pb[i] = y[1];
+                    }
+                    continue;
+                }
             }
-            cb0[i] = c.b0;
-            cb1[i] = c.b1;
-            cb2[i] = c.b2;
-            ca1[i] = c.a1;
-            ca2[i] = c.a2;
+            for (int i = 0; i < m; ++i) {
+                const Pair xin = WithOffset(Pair{pa[i], pb[i]});
+                const Pair y = b0 * xin + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+                x2 = x1;
+                x1 = xin;
+                y2 = y1;
+                y1 = y;
+                pa[i] = y[0];
+                pb[i] = y[1];
+            }
+            continue;
         }
+
+        // Coefficients for the smoothed gains, as ApplyGainPair derives them.
+        DynamicSection::CoefficientsFor(run, gains, m, {cb0, cb1, cb2, ca1, ca2});
+        c = {cb0[m - 1], cb1[m - 1], cb2[m - 1], ca1[m - 1], ca2[m - 1]};
 
         // The audio pair.
         for (int i = 0; i < m; ++i) {
@@ -576,13 +594,13 @@ void BandProcessor::ProcessDynamicBlock(double* a, double* b, const double* detA
     detectorHold.Store();
     reductionHold.Store();
     mGainShared.Set(g);
-    mSmoother = smoother;
+    smoother.Finish(mSmoother);
 
     run.x1 = x1[0];
     run.x2 = x2[0];
     run.y1 = y1[0];
     run.y2 = y2[0];
-    mAudio[0].EndRun(run, key, amplitude, c);
+    mAudio[0].EndRun(run, key, std::sqrt(key), c);
     mAudio[1].EndRunState(x1[1], x2[1], y1[1], y2[1]);
 
     if (mDisplayRead.load(std::memory_order_acquire) == 0) mLiveDisplay.ApplyGain(0.0, staticGain * g, false);

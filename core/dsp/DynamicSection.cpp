@@ -1,6 +1,62 @@
 #include "core/dsp/DynamicSection.h"
 
+#include "platform/dsp/CpuClones.h"
+
 #include <algorithm>
+
+namespace {
+
+// NormalisedSecondOrderCoefficients over a run of gains: each sample's set is a function of its
+// own gain alone, so the loop runs several samples at a time on the vector unit (square roots
+// and reciprocals included), each lane with exactly the scalar arithmetic.
+template <SecondOrderShape kShape>
+[[gnu::always_inline]] inline void DeriveEach(double alpha, double cosW0, const double* __restrict gains, int n,
+                                              double* __restrict b0, double* __restrict b1,
+                                              double* __restrict b2, double* __restrict a1,
+                                              double* __restrict a2) noexcept {
+    for (int i = 0; i < n; ++i) {
+        const RunCoefficients c = NormalisedSecondOrderCoefficients(kShape, alpha, cosW0, std::sqrt(gains[i]));
+        b0[i] = c.b0;
+        b1[i] = c.b1;
+        b2[i] = c.b2;
+        a1[i] = c.a1;
+        a2[i] = c.a2;
+    }
+}
+
+VELQAR_R8B_CLONES
+void DeriveRuns(int shape, double alpha, double cosW0, const double* gains, int n, double* b0, double* b1,
+                double* b2, double* a1, double* a2) noexcept {
+    switch (shape) {
+    case static_cast<int>(SecondOrderShape::kLowShelf):
+        DeriveEach<SecondOrderShape::kLowShelf>(alpha, cosW0, gains, n, b0, b1, b2, a1, a2);
+        break;
+    case static_cast<int>(SecondOrderShape::kPeaking):
+        DeriveEach<SecondOrderShape::kPeaking>(alpha, cosW0, gains, n, b0, b1, b2, a1, a2);
+        break;
+    case static_cast<int>(SecondOrderShape::kHighShelf):
+        DeriveEach<SecondOrderShape::kHighShelf>(alpha, cosW0, gains, n, b0, b1, b2, a1, a2);
+        break;
+    case static_cast<int>(SecondOrderShape::kHighPass):
+        DeriveEach<SecondOrderShape::kHighPass>(alpha, cosW0, gains, n, b0, b1, b2, a1, a2);
+        break;
+    case static_cast<int>(SecondOrderShape::kLowPass):
+        DeriveEach<SecondOrderShape::kLowPass>(alpha, cosW0, gains, n, b0, b1, b2, a1, a2);
+        break;
+    default:
+        for (int i = 0; i < n; ++i) {
+            b0[i] = 1.0;
+            b1[i] = b2[i] = a1[i] = a2[i] = 0.0;
+        }
+        break;
+    }
+}
+
+} // namespace
+
+void DynamicSection::CoefficientsFor(const Run& r, const double* gains, int n, const RunArrays& out) noexcept {
+    DeriveRuns(r.shape, r.alpha, r.cosW0, gains, n, out.b0, out.b1, out.b2, out.a1, out.a2);
+}
 
 void DynamicSection::Prepare(double fs) noexcept {
     mFs = fs;

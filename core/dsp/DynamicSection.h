@@ -138,6 +138,12 @@ public:
     [[gnu::always_inline]] static RunCoefficients Coefficients(const Run& r, double A) noexcept {
         return DeriveRun(static_cast<Shape>(r.shape), r.alpha, r.cosW0, A);
     }
+    // The working sets for a run of gains, each as Coefficients(r, sqrt(g)) gives it: those of
+    // gains[i] go to b0[i], b1[i], b2[i], a1[i], a2[i].
+    struct RunArrays {
+        double *b0, *b1, *b2, *a1, *a2;
+    };
+    static void CoefficientsFor(const Run& r, const double* gains, int n, const RunArrays& out) noexcept;
     void EndRun(const Run& r, double g, double A, const RunCoefficients& c) noexcept;
     // Only the state back (a section that runs with another's working set).
     void EndRunState(double x1, double x2, double y1, double y2) noexcept {

@@ -43,6 +43,38 @@ public:
     double RiseCoefficient() const noexcept { return mRise; }
     double FallCoefficient() const noexcept { return mFall; }
 
+    // The smoother over a run of targets on the audio thread, its state in locals: Step gives
+    // exactly what Process gives target by target, and the smoother takes the run's end back
+    // with Finish. Step leaves out the shortcut of a settled state: there the step gives the
+    // state again by itself.
+    class Run {
+    public:
+        explicit Run(const GainSmoother& s) noexcept
+            : mRise(s.mRise), mFall(s.mFall), mState(s.mState), mMaximum(s.mMaximum),
+              mOneCoefficient(s.mOneCoefficient) {}
+        [[gnu::always_inline]] double Step(double x) noexcept {
+            x = std::fabs(x);
+            mMaximum = x > mMaximum ? x : mMaximum;
+            const double coef = mOneCoefficient ? mRise : branchfree::IfGreater(x, mState, mRise, mFall);
+            mBefore = mState;
+            mLast = x;
+            mState = (mState - x) * coef + x;
+            return mState;
+        }
+        // After at least one step.
+        void Finish(GainSmoother& s) const noexcept {
+            s.mState = mState;
+            s.mMaximum = mMaximum;
+            s.mSettledTarget = mState == mBefore ? mLast : -1.0;
+        }
+
+    private:
+        const double mRise, mFall;
+        double mState, mMaximum;
+        double mBefore = 0.0, mLast = 0.0; // the state before the last step, and its target
+        const bool mOneCoefficient;
+    };
+
 private:
     double mRise = 0.0;
     double mFall = 0.0;
