@@ -2,6 +2,7 @@
 
 #include "core/dsp/BranchFree.h"
 #include "core/dsp/PeakHoldRun.h"
+#include "core/dsp/SectionPair.h"
 
 #include <algorithm>
 #include <bit>
@@ -329,63 +330,12 @@ BandProcessor::Output BandProcessor::ProcessSampleFull(double inA, double inB, d
     return {outA, outB};
 }
 
-namespace {
-
-// The two channels of a band side by side: both run the same arithmetic, lane by lane, so each
-// lane gives exactly what the scalar step gives. GCC and Clang lower this to SSE2 on x86-64 and
-// to plain pairs of operations elsewhere.
-typedef double Pair __attribute__((vector_size(16)));
-typedef long long PairBits __attribute__((vector_size(16)));
-
-[[gnu::always_inline]] inline Pair Both(double v) noexcept {
-    return Pair{v, v};
-}
-
-// v + 1e-24 in the lanes below the magnitude from which the sum rounds back to v; the other
-// lanes add 0, which leaves every value there unchanged. The same as the sections' offset.
-[[gnu::always_inline]] inline Pair WithOffset(Pair v) noexcept {
-    const PairBits absMask = {0x7fffffffffffffffll, 0x7fffffffffffffffll};
-    const Pair magnitude = (Pair)((PairBits)v & absMask);
-    const PairBits free = magnitude >= Both(DynamicSection::kOffsetFree);
-    return v + (Pair)(~free & (PairBits)Both(1e-24));
-}
-
-// WithOffset for a value on a recursion: a signal keeps both lanes above the offset's magnitude,
-// and silence keeps both below it, so the two common cases are jumps that the processor predicts
-// and leave at most the addition on the path, not the comparison.
-[[gnu::always_inline]] inline Pair WithOffsetRecursive(Pair v) noexcept {
-    const PairBits absMask = {0x7fffffffffffffffll, 0x7fffffffffffffffll};
-    const Pair magnitude = (Pair)((PairBits)v & absMask);
-    const PairBits free = magnitude >= Both(DynamicSection::kOffsetFree);
-    if ((free[0] & free[1]) != 0) [[likely]]
-        return v;
-    if ((free[0] | free[1]) == 0) return v + Both(1e-24);
-    return v + (Pair)(~free & (PairBits)Both(1e-24));
-}
-
-[[gnu::always_inline]] inline bool SameBits(Pair u, Pair v) noexcept {
-    const PairBits d = (PairBits)u ^ (PairBits)v;
-    return (d[0] | d[1]) == 0;
-}
-
-// Whether p[0 .. n) holds one value throughout, compared as numbers: +0 and -0 count as one,
-// which the input offset turns into the same section input.
-bool Steady(const double* p, int n) noexcept {
-    const double v = p[0];
-    for (int i = 1; i < n; ++i)
-        if (!(p[i] == v)) return false;
-    return true;
-}
-
-// A section of the pair at rest: fed the input xin, with both previous inputs xin and both
-// previous outputs equal, its next output is the previous one again. Then every further step
-// with the same input and coefficients repeats it, bit for bit, and leaves the state as it is.
-// Silence brings the sections there: the offsets hold them at a fixed point of their own.
-[[gnu::always_inline]] inline bool AtRest(Pair xin, Pair x1, Pair x2, Pair y1, Pair y2, Pair y) noexcept {
-    return SameBits(x1, xin) && SameBits(x2, xin) && SameBits(y1, y2) && SameBits(y, y1);
-}
-
-} // namespace
+using sectionpair::AtRest;
+using sectionpair::Both;
+using sectionpair::Pair;
+using sectionpair::Steady;
+using sectionpair::WithOffset;
+using sectionpair::WithOffsetRecursive;
 
 void BandProcessor::ProcessBlock(double* a, double* b, const double* detA, const double* detB, int n,
                                  int channelMode, bool isStatic, bool soloListen,
@@ -393,8 +343,7 @@ void BandProcessor::ProcessBlock(double* a, double* b, const double* detA, const
     if (n <= 0) return;
     if (channelMode == kAll && !soloListen) {
         if (mRunCut) {
-            for (int i = 0; i < n; ++i) a[i] = mCascade[0].Process(a[i]);
-            for (int i = 0; i < n; ++i) b[i] = mCascade[1].Process(b[i]);
+            mCascade[0].ProcessPair(mCascade[1], a, b, n);
             mOutA = a[n - 1];
             mOutB = b[n - 1];
             return;

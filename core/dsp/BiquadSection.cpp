@@ -1,5 +1,7 @@
 #include "core/dsp/BiquadSection.h"
 
+#include "core/dsp/SectionPair.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -265,4 +267,61 @@ void BiquadSection::Design(int kind, double f, double gainDb, double q, double f
         mB1 = c.b1 / c.a0;
         mB2 = c.b2 / c.a0;
     }
+}
+
+void BiquadSection::ProcessPair(BiquadSection& p, BiquadSection& q, double* a, double* b, int n) noexcept {
+    using sectionpair::Both;
+    using sectionpair::Pair;
+    if (p.mRunKind != q.mRunKind) {
+        for (int i = 0; i < n; ++i) a[i] = p.Process(a[i]);
+        for (int i = 0; i < n; ++i) b[i] = q.Process(b[i]);
+        return;
+    }
+    const Pair b0 = {p.mB0, q.mB0}, b1 = {p.mB1, q.mB1}, b2 = {p.mB2, q.mB2};
+    const Pair a1 = {p.mA1, q.mA1}, a2 = {p.mA2, q.mA2};
+    Pair x1 = {p.mX1, q.mX1}, x2 = {p.mX2, q.mX2}, y1 = {p.mY1, q.mY1}, y2 = {p.mY2, q.mY2};
+    // Step on both lanes.
+    const auto step = [&](Pair x) {
+        const Pair xin = sectionpair::WithOffset(x);
+        const Pair y = sectionpair::WithOffsetRecursive(b0 * xin + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2);
+        x2 = x1;
+        x1 = xin;
+        y2 = y1;
+        y1 = y;
+        return y;
+    };
+    switch (p.mRunKind) {
+    case kLowPassHalfAngle:
+        for (int i = 0; i < n; ++i) {
+            const Pair y = step(Pair{a[i], b[i]});
+            step(Both(1e-24));
+            a[i] = 2.0 * y[0];
+            b[i] = 2.0 * y[1];
+        }
+        break;
+    case kLowPass1HalfAngle:
+        for (int i = 0; i < n; ++i) {
+            const Pair x = {a[i], b[i]};
+            step(x);
+            const Pair y = step(x);
+            a[i] = y[0];
+            b[i] = y[1];
+        }
+        break;
+    default:
+        for (int i = 0; i < n; ++i) {
+            const Pair y = step(Pair{a[i], b[i]});
+            a[i] = y[0];
+            b[i] = y[1];
+        }
+        break;
+    }
+    p.mX1 = x1[0];
+    p.mX2 = x2[0];
+    p.mY1 = y1[0];
+    p.mY2 = y2[0];
+    q.mX1 = x1[1];
+    q.mX2 = x2[1];
+    q.mY1 = y1[1];
+    q.mY2 = y2[1];
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/dsp/CoefficientSet.h"
+#include "core/dsp/SectionPair.h"
 #include "core/dsp/SharedValue.h"
 
 #include <cmath>
@@ -105,6 +106,10 @@ public:
         return Step(x);
     }
 
+    // Process on a[i] with section p and on b[i] with section q for each i < n, in place: the
+    // same outputs and states, the two sections side by side.
+    static void ProcessPair(BiquadSection& p, BiquadSection& q, double* a, double* b, int n) noexcept;
+
     int GetKind() const noexcept { return mKind.Get(); }
     CoefficientSet Raw() const noexcept { return mRaw.Load(); }
     CoefficientSet DisplayCopy() const noexcept { return mDisplay.Load(); }
@@ -119,9 +124,7 @@ public:
 private:
     friend class BandProcessor; // the block form of the band step runs the detector pair
 
-    // The smallest magnitude from which adding 1e-24 returns the value itself:
-    // half the spacing of doubles just below 2^-24 is 2^-78, above 1e-24.
-    static constexpr double kOffsetFree = 0x1p-24;
+    static constexpr double kOffsetFree = sectionpair::kOffsetFree;
 
 #if defined(__GNUC__) && defined(__SSE2__)
     [[gnu::always_inline]] static void KeepApart(double& v) noexcept {

@@ -153,9 +153,8 @@ public:
         mY2 = y2;
     }
 
-    // Half the spacing of doubles just below 2^-24 is 2^-78, above 1e-24: from
-    // this magnitude up, x + 1e-24 rounds back to x.
-    static constexpr double kOffsetFree = 0x1p-24;
+    // From this magnitude up, x + 1e-24 rounds back to x.
+    static constexpr double kOffsetFree = sectionpair::kOffsetFree;
 
 private:
     enum Shape : int { kLowShelf, kPeaking, kHighShelf, kHighPass, kLowPass, kUnity };

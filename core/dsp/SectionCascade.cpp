@@ -40,3 +40,22 @@ void SectionCascade::CopyDesign(const SectionCascade& from) noexcept {
     mRunSlope = from.mRunSlope;
     for (std::size_t i = 0; i < kSections; ++i) mSections[i].CopyDesign(from.mSections[i]);
 }
+
+void SectionCascade::ProcessPair(SectionCascade& other, double* a, double* b, int n) noexcept {
+    if (mRunSlope != other.mRunSlope) {
+        for (int i = 0; i < n; ++i) a[i] = Process(a[i]);
+        for (int i = 0; i < n; ++i) b[i] = other.Process(b[i]);
+        return;
+    }
+    const int count = RunCount(mRunSlope);
+    if (count == 0) {
+        for (int i = 0; i < n; ++i) a[i] = b[i] = 0.0;
+        return;
+    }
+    // A section's outputs depend only on its inputs and state: each section can take the whole
+    // block before the next.
+    for (int k = 0; k < count; ++k) {
+        const std::size_t s = static_cast<std::size_t>(RunSection(mRunSlope, k));
+        BiquadSection::ProcessPair(mSections[s], other.mSections[s], a, b, n);
+    }
+}

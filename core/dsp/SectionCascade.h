@@ -50,6 +50,10 @@ public:
         }
     }
 
+    // Process on a[i] and, with the other cascade, on b[i] for each i < n, in place: the same
+    // outputs and states, the two channels side by side and one section at a time.
+    void ProcessPair(SectionCascade& other, double* a, double* b, int n) noexcept;
+
     int Slope() const noexcept { return mSlope.Get(); }
     int SecondOrderCount() const noexcept { return 4; }
     const BiquadSection& Section(int i) const noexcept { return mSections[static_cast<std::size_t>(i)]; }
