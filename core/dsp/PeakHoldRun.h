@@ -46,22 +46,11 @@ public:
     // nothing on an inverted hold): the envelope stays at 0, and only the hold state moves.
     template <typename Value> void StepBlock(int n, Value value) noexcept {
         if (n > 0 && mEnvelope == 0.0 && mAttack >= 0.0 && mAttack <= 1.0 && StepBelowFloor(n, value)) return;
-        if (!mInverted && (mState == PeakHold::kIdle || mState == PeakHold::kHolding)) {
-            // The largest magnitude; a NaN compares false everywhere in Step and counts for nothing.
-            double lane[4] = {0.0, 0.0, 0.0, 0.0};
-            int i = 0;
-            for (; i + 4 <= n; i += 4)
-                for (int k = 0; k < 4; ++k) {
-                    const double x = std::fabs(value(i + k));
-                    if (x > lane[k]) lane[k] = x;
-                }
-            for (; i < n; ++i) {
-                const double x = std::fabs(value(i));
-                if (x > lane[0]) lane[0] = x;
-            }
-            double peak = lane[0];
-            for (int k = 1; k < 4; ++k)
-                if (lane[k] > peak) peak = lane[k];
+        if (mState == PeakHold::kIdle || mState == PeakHold::kHolding) {
+            // The largest value as Step sees it; a NaN compares false everywhere in Step and
+            // counts for nothing.
+            const double peak = mInverted ? Peak(n, [&](int i) { return 1.0 - std::min(std::fabs(value(i)), 1.0); })
+                                          : Peak(n, [&](int i) { return std::fabs(value(i)); });
             const bool holds = mState == PeakHold::kIdle || n <= mHoldLength - mCounter;
             if (!(peak > mEnvelope) && holds) {
                 if (peak > mMaximum) mMaximum = peak;
@@ -108,6 +97,25 @@ public:
         }
         mEnvelope = 0.0;
         return true;
+    }
+
+    // The largest of value(0) ... value(n - 1), 0 for none above it; NaNs count for nothing.
+    template <typename Value> static double Peak(int n, Value value) noexcept {
+        double lane[4] = {0.0, 0.0, 0.0, 0.0};
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            for (int k = 0; k < 4; ++k) {
+                const double x = value(i + k);
+                if (x > lane[k]) lane[k] = x;
+            }
+        for (; i < n; ++i) {
+            const double x = value(i);
+            if (x > lane[0]) lane[0] = x;
+        }
+        double peak = lane[0];
+        for (int k = 1; k < 4; ++k)
+            if (lane[k] > peak) peak = lane[k];
+        return peak;
     }
 
     void Store() noexcept {
