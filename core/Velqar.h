@@ -98,6 +98,13 @@ public:
         bool monoOutput;
     };
     static BandRouting RouteBandChannels(bool sideChainInUse, int nInputs, int nOutputs);
+    /// The band loop's buffers for one piece of a block (audio thread, under the main lock): the
+    /// bands run band by band over a piece, so a long piece keeps each band's recursions busy.
+    struct BandLoopScratch {
+        static constexpr int kPiece = 512;
+        std::array<double, kPiece> left, right, sideLeft, sideRight, x, y, fade;
+        std::array<bool, kPiece> skip, crossfading;
+    };
     /// The band loop at the processing rate. in: four channel pointers, out: two.
     void ProcessBands(const double* const* in, double* const* out, int nFrames, int nInputs, int nOutputs);
     /// Raises the refresh flags as the block does (step of ProcessAudioBlock).
@@ -340,6 +347,7 @@ private:
     std::array<BandProcessor, kNumBands> mAudioBands;
     std::array<BandProcessor, kNumBands> mDisplayBands;
     std::array<ListenFilter, 4> mListenFilters;
+    BandLoopScratch mBandLoopScratch{};
 
     // Listen settings (the listen filters audition a band around the pointer).
     SharedValue<double> mListenQ{0.5};

@@ -60,7 +60,7 @@ void FeedMainMeters(MainMeters& meters, std::array<DelayLine, 2>& delay, int met
         feed(inLeft, inRight, 0, n);
         return;
     }
-    constexpr int kPiece = 256; // samples per step on the stack
+    constexpr int kPiece = 512; // samples per step on the stack
     double l[kPiece];
     double r[kPiece];
     for (int done = 0; done < n; done += kPiece) {
@@ -101,11 +101,18 @@ struct BandLoopIo {
 // process in place); the samples that the settled bypass passes through split a piece into the
 // stretches on which the bands run. Returns the crossfade state after the block.
 double RunBandsBandMajor(const BandRun* runs, int nRuns, ListenFilter* listen, const BandLoopIo& io, int n,
-                         bool bypass, double target, double c, double f, double mix,
-                         bool listening) noexcept {
-    constexpr int kPiece = 128;
-    double l[kPiece], r[kPiece], sl[kPiece], sr[kPiece], x[kPiece], y[kPiece], fade[kPiece];
-    bool skip[kPiece], crossfading[kPiece];
+                         bool bypass, double target, double c, double f, double mix, bool listening,
+                         Velqar::BandLoopScratch& scratch) noexcept {
+    constexpr int kPiece = Velqar::BandLoopScratch::kPiece;
+    double* const l = scratch.left.data();
+    double* const r = scratch.right.data();
+    double* const sl = scratch.sideLeft.data();
+    double* const sr = scratch.sideRight.data();
+    double* const x = scratch.x.data();
+    double* const y = scratch.y.data();
+    double* const fade = scratch.fade.data();
+    bool* const skip = scratch.skip.data();
+    bool* const crossfading = scratch.crossfading.data();
     bool sideChain = false;
     for (int k = 0; k < nRuns; ++k) sideChain = sideChain || runs[k].sideChain;
 
@@ -396,7 +403,7 @@ void Velqar::ProcessBands(const double* const* in, double* const* out, int n, in
     if (!mBandLoopSampleMajor) {
         const BandLoopIo io{mainL, mainR, sideL, sideR, outL, outR};
         mBypassState = RunBandsBandMajor(runs.data(), nRuns, mListenFilters.data(), io, n, bypass, target, c,
-                                         f, mix, listening);
+                                         f, mix, listening, mBandLoopScratch);
         return;
     }
     for (int i = 0; i < n; ++i) {

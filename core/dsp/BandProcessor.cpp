@@ -31,6 +31,14 @@ constexpr TypeDesign kTypeDesigns[11] = {
     {BiquadSection::kLowPass, 6.0, 1, 7},
 };
 
+// The detector meter's step: up to the level at once, down with the release coefficient
+// (in [0, 1]). Falling, (e - x) r + x lies at or above x; rising, at or below it: the larger of
+// the two is the step's value.
+[[gnu::always_inline]] inline double DetectorMeterStep(double e, double x, double release) noexcept {
+    const double fall = (e - x) * release + x;
+    return x > fall ? x : fall;
+}
+
 } // namespace
 
 BandProcessor::BandProcessor() {
@@ -201,7 +209,7 @@ void BandProcessor::ComputeGain(double x, bool bypass) noexcept {
     const double ax = std::fabs(x);
     if (ax > mDetectorMax.Get()) mDetectorMax.Set(ax);
     const double e = mDetectorMeter.Get();
-    const double eNew = branchfree::IfGreater(ax, e, ax, (e - ax) * mDetectorRelease + ax);
+    const double eNew = DetectorMeterStep(e, ax, mDetectorRelease);
     mDetectorMeter.Set(eNew);
 
     const double p = mGainPeak.Get();
@@ -365,194 +373,315 @@ void BandProcessor::ProcessBlock(double* a, double* b, const double* detA, const
     }
 }
 
+namespace {
+
+// The block form of a working dynamic band on both channels: the state it moves, held in
+// locals while a run of steps goes on.
+struct DynamicRun {
+    // Detector pair: coefficients and state.
+    Pair db0, db1, db2, da1, da2;
+    Pair dx1, dx2, dy1, dy2;
+    // Gain computer, meters and smoother.
+    double attack, release, rangeLimit, rangeLimitInverse, detectorRelease, reductionRise, staticGain;
+    bool expanding;
+    double g, detectorMax, detectorMeter, gainPeak, reductionMeter;
+    GainSmoother::Run smoother;
+    // Audio pair state (channel A's working set for both).
+    Pair x1, x2, y1, y2;
+};
+
+// What the three kinds of step of one chunk read and write.
+struct ChunkIo {
+    // Audio pair: samples filtered in place with their working sets.
+    double *audioA, *audioB;
+    const double *cb0, *cb1, *cb2, *ca1, *ca2;
+    // Gain computer: levels and target gains in, smoothed gains and meter values out.
+    const double *levels, *targets;
+    double *gains, *meters, *reductions;
+    // Detector pair: inputs in, levels out.
+    const double *detA, *detB;
+    double* detected;
+};
+
+[[gnu::always_inline]] inline void AudioStep(DynamicRun& s, const ChunkIo& io, int i) noexcept {
+    const Pair xin = WithOffset(Pair{io.audioA[i], io.audioB[i]});
+    const Pair y = Both(io.cb0[i]) * xin + Both(io.cb1[i]) * s.x1 + Both(io.cb2[i]) * s.x2 -
+                   Both(io.ca1[i]) * s.y1 - Both(io.ca2[i]) * s.y2;
+    s.x2 = s.x1;
+    s.x1 = xin;
+    s.y2 = s.y1;
+    s.y1 = y;
+    io.audioA[i] = y[0];
+    io.audioB[i] = y[1];
+}
+
+// Ballistics, range, meters and the smoother, as RunGainComputer and the band step.
+[[gnu::always_inline]] inline void GainStep(DynamicRun& s, const ChunkIo& io, int i) noexcept {
+    const double x = io.levels[i];
+    const double target = io.targets[i];
+    const double coef = branchfree::IfGreater(s.g, target, s.attack, s.release);
+    const double moved = coef * (s.g - target) + target;
+    double g;
+    if (s.rangeLimit > moved)
+        g = s.rangeLimit;
+    else
+        g = std::min(s.rangeLimitInverse, moved);
+    s.g = g;
+    s.detectorMax = x > s.detectorMax ? x : s.detectorMax;
+    s.detectorMeter = DetectorMeterStep(s.detectorMeter, x, s.detectorRelease);
+    s.gainPeak = s.expanding ? std::max(s.gainPeak, g) : std::min(s.gainPeak, g);
+    s.reductionMeter = branchfree::IfGreater(s.reductionMeter, g, g, s.reductionMeter * s.reductionRise);
+    io.meters[i] = s.detectorMeter;
+    io.reductions[i] = s.reductionMeter;
+    io.gains[i] = s.smoother.Step(s.staticGain * g);
+}
+
+[[gnu::always_inline]] inline void DetectorStep(DynamicRun& s, const ChunkIo& io, int i) noexcept {
+    const Pair xin = WithOffset(Pair{io.detA[i], io.detB[i]});
+    const Pair y = WithOffsetRecursive(s.db0 * xin + s.db1 * s.dx1 + s.db2 * s.dx2 - s.da1 * s.dy1 - s.da2 * s.dy2);
+    s.dx2 = s.dx1;
+    s.dx1 = xin;
+    s.dy2 = s.dy1;
+    s.dy1 = y;
+    io.detected[i] = sectionpair::LargerMagnitude(y);
+}
+
+// Steps [from, to) of the kinds chosen, side by side: the three recursions (audio pair, gain
+// ballistics, detector pair) are independent of one another within a run, so the processor
+// overlaps their waits.
+template <bool kAudio, bool kGain, bool kDetector>
+[[gnu::noinline]] void Steps(DynamicRun& state, const ChunkIo& io, int from, int to) noexcept {
+    DynamicRun s = state;
+    for (int i = from; i < to; ++i) {
+        if constexpr (kAudio) AudioStep(s, io, i);
+        if constexpr (kGain) GainStep(s, io, i);
+        if constexpr (kDetector) DetectorStep(s, io, i);
+    }
+    state = s;
+}
+
+// Each kind over its own count (0 for a kind that does not run), side by side as far as they go
+// together.
+void RunSteps(DynamicRun& s, const ChunkIo& io, int audio, int gain, int detector) noexcept {
+    int together = std::max({audio, gain, detector});
+    if (audio > 0) together = std::min(together, audio);
+    if (gain > 0) together = std::min(together, gain);
+    if (detector > 0) together = std::min(together, detector);
+    const int kinds = (audio > 0 ? 4 : 0) | (gain > 0 ? 2 : 0) | (detector > 0 ? 1 : 0);
+    switch (kinds) {
+    case 7:
+        Steps<true, true, true>(s, io, 0, together);
+        break;
+    case 6:
+        Steps<true, true, false>(s, io, 0, together);
+        break;
+    case 5:
+        Steps<true, false, true>(s, io, 0, together);
+        break;
+    case 3:
+        Steps<false, true, true>(s, io, 0, together);
+        break;
+    default:
+        together = 0;
+        break;
+    }
+    if (audio > together) Steps<true, false, false>(s, io, together, audio);
+    if (gain > together) Steps<false, true, false>(s, io, together, gain);
+    if (detector > together) Steps<false, false, true>(s, io, together, detector);
+}
+
+} // namespace
+
 // ProcessDynamicBoth over a block with everything it moves held in locals: the detector pair,
 // the gain computer, the meters, the smoother and the audio pair. The live display section and
 // the shared read-outs are written once, at the end.
 //
-// The step runs in stages over runs of up to kStage samples, each stage a loop of its own:
-// detector levels, target gains (log and exp), ballistics with meters and smoother, the holds,
-// coefficients (square root and reciprocal), the audio pair. Only the ballistics and the filters
-// carry state from sample to sample; the long operations of the other stages are independent
-// from one sample to the next, so the processor overlaps them instead of waiting for each.
+// The block goes in chunks, and each chunk through six stages: detector levels, target gains
+// (on the vector unit), ballistics with meters and smoother, the holds, working sets (on the
+// vector unit), the audio pair. The three stages with a recursion wait on their own previous
+// sample, so they run as a pipeline, each on another chunk: the audio pair of chunk t - 2, the
+// ballistics of chunk t - 1 and the detector of chunk t step side by side in one loop; the
+// vector stages of the chunks between follow it.
 void BandProcessor::ProcessDynamicBlock(double* a, double* b, const double* detA, const double* detB, int n,
                                         bool detectorFilter) noexcept {
     mStaticSettled = false;
-    constexpr int kStage = 64;
+    constexpr int kChunk = 32;
 
-    // Detector pair.
     const BiquadSection& d0 = mDetector[0];
     const BiquadSection& d1 = mDetector[1];
-    const Pair db0 = {d0.mB0, d1.mB0}, db1 = {d0.mB1, d1.mB1}, db2 = {d0.mB2, d1.mB2};
-    const Pair da1 = {d0.mA1, d1.mA1}, da2 = {d0.mA2, d1.mA2};
-    Pair dx1 = {d0.mX1, d1.mX1}, dx2 = {d0.mX2, d1.mX2}, dy1 = {d0.mY1, d1.mY1}, dy2 = {d0.mY2, d1.mY2};
-
-    // Gain computer and meters.
-    const double threshold = mThreshold, slope = mSlopeExponent, knee = mKneeFactor;
-    const double attack = mAttackCoef, release = mReleaseCoef;
-    const double rangeLimit = mRangeLimit, rangeLimitInverse = mRangeLimitInverse;
-    const bool expanding = mRatio < 1.0;
-    const double detectorRelease = mDetectorRelease, reductionRise = mReductionRise;
-    double g = mGain;
-    double detectorMax = mDetectorMax.Get();
-    double detectorMeter = mDetectorMeter.Get();
-    double gainPeak = mGainPeak.Get();
-    double reductionMeter = mReductionMeter.Get();
-    PeakHoldRun detectorHold(mDetectorHold);
-    PeakHoldRun reductionHold(mReductionHold);
-    GainSmoother::Run smoother(mSmoother);
-    const double staticGain = mStaticGain;
-
-    // Audio pair: channel A's working set for both.
     DynamicSection::Run run = mAudio[0].BeginRun();
     const DynamicSection::Run other = mAudio[1].StateRun();
-    Pair x1 = {run.x1, other.x1}, x2 = {run.x2, other.x2}, y1 = {run.y1, other.y1}, y2 = {run.y2, other.y2};
+    DynamicRun s{
+        {d0.mB0, d1.mB0},
+        {d0.mB1, d1.mB1},
+        {d0.mB2, d1.mB2},
+        {d0.mA1, d1.mA1},
+        {d0.mA2, d1.mA2},
+        {d0.mX1, d1.mX1},
+        {d0.mX2, d1.mX2},
+        {d0.mY1, d1.mY1},
+        {d0.mY2, d1.mY2},
+        mAttackCoef,
+        mReleaseCoef,
+        mRangeLimit,
+        mRangeLimitInverse,
+        mDetectorRelease,
+        mReductionRise,
+        mStaticGain,
+        mRatio < 1.0,
+        mGain,
+        mDetectorMax.Get(),
+        mDetectorMeter.Get(),
+        mGainPeak.Get(),
+        mReductionMeter.Get(),
+        GainSmoother::Run(mSmoother),
+        {run.x1, other.x1},
+        {run.x2, other.x2},
+        {run.y1, other.y1},
+        {run.y2, other.y2},
+    };
+    const double threshold = mThreshold, slope = mSlopeExponent, knee = mKneeFactor;
+    PeakHoldRun detectorHold(mDetectorHold);
+    PeakHoldRun reductionHold(mReductionHold);
     double key = 0.0; // the gain of the last sample, and its working set
     RunCoefficients c{};
-    double level = 0.0;
 
-    double levels[kStage], gains[kStage], meters[kStage], reductions[kStage];
-    double cb0[kStage], cb1[kStage], cb2[kStage], ca1[kStage], ca2[kStage];
+    // Levels of two chunks (the detector fills one while the ballistics read the other); one
+    // chunk of each of the rest.
+    double levels[2][kChunk], targets[kChunk], gains[kChunk], meters[kChunk], reductions[kChunk];
+    double cb0[kChunk], cb1[kChunk], cb2[kChunk], ca1[kChunk], ca2[kChunk];
 
-    for (int start = 0; start < n; start += kStage) {
-        const int m = std::min(kStage, n - start);
-        double* const pa = a + start;
-        double* const pb = b + start;
+    const int chunks = (n + kChunk - 1) / kChunk;
+    const auto length = [&](int t) { return t >= 0 && t < chunks ? std::min(kChunk, n - t * kChunk) : 0; };
 
-        // Detector levels. On a steady input (silence) a detector at rest gives one level.
-        const double* inA = detA ? detA + start : pa;
-        const double* inB = detA ? detB + start : pb;
-        bool detectorAtRest = false;
-        if (detectorFilter && Steady(inA, m) && Steady(inB, m)) {
-            const Pair xin = WithOffset(Pair{inA[0], inB[0]});
-            const Pair y = WithOffsetRecursive(db0 * xin + db1 * dx1 + db2 * dx2 - da1 * dy1 - da2 * dy2);
-            if (AtRest(xin, dx1, dx2, dy1, dy2, y)) {
-                const double fa = std::fabs(y[0]), fb = std::fabs(y[1]);
-                const double x = fa < fb ? fb : fa;
-                for (int i = 0; i < m; ++i) levels[i] = x;
-                detectorAtRest = true;
-            }
+    // Levels of chunk t that need no detector recursion: wideband levels, or a detector at rest
+    // on a steady input (silence), which gives one level throughout. False when the recursion
+    // must run.
+    const auto levelsAtOnce = [&](int t) {
+        const int m = length(t);
+        const double* inA = (detA ? detA : a) + t * kChunk;
+        const double* inB = (detA ? detB : b) + t * kChunk;
+        double* out = levels[t & 1];
+        if (!detectorFilter) {
+            for (int i = 0; i < m; ++i) out[i] = sectionpair::LargerMagnitude(Pair{inA[i], inB[i]});
+            return true;
         }
-        for (int i = 0; i < m && !detectorAtRest; ++i) {
-            Pair det = {inA[i], inB[i]};
-            if (detectorFilter) {
-                const Pair xin = WithOffset(det);
-                Pair y = db0 * xin + db1 * dx1 + db2 * dx2 - da1 * dy1 - da2 * dy2;
-                y = WithOffsetRecursive(y);
-                dx2 = dx1;
-                dx1 = xin;
-                dy2 = dy1;
-                dy1 = y;
-                det = y;
-            }
-            const double fa = std::fabs(det[0]), fb = std::fabs(det[1]);
-            levels[i] = fa < fb ? fb : fa;
-        }
-        level = levels[m - 1];
+        if (!Steady(inA, m) || !Steady(inB, m)) return false;
+        const Pair xin = WithOffset(Pair{inA[0], inB[0]});
+        const Pair y = WithOffsetRecursive(s.db0 * xin + s.db1 * s.dx1 + s.db2 * s.dx2 - s.da1 * s.dy1 -
+                                           s.da2 * s.dy2);
+        if (!AtRest(xin, s.dx1, s.dx2, s.dy1, s.dy2, y)) return false;
+        const double x = sectionpair::LargerMagnitude(y);
+        for (int i = 0; i < m; ++i) out[i] = x;
+        return true;
+    };
 
-        // Target gains: (x / T)^(1/R - 1) above the threshold.
-        for (int i = 0; i < m; ++i) {
-            const double x = levels[i];
-            gains[i] = x > threshold ? std::exp(std::log(x) * slope) * knee : 1.0;
-        }
-
-        // Ballistics, range, meters and the smoother, as RunGainComputer and the band step.
-        for (int i = 0; i < m; ++i) {
-            const double x = levels[i];
-            const double target = gains[i];
-            const double coef = branchfree::IfGreater(g, target, attack, release);
-            const double moved = coef * (g - target) + target;
-            if (rangeLimit > moved)
-                g = rangeLimit;
-            else
-                g = std::min(rangeLimitInverse, moved);
-            detectorMax = x > detectorMax ? x : detectorMax;
-            detectorMeter =
-                branchfree::IfGreater(x, detectorMeter, x, (detectorMeter - x) * detectorRelease + x);
-            gainPeak = expanding ? std::max(gainPeak, g) : std::min(gainPeak, g);
-            reductionMeter = branchfree::IfGreater(reductionMeter, g, g, reductionMeter * reductionRise);
-            meters[i] = detectorMeter;
-            reductions[i] = reductionMeter;
-            gains[i] = smoother.Step(staticGain * g);
-        }
-        detectorHold.StepBlock(m, [&](int i) { return meters[i]; });
-        reductionHold.StepBlock(m, [&](int i) { return reductions[i]; });
-
+    // Working sets of chunk t from its smoothed gains; true when the gain is one value
+    // throughout (a settled band, silence), which gives one set.
+    bool oneSet = false;
+    const auto workingSets = [&](int t) {
+        const int m = length(t);
         key = gains[m - 1];
-        if (Steady(gains, m)) {
-            // One gain throughout (a settled band, silence): one working set.
+        oneSet = Steady(gains, m);
+        if (oneSet) {
             c = DynamicSection::Coefficients(run, std::sqrt(key));
-            const Pair b0 = Both(c.b0), b1 = Both(c.b1), b2 = Both(c.b2), a1 = Both(c.a1), a2 = Both(c.a2);
-            if (Steady(pa, m) && Steady(pb, m)) {
-                // On a steady input a pair at rest gives one output throughout.
-                const Pair xin = WithOffset(Pair{pa[0], pb[0]});
-                const Pair y = b0 * xin + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-                if (AtRest(xin, x1, x2, y1, y2, y)) {
-                    for (int i = 0; i < m; ++i) {
-                        pa[i] = y[0];
-                        pb[i] = y[1];
-                    }
-                    continue;
-                }
-            }
             for (int i = 0; i < m; ++i) {
-                const Pair xin = WithOffset(Pair{pa[i], pb[i]});
-                const Pair y = b0 * xin + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-                x2 = x1;
-                x1 = xin;
-                y2 = y1;
-                y1 = y;
-                pa[i] = y[0];
-                pb[i] = y[1];
+                cb0[i] = c.b0;
+                cb1[i] = c.b1;
+                cb2[i] = c.b2;
+                ca1[i] = c.a1;
+                ca2[i] = c.a2;
             }
-            continue;
+        } else {
+            DynamicSection::CoefficientsFor(run, gains, m, {cb0, cb1, cb2, ca1, ca2});
+            c = {cb0[m - 1], cb1[m - 1], cb2[m - 1], ca1[m - 1], ca2[m - 1]};
         }
+    };
 
-        // Coefficients for the smoothed gains, as ApplyGainPair derives them.
-        DynamicSection::CoefficientsFor(run, gains, m, {cb0, cb1, cb2, ca1, ca2});
-        c = {cb0[m - 1], cb1[m - 1], cb2[m - 1], ca1[m - 1], ca2[m - 1]};
-
-        // The audio pair.
+    // Whether the audio pair can fill chunk t at once: one working set, a steady input and the
+    // pair at rest give one output throughout.
+    const auto audioAtOnce = [&](int t) {
+        const int m = length(t);
+        double* pa = a + t * kChunk;
+        double* pb = b + t * kChunk;
+        if (!oneSet || !Steady(pa, m) || !Steady(pb, m)) return false;
+        const Pair xin = WithOffset(Pair{pa[0], pb[0]});
+        const Pair y = Both(c.b0) * xin + Both(c.b1) * s.x1 + Both(c.b2) * s.x2 - Both(c.a1) * s.y1 -
+                       Both(c.a2) * s.y2;
+        if (!AtRest(xin, s.x1, s.x2, s.y1, s.y2, y)) return false;
         for (int i = 0; i < m; ++i) {
-            const Pair xin = WithOffset(Pair{pa[i], pb[i]});
-            const Pair y = Both(cb0[i]) * xin + Both(cb1[i]) * x1 + Both(cb2[i]) * x2 - Both(ca1[i]) * y1 -
-                           Both(ca2[i]) * y2;
-            x2 = x1;
-            x1 = xin;
-            y2 = y1;
-            y1 = y;
             pa[i] = y[0];
             pb[i] = y[1];
         }
+        return true;
+    };
+
+    // Step t of the pipeline: the audio pair of chunk t - 2, the ballistics of chunk t - 1 and
+    // the detector of chunk t side by side; then the target gains of chunk t and the holds and
+    // working sets of chunk t - 1.
+    for (int t = 0; t < chunks + 2; ++t) {
+        const int audio = length(t - 2) > 0 && !audioAtOnce(t - 2) ? length(t - 2) : 0;
+        const int gain = length(t - 1);
+        const int detector = length(t) > 0 && !levelsAtOnce(t) ? length(t) : 0;
+        const int at = audio > 0 ? (t - 2) * kChunk : 0;
+        const int dt = detector > 0 ? t * kChunk : 0;
+        const ChunkIo io{a + at,
+                         b + at,
+                         cb0,
+                         cb1,
+                         cb2,
+                         ca1,
+                         ca2,
+                         levels[(t - 1) & 1],
+                         targets,
+                         gains,
+                         meters,
+                         reductions,
+                         (detA ? detA : a) + dt,
+                         (detA ? detB : b) + dt,
+                         levels[t & 1]};
+        RunSteps(s, io, audio, gain, detector);
+        for (int i = 0; i < length(t); ++i) {
+            const double x = levels[t & 1][i];
+            targets[i] = x > threshold ? std::exp(std::log(x) * slope) * knee : 1.0;
+        }
+        if (gain > 0) {
+            detectorHold.StepBlock(gain, [&](int i) { return meters[i]; });
+            reductionHold.StepBlock(gain, [&](int i) { return reductions[i]; });
+            workingSets(t - 1);
+        }
     }
+    const double level = levels[(chunks - 1) & 1][length(chunks - 1) - 1];
 
-    mDetector[0].mX1 = dx1[0];
-    mDetector[0].mX2 = dx2[0];
-    mDetector[0].mY1 = dy1[0];
-    mDetector[0].mY2 = dy2[0];
-    mDetector[1].mX1 = dx1[1];
-    mDetector[1].mX2 = dx2[1];
-    mDetector[1].mY1 = dy1[1];
-    mDetector[1].mY2 = dy2[1];
+    mDetector[0].mX1 = s.dx1[0];
+    mDetector[0].mX2 = s.dx2[0];
+    mDetector[0].mY1 = s.dy1[0];
+    mDetector[0].mY2 = s.dy2[0];
+    mDetector[1].mX1 = s.dx1[1];
+    mDetector[1].mX2 = s.dx2[1];
+    mDetector[1].mY1 = s.dy1[1];
+    mDetector[1].mY2 = s.dy2[1];
 
-    mGain = g;
+    mGain = s.g;
     mLastLevel.Set(level);
-    mDetectorMax.Set(detectorMax);
-    mDetectorMeter.Set(detectorMeter);
-    mGainPeak.Set(gainPeak);
-    mReductionMeter.Set(reductionMeter);
+    mDetectorMax.Set(s.detectorMax);
+    mDetectorMeter.Set(s.detectorMeter);
+    mGainPeak.Set(s.gainPeak);
+    mReductionMeter.Set(s.reductionMeter);
     detectorHold.Store();
     reductionHold.Store();
-    mGainShared.Set(g);
-    smoother.Finish(mSmoother);
+    mGainShared.Set(s.g);
+    s.smoother.Finish(mSmoother);
 
-    run.x1 = x1[0];
-    run.x2 = x2[0];
-    run.y1 = y1[0];
-    run.y2 = y2[0];
+    run.x1 = s.x1[0];
+    run.x2 = s.x2[0];
+    run.y1 = s.y1[0];
+    run.y2 = s.y2[0];
     mAudio[0].EndRun(run, key, std::sqrt(key), c);
-    mAudio[1].EndRunState(x1[1], x2[1], y1[1], y2[1]);
+    mAudio[1].EndRunState(s.x1[1], s.x2[1], s.y1[1], s.y2[1]);
 
-    if (mDisplayRead.load(std::memory_order_acquire) == 0) mLiveDisplay.ApplyGain(0.0, staticGain * g, false);
+    if (mDisplayRead.load(std::memory_order_acquire) == 0)
+        mLiveDisplay.ApplyGain(0.0, s.staticGain * s.g, false);
     mOutA = a[n - 1];
     mOutB = b[n - 1];
 }

@@ -69,10 +69,10 @@ public:
         }
 
     private:
-        const double mRise, mFall;
+        double mRise, mFall;
         double mState, mMaximum;
         double mBefore = 0.0, mLast = 0.0; // the state before the last step, and its target
-        const bool mOneCoefficient;
+        bool mOneCoefficient;
     };
 
 private:

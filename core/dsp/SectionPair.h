@@ -16,13 +16,27 @@ constexpr double kOffsetFree = 0x1p-24;
     return Pair{v, v};
 }
 
-// v + 1e-24 in the lanes below the magnitude from which the sum rounds back to v; the other
-// lanes add 0, which leaves every value there unchanged. The same as the sections' offset.
+// The sections' input offset: v + 1e-24 in every lane. From kOffsetFree up the sum rounds back
+// to v, which is what the sections' own step keeps there; for an input, which is not on a
+// recursion, the one addition costs less than telling the two cases apart.
 [[gnu::always_inline]] inline Pair WithOffset(Pair v) noexcept {
+    return v + Both(1e-24);
+}
+
+// The larger magnitude of the two lanes.
+[[gnu::always_inline]] inline double LargerMagnitude(Pair v) noexcept {
     const PairBits absMask = {0x7fffffffffffffffll, 0x7fffffffffffffffll};
-    const Pair magnitude = (Pair)((PairBits)v & absMask);
-    const PairBits free = magnitude >= Both(kOffsetFree);
-    return v + (Pair)(~free & (PairBits)Both(1e-24));
+    const Pair m = (Pair)((PairBits)v & absMask);
+    return m[0] < m[1] ? m[1] : m[0];
+}
+
+// Bit k set where lane k of a comparison holds (all ones); one instruction on SSE2.
+[[gnu::always_inline]] inline int FreeLanes(PairBits mask) noexcept {
+#if defined(__SSE2__) && defined(__GNUC__)
+    return __builtin_ia32_movmskpd((Pair)mask);
+#else
+    return (mask[0] != 0 ? 1 : 0) | (mask[1] != 0 ? 2 : 0);
+#endif
 }
 
 // WithOffset for a value on a recursion: a signal keeps both lanes above the offset's magnitude,
@@ -32,9 +46,10 @@ constexpr double kOffsetFree = 0x1p-24;
     const PairBits absMask = {0x7fffffffffffffffll, 0x7fffffffffffffffll};
     const Pair magnitude = (Pair)((PairBits)v & absMask);
     const PairBits free = magnitude >= Both(kOffsetFree);
-    if ((free[0] & free[1]) != 0) [[likely]]
+    const int lanes = FreeLanes(free);
+    if (lanes == 3) [[likely]]
         return v;
-    if ((free[0] | free[1]) == 0) return v + Both(1e-24);
+    if (lanes == 0) return v + Both(1e-24);
     return v + (Pair)(~free & (PairBits)Both(1e-24));
 }
 
