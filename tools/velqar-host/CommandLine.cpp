@@ -118,6 +118,8 @@ int RunProcessCommand(const std::vector<std::string>& args, std::ostream& out, s
 constexpr const char* kProcessDetails =
     "IN is read and OUT written a block at a time. OUT keeps IN's length, rate, channel count\n"
     "and file format (the plug-in's latency is compensated). Mono and stereo files only.\n"
+    "As a DAW does, the plug-in is started before the state, preset and settings are applied,\n"
+    "and a change of its latency is taken from the plug-in's notice.\n"
     "Nothing is written unless the run succeeds. An OUT that is a device or a FIFO is written\n"
     "in place; a symbolic link's target is written and the link kept. Samples clipped by an\n"
     "integer output format are counted on stderr.\n"
