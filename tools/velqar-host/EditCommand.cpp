@@ -185,11 +185,18 @@ void RunEditor(Inst& inst, const std::string& title, const EditOptions& o, std::
     std::unique_ptr<EditorHost> editor = MakeEditorHost(inst);
     if (!editor->Open(*window, error)) Fail(error);
     const auto opened = std::chrono::steady_clock::now();
+    // The loop sleeps until the window or the editor has events or the editor's timer is due; the
+    // longest sleep only bounds how late a stop signal that arrives just before the sleep is seen.
+    constexpr std::chrono::milliseconds kLongestSleep{250};
     for (;;) {
-        editor->RunOnce(16);
-        bool resized = false;
-        const bool alive = window->ProcessEvents(resized);
-        if (resized) editor->WindowResized(window->Width(), window->Height());
+        const bool queued = window->HasQueuedEvents();
+        const bool readable = editor->RunOnce(queued ? std::chrono::milliseconds(0) : kLongestSleep);
+        bool alive = true;
+        if (queued || readable) {
+            bool resized = false;
+            alive = window->ProcessEvents(resized);
+            if (resized) editor->WindowResized(window->Width(), window->Height());
+        }
         out.flush();
         if (!alive || gTerminate.load() || until(player, opened)) break;
     }

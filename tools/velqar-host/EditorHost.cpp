@@ -5,7 +5,9 @@
 #include "tools/velqar-host/PluginInstance.h"
 #include "tools/velqar-host/Vst2Plugin.h"
 
+#include <algorithm>
 #include <poll.h>
+#include <time.h>
 
 namespace vhost {
 
@@ -55,7 +57,9 @@ public:
 
     bool IsOpen() const override { return mAttached; }
 
-    void RunOnce(int maxWaitMs) override { mFrame.RunOnce(maxWaitMs, mWindow ? mWindow->Fd() : -1); }
+    bool RunOnce(std::chrono::nanoseconds maxWait) override {
+        return mFrame.RunOnce(maxWait, mWindow ? mWindow->Fd() : -1);
+    }
 
     void WindowResized(int width, int height) override {
         if (!mAttached) return;
@@ -118,6 +122,7 @@ public:
             return false;
         }
         mOpen = true;
+        mNextIdle = Clock::now(); // the first idle call comes with the first run of the loop
         return true;
     }
 
@@ -128,18 +133,33 @@ public:
 
     bool IsOpen() const override { return mOpen; }
 
-    void RunOnce(int maxWaitMs) override {
+    bool RunOnce(std::chrono::nanoseconds maxWait) override {
+        // The editor's idle call comes at a steady 60 a second, as from a DAW's user-interface timer.
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point deadline = std::min(mNextIdle, now + std::max(maxWait, std::chrono::nanoseconds(0)));
+        const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(deadline - now, Clock::duration(0)));
+        timespec timeout{static_cast<time_t>(wait.count() / 1000000000), static_cast<long>(wait.count() % 1000000000)};
         pollfd fd{mWindow ? mWindow->Fd() : -1, POLLIN, 0};
-        ::poll(&fd, fd.fd >= 0 ? 1 : 0, std::min(maxWaitMs, 16));
-        if (mOpen) mInstance.IdleEditor();
+        const bool readable = ::ppoll(&fd, fd.fd >= 0 ? 1 : 0, &timeout, nullptr) > 0 &&
+                              (fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+        const Clock::time_point after = Clock::now();
+        if (after >= mNextIdle) {
+            mNextIdle += kIdleInterval;
+            if (mNextIdle <= after) mNextIdle = after + kIdleInterval;
+            if (mOpen) mInstance.IdleEditor();
+        }
+        return readable;
     }
 
     void WindowResized(int, int) override {}
 
 private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::microseconds kIdleInterval{16667};
     Vst2Instance& mInstance;
     HostWindow* mWindow = nullptr;
     bool mOpen = false;
+    Clock::time_point mNextIdle{};
 };
 
 } // namespace

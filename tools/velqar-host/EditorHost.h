@@ -3,6 +3,7 @@
 // Linux: the VST3 view with velqar-host's frame and run loop, or the VST2
 // editor opcodes with an idle call per frame.
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -20,8 +21,10 @@ public:
     /// Closes the editor (nothing when it is not open).
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
-    /// Waits up to maxWaitMs for the editor's and the window's events and timers and runs what is due.
-    virtual void RunOnce(int maxWaitMs) = 0;
+    /// Sleeps until the editor's or the window's connection has events, the editor's next timer (its
+    /// idle call for VST2) is due or maxWait has passed, and runs what is due. Returns whether the
+    /// window's connection is readable.
+    virtual bool RunOnce(std::chrono::nanoseconds maxWait) = 0;
     /// The user resized the window to width x height pixels.
     virtual void WindowResized(int width, int height) = 0;
     /// How often the plug-in asked the host to resize its window.

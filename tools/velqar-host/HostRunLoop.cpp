@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <poll.h>
+#include <time.h>
 
 namespace vhost {
 
@@ -75,38 +76,52 @@ tresult HostFrame::UnregisterTimer(void* p, void* handler) {
     return kOk;
 }
 
-void HostFrame::RunOnce(int maxWaitMs, int extraFd) {
+bool HostFrame::RunOnce(std::chrono::nanoseconds maxWait, int extraFd) {
+    // Sleeps until the first of: a descriptor is readable, the next timer is due, maxWait has passed.
+    // The wait is exact to the nanosecond, so that a timer almost due is slept to rather than polled for.
     const Clock::time_point now = Clock::now();
-    auto wait = std::chrono::milliseconds(std::max(0, maxWaitMs));
-    for (const TimerEntry& t : mTimers)
-        wait = std::min(wait, std::max(std::chrono::milliseconds(0),
-                                       std::chrono::duration_cast<std::chrono::milliseconds>(t.next - now)));
-    std::vector<pollfd> fds;
-    for (const FdEntry& e : mFds) fds.push_back({e.fd, POLLIN, 0});
-    if (extraFd >= 0) fds.push_back({extraFd, POLLIN, 0});
-    ::poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
+    Clock::time_point deadline = now + std::max(maxWait, std::chrono::nanoseconds(0));
+    for (const TimerEntry& t : mTimers) deadline = std::min(deadline, t.next);
+    const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(deadline - now, Clock::duration(0)));
+    timespec timeout{};
+    timeout.tv_sec = static_cast<time_t>(wait.count() / 1000000000);
+    timeout.tv_nsec = static_cast<long>(wait.count() % 1000000000);
+    mPollFds.clear();
+    for (const FdEntry& e : mFds) mPollFds.push_back({e.fd, POLLIN, 0});
+    if (extraFd >= 0) mPollFds.push_back({extraFd, POLLIN, 0});
+    if (::ppoll(mPollFds.data(), mPollFds.size(), &timeout, nullptr) < 0) {
+        // A signal: nothing is ready.
+        for (pollfd& p : mPollFds) p.revents = 0;
+    }
+    const bool extraReady = extraFd >= 0 && (mPollFds.back().revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 
     // A handler may unregister handlers: each call first checks that its entry is still there.
-    const std::vector<FdEntry> fdCopy = mFds;
-    for (std::size_t i = 0; i < fdCopy.size(); ++i) {
-        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        const auto still = std::find_if(mFds.begin(), mFds.end(), [&](const FdEntry& e) {
-            return e.handler == fdCopy[i].handler && e.fd == fdCopy[i].fd;
-        });
-        if (still != mFds.end()) AsIface<EventHandlerVt>(fdCopy[i].handler).vt().onFDIsSet(fdCopy[i].handler, fdCopy[i].fd);
-    }
-    const Clock::time_point after = Clock::now();
-    std::vector<void*> due;
-    for (TimerEntry& t : mTimers) {
-        if (t.next <= after) {
-            due.push_back(t.handler);
-            t.next = std::max(t.next + t.interval, after);
+    const std::size_t fdCount = mFds.size();
+    if (fdCount > 0) {
+        const std::vector<FdEntry> fdCopy = mFds;
+        for (std::size_t i = 0; i < fdCount; ++i) {
+            if (!(mPollFds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            const auto still = std::find_if(mFds.begin(), mFds.end(), [&](const FdEntry& e) {
+                return e.handler == fdCopy[i].handler && e.fd == fdCopy[i].fd;
+            });
+            if (still != mFds.end())
+                AsIface<EventHandlerVt>(fdCopy[i].handler).vt().onFDIsSet(fdCopy[i].handler, fdCopy[i].fd);
         }
     }
-    for (void* h : due) {
+    const Clock::time_point after = Clock::now();
+    mDue.clear();
+    for (TimerEntry& t : mTimers) {
+        if (t.next > after) continue;
+        mDue.push_back(t.handler);
+        // The next tick keeps the cadence; ticks missed while the loop was busy are dropped, not caught up.
+        t.next += t.interval;
+        if (t.next <= after) t.next = after + t.interval;
+    }
+    for (void* h : mDue) {
         const bool still = std::any_of(mTimers.begin(), mTimers.end(), [&](const TimerEntry& t) { return t.handler == h; });
         if (still) AsIface<TimerHandlerVt>(h).vt().onTimer(h);
     }
+    return extraReady;
 }
 
 } // namespace vhost

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <poll.h>
 #include <vector>
 
 namespace vhost {
@@ -23,9 +24,10 @@ public:
     /// The IPlugFrame interface.
     void* Interface() { return &mFrame; }
 
-    /// Waits up to maxWaitMs for a registered descriptor, the extra descriptor (-1: none) or a timer,
-    /// then calls the handlers of the readable descriptors and of the timers that are due.
-    void RunOnce(int maxWaitMs, int extraFd = -1);
+    /// Sleeps until a registered descriptor or the extra descriptor (-1: none) is readable, the next
+    /// timer is due or maxWait has passed, then calls the handlers of the readable descriptors and of
+    /// the timers that are due. Returns whether the extra descriptor is readable.
+    bool RunOnce(std::chrono::nanoseconds maxWait, int extraFd = -1);
 
     std::size_t EventHandlers() const { return mFds.size(); }
     std::size_t Timers() const { return mTimers.size(); }
@@ -59,6 +61,9 @@ private:
     Head<RunLoopVt, HostFrame> mLoop;
     std::vector<FdEntry> mFds;
     std::vector<TimerEntry> mTimers;
+    // Reused by every RunOnce.
+    std::vector<pollfd> mPollFds;
+    std::vector<void*> mDue;
 };
 
 } // namespace vhost

@@ -84,6 +84,10 @@ void HostWindow::Resize(int width, int height) {
     XFlush(mDisplay);
 }
 
+bool HostWindow::HasQueuedEvents() const {
+    return XEventsQueued(mDisplay, QueuedAlready) > 0;
+}
+
 bool HostWindow::ProcessEvents(bool& resized) {
     resized = false;
     while (XPending(mDisplay) > 0) {

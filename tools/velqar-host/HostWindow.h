@@ -32,6 +32,9 @@ public:
     int Height() const { return mHeight; }
     /// Resizes the window (the plug-in asked for a new size).
     void Resize(int width, int height);
+    /// True when events were read from the connection and not yet handled (then the loop must not sleep
+    /// on the connection); asks nothing of the server.
+    bool HasQueuedEvents() const;
     /// Handles pending events; the size the user gave the window, when it changed, in width and height.
     /// False once the window was closed.
     bool ProcessEvents(bool& resized);

@@ -100,7 +100,7 @@ template <class Inst> void OpenAndCloseWhileProcessing(Inst& inst) {
         ASSERT_TRUE(editor->Open(*window, error)) << error << " (opening " << i + 1 << ")";
         EXPECT_EQ(window->Width(), 1364);
         EXPECT_EQ(window->Height(), 734);
-        for (int k = 0; k < 3; ++k) editor->RunOnce(5);
+        for (int k = 0; k < 3; ++k) editor->RunOnce(std::chrono::milliseconds(5));
         EXPECT_EQ(Children(window->Id()), 1u);
         editor->Close();
         ASSERT_EQ(Children(window->Id()), 0u) << "a window was left after closing " << i + 1 << " times";
