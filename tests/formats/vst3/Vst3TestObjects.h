@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -23,6 +24,24 @@
 namespace vst3_test {
 
 using namespace iplug::vst3;
+
+// A host object's reference count: atomic as a host's is (the plug-in takes and drops references on
+// the processing thread too), and copied with the object that holds it.
+class RefCount {
+public:
+    RefCount() = default;
+    RefCount(const RefCount& other) : mCount(other.mCount.load()) {}
+    RefCount& operator=(const RefCount& other) {
+        mCount.store(other.mCount.load());
+        return *this;
+    }
+    uint32 operator++() { return ++mCount; }
+    uint32 operator--() { return --mCount; }
+    operator uint32() const { return mCount.load(); }
+
+private:
+    std::atomic<uint32> mCount{1};
+};
 
 // Host objects live on the test's stack: reference counting is counted, never frees. The tests that
 // include this header declare their own host objects with it too.
@@ -42,7 +61,7 @@ using namespace iplug::vst3;
     uint32 release() override {                                                                              \
         return --refs;                                                                                       \
     }                                                                                                        \
-    uint32 refs = 1;
+    RefCount refs;
 
 class Stream final : public IBStream {
 public:
@@ -111,7 +130,7 @@ class HostApp final : public IHostApplication {
 public:
     std::string name;
     RunLoop* runLoop = nullptr; // offered with the context when set
-    uint32 refs = 1;
+    RefCount refs;
     explicit HostApp(std::string n, RunLoop* loop = nullptr) : name(std::move(n)), runLoop(loop) {}
     tresult queryInterface(const TUID iid, void** obj) override {
         if (iid::FUnknown.Matches(iid) || iid::IHostApplication.Matches(iid)) {
