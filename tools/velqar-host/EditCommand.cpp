@@ -26,6 +26,9 @@ namespace {
 
 constexpr const char* kHostName = "velqar-host";
 constexpr int kBlock = 512;
+// The player wakes once per period of this many blocks and processes them back to back, as a DAW's
+// audio thread does with a period of 1024 frames.
+constexpr int kBlocksPerPeriod = 2;
 constexpr double kSilenceRate = 48000.0;
 
 std::atomic<bool> gTerminate{false};
@@ -78,6 +81,7 @@ public:
         mIn.assign(static_cast<std::size_t>(channels), std::vector<double>(kBlock));
         mSc.assign(static_cast<std::size_t>(channels), std::vector<double>(kBlock));
         mOut.assign(static_cast<std::size_t>(channels), std::vector<double>(kBlock));
+        mPart.assign(static_cast<std::size_t>(channels), std::vector<double>(kBlock));
         mThread = std::thread([this] { Run(); });
     }
     ~AudioPlayer() {
@@ -103,6 +107,7 @@ private:
             if (!mInst.Process(inputs, outputs, kBlock, nullptr)) break;
             frames += kBlock;
             mFrames.store(frames);
+            if ((frames / kBlock) % kBlocksPerPeriod != 0) continue;
             std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<long long>(
                                                       static_cast<double>(frames) * 1e6 / mRate)));
         }
@@ -112,7 +117,7 @@ private:
         for (auto& c : mIn) std::fill(c.begin(), c.end(), 0.0);
         if (mInput.empty()) return;
         int got = 0;
-        PlanarBuffer part(mIn.size(), std::vector<double>(kBlock));
+        PlanarBuffer& part = mPart;
         while (got < kBlock) {
             int n = mReader.Read(part, kBlock - got);
             if (n <= 0) {
@@ -133,6 +138,7 @@ private:
     AudioReader mReader;
     double mRate = kSilenceRate;
     std::vector<std::vector<double>> mIn, mSc, mOut;
+    PlanarBuffer mPart; // what the reader gives, before it goes into mIn
     std::atomic<bool> mStop{false};
     std::atomic<long long> mFrames{0};
     std::thread mThread;
