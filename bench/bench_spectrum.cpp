@@ -1,6 +1,7 @@
 // The spectrum display painted by the cairo image back end on one core: three spectra with max-hold, the
 // delta, five EQ curves with range areas, eight band curves and the handles, at the design size and at
-// 2000 x 1000; and the spectrogram's row update. Reports the milliseconds per paint ("ms") and the
+// 2000 x 1000, with the EQ curves unchanged since the last paint and with them moving; and the
+// spectrogram's row update. Reports the milliseconds per paint ("ms") and the
 // allocations per paint after the first paint at a size ("allocs", counted at operator new); "best" is
 // the fastest single paint, the figure to read on a loaded machine.
 #include "editor/EditorStyles.h"
@@ -58,10 +59,12 @@ struct Bands : velqar_test::SpectrumBandStore {
             range[1][static_cast<size_t>(i)] = Analog(2, f, -1);
         }
     }
+    // Added to the summed curve: a change of it moves the EQ curves, as a gain reduction does.
+    float shift = 0.f;
     float Response(int command, float f, int band) const {
         if (command >= 3 || f < 0) return 0.f;
         const int i = std::clamp(static_cast<int>((std::log10(f) - 1.f) / 3.4f * (kTable - 1)), 0, kTable - 1);
-        if (command == 0) return table[static_cast<size_t>(band < 0 ? 8 : band)][static_cast<size_t>(i)];
+        if (command == 0) return table[static_cast<size_t>(band < 0 ? 8 : band)][static_cast<size_t>(i)] + (band < 0 ? shift : 0.f);
         return range[static_cast<size_t>(command - 1)][static_cast<size_t>(i)];
     }
     float Analog(int command, float f, int band) const {
@@ -131,13 +134,16 @@ struct Scene {
     }
 };
 
-void PaintDisplay(benchmark::State& state, int width, int height, const IRECT& bounds) {
+// eqMoves: the summed EQ curves move before every paint (else only the spectra are painted again and the
+// EQ curves come from their kept layer, as between two analyser frames while no band moves).
+void PaintDisplay(benchmark::State& state, int width, int height, const IRECT& bounds, bool eqMoves) {
     Scene scene(width, height, bounds, false);
     scene.g.Draw(); // the first paint at this size sizes every buffer
     const velqar_test::AllocationCount count;
     long paints = 0;
     double best = 1e9;
     for (auto _ : state) {
+        if (eqMoves) scene.bands.shift = scene.bands.shift == 0.f ? 0.25f : 0.f;
         const auto t0 = std::chrono::steady_clock::now();
         scene.g.Draw();
         best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
@@ -150,10 +156,16 @@ void PaintDisplay(benchmark::State& state, int width, int height, const IRECT& b
 }
 
 void BM_DisplayDesignSize(benchmark::State& state) {
-    PaintDisplay(state, 1364, 734, IRECT(92, 84, 1266, 428));
+    PaintDisplay(state, 1364, 734, IRECT(92, 84, 1266, 428), false);
 }
 void BM_Display2000x1000(benchmark::State& state) {
-    PaintDisplay(state, 2000, 1000, IRECT(92, 84, 1902, 694));
+    PaintDisplay(state, 2000, 1000, IRECT(92, 84, 1902, 694), false);
+}
+void BM_DisplayDesignSizeEqMoves(benchmark::State& state) {
+    PaintDisplay(state, 1364, 734, IRECT(92, 84, 1266, 428), true);
+}
+void BM_Display2000x1000EqMoves(benchmark::State& state) {
+    PaintDisplay(state, 2000, 1000, IRECT(92, 84, 1902, 694), true);
 }
 
 void BM_SpectrogramRow(benchmark::State& state) {
@@ -177,5 +189,7 @@ void BM_SpectrogramRow(benchmark::State& state) {
 
 BENCHMARK(BM_DisplayDesignSize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Display2000x1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisplayDesignSizeEqMoves)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Display2000x1000EqMoves)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpectrogramRow)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

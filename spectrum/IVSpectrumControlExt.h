@@ -310,6 +310,21 @@ protected:
     void DrawBarCurve(IGraphics& g, const float* bins, int K, const IColor& color, int channel, float s, float o,
                       bool delta, bool fill, int n);
     void DrawEqCurve(IGraphics& g, const IColor& color, bool fill, int channelKey, int band, float lineWidth);
+    // An EQ curve as drawn: its colour, line width, and its y per plot column (with the range area's
+    // bounds when it has one).
+    struct EqTrace {
+        IColor color;
+        float width = 1.f;
+        bool range = false;
+        std::vector<float> rangeStart, rangeEnd, curve;
+        bool operator==(const EqTrace&) const = default;
+    };
+    // Evaluates the response of one EQ curve (band -1: the sum for channelKey) into t.
+    void TraceEqCurve(EqTrace& t, const IColor& color, bool fill, int channelKey, int band, float lineWidth);
+    void PaintEqTrace(IGraphics& g, const EqTrace& t);
+    // The band curves and the EQ curves with their range areas, painted into a layer that is kept while
+    // the curves, the plot and the scale stay the same.
+    void DrawEqCurves(IGraphics& g);
     void DrawInplaceStrip(IGraphics& g, const float* bins, int K, int channel, float s, float o);
     void FormatText(const char* format, ...);
     // Where the magnitude label of mText at screen y goes: right-aligned at L + 24, or further right
@@ -335,7 +350,7 @@ private:
     // Slot arrays of the smoothed and bar styles (emptied for each drawing) and the EQ range bounds.
     std::vector<float> mSlotMax, mSlotFreq, mSlotX, mSlotY;
     std::vector<uint8_t> mSlotHas;
-    std::vector<float> mRangeStart, mRangeEnd, mCurveY;
+    EqTrace mEqScratch; // a curve drawn on its own
     std::vector<float> mPolyX, mPolyY;
     std::string mText; // the painters' formatted texts
     std::vector<int> mReadingsPainted, mReadingsNow; // band readings at the last paint, and now
@@ -357,6 +372,10 @@ private:
 
     // The spectrogram: its layer, its image (R, G, B, A per pixel) and the image's pixel size.
     ILayerPtr mSpectrogramLayer;
+    // The EQ layer and the curves it holds; mEqTraces[0, mEqTraceCount) are this paint's curves.
+    ILayerPtr mEqLayer;
+    std::vector<EqTrace> mEqTraces, mEqLayerTraces;
+    size_t mEqTraceCount = 0;
     std::vector<uint8_t> mSpectrogramImage;
     int mSpectrogramW = 0, mSpectrogramH = 0;
     std::vector<float> mSpectrogramMax, mSpectrogramFreq;

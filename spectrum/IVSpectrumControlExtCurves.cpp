@@ -313,40 +313,84 @@ void IVSpectrumControlExt::DrawInplaceStrip(IGraphics& g, const float* bins, int
 
 void IVSpectrumControlExt::DrawEqCurve(IGraphics& g, const IColor& color, bool fill, int channelKey, int band,
                                        float lineWidth) {
+    TraceEqCurve(mEqScratch, color, fill, channelKey, band, lineWidth);
+    PaintEqTrace(g, mEqScratch);
+}
+
+void IVSpectrumControlExt::TraceEqCurve(EqTrace& t, const IColor& color, bool fill, int channelKey, int band,
+                                        float lineWidth) {
     const IRECT& P = mPlot;
-    const int W = static_cast<int>(P.W());
+    const int W = std::max(0, static_cast<int>(P.W()));
+    t.color = color;
+    t.width = lineWidth * mLineThickness;
     ResponseAt(kResponseCurve, -1.f, channelKey, -1);
     const float FL = mFreqAxis.viewLowLog, FS = mFreqAxis.viewSpan;
     auto frequencyOf = [&](int i) {
         return std::pow(10.f, static_cast<float>(i) / P.W() * FS + FL);
     };
-    if (fill && mDisplayMode == 1) {
-        // The range area: between the range's start and end curves, one path along the start curve and
-        // back along the end curve, filled once.
-        if (mRangeStart.size() != static_cast<size_t>(W)) {
-            mRangeStart.resize(static_cast<size_t>(W));
-            mRangeEnd.resize(static_cast<size_t>(W));
-        }
+    // The range area: between the range's start and end curves.
+    t.range = fill && mDisplayMode == 1;
+    t.rangeStart.resize(t.range ? static_cast<size_t>(W) : 0);
+    t.rangeEnd.resize(t.rangeStart.size());
+    if (t.range) {
         for (int i = 0; i < W; ++i) {
             const float f = frequencyOf(i);
             const size_t k = static_cast<size_t>(i);
-            mRangeStart[k] = YOfEq(ResponseAt(kResponseRangeStart, f, channelKey, band));
-            mRangeEnd[k] = YOfEq(ResponseAt(kResponseRangeEnd, f, channelKey, band));
-        }
-        if (W > 1) {
-            g.PathClear();
-            ColumnPath::Add(g, P.L, 0, 1, W, [&](int i) { return mRangeStart[static_cast<size_t>(i)]; }, true);
-            ColumnPath::Add(g, P.L, W - 1, -1, W, [&](int i) { return mRangeEnd[static_cast<size_t>(i)]; }, false);
-            g.PathClose();
-            g.PathFill(IPattern(WithAlpha(color, 32)), &mBlend);
+            t.rangeStart[k] = YOfEq(ResponseAt(kResponseRangeStart, f, channelKey, band));
+            t.rangeEnd[k] = YOfEq(ResponseAt(kResponseRangeEnd, f, channelKey, band));
         }
     }
-    if (mCurveY.size() != static_cast<size_t>(W)) mCurveY.resize(static_cast<size_t>(W));
+    t.curve.resize(static_cast<size_t>(W));
     for (int i = 0; i < W; ++i)
-        mCurveY[static_cast<size_t>(i)] = YOfEq(ResponseAt(kResponseCurve, frequencyOf(i), channelKey, band));
+        t.curve[static_cast<size_t>(i)] = YOfEq(ResponseAt(kResponseCurve, frequencyOf(i), channelKey, band));
+}
+
+void IVSpectrumControlExt::PaintEqTrace(IGraphics& g, const EqTrace& t) {
+    const float left = mPlot.L;
+    const int W = static_cast<int>(t.curve.size());
+    if (t.range && W > 1) {
+        // One path along the start curve and back along the end curve, filled once.
+        g.PathClear();
+        ColumnPath::Add(g, left, 0, 1, W, [&](int i) { return t.rangeStart[static_cast<size_t>(i)]; }, true);
+        ColumnPath::Add(g, left, W - 1, -1, W, [&](int i) { return t.rangeEnd[static_cast<size_t>(i)]; }, false);
+        g.PathClose();
+        g.PathFill(IPattern(WithAlpha(t.color, 32)), &mBlend);
+    }
     g.PathClear();
-    ColumnPath::Add(g, P.L, 0, 1, W, [&](int i) { return mCurveY[static_cast<size_t>(i)]; }, true);
-    g.PathStroke(IPattern(color), lineWidth * mLineThickness, &mBlend);
+    ColumnPath::Add(g, left, 0, 1, W, [&](int i) { return t.curve[static_cast<size_t>(i)]; }, true);
+    g.PathStroke(IPattern(t.color), t.width, &mBlend);
+}
+
+void IVSpectrumControlExt::DrawEqCurves(IGraphics& g) {
+    if (mPlot.W() < 1.f || mPlot.H() <= 0.f) return;
+    mEqTraceCount = 0;
+    auto trace = [&](const IColor& color, bool fill, int channelKey, int band, float lineWidth) {
+        if (mEqTraceCount == mEqTraces.size()) mEqTraces.emplace_back();
+        TraceEqCurve(mEqTraces[mEqTraceCount++], color, fill, channelKey, band, lineWidth);
+    };
+    if (mSwitches.showPreFilterCurves && mHasBandLink && mBandLink.active) {
+        for (int j = 0; j < mBandLink.bandCount; ++j)
+            if (mBandLink.active[j] == 2) trace(IColor(255, 127, 127, 127), false, 0, j, 1.f);
+    }
+    ResponseAt(kResponseBeginRead, -1.f, 0, -1);
+    static constexpr int kOrder[5] = {1, 2, 3, 4, 0};
+    for (int key : kOrder)
+        if (mSwitches.showCurve[static_cast<size_t>(key)]) trace(mEqColors[static_cast<size_t>(key)], true, key, -1, 3.f);
+    ResponseAt(kResponseEndRead, -1.f, 0, -1);
+
+    g.PathClipRegion(mPlot);
+    // The curves are painted again only when one of them moved (or the plot's size or the scale changed);
+    // a new analyser frame alone repaints the spectra under them and puts the kept layer back on top.
+    const bool kept = g.CheckLayer(mEqLayer, mPlot) && mEqLayerTraces.size() == mEqTraceCount &&
+                      std::equal(mEqLayerTraces.begin(), mEqLayerTraces.end(), mEqTraces.begin());
+    if (!kept) {
+        g.StartLayer(this, mPlot);
+        for (size_t i = 0; i < mEqTraceCount; ++i) PaintEqTrace(g, mEqTraces[i]);
+        mEqLayer = g.EndLayer();
+        mEqLayerTraces.resize(mEqTraceCount);
+        for (size_t i = 0; i < mEqTraceCount; ++i) mEqLayerTraces[i] = mEqTraces[i];
+    }
+    g.DrawLayer(mEqLayer);
 }
 
 } // namespace iplug::igraphics

@@ -108,19 +108,7 @@ void IVSpectrumControlExt::PaintWidget(IGraphics& g) {
         }
 
         if (mSwitches.showFilterResponse) {
-            if (mSwitches.showPreFilterCurves && mHasBandLink && mBandLink.active) {
-                for (int j = 0; j < mBandLink.bandCount; ++j)
-                    if (mBandLink.active[j] == 2)
-                        DrawCurve(g, nullptr, 0, IColor(255, 127, 127, 127), 0, s, o, kCurveEq, false, divisor, 0, j,
-                                  1.f);
-            }
-            ResponseAt(kResponseBeginRead, -1.f, 0, -1);
-            static constexpr int kOrder[5] = {1, 2, 3, 4, 0};
-            for (int key : kOrder)
-                if (mSwitches.showCurve[static_cast<size_t>(key)])
-                    DrawCurve(g, nullptr, 0, mEqColors[static_cast<size_t>(key)], 0, s, o, kCurveEq, true, divisor,
-                              key, -1, 3.f);
-            ResponseAt(kResponseEndRead, -1.f, 0, -1);
+            DrawEqCurves(g);
             if (mHasBandLink) DrawBandHandles(g, mSwitches.showPreFilterCurves);
         }
 

@@ -63,7 +63,8 @@ TEST_F(PaintTest, LayersArePaintedInOrder) {
     const auto strips = Span(ops, IsStripFill);
     const auto labels = Span(ops, [](const DrawOp& o) { return o.op == "Text" && o.text == "1k"; });
 
-    const std::pair<int, int> order[] = {grid, spectra, delta, begin, eqCurves, end, handles, rangeStrip, strips, labels};
+    // The responses are all read first; the curves are then painted from what was read.
+    const std::pair<int, int> order[] = {grid, spectra, delta, begin, end, eqCurves, handles, rangeStrip, strips, labels};
     for (size_t i = 0; i < std::size(order); ++i) ASSERT_GE(order[i].first, 0) << "layer " << i << " missing";
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         EXPECT_LT(order[i].second, order[i + 1].first) << "layer " << i << " overlaps layer " << i + 1;
@@ -78,6 +79,42 @@ TEST_F(PaintTest, LayersArePaintedInOrder) {
     EXPECT_EQ(eqColors, expected);
     EXPECT_EQ(Count(ops, "Note"), 2 + 5 * (1 + 3 * 1166));
     EXPECT_EQ(Only(ops, "Note").front().text, "response 3 -1 0 -1");
+}
+
+TEST_F(PaintTest, TheEqCurvesArePaintedAgainOnlyWhenTheyMove) {
+    ShowEverything();
+    auto eqStrokes = [](const std::vector<DrawOp>& ops) {
+        return std::count_if(ops.begin(), ops.end(), [](const DrawOp& o) { return o.op == "PathStroke" && o.thickness == 3.f; });
+    };
+    const auto first = Paint();
+    EXPECT_EQ(eqStrokes(first), 5);
+    ASSERT_EQ(Count(first, "DrawLayer"), 1);
+    EXPECT_EQ(Only(first, "DrawLayer").at(0).rect, P());
+
+    // The same curves: read again, not painted again; the kept layer goes on top of the new spectra.
+    const auto second = Paint();
+    EXPECT_EQ(eqStrokes(second), 0);
+    EXPECT_EQ(Count(second, "StartLayer"), 0);
+    EXPECT_EQ(Count(second, "Note"), Count(first, "Note")) << "every response is still read";
+    ASSERT_EQ(Count(second, "DrawLayer"), 1);
+    const auto handles = std::find_if(second.begin(), second.end(), IsHandleBody);
+    const auto layer = std::find_if(second.begin(), second.end(), [](const DrawOp& o) { return o.op == "DrawLayer"; });
+    EXPECT_LT(layer, handles) << "the handles stay on top of the curves";
+
+    // A curve that moves, a curve switched off and on, a range bound that moves: painted again.
+    curveDb = 3.f;
+    EXPECT_EQ(eqStrokes(Paint()), 5);
+    EXPECT_EQ(eqStrokes(Paint()), 0);
+    d->Settings().showCurve[1] = false;
+    EXPECT_EQ(eqStrokes(Paint()), 4);
+    d->Settings().showCurve[1] = true;
+    EXPECT_EQ(eqStrokes(Paint()), 5);
+    rangeEndDb = -6.f;
+    const auto moved = Paint();
+    EXPECT_EQ(eqStrokes(moved), 5);
+    const auto start = std::find_if(moved.begin(), moved.end(), [](const DrawOp& o) { return o.op == "StartLayer"; });
+    const auto end = std::find_if(start, moved.end(), [](const DrawOp& o) { return o.op == "EndLayer"; });
+    EXPECT_EQ(std::count_if(start, end, [](const DrawOp& o) { return o.op == "PathFill"; }), 5) << "the range areas";
 }
 
 TEST_F(PaintTest, FrozenDisplayDrawsOnlyItsFrame) {
