@@ -372,12 +372,9 @@ void HandleEditorMessage(Velqar& plug, const EditorMessageContext& context, int 
         break;
     }
     case kUiParam_FixedGuiScale: {
-        // A choice outside the eleven scales changes nothing.
-        const iplug::IParam* choice = plug.UiParamAt(kUiParam_FixedGuiScale);
-        if (!choice) break;
-        const int c = choice->Int();
-        if (c < 0 || c > 10 || choice->Value() != static_cast<double>(c)) break;
-        StoreScale(plug, ScaleChoiceToFactor(c), true);
+        // A choice outside the eleven scales gives the default scale.
+        if (const iplug::IParam* choice = plug.UiParamAt(kUiParam_FixedGuiScale))
+            StoreScale(plug, ScaleChoiceToFactor(choice->Int()), true);
         break;
     }
     default:

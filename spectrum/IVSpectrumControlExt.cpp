@@ -3,6 +3,7 @@
 #include "platform/graphics/IGraphics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -50,6 +51,20 @@ namespace {
 double Round2(double hz) {
     return std::round(hz * 100.0) / 100.0;
 }
+
+// The key frequencies of the common equal-temperament chart (A4 = 440 Hz), C0 to B8, one octave a
+// row from C. The chart's two decimals are not always the nearest ones (E5, D8).
+constexpr std::array<double, 108> kKeyChart = {
+    16.35,   17.32,   18.35,   19.45,   20.60,   21.83,   23.12,   24.50,   25.96,   27.50,   29.14,   30.87,
+    32.70,   34.65,   36.71,   38.89,   41.20,   43.65,   46.25,   49.00,   51.91,   55.00,   58.27,   61.74,
+    65.41,   69.30,   73.42,   77.78,   82.41,   87.31,   92.50,   98.00,   103.83,  110.00,  116.54,  123.47,
+    130.81,  138.59,  146.83,  155.56,  164.81,  174.61,  185.00,  196.00,  207.65,  220.00,  233.08,  246.94,
+    261.63,  277.18,  293.66,  311.13,  329.63,  349.23,  369.99,  392.00,  415.30,  440.00,  466.16,  493.88,
+    523.25,  554.37,  587.33,  622.25,  659.25,  698.46,  739.99,  783.99,  830.61,  880.00,  932.33,  987.77,
+    1046.50, 1108.73, 1174.66, 1244.51, 1318.51, 1396.91, 1479.98, 1567.98, 1661.22, 1760.00, 1864.66, 1975.53,
+    2093.00, 2217.46, 2349.32, 2489.02, 2637.02, 2793.83, 2959.96, 3135.96, 3322.44, 3520.00, 3729.31, 3951.07,
+    4186.01, 4434.92, 4698.63, 4978.03, 5274.04, 5587.65, 5919.91, 6271.93, 6644.88, 7040.00, 7458.62, 7902.13,
+};
 
 struct CheatRange {
     const char* name;
@@ -240,24 +255,30 @@ void IVSpectrumControlExt::BuildRangeSets() {
     static constexpr const char* kBlack[5][2] = {{"C#", "Db"}, {"D#", "Eb"}, {"F#", "Gb"}, {"G#", "Ab"}, {"A#", "Bb"}};
     static constexpr int kBlackSemitone[5] = {1, 3, 6, 8, 10};
     static constexpr int kBlackStep[5] = {1, 3, 7, 9, 11};
+    // A key spans half a semitone to each side of its chart frequency, so that neighbouring keys
+    // share their edge; the drawn keys tile the octave from the low edge of its C.
     const double halfDown = std::pow(2.0, -1.0 / 24.0), halfUp = std::pow(2.0, 1.0 / 24.0);
-    auto centreOf = [](int n) { return 440.0 * std::pow(2.0, (n - 57) / 12.0); };
+    auto lowEdge = [&](int n) { return Round2(kKeyChart[static_cast<std::size_t>(n)] * halfDown); };
+    auto highEdge = [&](int n) {
+        return n + 1 < static_cast<int>(kKeyChart.size()) ? lowEdge(n + 1)
+                                                          : Round2(kKeyChart[static_cast<std::size_t>(n)] * halfUp);
+    };
+    auto addKey = [&](const char* name, int n, double drawLow, double drawHigh, bool black) {
+        AddPianoKey(k, name, kKeyChart[static_cast<std::size_t>(n)], lowEdge(n), highEdge(n), Round2(drawLow),
+                    Round2(drawHigh), black);
+    };
     char name[16];
     for (int octave = 0; octave <= 8; ++octave) {
-        // The drawn keys tile the octave from the low edge of its C.
-        const double edge = centreOf(12 * octave) * halfDown;
+        const double edge = kKeyChart[static_cast<std::size_t>(12 * octave)] * halfDown;
         for (int j = 0; j < 7; ++j) {
-            const double centre = centreOf(12 * octave + kWhiteSemitone[j]);
             std::snprintf(name, sizeof(name), "%s%d", kWhite[j], octave);
-            AddPianoKey(k, name, Round2(centre), Round2(centre * halfDown), Round2(centre * halfUp),
-                        Round2(edge * std::pow(2.0, j / 7.0)), Round2(edge * std::pow(2.0, (j + 1) / 7.0)), false);
+            addKey(name, 12 * octave + kWhiteSemitone[j], edge * std::pow(2.0, j / 7.0),
+                   edge * std::pow(2.0, (j + 1) / 7.0), false);
         }
         for (int j = 0; j < 5; ++j) {
-            const double centre = centreOf(12 * octave + kBlackSemitone[j]);
             std::snprintf(name, sizeof(name), "%s%d/%s%d", kBlack[j][0], octave, kBlack[j][1], octave);
-            AddPianoKey(k, name, Round2(centre), Round2(centre * halfDown), Round2(centre * halfUp),
-                        Round2(edge * std::pow(2.0, kBlackStep[j] / 14.0)),
-                        Round2(edge * std::pow(2.0, (kBlackStep[j] + 2) / 14.0)), true);
+            addKey(name, 12 * octave + kBlackSemitone[j], edge * std::pow(2.0, kBlackStep[j] / 14.0),
+                   edge * std::pow(2.0, (kBlackStep[j] + 2) / 14.0), true);
         }
     }
 

@@ -240,6 +240,29 @@ TEST_F(EditorMessages, WindowSizeIsStoredInDesignPixelsAndScaleChoicesResize) {
     EXPECT_EQ(ScaleChoiceToFactor(-1), 1.0);
 }
 
+// The "Fixed GUI Scale" message with a choice outside the eleven scales sets the default scale and
+// resizes. The parameter itself never holds such a choice; declared wider here, it hands one to
+// the message handler.
+TEST_F(EditorMessages, FixedScaleChoiceOutsideTheScalesGivesTheDefaultScale) {
+    iplug::IParam& choice = *Plug().UiParamAt(kUiParam_FixedGuiScale);
+    choice.InitInt("Fixed GUI Scale", 2, -3, 14);
+    for (int c : {-3, -1, 11, 14}) {
+        SCOPED_TRACE(c);
+        Plug().OnParamChange(kMsg_SetMinGuiScale, iplug::kUI, -1);
+        ASSERT_EQ(Value(kGuiScale), 0.5);
+        Internals(Plug()).mResizePending = false;
+        choice.Set(c);
+        ASSERT_EQ(choice.Value(), c);
+        Plug().OnParamChange(kUiParam_FixedGuiScale, iplug::kUI, -1);
+        EXPECT_EQ(Value(kGuiScale), 1.0);
+        EXPECT_EQ(Plug().Settings().guiScale.Get(), 1.0);
+        EXPECT_TRUE(Internals(Plug()).mResizePending.load());
+    }
+    choice.Set(10);
+    Plug().OnParamChange(kUiParam_FixedGuiScale, iplug::kUI, -1);
+    EXPECT_EQ(Value(kGuiScale), 3.0);
+}
+
 TEST_F(EditorMessages, ResetAnalyzerViewRestoresTheFiveDefaultsWithoutUndo) {
     const int indices[] = {kFScale, kFOffset, kGScale, kEQScale, kGOffset};
     for (int idx : indices) {

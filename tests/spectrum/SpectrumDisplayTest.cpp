@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace iplug::igraphics;
 
@@ -115,13 +116,12 @@ TEST(SpectrumDisplayConstruction, PianoKeysMatchTheChart) {
         auto it = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return k->name == row.name; });
         ASSERT_NE(it, keys.end()) << row.name;
         const FrequencyRange& k = **it;
-        // Two decimals, within a hundredth of the chart.
-        EXPECT_NEAR(k.centre, row.centre, 0.0101) << row.name;
-        EXPECT_NEAR(k.low, row.low, 0.0101) << row.name;
-        EXPECT_NEAR(k.high, row.high, 0.0101) << row.name;
-        EXPECT_NEAR(k.drawLow, row.drawLow, 0.0101) << row.name;
-        EXPECT_NEAR(k.drawHigh, row.drawHigh, 0.0101) << row.name;
-        EXPECT_EQ(std::round(k.low * 100) / 100, k.low);
+        // The chart's values exactly.
+        EXPECT_EQ(k.centre, row.centre) << row.name;
+        EXPECT_EQ(k.low, row.low) << row.name;
+        EXPECT_EQ(k.high, row.high) << row.name;
+        EXPECT_EQ(k.drawLow, row.drawLow) << row.name;
+        EXPECT_EQ(k.drawHigh, row.drawHigh) << row.name;
         EXPECT_EQ(k.black, row.black) << row.name;
         EXPECT_TRUE(k.isKey);
         EXPECT_TRUE(k.shortName.empty());
@@ -129,6 +129,32 @@ TEST(SpectrumDisplayConstruction, PianoKeysMatchTheChart) {
     EXPECT_EQ(keys[6]->name, "B0");
     EXPECT_EQ(keys[7]->name, "C#0/Db0");
     EXPECT_EQ(keys.back()->name, "A#8/Bb8");
-    EXPECT_NEAR(keys[12 * 8 + 1]->centre, 4698.63, 0.0101); // D8
-    EXPECT_NEAR(keys[12 * 5 + 2]->centre, 659.25, 0.0101);  // E5
+    EXPECT_EQ(keys[12 * 8 + 1]->centre, 4698.63); // D8
+    EXPECT_EQ(keys[12 * 5 + 2]->centre, 659.25);  // E5
+
+    // Every key: two decimals, its edges half a semitone from its centre, shared with the next key
+    // up, and each value within a hundredth and a half of equal temperament (the chart's rounding
+    // carried into the edges, and their own).
+    const int kWhiteSemitone[7] = {0, 2, 4, 5, 7, 9, 11}, kBlackSemitone[5] = {1, 3, 6, 8, 10};
+    std::vector<const FrequencyRange*> bySemitone(108);
+    for (int octave = 0; octave <= 8; ++octave) {
+        for (int j = 0; j < 7; ++j) bySemitone[12 * octave + kWhiteSemitone[j]] = keys[12 * octave + j].get();
+        for (int j = 0; j < 5; ++j) bySemitone[12 * octave + kBlackSemitone[j]] = keys[12 * octave + 7 + j].get();
+    }
+    for (int n = 0; n < 108; ++n) {
+        const FrequencyRange& k = *bySemitone[n];
+        const double centre = 440.0 * std::pow(2.0, (n - 57) / 12.0);
+        const double edgeOfC = 440.0 * std::pow(2.0, (12 * (n / 12) - 57) / 12.0) * std::pow(2.0, -1.0 / 24.0);
+        EXPECT_NEAR(k.centre, centre, 0.015) << k.name;
+        EXPECT_NEAR(k.low, centre * std::pow(2.0, -1.0 / 24.0), 0.015) << k.name;
+        EXPECT_NEAR(k.high, centre * std::pow(2.0, 1.0 / 24.0), 0.015) << k.name;
+        EXPECT_LT(k.drawLow, k.drawHigh) << k.name;
+        EXPECT_GE(k.drawLow, edgeOfC - 0.015) << k.name;
+        EXPECT_LE(k.drawHigh, 2.0 * edgeOfC + 0.015) << k.name;
+        for (double v : {k.centre, k.low, k.high, k.drawLow, k.drawHigh})
+            EXPECT_EQ(std::round(v * 100.0) / 100.0, v) << k.name;
+        if (n + 1 < 108) {
+            EXPECT_EQ(k.high, bySemitone[n + 1]->low) << k.name;
+        }
+    }
 }
