@@ -7,6 +7,7 @@
 #include "core/dsp/MainMeterFeed.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <mutex>
 
@@ -69,6 +70,14 @@ void FeedMainMeters(MainMeters& meters, std::array<DelayLine, 2>& delay, int met
         for (int i = 0; i < count; ++i) r[i] = delay[1].Process(inRight[done + i]);
         feed(l, r, done, count);
     }
+}
+
+// Samples smaller than the smallest normal 32-bit float become silence. Hosts keep 64-bit output
+// as floats too, and the tail of a decaying filter or converter passes through numbers that are
+// subnormal as floats long before they are as doubles.
+void SilenceBelowFloatRange(double* x, int n) noexcept {
+    constexpr double kSmallestNormalFloat = static_cast<double>(FLT_MIN);
+    for (int i = 0; i < n; ++i) x[i] = std::fabs(x[i]) < kSmallestNormalFloat ? 0.0 : x[i];
 }
 
 // Whether every sample is a finite number (x - x is 0 for those, NaN for infinities and NaN).
@@ -306,6 +315,11 @@ void Velqar::ProcessChunk(const double* const* in, double* const* out, int n, in
         if (nOut >= 2)
             for (int i = 0; i < n; ++i) out[1][i] = mDeltaDelay[1].Process(dry[1][i]) - out[1][i];
     }
+
+    // Whatever wrote the output last (bands, mix, bypass, loudness matching, output gain, delta),
+    // nothing leaves too small for a float.
+    SilenceBelowFloatRange(out[0], n);
+    if (nOut >= 2) SilenceBelowFloatRange(out[1], n);
 
     UpdateRefreshTimers(n);
 }

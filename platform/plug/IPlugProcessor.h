@@ -2,6 +2,7 @@
 
 #include "platform/plug/AudioThread.h"
 #include "platform/plug/ChannelIOSpec.h"
+#include "platform/plug/FlushDenormals.h"
 #include "platform/plug/IPlugConfig.h"
 
 #include <atomic>
@@ -33,10 +34,11 @@ public:
     void SetChannelConnections(ERoute direction, int nConnected);
     void SetBypassed(bool bypassed) { mBypassed.store(bypassed, std::memory_order_relaxed); }
     void SetRenderingOffline(bool offline) { mRenderingOffline.store(offline, std::memory_order_relaxed); }
-    /// One audio block: runs ProcessBlock. The arrays hold MaxNChannels pointers each (at least the
-    /// connected ones).
+    /// One audio block: runs ProcessBlock, without subnormal numbers (FlushDenormalsScope). The
+    /// arrays hold MaxNChannels pointers each (at least the connected ones).
     void ProcessBuffers(double** inputs, double** outputs, int nFrames) {
         AudioThreadScope audio;
+        FlushDenormalsScope flush;
         ProcessBlock(inputs, outputs, nFrames);
     }
     /// Processing (re)starts: runs OnReset.

@@ -1,5 +1,6 @@
 #include "platform/vst2/IPlugVST2.h"
 #include "platform/plug/AudioThread.h"
+#include "platform/plug/FlushDenormals.h"
 
 #include <algorithm>
 #include <atomic>
@@ -197,6 +198,7 @@ void IPlugVST2::SizeScratch(int frames) {
 template <typename T>
 void IPlugVST2::ProcessHostBuffers(T** inputs, T** outputs, int frames, bool accumulate) {
     if (frames <= 0 || outputs == nullptr) return;
+    FlushDenormalsScope flush;
     mProcessThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     mPlug->SetRenderingOffline(CallHost(audioMasterGetCurrentProcessLevel) == kVstProcessLevelOffline);
     const int nIn = mEffect.numInputs;

@@ -1,5 +1,6 @@
 #include "platform/vst3/IPlugVST3.h"
 
+#include "platform/plug/FlushDenormals.h"
 #include "platform/vst3/Vst3PlugView.h"
 #include "platform/vst3/Vst3Strings.h"
 
@@ -449,6 +450,7 @@ tresult IPlugVST3::process(ProcessData& data) {
 
 tresult IPlugVST3::ProcessBlock(ProcessData& data) {
     AudioThreadScope audio;
+    FlushDenormalsScope flush;
     if (data.symbolicSampleSize != mSampleSize && data.numSamples > 0) return kResultFalse;
     const std::size_t nPoints = CollectChangePoints(data.inputParameterChanges);
     const std::array<ChangePoint, kMaxChangePoints>& points = *mPoints;

@@ -11,6 +11,8 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -143,6 +145,43 @@ TEST_F(VelqarHostVst2, BothModulesGiveTheSameSamples) {
                 << *diff.first << " against " << *diff.second;
         }
         EXPECT_NE(outputs[0].channels, Read("in.wav").channels) << "the settings act";
+    }
+}
+
+// As a user would try it: a burst of noise, then digital silence, into a 32-bit float file,
+// through both modules (which velqar-host runs in 64-bit processing): no sample of the file is a
+// subnormal number.
+TEST_F(VelqarHostVst2, TailsInAFloatFileHoldNoSubnormalSamples) {
+    vhost::AudioData d;
+    d.sampleRate = 48000;
+    d.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    d.channels.assign(2, std::vector<double>(48000 * 11 / 5, 0.0));
+    std::uint32_t state = 99u;
+    for (auto& ch : d.channels)
+        for (int i = 0; i < 9600; ++i) {
+            state = state * 1664525u + 1013904223u;
+            ch[static_cast<std::size_t>(i)] = (static_cast<double>(state >> 8) / 8388608.0 - 1.0) * 0.5;
+        }
+    std::string error;
+    ASSERT_TRUE(vhost::WriteAudioFile(Path("burst.wav"), d, error)) << error;
+    const std::vector<std::vector<std::string>> settings = {
+        {"Active 1=Static", "Type 1=HC 48", "Freq 1=200", "Q 1=4", "Gain 1=9"},
+        {"OS Mode=2x", "Filter Bypass=on", "Active 3=Dynamic", "Type 3=LC 48", "Freq 3=40"},
+        {"OS Mode=4x", "Monitor Delta In/Out=On", "Active 1=Dynamic", "Type 1=LC 12", "Freq 1=45",
+         "Threshold 1=-50", "Release 1=1"},
+    };
+    for (const auto& set : settings) {
+        for (const std::string& module : {kVst2, kVst3}) {
+            SCOPED_TRACE(set.front() + ", " + set.back() + ", " + module);
+            std::vector<std::string> args = {"process", module, Path("burst.wav"), Path("tail.wav")};
+            for (const std::string& s : set) args.insert(args.end(), {"--set", s});
+            const auto r = Host(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            int subnormal = 0;
+            for (const auto& ch : Read("tail.wav").channels)
+                for (double v : ch) subnormal += v != 0.0 && std::fabs(v) < static_cast<double>(FLT_MIN);
+            EXPECT_EQ(subnormal, 0);
+        }
     }
 }
 
