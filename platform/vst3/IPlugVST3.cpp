@@ -345,6 +345,8 @@ void IPlugVST3::ApplyUncollectedLastValues(IParameterChanges* changes, int block
 
 void IPlugVST3::ApplyParamChange(ParamID id, double normalizedValue, int sampleOffset, bool fromProcessor) {
     if (IsPlugParam(id)) {
+        // The host's own value replaces an edit of ours that it has not heard of yet.
+        mNotifier.DropEdit(id);
         mPlug->SetParameterValueFromHost(static_cast<int>(id), normalizedValue, sampleOffset);
     } else if (id == kBypassParamId) {
         mPlug->SetBypassed(normalizedValue >= 0.5);
@@ -769,6 +771,9 @@ void IPlugVST3::IOChanged() {
 }
 
 void IPlugVST3::ParametersChanged() {
+    // The host reads every value again: edits noted before it would only put back values that
+    // the change (a restored state, say) has replaced.
+    mNotifier.DropEdits();
     RequestRestart(kParamValuesChanged);
 }
 

@@ -92,6 +92,16 @@ void HostNotifier::NoteEdit(ParamID id, double normalizedValue) {
     mAnyEdit.store(true, std::memory_order_release);
 }
 
+void HostNotifier::DropEdit(ParamID id) {
+    if (static_cast<long long>(id) < mEditCount)
+        mEdits[static_cast<std::size_t>(id)].pending.store(false, std::memory_order_release);
+}
+
+void HostNotifier::DropEdits() {
+    for (int i = 0; i < mEditCount; ++i)
+        mEdits[static_cast<std::size_t>(i)].pending.store(false, std::memory_order_release);
+}
+
 void HostNotifier::SendPending() {
     if (InsideHostCall()) return;
     TakeEdits([this](ParamID id, double value) {

@@ -77,6 +77,10 @@ public:
     void ReserveEdits(int count);
     /// Notes an edit of a parameter (the last value wins); lock-free and allocation-free.
     void NoteEdit(ParamID id, double normalizedValue);
+    /// Forgets the noted edit of a parameter (the host has set the parameter since), or of every
+    /// parameter (the host is to read all values again); lock-free.
+    void DropEdit(ParamID id);
+    void DropEdits();
     /// Hands every noted edit to take(id, value); an edit it refuses (returns false) stays noted.
     template <typename F> void TakeEdits(F&& take) {
         if (!mAnyEdit.exchange(false, std::memory_order_acq_rel)) return;

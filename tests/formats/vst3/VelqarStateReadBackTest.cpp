@@ -15,9 +15,9 @@ using iplug::IPlugVST3;
 namespace {
 
 /// A host that keeps its own reading of every parameter, as hosts with a generic editor or an
-/// automation lane do: the value it set last, the value the plug-in reports with performEdit, and
-/// every value read again from the controller when the plug-in asks for that with
-/// restartComponent(kParamValuesChanged).
+/// automation lane do: the value it set last, the value the plug-in reports with performEdit (which
+/// it also sets on the controller when the controller holds another), and every value read again
+/// from the controller when the plug-in asks for that with restartComponent(kParamValuesChanged).
 class ReadingHost final : public IComponentHandler {
 public:
     VST3_TEST_UNKNOWN(IComponentHandler)
@@ -30,7 +30,9 @@ public:
     }
     tresult beginEdit(ParamID) override { return kResultOk; }
     tresult performEdit(ParamID id, ParamValue v) override {
-        if (id < reading.size()) reading[id] = v;
+        if (id >= reading.size()) return kResultOk;
+        reading[id] = v;
+        if (controller->getParamNormalized(id) != v) controller->setParamNormalized(id, v);
         return kResultOk;
     }
     tresult endEdit(ParamID) override { return kResultOk; }
@@ -96,8 +98,47 @@ TEST(VelqarStateReadBack, TheHostReadsBackWhatItReadBeforeSaving) {
             const iplug::IParam& p = *t.plug->GetParam(i);
             const auto at = static_cast<std::size_t>(i);
             EXPECT_TRUE(velqar_test::SameAfterRestore(p, before[at], t.host.reading[at]))
-                << p.GetName() << ": " << before[at] << " before saving, " << t.host.reading[at] << " restored";
+                << p.GetName() << ": " << before[at] << " before saving, " << t.host.reading[at]
+                << " restored";
         }
+    }
+}
+
+// An edit the plug-in made inside a host call (the exclusive solo) and has not reported yet never
+// puts back a value that a restored state, or the host itself, has set since.
+TEST(VelqarStateReadBack, EditsNotedEarlierNeverUndoLaterValues) {
+    const int solo2 = BandParam(1, kFilter_Solo);
+    const int solo7 = BandParam(6, kFilter_Solo);
+    auto expectSolos = [](Instance& t, double two, double seven) {
+        EXPECT_EQ(t.plug->GetParam(solo2)->Value(), two);
+        EXPECT_EQ(t.plug->GetParam(solo7)->Value(), seven);
+        EXPECT_EQ(t.host.reading[static_cast<std::size_t>(solo2)], two);
+        EXPECT_EQ(t.host.reading[static_cast<std::size_t>(solo7)], seven);
+    };
+    {
+        SCOPED_TRACE("a restored state");
+        Instance t;
+        t.host.Set(solo2, 1.0);
+        t.loop.Tick();
+        Stream saved;
+        ASSERT_EQ(static_cast<IComponent&>(*t.w).getState(&saved), kResultOk);
+        t.host.Set(solo7, 1.0); // band 2's solo goes off, to be reported after the call
+        saved.pos = 0;
+        ASSERT_EQ(static_cast<IComponent&>(*t.w).setState(&saved), kResultOk);
+        saved.pos = 0;
+        ASSERT_EQ(t.w->setComponentState(&saved), kResultOk);
+        t.loop.Tick();
+        expectSolos(t, 1.0, 0.0);
+    }
+    {
+        SCOPED_TRACE("the host's own value");
+        Instance t;
+        t.host.Set(solo2, 1.0);
+        t.loop.Tick();
+        t.host.Set(solo7, 1.0); // band 2's solo goes off, to be reported after the call
+        t.host.Set(solo2, 1.0); // and on again, from the host: band 7's goes off
+        t.loop.Tick();
+        expectSolos(t, 1.0, 0.0);
     }
 }
 
