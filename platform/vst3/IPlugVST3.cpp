@@ -657,9 +657,12 @@ tresult IPlugVST3::setParamNormalized(ParamID id, ParamValue value) {
     // A stepped parameter takes the step nearest to the host's value. Hosts keep the value they
     // set as their own reading, so they are asked to read the values again (after this call);
     // otherwise they show, and compare saved states against, a value the plug-in never held.
+    // Hosts that keep values as floats send a step back as the float nearest to it (Ardour echoes
+    // every value it is told of): that is the step itself, and asks for nothing.
     if (IsPlugParam(id)) {
         const IParam& p = *mPlug->GetParam(static_cast<int>(id));
-        if (p.GetStepped() && p.GetNormalized() != value) RequestRestart(kParamValuesChanged);
+        if (p.GetStepped() && static_cast<float>(p.GetNormalized()) != static_cast<float>(value))
+            RequestRestart(kParamValuesChanged);
     }
     return kResultOk;
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace vst3_test;
 using iplug::IPlugVST3;
@@ -203,6 +204,38 @@ TEST(VelqarVst3, StateIsTheChunkFollowedByTheBypassFlag) {
         EXPECT_EQ(static_cast<IComponent&>(*c.w).setState(&s), kResultFalse);
         EXPECT_EQ(c.plug->GetParam(10)->Value(), 0.0);
         EXPECT_FALSE(c.plug->GetBypassed());
+    }
+}
+
+// A stepped parameter set between two steps takes the nearer one, and the host is asked to read
+// the values again; a step's own value asks for nothing, whether the host sends it as a double or,
+// as hosts that keep values as floats echo it back, as the nearest float.
+TEST(VelqarVst3, SteppedParametersAskForARereadOnlyBetweenSteps) {
+    VelqarVst3 t;
+    for (const int index : {int{kos_mode}, int{kMainMeterMode}, int{kVarnelLiteMode}, BandParam(0, kFilter_Active),
+                            BandParam(3, kFilter_Type), BandParam(5, kFilter_Source), BandParam(7, kFilter_ExtSC)}) {
+        const iplug::IParam& p = *t.plug->GetParam(index);
+        ASSERT_TRUE(p.GetStepped()) << p.GetName();
+        const auto id = static_cast<ParamID>(index);
+        auto rereadAfter = [&](double value) {
+            t.loop.Tick();
+            t.handler.restartFlags = 0;
+            EXPECT_EQ(t.w->setParamNormalized(id, value), kResultOk);
+            t.loop.Tick();
+            return (t.handler.restartFlags & kParamValuesChanged) != 0;
+        };
+        for (double step = p.GetMin(); step <= p.GetMax(); step += 1.0) {
+            SCOPED_TRACE(std::string(p.GetName()) + " at step " + std::to_string(step));
+            const double exact = p.ToNormalized(step);
+            const double asFloat = static_cast<double>(static_cast<float>(exact));
+            EXPECT_FALSE(rereadAfter(exact)) << "the step's value";
+            EXPECT_EQ(t.w->getParamNormalized(id), exact);
+            EXPECT_FALSE(rereadAfter(asFloat)) << "the step's value as a float: " << asFloat;
+            EXPECT_EQ(t.w->getParamNormalized(id), exact);
+            const double between = p.ToNormalized(step + (step < p.GetMax() ? 0.3 : -0.3));
+            EXPECT_TRUE(rereadAfter(between)) << "between steps: " << between;
+            EXPECT_EQ(t.w->getParamNormalized(id), exact);
+        }
     }
 }
 
