@@ -1,6 +1,7 @@
 #include "core/dsp/BandProcessor.h"
 
 #include "core/dsp/BranchFree.h"
+#include "core/dsp/GainTargets.h"
 #include "core/dsp/PeakHoldRun.h"
 #include "core/dsp/SectionPair.h"
 
@@ -192,7 +193,7 @@ void BandProcessor::ComputeGain(double x, bool bypass) noexcept {
 
     // Above the threshold or not follows the programme; the level crosses it
     // far less often than the comparisons below flip, so this one jumps.
-    const double target = x > mThreshold ? std::exp(std::log(x) * mSlopeExponent) * mKneeFactor : 1.0;
+    const double target = GainTarget(x, mThreshold, mSlopeExponent, mKneeFactor);
     // Attack or release and the meters below flip with the waveform of a
     // working band: chosen without jumps.
     const double coef = branchfree::IfGreater(mGain, target, mAttackCoef, mReleaseCoef);
@@ -641,10 +642,7 @@ void BandProcessor::ProcessDynamicBlock(double* a, double* b, const double* detA
                          (detA ? detB : b) + dt,
                          levels[t & 1]};
         RunSteps(s, io, audio, gain, detector);
-        for (int i = 0; i < length(t); ++i) {
-            const double x = levels[t & 1][i];
-            targets[i] = x > threshold ? std::exp(std::log(x) * slope) * knee : 1.0;
-        }
+        if (length(t) > 0) GainTargets(levels[t & 1], targets, length(t), threshold, slope, knee);
         if (gain > 0) {
             detectorHold.StepBlock(gain, [&](int i) { return meters[i]; });
             reductionHold.StepBlock(gain, [&](int i) { return reductions[i]; });

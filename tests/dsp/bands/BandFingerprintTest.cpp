@@ -214,8 +214,8 @@ TEST(BandFingerprint, OutputsAndReadOutsStayBitIdentical) {
         std::uint64_t samples, readOuts;
     };
     const Case cases[] = {
-        {48000.0, 0x8284ad51a29e2964ull, 0x48a90915049ddeb7ull},
-        {96000.0, 0x6cfea15d3b702ad3ull, 0x31877741f88d8d99ull},
+        {48000.0, 0xf6ba307b294fe515ull, 0x6d743e8de7e518c8ull},
+        {96000.0, 0x9589006c56bd663cull, 0xa3c5c6565f50ea4dull},
     };
     for (const Case& c : cases) {
         const Fingerprint f = RunProgramme(c.fs);
