@@ -67,8 +67,10 @@ void Velqar::RunEditorIdleTasks() {
             dynamic_cast<velqar::editor::IBPresetMenuQV*>(g->GetControlWithTag(kCtrlTag_PresetMenu)))
         selector->FollowPresetName();
 
-    // 8. Every waiting analyser frame, oldest first, to the control its header names.
+    // 8. Every waiting analyser frame, oldest first, to the control its header names. While the host
+    // hides the editor's window nobody sees the analyser: the frames are taken and dropped.
     while (mSpectrumQueue.TakeFrame()) {
+        if (!g->IsShown()) continue;
         const SpectrumDataFrame& frame = mSpectrumQueue.ScratchFrame();
         SendControlMsgFromDelegate(frame.controlTag, 0, static_cast<int>(sizeof(SpectrumDataFrame)), &frame);
     }

@@ -90,6 +90,10 @@ public:
     void Resize(int width, int height, float scale);
     // Whether the drawing context can draw.
     virtual bool IsReady() const { return true; }
+    // Whether the editor's window is on the screen: its window says so at every tick (false while the
+    // host hides it). An editor without a window counts as shown.
+    bool IsShown() const { return mShown; }
+    void SetShown(bool shown) { mShown = shown; }
 
     // --- controls ----------------------------------------------------------------------------------
     IControl* AttachControl(std::unique_ptr<IControl> control, int tag = kNoTag,
@@ -372,6 +376,7 @@ private:
     // hidden), for DrawDirty.
     std::vector<IRECT> mDrawnRects;
     bool mAskHostOnResize = true;
+    bool mShown = true;
 
     std::function<void()> mIdleHook;
     int mFrameRate = 60;

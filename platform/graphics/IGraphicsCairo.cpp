@@ -93,6 +93,7 @@ void* IGraphicsCairo::OpenWindow(void* parent) {
 void IGraphicsCairo::CloseWindow() {
     if (auto* desktop = dynamic_cast<DesktopPlatformServices*>(&GetPlatformServices())) desktop->SetParentWindow(0);
     mWindow.reset();
+    SetShown(true);
 }
 
 int IGraphicsCairo::GetWindowEventFd() const {

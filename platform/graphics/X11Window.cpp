@@ -1,5 +1,6 @@
 #include "platform/graphics/X11Window.h"
 
+#include "platform/graphics/FramePacer.h"
 #include "platform/graphics/IGraphicsCairo.h"
 
 #include <X11/Xlib.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace iplug::igraphics {
 
@@ -28,6 +30,13 @@ struct X11Window::Impl {
     Cursor blankCursor = 0;
     Pixmap blankPixmap = 0;
     int pixelW = 0, pixelH = 0;
+
+    // Whether the window is on the screen (it and every window above it mapped): a window the host
+    // hides or has not shown yet is not painted. What changed meanwhile is painted once it shows.
+    bool shown = false;
+    // The picture is to be painted whole (new, resized, or not painted yet).
+    bool paintAll = true;
+    FramePacer pacer;
 
     // Pointer state.
     float lastX = 0.f, lastY = 0.f; // design pixels
@@ -70,14 +79,36 @@ struct X11Window::Impl {
     }
 
     void DrawAll() {
+        const FramePacer::Clock::time_point start = FramePacer::Clock::now();
         graphics.Draw();
         Show(0, 0, pixelW, pixelH);
         XFlush(display);
+        paintAll = false;
+        pacer.Painted(start, FramePacer::Clock::now());
     }
 
     void Repaint() {
-        for (const IRECT& r : graphics.DrawDirty()) ShowArea(r);
+        const FramePacer::Clock::time_point start = FramePacer::Clock::now();
+        const std::vector<IRECT> areas = graphics.DrawDirty();
+        if (areas.empty()) return;
+        for (const IRECT& r : areas) ShowArea(r);
         XFlush(display);
+        pacer.Painted(start, FramePacer::Clock::now());
+    }
+
+    // The timer's paint: what changed, or all of it, when the window is shown and the pacer lets it.
+    void Paint() {
+        if (!shown || !pacer.MayPaint(FramePacer::Clock::now())) return;
+        if (paintAll)
+            DrawAll();
+        else
+            Repaint();
+    }
+
+    // Looks whether the window is on the screen now, and tells the editor.
+    void FollowShown() {
+        shown = Viewable(window);
+        graphics.SetShown(shown);
     }
 
     IMouseMod Modifiers(unsigned state) const {
@@ -250,7 +281,9 @@ std::unique_ptr<X11Window> X11Window::Open(IGraphicsCairo& graphics, std::uintpt
     XSync(display, False);
     impl->surface = cairo_xlib_surface_create(display, impl->window, visual, impl->pixelW, impl->pixelH);
     XMapWindow(display, impl->window);
-    impl->DrawAll();
+    // A host may open the editor in a window it shows only later: then the first paint waits.
+    impl->FollowShown();
+    if (impl->shown) impl->DrawAll();
     return std::unique_ptr<X11Window>(new X11Window(std::move(impl)));
 }
 
@@ -280,9 +313,10 @@ void X11Window::ProcessEvents() {
 
 void X11Window::OnTimer() {
     ProcessEvents();
+    mImpl->FollowShown();
     mImpl->graphics.OnIdleTick();
     mImpl->FollowTextEntry();
-    mImpl->Repaint();
+    mImpl->Paint();
 }
 
 void X11Window::SizeChanged() {
@@ -294,7 +328,10 @@ void X11Window::SizeChanged() {
         XResizeWindow(m.display, m.window, static_cast<unsigned>(w), static_cast<unsigned>(h));
         cairo_xlib_surface_set_size(m.surface, w, h);
     }
-    m.DrawAll();
+    // The new picture is painted at once, so that the areas the host exposes never show an empty one;
+    // a hidden window paints it when it shows.
+    m.paintAll = true;
+    if (m.shown) m.DrawAll();
 }
 
 void X11Window::HideCursor(bool hide, bool lock) {

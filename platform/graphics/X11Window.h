@@ -28,9 +28,11 @@ public:
     // Handles every pending event.
     void ProcessEvents();
     // Pending events, the editor's idle tick, the keyboard focus for an open text entry and a repaint
-    // of the areas that changed.
+    // of the areas that changed. Nothing is painted while the window is not on the screen (the host
+    // hides it or has not shown it yet), nor sooner after a paint than that paint took.
     void OnTimer();
-    // The editor's size or scale changed: the window and its surface follow, and all is drawn anew.
+    // The editor's size or scale changed: the window and its surface follow, and all is drawn anew
+    // (when the window is shown; else once it shows).
     void SizeChanged();
     // Hides the pointer (and with lock keeps it where it was, reporting movements as drags) or shows it.
     void HideCursor(bool hide, bool lock);

@@ -94,6 +94,28 @@ TEST_F(EditorLinkFixture, FourQueuedFramesAreDeliveredOldestFirstInOneTick) {
     EXPECT_TRUE(Internals(Plug()).mSpectrumQueue.Empty());
 }
 
+// A host that hides the editor's window (Ardour does on close) keeps its timer running: the frames are
+// taken off the queue but the analyser gets none until the window shows again.
+TEST_F(EditorLinkFixture, FramesWaitingWhileTheWindowIsHiddenAreDropped) {
+    Open();
+    SpectrumDataFrame frame;
+    frame.Complete(48000.0);
+    const auto push = [&](float first) {
+        frame.samples[0][0] = first;
+        ASSERT_TRUE(Internals(Plug()).mSpectrumQueue.Push(frame));
+    };
+    g->SetShown(false);
+    push(1.f);
+    push(2.f);
+    Tick();
+    EXPECT_TRUE(display->firstSamples.empty());
+    EXPECT_TRUE(Internals(Plug()).mSpectrumQueue.Empty());
+    g->SetShown(true);
+    push(3.f);
+    Tick();
+    EXPECT_EQ(display->firstSamples, (std::vector<float>{3.f}));
+}
+
 // --- meter read-outs -------------------------------------------------------------------------------
 
 TEST(MeterReadouts, BandStrips) {

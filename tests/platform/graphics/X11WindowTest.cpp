@@ -40,7 +40,10 @@ int CountXError(Display*, XErrorEvent*) {
 class RecordingControl : public IControl {
 public:
     RecordingControl(const IRECT& r, IColor color, int param = iplug::kNoParameter) : IControl(r, param), color(color) {}
-    void Draw(IGraphics& g) override { g.FillRect(color, GetRECT()); }
+    void Draw(IGraphics& g) override {
+        ++draws;
+        g.FillRect(color, GetRECT());
+    }
     void OnMouseDown(float x, float y, const IMouseMod& m) override { events.push_back(Text("down", x, y, m)); }
     void OnMouseUp(float x, float y, const IMouseMod& m) override { events.push_back(Text("up", x, y, m)); }
     void OnMouseDblClick(float x, float y, const IMouseMod& m) override { events.push_back(Text("dbl", x, y, m)); }
@@ -53,6 +56,7 @@ public:
     }
     IColor color;
     std::vector<std::string> events;
+    int draws = 0; // how often it was painted
 };
 
 class X11WindowTest : public ::testing::Test {
@@ -242,6 +246,39 @@ TEST_F(X11WindowTest, HostContentScaleMultipliesTheWindow) {
     ASSERT_EQ(plug.resizes.size(), 1u);
     EXPECT_EQ(plug.resizes[0], std::make_pair(600, 400));
     EXPECT_TRUE(PixelBecomes(2 * 30, 2 * 30, 0xC80000u)) << std::hex << Pixel(2 * 30, 2 * 30);
+}
+
+// A host hides the editor by unmapping its own window (a plug-in window a DAW closes but keeps) or the
+// editor's window itself; its timer goes on. Nothing is painted meanwhile, not even after a resize;
+// once the window shows again, what changed is painted.
+TEST_F(X11WindowTest, AHiddenWindowPaintsNothingUntilItShowsAgain) {
+    for (const bool hideParent : {true, false}) {
+        SCOPED_TRACE(hideParent ? "the host's window unmapped" : "the editor's window unmapped");
+        Open(1.f);
+        ASSERT_TRUE(PixelBecomes(30, 30, 0xC80000u));
+        const Window hidden = hideParent ? parent : static_cast<Window>(child);
+        XUnmapWindow(dpy, hidden);
+        XSync(dpy, False);
+        graphics->OnWindowTimer(); // the tick that sees the window gone
+        const int drawn = control->draws;
+        control->color = IColor{255, 0, 0, 200};
+        for (int i = 0; i < 20; ++i) {
+            control->SetDirty(false);
+            graphics->OnWindowTimer();
+        }
+        graphics->Resize(320, 220, 1.f);
+        for (int i = 0; i < 5; ++i) graphics->OnWindowTimer();
+        EXPECT_EQ(control->draws, drawn) << "painted while hidden";
+        EXPECT_FALSE(graphics->IsShown());
+
+        XMapWindow(dpy, hidden);
+        XSync(dpy, False);
+        EXPECT_TRUE(PixelBecomes(30, 30, 0x0000C8u)) << std::hex << Pixel(30, 30);
+        EXPECT_TRUE(graphics->IsShown());
+        EXPECT_TRUE(ChildSizeBecomes(320, 220));
+        graphics->CloseWindow();
+        graphics.reset();
+    }
 }
 
 TEST_F(X11WindowTest, OpeningAndClosingLeaveNoWindowBehind) {
