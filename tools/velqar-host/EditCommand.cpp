@@ -10,15 +10,21 @@
 #include "tools/velqar-host/PluginModule.h"
 #include "tools/velqar-host/Vst2Plugin.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <ostream>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace vhost {
 
@@ -179,6 +185,77 @@ template <class Inst> void SaveState(Inst& inst, const std::string& path) {
     if (!WriteFileAtomically(path, state, error)) Fail(error);
 }
 
+// The lines that arrive on standard input ("edit --commands"), read without waiting.
+class CommandInput {
+public:
+    explicit CommandInput(bool on) : mOpen(on) {
+        if (!on) return;
+        mFlags = fcntl(STDIN_FILENO, F_GETFL);
+        fcntl(STDIN_FILENO, F_SETFL, mFlags | O_NONBLOCK);
+    }
+    ~CommandInput() {
+        if (mFlags != -1) fcntl(STDIN_FILENO, F_SETFL, mFlags); // the descriptor may be shared
+    }
+    CommandInput(const CommandInput&) = delete;
+    CommandInput& operator=(const CommandInput&) = delete;
+
+    std::vector<std::string> Take() {
+        std::vector<std::string> lines;
+        char buffer[1024];
+        while (mOpen) {
+            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n > 0) {
+                mPending.append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            // The end of the input, or an error: no more actions (nothing waiting is not an end).
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) mOpen = false;
+            break;
+        }
+        for (std::size_t end; (end = mPending.find('\n')) != std::string::npos;) {
+            lines.push_back(mPending.substr(0, end));
+            mPending.erase(0, end + 1);
+        }
+        return lines;
+    }
+
+private:
+    bool mOpen;
+    int mFlags = -1;
+    std::string mPending;
+};
+
+// One of the host's own actions while the editor is open; answered with "done: LINE" or
+// "failed: LINE: REASON".
+template <class Inst> void RunHostAction(Inst& inst, EditorHost& editor, const std::string& line, std::ostream& out) {
+    const std::size_t space = line.find(' ');
+    const std::string verb = line.substr(0, space), rest = space == std::string::npos ? "" : line.substr(space + 1);
+    try {
+        if (verb == "set") {
+            ApplySet(inst, rest);
+        } else if (verb == "preset") {
+            ApplyPreset(inst, rest);
+        } else if (verb == "state") {
+            std::vector<unsigned char> bytes;
+            std::string error;
+            if (!ReadWholeFile(rest, bytes, error)) Fail(error);
+            if (!inst.SetState(bytes)) Fail("'" + rest + "' is not a valid state (damaged?)");
+        } else if (verb == "content-scale") {
+            char* end = nullptr;
+            const double scale = std::strtod(rest.c_str(), &end);
+            if (rest.empty() || *end != '\0' || !std::isfinite(scale) || scale <= 0.0)
+                Fail("content-scale expects a positive number");
+            if (!editor.SetContentScale(static_cast<float>(scale))) Fail("VST2 editors have no content scale");
+        } else {
+            Fail("unknown action (set, preset, state or content-scale)");
+        }
+        out << "done: " << line << "\n";
+    } catch (const CommandFailure& f) {
+        out << "failed: " << line << ": " << f.message << "\n";
+    }
+}
+
 // Opens the window and the editor in it, plays the input, and runs the loop until until() says so.
 template <class Inst, class Until>
 void RunEditor(Inst& inst, const std::string& title, const EditOptions& o, std::ostream& out, Until until,
@@ -189,14 +266,19 @@ void RunEditor(Inst& inst, const std::string& title, const EditOptions& o, std::
     if (!window) Fail(error);
     AudioPlayer<Inst> player(inst, o.input);
     std::unique_ptr<EditorHost> editor = MakeEditorHost(inst);
+    if (o.contentScale > 0.0 && !editor->SetContentScale(static_cast<float>(o.contentScale)))
+        Fail("VST2 editors have no content scale");
     if (!editor->Open(*window, error)) Fail(error);
     const auto opened = std::chrono::steady_clock::now();
     // The loop sleeps until the window or the editor has events or the editor's timer is due; the
-    // longest sleep only bounds how late a stop signal that arrives just before the sleep is seen.
-    constexpr std::chrono::milliseconds kLongestSleep{250};
+    // longest sleep only bounds how late a stop signal that arrives just before the sleep is seen, or
+    // (with --commands) how late the host's next action is read.
+    const std::chrono::milliseconds longestSleep{o.commands ? 16 : 250};
+    CommandInput commands(o.commands);
     for (;;) {
         const bool queued = window->HasQueuedEvents();
-        const bool readable = editor->RunOnce(queued ? std::chrono::milliseconds(0) : kLongestSleep);
+        const bool readable = editor->RunOnce(queued ? std::chrono::milliseconds(0) : longestSleep);
+        for (const std::string& line : commands.Take()) RunHostAction(inst, *editor, line, out);
         bool alive = true;
         if (queued || readable) {
             bool resized = false;
@@ -279,8 +361,12 @@ int ParseOptions(const Command& self, const std::vector<std::string>& args, bool
             positional.push_back(a);
             continue;
         }
+        if (a == "--commands" && !snapshot) {
+            o.commands = true;
+            continue;
+        }
         const bool known = a == "--preset" || a == "--set" || a == "--state-in" || a == "--state-out" ||
-                           a == "--input" || (snapshot && (a == "--size" || a == "--scale"));
+                           a == "--input" || a == "--content-scale" || (snapshot && (a == "--size" || a == "--scale"));
         if (!known) return UsageError(self, "unknown option '" + a + "'", err);
         if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError(self, a + " needs a value", err);
         const std::string& v = args[++i];
@@ -291,11 +377,12 @@ int ParseOptions(const Command& self, const std::vector<std::string>& args, bool
         if (a == "--input") o.input = v;
         if (a == "--size" && !ParseSize(v, o.width, o.height))
             return UsageError(self, "--size expects WIDTHxHEIGHT, got '" + v + "'", err);
-        if (a == "--scale") {
+        if (a == "--scale" || a == "--content-scale") {
             char* end = nullptr;
-            o.scale = std::strtod(v.c_str(), &end);
-            if (*end != '\0' || !std::isfinite(o.scale) || o.scale <= 0.0)
-                return UsageError(self, "--scale expects a positive number, got '" + v + "'", err);
+            double& scale = a == "--scale" ? o.scale : o.contentScale;
+            scale = std::strtod(v.c_str(), &end);
+            if (*end != '\0' || !std::isfinite(scale) || scale <= 0.0)
+                return UsageError(self, a + " expects a positive number, got '" + v + "'", err);
         }
     }
     const std::size_t wanted = snapshot ? 2 : 1;
@@ -381,13 +468,21 @@ const char* const kEditDetails =
     "  --state-in FILE    restore a state saved with --state-out, before the preset and settings\n"
     "  --state-out FILE   save the plug-in's state when the editor closes\n"
     "  --input IN.wav     the audio played through the plug-in while the editor is open\n"
+    "  --content-scale S  the host's content scale given to a VST3 editor (its desktop's pixels per\n"
+    "                     logical pixel)\n"
+    "  --commands         read the host's own actions from standard input while the editor is open,\n"
+    "                     one a line, each answered \"done: LINE\" or \"failed: LINE: REASON\":\n"
+    "                       set NAME=VALUE   set a parameter, as generic controls or automation do\n"
+    "                       preset NAME      recall a factory preset\n"
+    "                       state FILE       restore a state saved with --state-out\n"
+    "                       content-scale S  change the content scale (VST3)\n"
     "  -h, --help         show this help\n";
 
 const char* const kSnapshotDetails =
     "Opens the editor as \"edit\" does, plays the input until the analyser shows it, and writes\n"
     "the window's pixels to OUT.png. Needs an X display.\n"
     "\n"
-    "options: those of \"edit\", and\n"
+    "options: those of \"edit\" but --commands, and\n"
     "  --size WxH         the editor's size in design pixels (\"GUI Width\" and \"GUI Height\")\n"
     "  --scale S          the editor's scale (\"GUI Scale\")\n"
     "  -h, --help         show this help\n";

@@ -34,6 +34,7 @@ public:
             return false;
         }
         vt.setFrame(mView.self(), mFrame.Interface());
+        if (mContentScale > 0.f) GiveContentScale();
         ViewRectRec r{};
         if (vt.getSize(mView.self(), &r) == kOk && r.right - r.left > 0 && r.bottom - r.top > 0)
             window.Resize(r.right - r.left, r.bottom - r.top);
@@ -69,9 +70,22 @@ public:
         mView.vt().onSize(mView.self(), &r);
     }
 
+    bool SetContentScale(float scale) override {
+        mContentScale = scale;
+        if (mView) GiveContentScale();
+        return true;
+    }
+
     const HostFrame& Frame() const { return mFrame; }
 
 private:
+    void GiveContentScale() {
+        Iface<ContentScaleVt> scaling = QueryIface<ContentScaleVt>(mView.self(), guid::ContentScale);
+        if (!scaling) return;
+        scaling.vt().setContentScaleFactor(scaling.self(), mContentScale);
+        scaling.vt().release(scaling.self());
+    }
+
     bool ResizeRequested(void* view, int width, int height) {
         if (!mAttached || view != mView.self() || !mWindow) return false;
         ++mResizeRequests;
@@ -91,6 +105,7 @@ private:
     HostWindow* mWindow = nullptr;
     Iface<PlugViewVt> mView;
     bool mAttached = false;
+    float mContentScale = 0.f; // 0: never given
 };
 
 class Vst2EditorHost final : public EditorHost {
@@ -152,6 +167,7 @@ public:
     }
 
     void WindowResized(int, int) override {}
+    bool SetContentScale(float) override { return false; }
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -27,6 +27,9 @@ public:
     virtual bool RunOnce(std::chrono::nanoseconds maxWait) = 0;
     /// The user resized the window to width x height pixels.
     virtual void WindowResized(int width, int height) = 0;
+    /// The host's content scale (its desktop's pixels per logical pixel), given to the editor now and at
+    /// every opening; false when the format has no such call (VST2).
+    virtual bool SetContentScale(float scale) = 0;
     /// How often the plug-in asked the host to resize its window.
     int ResizeRequests() const { return mResizeRequests; }
 

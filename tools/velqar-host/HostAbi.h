@@ -339,4 +339,13 @@ template <typename Vt> Iface<Vt> AsIface(void* p) {
     return Iface<Vt>{static_cast<const Vt* const*>(p)};
 }
 
+/// The object's interface with this id (holding one reference for the caller), or none.
+template <typename Vt> Iface<Vt> QueryIface(void* obj, const Guid& iid) {
+    if (obj == nullptr) return {};
+    auto unknown = AsIface<UnknownVt>(obj);
+    void* out = nullptr;
+    if (unknown.vt().queryInterface(unknown.self(), iid.c(), &out) != kOk) return {};
+    return AsIface<Vt>(out);
+}
+
 } // namespace vhost

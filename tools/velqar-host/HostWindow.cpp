@@ -5,6 +5,8 @@
 #include <X11/Xutil.h>
 #include <cairo.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <vector>
@@ -52,6 +54,22 @@ std::unique_ptr<HostWindow> HostWindow::Open(const std::string& title, int width
     Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
     XChangeProperty(display, w->mWindow, netName, utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    // Who the window belongs to, as desktop applications say it: the program's class for window rules
+    // and task lists, and its process on its machine for tools that look windows up by process.
+    XClassHint classHint{const_cast<char*>(kResourceName), const_cast<char*>(kResourceClass)};
+    XSetClassHint(display, w->mWindow, &classHint);
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0 && host[0] != '\0') {
+        XTextProperty machine{};
+        char* hostText = host;
+        if (XStringListToTextProperty(&hostText, 1, &machine)) {
+            XSetWMClientMachine(display, w->mWindow, &machine);
+            XFree(machine.value);
+        }
+    }
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(display, w->mWindow, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
     Atom del = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, w->mWindow, &del, 1);
     w->mDeleteAtom = del;

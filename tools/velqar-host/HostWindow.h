@@ -1,8 +1,9 @@
 #pragma once
 // velqar-host's top-level X11 window, the parent in which a plug-in opens its
-// editor as in a DAW: titled, resizable by the user and by the plug-in's
-// requests, closed by the window manager's close button; and a grab of what it
-// shows as a PNG file.
+// editor as in a DAW: titled, with its class and process named as desktop
+// applications name them, resizable by the user and by the plug-in's requests,
+// closed by the window manager's close button; and a grab of what it shows as a
+// PNG file.
 
 #include <memory>
 #include <string>
@@ -15,6 +16,10 @@ namespace vhost {
 void InstallXErrorHandler();
 /// X errors reported since the handler was installed.
 int XErrorCount();
+
+/// The window's class (WM_CLASS): its resource name and class, as the window manager's rules see them.
+inline constexpr const char* kResourceName = "velqar-host";
+inline constexpr const char* kResourceClass = "Velqar-host";
 
 class HostWindow {
 public:

@@ -5,13 +5,6 @@
 namespace vhost {
 
 namespace {
-template <typename Vt> Iface<Vt> Query(void* obj, const Guid& iid) {
-    if (obj == nullptr) return {};
-    auto unknown = AsIface<UnknownVt>(obj);
-    void* out = nullptr;
-    if (unknown.vt().queryInterface(unknown.self(), iid.c(), &out) != kOk) return {};
-    return AsIface<Vt>(out);
-}
 template <typename Vt> void Release(Iface<Vt>& i) {
     if (i) i.vt().release(i.self());
     i = {};
@@ -36,13 +29,13 @@ std::unique_ptr<PluginInstance> PluginInstance::Create(const PluginModule& modul
         error = "the effect failed to initialise";
         return nullptr;
     }
-    inst->mProcessor = Query<ProcessorVt>(inst->mComponent.self(), guid::AudioProcessor);
+    inst->mProcessor = QueryIface<ProcessorVt>(inst->mComponent.self(), guid::AudioProcessor);
     if (!inst->mProcessor) {
         error = "the effect has no audio processor";
         return nullptr;
     }
     // The controller: the component itself, or a class of its own.
-    inst->mController = Query<ControllerVt>(inst->mComponent.self(), guid::EditController);
+    inst->mController = QueryIface<ControllerVt>(inst->mComponent.self(), guid::EditController);
     if (!inst->mController) {
         char cid[16] = {};
         if (inst->mComponent.vt().getControllerClassId(inst->mComponent.self(), cid) == kOk) {
@@ -59,10 +52,10 @@ std::unique_ptr<PluginInstance> PluginInstance::Create(const PluginModule& modul
         return nullptr;
     }
     inst->mController.vt().setComponentHandler(inst->mController.self(), inst->mHandler.Interface());
-    inst->mUnits = Query<UnitInfoVt>(inst->mController.self(), guid::UnitInfo);
-    inst->mGainReduction = Query<GainReductionVt>(inst->mComponent.self(), guid::GainReductionInfo);
+    inst->mUnits = QueryIface<UnitInfoVt>(inst->mController.self(), guid::UnitInfo);
+    inst->mGainReduction = QueryIface<GainReductionVt>(inst->mComponent.self(), guid::GainReductionInfo);
     if (!inst->mGainReduction)
-        inst->mGainReduction = Query<GainReductionVt>(inst->mController.self(), guid::GainReductionInfo);
+        inst->mGainReduction = QueryIface<GainReductionVt>(inst->mController.self(), guid::GainReductionInfo);
 
     const std::int32_t n = inst->mController.vt().getParameterCount(inst->mController.self());
     for (std::int32_t i = 0; i < n; ++i) {

@@ -2,11 +2,10 @@
 // it, through both modules: each gesture must show in the host's parameter list (velqar-host prints one
 // line per edit) and in the state it saves; the corner resizer must have the host resize its window;
 // and velqar-host's snapshot must match the picture the editor draws in-process.
-// Every step waits for a condition (a line in the log, a window size) with a generous limit; no step
-// relies on a fixed pause.
+// Every step waits for a condition (a line in the log, a window size) with a generous limit.
 
 #include "support/BuiltModules.h"
-#include "HostProcess.h"
+#include "EditorProcess.h"
 #include "support/ReferencePicture.h"
 #include "support/TempDir.h"
 #include "support/XvfbDisplay.h"
@@ -35,11 +34,13 @@ using velqar_test::XvfbDisplay;
 
 namespace {
 
+using velqar_test::EditProcess;
 using velqar_test::kHost;
 using velqar_test::kVst3;
 using velqar_test::kVst2;
-
-constexpr auto kPatience = std::chrono::seconds(60);
+using velqar_test::Screen;
+using velqar_test::Size;
+using velqar_test::WaitFor;
 
 XvfbDisplay* gServer = nullptr;
 
@@ -52,121 +53,6 @@ protected:
     }
     void SetUp() override { ASSERT_TRUE(gServer->Ok()) << "Xvfb could not be started"; }
     const std::string& Module() const { return GetParam() == "vst2" ? kVst2 : kVst3; }
-};
-
-/// Polls until done() holds or the patience runs out; the result of the last try.
-bool WaitFor(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + kPatience;
-    for (;;) {
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
-struct Size {
-    int w = 0, h = 0;
-    bool operator==(const Size&) const = default;
-};
-
-// The X server as the test sees it: velqar-host's top-level window and the editor inside it.
-class Screen {
-public:
-    Screen() : mDisplay(XOpenDisplay(nullptr)) {}
-    ~Screen() {
-        if (mDisplay) XCloseDisplay(mDisplay);
-    }
-    Screen(const Screen&) = delete;
-    Screen& operator=(const Screen&) = delete;
-
-    /// The top-level window with this title, or 0.
-    Window TopLevel(const char* title) const {
-        Window found = 0;
-        ForChildren(DefaultRootWindow(mDisplay), [&](Window w) {
-            char* name = nullptr;
-            if (XFetchName(mDisplay, w, &name) && name) {
-                if (std::string(name) == title) found = w;
-                XFree(name);
-            }
-        });
-        return found;
-    }
-    /// The window's size, and whether it and its one child (the editor) are shown at that size.
-    std::optional<Size> EditorShown(Window top) const {
-        XWindowAttributes a{};
-        if (!XGetWindowAttributes(mDisplay, top, &a) || a.map_state != IsViewable) return std::nullopt;
-        int children = 0;
-        bool childFits = false;
-        ForChildren(top, [&](Window w) {
-            XWindowAttributes c{};
-            ++children;
-            childFits = XGetWindowAttributes(mDisplay, w, &c) && c.map_state == IsViewable &&
-                        c.width == a.width && c.height == a.height;
-        });
-        if (children != 1 || !childFits) return std::nullopt;
-        return Size{a.width, a.height};
-    }
-    bool Ok() const { return mDisplay != nullptr; }
-
-private:
-    void ForChildren(Window parent, const std::function<void(Window)>& f) const {
-        Window root = 0, up = 0, *kids = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(mDisplay, parent, &root, &up, &kids, &n)) return;
-        for (unsigned i = 0; i < n; ++i) f(kids[i]);
-        if (kids) XFree(kids);
-    }
-    Display* mDisplay;
-};
-
-// velqar-host edit running as a child process, its printed edits going to a file.
-class EditProcess {
-public:
-    EditProcess(const std::string& module, const std::string& log, const std::string& state) : mLog(log) {
-        std::vector<std::string> args = {kHost, "edit", module, "--state-out", state};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&mPid, kHost.c_str(), &actions, nullptr, argv.data(), environ) != 0) mPid = 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~EditProcess() {
-        if (mPid > 0) Terminate();
-    }
-    EditProcess(const EditProcess&) = delete;
-    EditProcess& operator=(const EditProcess&) = delete;
-
-    bool Started() const { return mPid > 0; }
-    /// The text of the last "NAME = VALUE" line printed for the parameter, if any.
-    std::optional<std::string> LastValue(const std::string& name) const {
-        const std::string log = velqar_test::ReadFileText(mLog), prefix = name + " = ";
-        std::optional<std::string> value;
-        std::size_t at = 0;
-        while (at < log.size()) {
-            const std::size_t end = log.find('\n', at);
-            if (end == std::string::npos) break; // a line still being written
-            if (log.compare(at, prefix.size(), prefix) == 0)
-                value = log.substr(at + prefix.size(), end - at - prefix.size());
-            at = end + 1;
-        }
-        return value;
-    }
-    /// Asks the host to end as a session manager does; its exit status.
-    int Terminate() {
-        kill(mPid, SIGTERM);
-        int status = 0;
-        while (waitpid(mPid, &status, 0) < 0 && errno == EINTR) {
-        }
-        mPid = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    std::string mLog;
-    pid_t mPid = 0;
 };
 
 double Number(const std::optional<std::string>& text) {

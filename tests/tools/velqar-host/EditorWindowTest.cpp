@@ -16,11 +16,16 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #undef None
+#undef Bool
 #include <cairo.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -135,6 +140,8 @@ TEST_P(EditorWindow, SnapshotIsTheEditorsSize) {
     } cases[] = {
         {{}, 1364, 734},
         {{"--size", "1500x800", "--scale", "1.25"}, 1875, 1000},
+        // The host's content scale multiplies the editor's own (VST3; VST2 has no such call).
+        {{"--content-scale", "1.5"}, 2046, 1101},
     };
     velqar_test::TempDir dir;
     const std::string png = dir.File("editor.png");
@@ -145,6 +152,11 @@ TEST_P(EditorWindow, SnapshotIsTheEditorsSize) {
         SCOPED_TRACE(::testing::PrintToString(c.options));
         const velqar_test::HostResult r =
             velqar_test::RunHost(kHost, args, std::filesystem::path(png).parent_path());
+        if (GetParam() == "vst2" && std::find(args.begin(), args.end(), "--content-scale") != args.end()) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "velqar-host: VST2 editors have no content scale\n");
+            continue;
+        }
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err.find("X error"), std::string::npos) << r.err;
         cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
@@ -182,6 +194,44 @@ TEST_P(EditorWindow, EditSavesTheStateOnTerminate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModules, EditorWindow, ::testing::Values("vst3", "vst2"));
+
+// Window tools find velqar-host's window as they find a desktop application's: by its class and by its
+// process on its machine.
+TEST(EditorWindowProperties, ClassProcessAndMachineAreSet) {
+    XvfbDisplay server;
+    ASSERT_TRUE(server.Ok());
+    std::string error;
+    std::unique_ptr<HostWindow> window = HostWindow::Open("Velqar", 640, 480, error);
+    ASSERT_TRUE(window) << error;
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(d, window->Id(), &hint));
+    EXPECT_STREQ(hint.res_name, "velqar-host");
+    EXPECT_STREQ(hint.res_class, "Velqar-host");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(d, window->Id(), XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                                 &type, &format, &count, &after, &data),
+              Success);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(format, 32);
+    EXPECT_EQ(*reinterpret_cast<long*>(data), static_cast<long>(getpid()));
+    XFree(data);
+
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    XTextProperty machine{};
+    ASSERT_TRUE(XGetWMClientMachine(d, window->Id(), &machine));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(machine.value), machine.nitems), host);
+    XFree(machine.value);
+    XCloseDisplay(d);
+}
 
 TEST(EditorWindowWithoutDisplay, BothCommandsSayOneClearLine) {
     velqar_test::TempDir dir;
