@@ -76,6 +76,13 @@ void Velqar::GetEditorOpeningSize(int& width, int& height) const {
     height = static_cast<int>(std::lround(mSettings.guiHeight.Get() * scale));
 }
 
+void Velqar::StoreEditorSize(int width, int height) {
+    mSettings.guiWidth = width;
+    mSettings.guiHeight = height;
+    SetIntParamFromUI(kGuiWidth, width);
+    SetIntParamFromUI(kGuiHeight, height);
+}
+
 // --- parameters ------------------------------------------------------------------------------
 
 void Velqar::SetDefaultValues() {

@@ -83,6 +83,9 @@ public:
     void OnControlGestureEnd(int paramIdx) override { ControlGestureEnded(); }
     /// The editor opens at "GUI Width" x "GUI Height" times "GUI Scale".
     void GetEditorOpeningSize(int& width, int& height) const override;
+    /// The host's window sized the editor: that is the editor's size from now on, as after a drag on
+    /// the corner resizer (the layout places the controls for the stored size).
+    void OnEditorResizedByHost(int width, int height) override { StoreEditorSize(width, height); }
 
     // --- audio and processing -------------------------------------------------------------------
     void ProcessAudioBlock(double** inputs, double** outputs, int nFrames);
@@ -261,6 +264,8 @@ public:
     double BandDetectorMaximum(int band) const;
     /// Asks the idle tick to apply the stored editor size and scale.
     void RequestEditorResize() { mResizePending.store(true, std::memory_order_release); }
+    /// Stores the editor's size: the settings, then "GUI Width" and "GUI Height" (the host is told).
+    void StoreEditorSize(int width, int height);
     void RequestAboutBox() { mAboutBoxPending.store(true, std::memory_order_release); }
     void RequestUpdatePage() { mUpdatePagePending.store(true, std::memory_order_release); }
     double LoudnessMatchingGainDb() const;

@@ -177,10 +177,7 @@ void ThresholdFromPeak(Velqar& plug, IGraphics& g, ParamChangeWork& work) {
 // ---- editor size and scale ---------------------------------------------------------------------------
 
 void StoreSize(Velqar& plug, int width, int height) {
-    plug.Settings().guiWidth = width;
-    plug.Settings().guiHeight = height;
-    plug.SetIntParamFromUI(kGuiWidth, width);
-    plug.SetIntParamFromUI(kGuiHeight, height);
+    plug.StoreEditorSize(width, height);
     plug.RequestEditorResize();
 }
 

@@ -336,9 +336,13 @@ void IGraphics::SetScreenScale(float scale) {
 
 void IGraphics::ResizeFromHost(int pixelWidth, int pixelHeight) {
     const float scale = GetTotalScale() > 0.f ? GetTotalScale() : 1.f;
+    const int width = std::clamp(static_cast<int>(std::lround(pixelWidth / scale)), mMinW, std::max(mMinW, mMaxW));
+    const int height = std::clamp(static_cast<int>(std::lround(pixelHeight / scale)), mMinH, std::max(mMinH, mMaxH));
+    if (width == mWidth && height == mHeight) return;
+    // The plug-in hears of its new size before the layout runs for it.
+    mDelegate.OnEditorResizedByHost(width, height);
     mAskHostOnResize = false;
-    Resize(static_cast<int>(std::lround(pixelWidth / scale)), static_cast<int>(std::lround(pixelHeight / scale)),
-           mDrawScale);
+    Resize(width, height, mDrawScale);
     mAskHostOnResize = true;
 }
 

@@ -81,6 +81,7 @@ public:
     float GetMinScale() const { return mMinScale; }
     float GetMaxScale() const { return mMaxScale; }
     void SetSizeConstraints(int minW, int maxW, int minH, int maxH);
+    void SetSizeLimits(int minW, int maxW, int minH, int maxH) override { SetSizeConstraints(minW, maxW, minH, maxH); }
     void GetSizeConstraints(int& minW, int& maxW, int& minH, int& maxH) const {
         minW = mMinW, maxW = mMaxW, minH = mMinH, maxH = mMaxH;
     }
@@ -215,7 +216,8 @@ public:
     // each with every visible control that overlaps it, in order. Returns the areas (design pixels).
     std::vector<IRECT> DrawDirty();
     // The host has resized its window to width x height device pixels: the editor takes that size at
-    // its draw scale, without asking the host back.
+    // its draw scale (within its limits), without asking the host back; the plug-in hears of the new
+    // size first (OnEditorResizedByHost).
     void ResizeFromHost(int pixelWidth, int pixelHeight);
 
     // --- resources --------------------------------------------------------------------------------------

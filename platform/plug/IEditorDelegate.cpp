@@ -85,6 +85,8 @@ void* IEditorDelegate::OpenEditor(void* parent) {
     if (mEditor || !mEditorFactory) return nullptr;
     mEditor = mEditorFactory();
     if (!mEditor) return nullptr;
+    if (int minW = 0, maxW = 0, minH = 0, maxH = 0; GetEditorSizeLimits(minW, maxW, minH, maxH))
+        mEditor->SetSizeLimits(minW, maxW, minH, maxH);
     if (mEditorLayout) mEditorLayout(*mEditor);
     void* window = mEditor->OpenWindow(parent);
     mEditorExists.store(true, std::memory_order_release);

@@ -57,6 +57,8 @@ public:
     virtual void OnHostResize(int width, int height) {}
     /// The host's content scale (pixels per logical pixel of its desktop).
     virtual void SetHostContentScale(float scale) {}
+    /// The smallest and largest editor size (design pixels) that any resize keeps to.
+    virtual void SetSizeLimits(int minWidth, int maxWidth, int minHeight, int maxHeight) {}
 };
 
 /// The plug-in side of the editor: the parameter list, the calls the editor makes into the plug-in,
@@ -107,8 +109,17 @@ public:
     bool SendMsgFromUI(int msgTag, int ctrlTag, int dataSize, const void* data) {
         return OnMessage(msgTag, ctrlTag, dataSize, data);
     }
+    /// The editor's smallest and largest size (design pixels), given to every new editor; false when
+    /// there are none.
+    virtual bool GetEditorSizeLimits(int& minWidth, int& maxWidth, int& minHeight, int& maxHeight) const {
+        return false;
+    }
     /// The editor wants a new window size; true when the host resized its window.
     virtual bool EditorResizeFromUI(int width, int height) { return false; }
+    /// The host's window gives the editor a new size (design pixels, within the editor's limits), just
+    /// before the editor takes it and is laid out again: a plug-in whose layout reads a stored editor
+    /// size stores this one.
+    virtual void OnEditorResizedByHost(int width, int height) {}
 
     // --- calls to the editor (user-interface thread; ignored while there is no editor) ----------
     void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized);

@@ -4,6 +4,7 @@
 #include "platform/plug/IEditorDelegate.h"
 #include "platform/plug/IPlugConfig.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -53,6 +54,13 @@ public:
     int GetMaxWidth() const { return mConfig.plugMaxWidth; }
     int GetMinHeight() const { return mConfig.plugMinHeight; }
     int GetMaxHeight() const { return mConfig.plugMaxHeight; }
+    /// The configured limits, when the configuration gives them.
+    bool GetEditorSizeLimits(int& minWidth, int& maxWidth, int& minHeight, int& maxHeight) const override {
+        if (GetMinWidth() <= 0 || GetMinHeight() <= 0) return false;
+        minWidth = GetMinWidth(), maxWidth = std::max(GetMinWidth(), GetMaxWidth());
+        minHeight = GetMinHeight(), maxHeight = std::max(GetMinHeight(), GetMaxHeight());
+        return true;
+    }
 
     // --- state hooks the product overrides -------------------------------------------------------
     /// Appends the state to the chunk. The default writes every parameter's value as a double.

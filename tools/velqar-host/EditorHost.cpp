@@ -166,7 +166,11 @@ public:
         return readable;
     }
 
-    void WindowResized(int, int) override {}
+    // A VST2 editor cannot be told of a new size: the window goes back to the editor's.
+    void WindowResized(int width, int height) override {
+        int w = 0, h = 0;
+        if (mOpen && mInstance.EditorSize(w, h) && (w != width || h != height)) mWindow->Resize(w, h);
+    }
     bool SetContentScale(float) override { return false; }
 
 private:

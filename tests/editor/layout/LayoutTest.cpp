@@ -130,6 +130,36 @@ TEST_F(LayoutTest, OpeningLargeEqualsResizingToLarge) {
     for (size_t i = 0; i < design.size(); ++i) EXPECT_EQ(back[i], design[i]) << "control " << i;
 }
 
+// The host's window resized the editor (a user dragging the host window's edge; VST3 onSize): the
+// editor keeps that size as its own, so the layout places every control for it, exactly as a resize
+// from the editor's own settings does, and the host learns the new "GUI Width" and "GUI Height".
+TEST_F(LayoutTest, AHostResizeIsLaidOutAndStoredAsTheEditorsSize) {
+    std::vector<Placed> resized;
+    {
+        IGraphics& g = Open();
+        ResizeTo(g, 2000, 1000);
+        resized = Placement(g);
+        Plug().CloseEditor();
+    }
+    IGraphics& g = Open();
+    g.Resize(1364, 734, 1.5f); // 2046 x 1101 window pixels
+    g.OnHostResize(3000, 1500); // window pixels at scale 1.5: 2000 x 1000
+    EXPECT_EQ(g.Width(), 2000);
+    EXPECT_EQ(g.Height(), 1000);
+    EXPECT_EQ(Plug().Settings().guiWidth.Get(), 2000);
+    EXPECT_EQ(Plug().Settings().guiHeight.Get(), 1000);
+    EXPECT_EQ(Plug().GetParam(kGuiWidth)->Value(), 2000.0);
+    EXPECT_EQ(Plug().GetParam(kGuiHeight)->Value(), 1000.0);
+    const std::vector<Placed> hostResized = Placement(g);
+    ASSERT_EQ(hostResized.size(), resized.size());
+    for (size_t i = 0; i < resized.size(); ++i) EXPECT_EQ(hostResized[i], resized[i]) << "control " << i;
+    // Below the editor's smallest size the host's window gets the smallest size.
+    g.OnHostResize(900, 600);
+    EXPECT_EQ(g.Width(), 1364);
+    EXPECT_EQ(g.Height(), 734);
+    EXPECT_EQ(Plug().Settings().guiWidth.Get(), 1364);
+}
+
 TEST_F(LayoutTest, PlacesAtTwoThousandByThousand) {
     IGraphics& g = Open(2000, 1000);
     const EditorControlIndices& ix = Plug().ControlIndices();

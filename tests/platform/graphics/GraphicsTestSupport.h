@@ -48,6 +48,7 @@ public:
         resizes.push_back({width, height});
         return true;
     }
+    void OnEditorResizedByHost(int width, int height) override { hostResizes.push_back({width, height}); }
 
     // Messages (ids at or above 165) sent by controls.
     std::vector<int> Messages() const {
@@ -59,7 +60,8 @@ public:
 
     std::vector<Change> changes;
     std::vector<std::string> gestures;
-    std::vector<std::pair<int, int>> resizes;
+    std::vector<std::pair<int, int>> resizes;     // the editor asked the host
+    std::vector<std::pair<int, int>> hostResizes; // the host sized the editor (design pixels)
     std::function<void(int)> onChange;
 };
 

@@ -237,6 +237,9 @@ TEST_F(X11WindowTest, ResizesFollowTheEditorAndTheHost) {
     graphics->OnHostResize(500, 300);
     EXPECT_TRUE(ChildSizeBecomes(500, 300));
     EXPECT_EQ(plug.resizes.size(), 1u); // the host's own size is not asked back
+    EXPECT_EQ(plug.hostResizes, (std::vector<std::pair<int, int>>{{500, 300}})); // the plug-in hears of it
+    graphics->OnHostResize(500, 300);
+    EXPECT_EQ(plug.hostResizes.size(), 1u); // only of a new size
 }
 
 TEST_F(X11WindowTest, HostContentScaleMultipliesTheWindow) {

@@ -38,6 +38,7 @@ using velqar_test::EditProcess;
 using velqar_test::kHost;
 using velqar_test::kVst3;
 using velqar_test::kVst2;
+using velqar_test::SavedTexts;
 using velqar_test::Screen;
 using velqar_test::Size;
 using velqar_test::WaitFor;
@@ -108,30 +109,6 @@ std::vector<Gesture> Gestures(const std::string& w) {
     };
 }
 
-template <class Inst>
-std::string SavedText(Inst& inst, const std::vector<std::uint8_t>& state, const char* name) {
-    if (!inst.SetState(state)) return "(state refused)";
-    const ParamDescription* p = inst.FindParam(name);
-    return p ? inst.ValueText(p->id, inst.Normalized(p->id)) : "(no parameter)";
-}
-
-// The saved state's value texts of the parameters, read back through a fresh instance of the module.
-std::vector<std::string> SavedTexts(const std::string& module, const std::vector<std::uint8_t>& state,
-                                    const std::vector<const char*>& names) {
-    std::vector<std::string> texts;
-    std::string error;
-    if (module == kVst2) {
-        std::unique_ptr<Vst2Instance> inst = Vst2Instance::Load(kVst2, "velqar-host", error);
-        for (const char* n : names) texts.push_back(inst ? SavedText(*inst, state, n) : error);
-        return texts;
-    }
-    std::unique_ptr<PluginModule> loaded = PluginModule::Load(kVst3, error);
-    HostApplication host("velqar-host");
-    std::unique_ptr<PluginInstance> inst = loaded ? PluginInstance::Create(*loaded, host, error) : nullptr;
-    for (const char* n : names) texts.push_back(inst ? SavedText(*inst, state, n) : error);
-    inst.reset();
-    return texts;
-}
 
 TEST_P(EditorControls, GesturesReachTheHostAndItsSavedState) {
     velqar_test::TempDir dir;

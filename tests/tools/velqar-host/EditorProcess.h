@@ -1,10 +1,18 @@
 #pragma once
 // velqar-host's editor as the tests of its window see it on a private Xvfb: "velqar-host edit" running
 // as a child process (its printed edits going to a file, the host's own actions sent on its standard
-// input), the X server's view of its top-level window and the editor inside it, and a wait for a
-// condition with a generous limit. No step relies on a fixed pause.
+// input), the X server's view of its top-level window and the editor inside it, a wait for a
+// condition with a generous limit (no step relies on a fixed pause), and the values a saved state
+// holds.
 
 #include "HostProcess.h"
+#include "support/BuiltModules.h"
+
+#include "tools/velqar-host/AudioFile.h"
+#include "tools/velqar-host/HostObjects.h"
+#include "tools/velqar-host/PluginInstance.h"
+#include "tools/velqar-host/PluginModule.h"
+#include "tools/velqar-host/Vst2Plugin.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -194,5 +202,39 @@ private:
     pid_t mPid = 0;
     int mCommands = -1;
 };
+
+template <class Inst>
+inline std::string SavedText(Inst& inst, const std::vector<std::uint8_t>& state, const char* name) {
+    if (!inst.SetState(state)) return "(state refused)";
+    const vhost::ParamDescription* p = inst.FindParam(name);
+    return p ? inst.ValueText(p->id, inst.Normalized(p->id)) : "(no parameter)";
+}
+
+// The saved state's value texts of the parameters, read back through a fresh instance of the module.
+inline std::vector<std::string> SavedTexts(const std::string& module, const std::vector<std::uint8_t>& state,
+                                    const std::vector<const char*>& names) {
+    std::vector<std::string> texts;
+    std::string error;
+    if (module == kVst2) {
+        std::unique_ptr<vhost::Vst2Instance> inst = vhost::Vst2Instance::Load(kVst2, "velqar-host", error);
+        for (const char* n : names) texts.push_back(inst ? SavedText(*inst, state, n) : error);
+        return texts;
+    }
+    std::unique_ptr<vhost::PluginModule> loaded = vhost::PluginModule::Load(kVst3, error);
+    vhost::HostApplication host("velqar-host");
+    std::unique_ptr<vhost::PluginInstance> inst = loaded ? vhost::PluginInstance::Create(*loaded, host, error) : nullptr;
+    for (const char* n : names) texts.push_back(inst ? SavedText(*inst, state, n) : error);
+    inst.reset();
+    return texts;
+}
+
+// The same for a state saved in a file.
+inline std::vector<std::string> SavedTexts(const std::string& module, const std::string& stateFile,
+                                           const std::vector<const char*>& names) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!vhost::ReadWholeFile(stateFile, bytes, error)) return {error};
+    return SavedTexts(module, bytes, names);
+}
 
 } // namespace velqar_test

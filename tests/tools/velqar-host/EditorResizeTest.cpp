@@ -23,6 +23,7 @@ using velqar_test::EditProcess;
 using velqar_test::kHost;
 using velqar_test::kVst2;
 using velqar_test::kVst3;
+using velqar_test::SavedTexts;
 using velqar_test::Screen;
 using velqar_test::Size;
 using velqar_test::WaitFor;
@@ -62,6 +63,8 @@ bool GripShown(const Screen& screen, Window top, Size size, double scale) {
     return lowerRight >= static_cast<int>(8 * scale * scale) && upperLeft == 0;
 }
 
+enum class Formats { kBoth, kVst3Only, kVst2Only };
+
 // A step: what is done (xdotool commands in window pixels, and the host's actions), the window size
 // it must end at, and the editor's scale in window pixels per design pixel after it.
 struct Step {
@@ -70,7 +73,7 @@ struct Step {
     std::vector<std::string> hostActions;
     Size size;
     double scale;
-    bool vst3Only = false;
+    Formats formats = Formats::kBoth;
 };
 
 // Positions in the editor's design pixels, turned into window pixels at the scale it is drawn at.
@@ -96,10 +99,11 @@ struct Editor {
     std::vector<std::vector<std::string>> PresetMenu(double scale, int row) const {
         return {Click(scale, 600, 18), Click(scale, 560, 30 + 18 * row + 9)};
     }
-    // A drag on the corner resizer (1349, 719, 1363, 733) to a point given in window pixels, with Ctrl
-    // held (the resizer then scales the editor) or not (it sizes it).
-    std::vector<std::vector<std::string>> CornerDrag(double scale, int toX, int toY, bool ctrl) const {
-        std::vector<std::string> c = At(scale, 1356, 726);
+    // A drag on the corner resizer (the editor's last 16 x 16 design pixels, (1349, 719, 1363, 733) at
+    // 1364 x 734) of the editor at its design size to a point given in window pixels, with Ctrl held
+    // (the resizer then scales the editor) or not (it sizes it).
+    std::vector<std::vector<std::string>> CornerDrag(double scale, Size design, int toX, int toY, bool ctrl) const {
+        std::vector<std::string> c = At(scale, design.w - 8, design.h - 8);
         if (ctrl) c.insert(c.end(), {"keydown", "ctrl"});
         c.insert(c.end(), {"mousedown", "1", "mousemove", "--window", window, std::to_string(toX),
                            std::to_string(toY), "mouseup", "1"});
@@ -135,20 +139,29 @@ TEST_P(EditorResize, EverySizeChangeEndsWithTheWindowsAtOneSizeShowingTheWholeEd
         {"\"Fixed GUI Scale\" 125%", e.PluginMenu(1.0, {kFixedGuiScale, k125Percent}), {}, {1705, 918}, 1.25},
         {"\"Fixed GUI Scale\" 75%", e.PluginMenu(1.25, {kFixedGuiScale, k75Percent}), {}, {1023, 551}, 0.75},
         {"\"Reset GUI scale\"", e.PluginMenu(0.75, {kResetGuiScale}), {}, {1364, 734}, 1.0},
-        {"the corner resizer sizing", e.CornerDrag(1.0, 1456, 786, false), {}, {1456, 786}, 1.0},
+        {"the corner resizer sizing", e.CornerDrag(1.0, {1364, 734}, 1456, 786, false), {}, {1456, 786}, 1.0},
+        {"the corner resizer below the smallest size", e.CornerDrag(1.0, {1456, 786}, 900, 500, false), {},
+         {1364, 734}, 1.0},
+        {"the corner resizer sizing again", e.CornerDrag(1.0, {1364, 734}, 1456, 786, false), {}, {1456, 786}, 1.0},
         {"\"Reset GUI size\"", e.PluginMenu(1.0, {kResetGuiSize}), {}, {1364, 734}, 1.0},
         // Scaling by the pointer's distance from the top-left corner: 1695 / 1356 = 1.25.
-        {"the corner resizer scaling (Ctrl)", e.CornerDrag(1.0, 1695, 907, true), {}, {1705, 918}, 1.25},
+        {"the corner resizer scaling (Ctrl)", e.CornerDrag(1.0, {1364, 734}, 1695, 907, true), {}, {1705, 918}, 1.25},
         {"the preset menu's \"Reset to default\"", e.PresetMenu(1.25, kResetToDefault), {}, {1364, 734}, 1.0},
         {"the host setting \"GUI Scale\" (not automatable: ignored)", {}, {"set GUI Scale=2"}, {1364, 734}, 1.0},
         {"the host restoring a state with another size", {}, {"state " + big}, {1875, 1000}, 1.25},
         {"\"Reset GUI size\" at scale 1.25", e.PluginMenu(1.25, {kResetGuiSize}), {}, {1705, 918}, 1.25},
-        {"the host's content scale 1.25", {}, {"content-scale 1.25"}, {2131, 1147}, 1.5625, true},
+        {"the host's content scale 1.25", {}, {"content-scale 1.25"}, {2131, 1147}, 1.5625, Formats::kVst3Only},
         {"\"Reset GUI scale\" within content scale 1.25", e.PluginMenu(1.5625, {kResetGuiScale}), {},
-         {1705, 918}, 1.25, true},
+         {1705, 918}, 1.25, Formats::kVst3Only},
+        // The user sizes velqar-host's window: a VST3 editor takes the new size (onSize) and keeps it as
+        // its own; a VST2 editor cannot be told, so the window goes back to the editor's size.
+        {"the host's window resized", {{"windowsize", e.window, "2000", "1100"}}, {}, {2000, 1100}, 1.25,
+         Formats::kVst3Only},
+        {"the host's window resized", {{"windowsize", e.window, "2000", "1100"}}, {}, {1705, 918}, 1.25,
+         Formats::kVst2Only},
     };
     for (const Step& step : steps) {
-        if (step.vst3Only && Vst2()) continue;
+        if (step.formats == (Vst2() ? Formats::kVst3Only : Formats::kVst2Only)) continue;
         SCOPED_TRACE(step.what);
         for (const auto& command : step.xdotool) ASSERT_TRUE(velqar_test::XDoTool(command));
         for (const std::string& action : step.hostActions) ASSERT_EQ(host.Act(action), "done: " + action);
@@ -163,6 +176,11 @@ TEST_P(EditorResize, EverySizeChangeEndsWithTheWindowsAtOneSizeShowingTheWholeEd
         EXPECT_EQ(screen.EditorShown(top), (Size{1705, 918}));
     }
     EXPECT_EQ(host.Terminate(), 0);
+    // The size the editor ended at is the one its state keeps (the content scale is the host's own).
+    const std::vector<std::string> saved = SavedTexts(Module(), stateOut, {"GUI Width", "GUI Height", "GUI Scale"});
+    const std::vector<std::string> expected = Vst2() ? std::vector<std::string>{"1364", "734", "1.25"}
+                                                     : std::vector<std::string>{"1600", "880", "1.00"};
+    EXPECT_EQ(saved, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModules, EditorResize, ::testing::Values("vst3", "vst2"));
