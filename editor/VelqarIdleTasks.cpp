@@ -27,6 +27,14 @@ void Velqar::SetControlValueIfChanged(int controlIdx, double value) {
 void Velqar::RunEditorIdleTasks() {
     IGraphics* g = GetUI();
     if (!g) return;
+    // While the host hides the editor's window (Ardour keeps a closed editor that way, its timer
+    // running) nobody sees it: the analyser frames are taken and dropped, and the other steps wait
+    // for the window to show again (their flags stay raised).
+    if (!g->IsShown()) {
+        while (mSpectrumQueue.TakeFrame()) {
+        }
+        return;
+    }
 
     // 3. A pending resize waits while a popup menu is open.
     if (mResizePending.load(std::memory_order_acquire)) {
@@ -67,10 +75,8 @@ void Velqar::RunEditorIdleTasks() {
             dynamic_cast<velqar::editor::IBPresetMenuQV*>(g->GetControlWithTag(kCtrlTag_PresetMenu)))
         selector->FollowPresetName();
 
-    // 8. Every waiting analyser frame, oldest first, to the control its header names. While the host
-    // hides the editor's window nobody sees the analyser: the frames are taken and dropped.
+    // 8. Every waiting analyser frame, oldest first, to the control its header names.
     while (mSpectrumQueue.TakeFrame()) {
-        if (!g->IsShown()) continue;
         const SpectrumDataFrame& frame = mSpectrumQueue.ScratchFrame();
         SendControlMsgFromDelegate(frame.controlTag, 0, static_cast<int>(sizeof(SpectrumDataFrame)), &frame);
     }

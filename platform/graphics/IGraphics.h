@@ -93,7 +93,7 @@ public:
     virtual bool IsReady() const { return true; }
     // Whether the editor's window is on the screen: its window says so at every tick (false while the
     // host hides it). An editor without a window counts as shown.
-    bool IsShown() const { return mShown; }
+    bool IsShown() const override { return mShown; }
     void SetShown(bool shown) { mShown = shown; }
 
     // --- controls ----------------------------------------------------------------------------------

@@ -108,6 +108,10 @@ void IGraphicsCairo::OnWindowTimer() {
     if (mWindow) mWindow->OnTimer();
 }
 
+void IGraphicsCairo::PokeWindowEvents() {
+    if (mWindow) mWindow->Poke();
+}
+
 int IGraphicsCairo::GetWindowTimerInterval() const {
     return std::max(1, static_cast<int>(std::lround(1000.0 / std::max(1, FPS()))));
 }

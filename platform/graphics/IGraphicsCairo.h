@@ -31,6 +31,7 @@ public:
     int GetWindowEventFd() const override;
     void ProcessWindowEvents() override;
     void OnWindowTimer() override;
+    void PokeWindowEvents() override;
     int GetWindowTimerInterval() const override;
     void GetWindowSize(int& width, int& height) const override;
     bool ConstrainWindowSize(int& width, int& height) const override;

@@ -29,11 +29,17 @@ struct X11Window::Impl {
     cairo_surface_t* surface = nullptr;
     Cursor blankCursor = 0;
     Pixmap blankPixmap = 0;
+    Atom pokeAtom = 0;
     int pixelW = 0, pixelH = 0;
 
     // Whether the window is on the screen (it and every window above it mapped): a window the host
     // hides or has not shown yet is not painted. What changed meanwhile is painted once it shows.
     bool shown = false;
+    // The window and the windows above it, whose mapping and reparenting the window hears of (a host
+    // hides the editor by unmapping one of them), so that nothing is asked of the server at every tick.
+    std::vector<Window> lineage;
+    bool lineageMoved = true; // to be walked again: the window or one above it got another parent
+    bool mappingChanged = true; // to be looked at again
     // The picture is to be painted whole (new, resized, or not painted yet).
     bool paintAll = true;
     FramePacer pacer;
@@ -105,10 +111,32 @@ struct X11Window::Impl {
             Repaint();
     }
 
-    // Looks whether the window is on the screen now, and tells the editor.
+    // Listens to the mapping and reparenting of every window above the window (its own it hears of
+    // with its other events).
+    void WatchLineage() {
+        lineage.clear();
+        for (Window w = window; w != 0;) {
+            Window root = 0, up = 0, *children = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(display, w, &root, &up, &children, &n)) break;
+            if (children) XFree(children);
+            if (w != window) XSelectInput(display, w, StructureNotifyMask);
+            lineage.push_back(w);
+            w = up == root ? 0 : up;
+        }
+    }
+
+    bool InLineage(Window w) const { return std::find(lineage.begin(), lineage.end(), w) != lineage.end(); }
+
+    // Looks again whether the window is on the screen when one of its lineage was mapped, unmapped or
+    // reparented since, and tells the editor.
     void FollowShown() {
-        shown = Viewable(window);
-        graphics.SetShown(shown);
+        if (lineageMoved) WatchLineage();
+        if (lineageMoved || mappingChanged) {
+            shown = Viewable(window);
+            graphics.SetShown(shown);
+        }
+        lineageMoved = mappingChanged = false;
     }
 
     IMouseMod Modifiers(unsigned state) const {
@@ -211,6 +239,13 @@ struct X11Window::Impl {
         case KeyPress:
             OnKey(ev.xkey);
             break;
+        case MapNotify:
+        case UnmapNotify:
+            if (InLineage(ev.xany.window)) mappingChanged = true;
+            break;
+        case ReparentNotify:
+            if (InLineage(ev.xany.window)) lineageMoved = true;
+            break;
         default:
             break;
         }
@@ -273,13 +308,14 @@ std::unique_ptr<X11Window> X11Window::Open(IGraphicsCairo& graphics, std::uintpt
     attrs.border_pixel = 0;
     attrs.colormap = DefaultColormap(display, screen);
     attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                       KeyReleaseMask | LeaveWindowMask | FocusChangeMask;
+                       KeyReleaseMask | LeaveWindowMask | FocusChangeMask | StructureNotifyMask;
     impl->window = XCreateWindow(display, impl->parent, 0, 0, static_cast<unsigned>(impl->pixelW),
                                  static_cast<unsigned>(impl->pixelH), 0, DefaultDepth(display, screen), InputOutput,
                                  visual, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attrs);
     // A parent that is no window shows up as an error at this sync: no editor then.
     XSync(display, False);
     impl->surface = cairo_xlib_surface_create(display, impl->window, visual, impl->pixelW, impl->pixelH);
+    impl->pokeAtom = XInternAtom(display, "_EDITOR_WINDOW_POKE", False);
     XMapWindow(display, impl->window);
     // A host may open the editor in a window it shows only later: then the first paint waits.
     impl->FollowShown();
@@ -308,12 +344,23 @@ void X11Window::ProcessEvents() {
         XNextEvent(m.display, &ev);
         m.Handle(ev);
     }
+    m.FollowShown();
     m.FollowTextEntry();
+}
+
+void X11Window::Poke() {
+    Impl& m = *mImpl;
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = m.window;
+    ev.xclient.message_type = m.pokeAtom;
+    ev.xclient.format = 32;
+    XSendEvent(m.display, m.window, False, NoEventMask, &ev);
+    XFlush(m.display);
 }
 
 void X11Window::OnTimer() {
     ProcessEvents();
-    mImpl->FollowShown();
     mImpl->graphics.OnIdleTick();
     mImpl->FollowTextEntry();
     mImpl->Paint();

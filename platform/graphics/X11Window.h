@@ -25,8 +25,11 @@ public:
     std::uintptr_t WindowId() const;
     // The display connection's descriptor: readable when events wait.
     int ConnectionFd() const;
-    // Handles every pending event.
+    // Handles every pending event, and looks again whether the window is on the screen when the host
+    // mapped, unmapped or moved it or a window above it.
     void ProcessEvents();
+    // Sends the window an event of its own: the connection's descriptor becomes readable soon.
+    void Poke();
     // Pending events, the editor's idle tick, the keyboard focus for an open text entry and a repaint
     // of the areas that changed. Nothing is painted while the window is not on the screen (the host
     // hides it or has not shown it yet), nor sooner after a paint than that paint took.

@@ -49,6 +49,12 @@ public:
     virtual void OnWindowTimer() {}
     /// The interval at which the host is asked to call OnWindowTimer, in milliseconds.
     virtual int GetWindowTimerInterval() const { return 16; }
+    /// Whether the window is on the screen (false while the host hides it); an editor without a window
+    /// counts as shown.
+    virtual bool IsShown() const { return true; }
+    /// Soon makes the window's descriptor readable (an event the window sends itself), so that the
+    /// host's run loop calls ProcessWindowEvents.
+    virtual void PokeWindowEvents() {}
     /// The window's size in pixels (the editor's size times its scale).
     virtual void GetWindowSize(int& width, int& height) const { width = height = 0; }
     /// The nearest size in pixels the editor can take; true when it can be resized at all.

@@ -65,11 +65,18 @@ tresult Vst3PlugView::TimerHandler::queryInterface(const TUID iid, void** obj) {
 }
 
 void Vst3PlugView::EventHandler::onFDIsSet(Linux::FileDescriptor) {
-    if (IEditorView* editor = mView.mAttached ? mView.mPlug.GetEditor() : nullptr) editor->ProcessWindowEvents();
+    IEditorView* editor = mView.mAttached ? mView.mPlug.GetEditor() : nullptr;
+    if (!editor) return;
+    editor->ProcessWindowEvents();
+    mView.FollowShown(*editor);
 }
 
 void Vst3PlugView::TimerHandler::onTimer() {
-    if (IEditorView* editor = mView.mAttached ? mView.mPlug.GetEditor() : nullptr) editor->OnWindowTimer();
+    if (IEditorView* editor = mView.mAttached ? mView.mPlug.GetEditor() : nullptr) {
+        editor->OnWindowTimer();
+        // A hidden window gives its timer up from the descriptor's handler, which it has called.
+        if (!editor->IsShown() && mView.mHandlerOn) editor->PokeWindowEvents();
+    }
     // The host's run loop: what was noted inside its calls reaches it from its user-interface thread.
     mView.mOwner.SendPendingNotifications();
 }
@@ -95,11 +102,7 @@ tresult Vst3PlugView::attached(void* parent, FIDString type) {
     IEditorView* editor = mPlug.GetEditor();
     mAttached = true;
     if (editor && mContentScale != 1.f) editor->SetHostContentScale(mContentScale);
-    if (mRunLoop && editor) {
-        const int fd = editor->GetWindowEventFd();
-        if (fd >= 0) mRunLoop->registerEventHandler(&mEventHandler, fd);
-        mRunLoop->registerTimer(&mTimerHandler, static_cast<Linux::TimerInterval>(editor->GetWindowTimerInterval()));
-    }
+    if (editor) Register(*editor);
     // The editor may open at another size than the host asked before (a stored editor size).
     int w = 0, h = 0;
     if (editor) editor->GetWindowSize(w, h);
@@ -107,10 +110,30 @@ tresult Vst3PlugView::attached(void* parent, FIDString type) {
     return kResultOk;
 }
 
+void Vst3PlugView::Register(IEditorView& editor) {
+    if (!mRunLoop) return;
+    const int fd = editor.GetWindowEventFd();
+    mHandlerOn = fd >= 0 && mRunLoop->registerEventHandler(&mEventHandler, fd) == kResultOk;
+    mTimerOn = mRunLoop->registerTimer(&mTimerHandler,
+                                       static_cast<Linux::TimerInterval>(editor.GetWindowTimerInterval())) == kResultOk;
+}
+
 void Vst3PlugView::Unregister() {
     if (!mRunLoop) return;
-    mRunLoop->unregisterTimer(&mTimerHandler);
-    mRunLoop->unregisterEventHandler(&mEventHandler);
+    if (mTimerOn) mRunLoop->unregisterTimer(&mTimerHandler);
+    if (mHandlerOn) mRunLoop->unregisterEventHandler(&mEventHandler);
+    mTimerOn = mHandlerOn = false;
+}
+
+void Vst3PlugView::FollowShown(IEditorView& editor) {
+    if (!mRunLoop || editor.IsShown() == mTimerOn) return;
+    if (mTimerOn) {
+        mRunLoop->unregisterTimer(&mTimerHandler);
+        mTimerOn = false;
+    } else {
+        mTimerOn = mRunLoop->registerTimer(&mTimerHandler, static_cast<Linux::TimerInterval>(
+                                                               editor.GetWindowTimerInterval())) == kResultOk;
+    }
 }
 
 tresult Vst3PlugView::removed() {
@@ -187,13 +210,8 @@ tresult Vst3PlugView::setFrame(IPlugFrame* frame) {
         if (mFrame->queryInterface(iid::IRunLoop.data(), &loop) == kResultOk && loop)
             mRunLoop = static_cast<Linux::IRunLoop*>(loop);
     }
-    if (mAttached && mRunLoop) {
-        if (IEditorView* editor = mPlug.GetEditor()) {
-            const int fd = editor->GetWindowEventFd();
-            if (fd >= 0) mRunLoop->registerEventHandler(&mEventHandler, fd);
-            mRunLoop->registerTimer(&mTimerHandler, static_cast<Linux::TimerInterval>(editor->GetWindowTimerInterval()));
-        }
-    }
+    if (mAttached)
+        if (IEditorView* editor = mPlug.GetEditor()) Register(*editor);
     return kResultOk;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The editor's view for VST3 hosts on Linux: the host creates it with
 // createView("editor"), attaches it to an X11 window and drives it through its
-// run loop (a handler on the editor's display connection and a timer for the
-// idle tick and repaints, both registered while the view is attached).
+// run loop (a handler on the editor's display connection, registered while the
+// view is attached, and a timer for the idle tick and repaints, registered while
+// the view is attached and its window is on the screen).
 
 #include "platform/vst3/Vst3RunLoop.h"
 #include "platform/vst3/Vst3View.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 
 namespace iplug {
+class IEditorView;
 class IPlugAPIBase;
 class IPlugVST3;
 } // namespace iplug
@@ -77,7 +79,12 @@ private:
     };
 
     tresult Key(bool down, char16 key, int16 keyCode, int16 modifiers);
+    void Register(IEditorView& editor);
     void Unregister();
+    // The timer runs while the window is on the screen; a window the host hides (and keeps) leaves the
+    // host's thread asleep. Called from the descriptor's handler only: hosts may not take a timer
+    // away from inside its own call.
+    void FollowShown(IEditorView& editor);
 
     IPlugVST3& mOwner;
     IPlugAPIBase& mPlug;
@@ -87,6 +94,8 @@ private:
     EventHandler mEventHandler{*this};
     TimerHandler mTimerHandler{*this};
     bool mAttached = false;
+    bool mHandlerOn = false;
+    bool mTimerOn = false;
     bool mInHostResize = false;
     float mContentScale = 1.f;
 };

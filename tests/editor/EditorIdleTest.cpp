@@ -95,8 +95,9 @@ TEST_F(EditorLinkFixture, FourQueuedFramesAreDeliveredOldestFirstInOneTick) {
 }
 
 // A host that hides the editor's window (Ardour does on close) keeps its timer running: the frames are
-// taken off the queue but the analyser gets none until the window shows again.
-TEST_F(EditorLinkFixture, FramesWaitingWhileTheWindowIsHiddenAreDropped) {
+// taken off the queue but the analyser gets none, and the other steps wait, until the window shows
+// again.
+TEST_F(EditorLinkFixture, WhileTheWindowIsHiddenFramesAreDroppedAndTheRestWaits) {
     Open();
     SpectrumDataFrame frame;
     frame.Complete(48000.0);
@@ -107,13 +108,19 @@ TEST_F(EditorLinkFixture, FramesWaitingWhileTheWindowIsHiddenAreDropped) {
     g->SetShown(false);
     push(1.f);
     push(2.f);
+    Internals(Plug()).mMeterRefreshFlag = true;
+    Restore(kGuiWidth, 1500);
     Tick();
     EXPECT_TRUE(display->firstSamples.empty());
     EXPECT_TRUE(Internals(Plug()).mSpectrumQueue.Empty());
+    EXPECT_TRUE(Internals(Plug()).mMeterRefreshFlag);
+    EXPECT_EQ(g->Width(), 1364);
     g->SetShown(true);
     push(3.f);
     Tick();
     EXPECT_EQ(display->firstSamples, (std::vector<float>{3.f}));
+    EXPECT_FALSE(Internals(Plug()).mMeterRefreshFlag);
+    EXPECT_EQ(g->Width(), 1500);
 }
 
 // --- meter read-outs -------------------------------------------------------------------------------

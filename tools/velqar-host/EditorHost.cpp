@@ -76,7 +76,7 @@ public:
         return true;
     }
 
-    const HostFrame& Frame() const { return mFrame; }
+    int RunLoopTimers() const override { return static_cast<int>(mFrame.Timers()); }
 
 private:
     void GiveContentScale() {

@@ -32,6 +32,8 @@ public:
     virtual bool SetContentScale(float scale) = 0;
     /// How often the plug-in asked the host to resize its window.
     int ResizeRequests() const { return mResizeRequests; }
+    /// The timers the editor keeps in velqar-host's run loop (VST3; -1 for VST2, which has none).
+    virtual int RunLoopTimers() const { return -1; }
 
 protected:
     int mResizeRequests = 0;

@@ -252,15 +252,23 @@ TEST_F(X11WindowTest, HostContentScaleMultipliesTheWindow) {
 }
 
 // A host hides the editor by unmapping its own window (a plug-in window a DAW closes but keeps) or the
-// editor's window itself; its timer goes on. Nothing is painted meanwhile, not even after a resize;
-// once the window shows again, what changed is painted.
+// editor's window itself, or by moving its window into one not shown; its timer goes on. Nothing is
+// painted meanwhile, not even after a resize; once the window shows again, what changed is painted.
 TEST_F(X11WindowTest, AHiddenWindowPaintsNothingUntilItShowsAgain) {
-    for (const bool hideParent : {true, false}) {
-        SCOPED_TRACE(hideParent ? "the host's window unmapped" : "the editor's window unmapped");
+    enum Way { kHostWindowUnmapped, kEditorWindowUnmapped, kHostWindowMovedIntoAHiddenOne };
+    for (const Way way : {kHostWindowUnmapped, kEditorWindowUnmapped, kHostWindowMovedIntoAHiddenOne}) {
+        SCOPED_TRACE(way == kHostWindowUnmapped     ? "the host's window unmapped"
+                     : way == kEditorWindowUnmapped ? "the editor's window unmapped"
+                                                    : "the host's window moved into a hidden one");
         Open(1.f);
         ASSERT_TRUE(PixelBecomes(30, 30, 0xC80000u));
-        const Window hidden = hideParent ? parent : static_cast<Window>(child);
-        XUnmapWindow(dpy, hidden);
+        Window hidden = way == kEditorWindowUnmapped ? static_cast<Window>(child) : parent;
+        if (way == kHostWindowMovedIntoAHiddenOne) {
+            hidden = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 800, 600, 0, 0, 0);
+            XReparentWindow(dpy, parent, hidden, 0, 0);
+        } else {
+            XUnmapWindow(dpy, hidden);
+        }
         XSync(dpy, False);
         graphics->OnWindowTimer(); // the tick that sees the window gone
         const int drawn = control->draws;
@@ -281,6 +289,11 @@ TEST_F(X11WindowTest, AHiddenWindowPaintsNothingUntilItShowsAgain) {
         EXPECT_TRUE(ChildSizeBecomes(320, 220));
         graphics->CloseWindow();
         graphics.reset();
+        if (way == kHostWindowMovedIntoAHiddenOne) {
+            XReparentWindow(dpy, parent, DefaultRootWindow(dpy), 0, 0);
+            XDestroyWindow(dpy, hidden);
+            XSync(dpy, False);
+        }
     }
 }
 

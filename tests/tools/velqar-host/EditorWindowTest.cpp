@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace vhost;
@@ -191,6 +192,55 @@ TEST_P(EditorWindow, EditSavesTheStateOnTerminate) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_GT(std::filesystem::file_size(state), 0u);
+}
+
+// A host that hides the editor's window and keeps it (Ardour does when its plug-in window is closed)
+// keeps calling the VST3 view's timer: the view gives its timer up while the window is hidden, so the
+// host's thread stays asleep, and takes it again when the window shows; the editor then shows what
+// changed meanwhile.
+TEST_P(EditorWindow, AVst3ViewHoldsNoTimerWhileItsWindowIsHidden) {
+    if (GetParam() == "vst2") GTEST_SKIP() << "the VST2 editor has no timer of its own (effEditIdle)";
+    std::string error;
+    std::unique_ptr<PluginModule> module = PluginModule::Load(kVst3, error);
+    ASSERT_TRUE(module) << error;
+    HostApplication host("velqar-host");
+    std::unique_ptr<PluginInstance> inst = PluginInstance::Create(*module, host, error);
+    ASSERT_TRUE(inst) << error;
+    InstallXErrorHandler();
+    const int errorsBefore = XErrorCount();
+    std::unique_ptr<HostWindow> window = HostWindow::Open("Velqar", 640, 480, error);
+    ASSERT_TRUE(window) << error;
+    std::unique_ptr<EditorHost> editor = MakeEditorHost(*inst);
+    ASSERT_TRUE(editor->Open(*window, error)) << error;
+    const auto runUntil = [&](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < end) editor->RunOnce(std::chrono::milliseconds(16));
+        return done();
+    };
+    EXPECT_EQ(editor->RunLoopTimers(), 1);
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    for (int round = 0; round < 3; ++round) {
+        XUnmapWindow(d, window->Id());
+        XSync(d, False);
+        EXPECT_TRUE(runUntil([&] { return editor->RunLoopTimers() == 0; })) << "round " << round;
+        XMapWindow(d, window->Id());
+        XSync(d, False);
+        EXPECT_TRUE(runUntil([&] { return editor->RunLoopTimers() == 1; })) << "round " << round;
+    }
+    // The editor is drawn again: the pixel under its top-left corner is not the window's black.
+    EXPECT_TRUE(runUntil([&] {
+        XImage* image = XGetImage(d, window->Id(), 5, 5, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long p = image ? XGetPixel(image, 0, 0) & 0xFFFFFFul : 0;
+        if (image) XDestroyImage(image);
+        return p != 0;
+    }));
+    XCloseDisplay(d);
+    editor->Close();
+    EXPECT_EQ(editor->RunLoopTimers(), 0);
+    EXPECT_EQ(XErrorCount(), errorsBefore);
+    editor.reset();
+    inst.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModules, EditorWindow, ::testing::Values("vst3", "vst2"));
