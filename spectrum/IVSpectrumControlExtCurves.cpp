@@ -136,6 +136,10 @@ void IVSpectrumControlExt::DrawCurve(IGraphics& g, const float* bins, int K, con
     if (mPlot.W() < 1.f || mPlot.H() <= 0.f) return;
     EnsureColumnBuffers(static_cast<int>(mPlot.W()));
     g.PathClipRegion(mPlot);
+    // A spectrum changes with every analyser frame: its fill and outline are drawn with coarse edges,
+    // which costs much less. The EQ curves keep smooth edges.
+    const bool coarseBefore = g.GetCoarseEdges();
+    g.SetCoarseEdges(style != kCurveEq);
     switch (style) {
     case kCurveRaw:
     case kCurveDeltaRaw:
@@ -153,6 +157,7 @@ void IVSpectrumControlExt::DrawCurve(IGraphics& g, const float* bins, int K, con
         DrawEqCurve(g, color, fill, channelKey, band, lineWidth);
         break;
     }
+    g.SetCoarseEdges(coarseBefore);
 }
 
 void IVSpectrumControlExt::DrawRawCurve(IGraphics& g, const float* bins, int K, const IColor& color, int channel,

@@ -294,6 +294,10 @@ public:
     // Stroke options used by PathStroke from now on (miter limit 10 unless set).
     void SetStrokeOptions(const IStrokeOptions& options) { mStrokeOptions = options; }
     const IStrokeOptions& GetStrokeOptions() const { return mStrokeOptions; }
+    // Edges of the paths PathFill and PathStroke draw from now on: smooth (the default), or coarse, with
+    // fewer levels of partial coverage, cheaper for busy shapes redrawn at every frame such as spectra.
+    void SetCoarseEdges(bool coarse) { mCoarseEdges = coarse; }
+    bool GetCoarseEdges() const { return mCoarseEdges; }
     // Limits drawing to the rectangle (an empty rectangle lifts the limit) until the control's drawing ends.
     virtual void PathClipRegion(const IRECT& r) = 0;
 
@@ -383,6 +387,7 @@ private:
     std::function<void()> mIdleHook;
     int mFrameRate = 60;
     IStrokeOptions mStrokeOptions;
+    bool mCoarseEdges = false;
     ResourceProvider mResources;
     std::map<std::string, std::shared_ptr<const BitmapData>> mBitmapCache;
     std::map<std::string, std::shared_ptr<const IFont>, std::less<>> mFonts;

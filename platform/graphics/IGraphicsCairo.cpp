@@ -374,14 +374,18 @@ void IGraphicsCairo::PathArc(float cx, float cy, float r, float a1, float a2) {
 
 void IGraphicsCairo::PathFill(const IPattern& pattern, const IBlend* blend) {
     SetSource(pattern, blend);
+    if (GetCoarseEdges()) cairo_set_antialias(mCr, CAIRO_ANTIALIAS_FAST);
     cairo_fill(mCr);
+    if (GetCoarseEdges()) cairo_set_antialias(mCr, CAIRO_ANTIALIAS_DEFAULT);
 }
 
 void IGraphicsCairo::PathStroke(const IPattern& pattern, float thickness, const IBlend* blend) {
     SetSource(pattern, blend);
     cairo_set_line_width(mCr, thickness);
     cairo_set_miter_limit(mCr, GetStrokeOptions().mMiterLimit);
+    if (GetCoarseEdges()) cairo_set_antialias(mCr, CAIRO_ANTIALIAS_FAST);
     cairo_stroke(mCr);
+    if (GetCoarseEdges()) cairo_set_antialias(mCr, CAIRO_ANTIALIAS_DEFAULT);
 }
 
 void IGraphicsCairo::PathClipRegion(const IRECT& r) {

@@ -148,13 +148,16 @@ void IGraphicsRecorder::PathArc(float cx, float cy, float r, float a1, float a2)
     Add("PathArc").points = {cx, cy, r, a1, a2};
 }
 void IGraphicsRecorder::PathFill(const IPattern& pattern, const IBlend* blend) {
-    Add("PathFill", pattern.GetStop0Color(), blend).pattern = pattern;
+    DrawOp& d = Add("PathFill", pattern.GetStop0Color(), blend);
+    d.pattern = pattern;
+    d.coarse = GetCoarseEdges();
 }
 void IGraphicsRecorder::PathStroke(const IPattern& pattern, float thickness, const IBlend* blend) {
     DrawOp& d = Add("PathStroke", pattern.GetStop0Color(), blend);
     d.pattern = pattern;
     d.thickness = thickness;
     d.miterLimit = GetStrokeOptions().mMiterLimit;
+    d.coarse = GetCoarseEdges();
 }
 void IGraphicsRecorder::PathClipRegion(const IRECT& r) {
     Add("Clip").rect = r;

@@ -20,6 +20,7 @@ struct DrawOp {
     IPattern pattern;      // PathFill / PathStroke
     float thickness = 0.f; // strokes; radius of round rectangles, circles and arcs
     float miterLimit = 0.f; // PathStroke
+    bool coarse = false;    // PathFill / PathStroke: drawn with coarse edges
     std::vector<float> points; // lines, arcs (cx, cy, r, a1, a2), polygons, paths
     std::string text;          // Text: the string; Bitmap: the picture's name; Note: the note
     IText textStyle;           // Text

@@ -117,6 +117,31 @@ TEST_F(PaintTest, TheEqCurvesArePaintedAgainOnlyWhenTheyMove) {
     EXPECT_EQ(std::count_if(start, end, [](const DrawOp& o) { return o.op == "PathFill"; }), 5) << "the range areas";
 }
 
+TEST_F(PaintTest, SpectraHaveCoarseEdgesAndTheEqSmoothOnes) {
+    ShowEverything();
+    for (const int style : {0, 1, 2, 3}) {
+        d->Settings().curveStyle = style;
+        const auto ops = Paint();
+        int spectra = 0, eq = 0;
+        for (const DrawOp& o : ops) {
+            if (o.op != "PathFill" && o.op != "PathStroke") continue;
+            const bool spectrum = o.color == IColor(255, 70, 70, 70) || o.color == IColor(255, 100, 100, 127) ||
+                                  o.color == IColor(255, 1, 143, 183);
+            if (spectrum && o.op == "PathStroke") {
+                ++spectra;
+                EXPECT_TRUE(o.coarse) << "style " << style;
+            } else if (o.op == "PathStroke" && o.thickness == 3.f) {
+                ++eq;
+                EXPECT_FALSE(o.coarse) << "style " << style;
+            } else if (IsHandleBody(o) || IsStripFill(o)) {
+                EXPECT_FALSE(o.coarse) << "style " << style;
+            }
+        }
+        EXPECT_GT(spectra, 0) << "style " << style;
+        EXPECT_EQ(eq, style == 0 ? 5 : 0) << "the EQ curves are painted once, then kept";
+    }
+}
+
 TEST_F(PaintTest, FrozenDisplayDrawsOnlyItsFrame) {
     ShowEverything();
     d->Settings().frozen = true;

@@ -180,6 +180,46 @@ TEST_F(CairoFixture, ShapesGradientsClippingAndBlend) {
     EXPECT_EQ(PixelAt(s, 140, 150).g, 255);
 }
 
+TEST_F(CairoFixture, CoarseEdgesCoverTheSameShapeAndEndWhenSwitchedOff) {
+    // The same slanted triangle three times, in rows 30 design pixels apart: smooth, coarse, then smooth
+    // again after coarse edges were switched off.
+    auto triangle = [](IGraphics& gr, float top) {
+        gr.PathClear();
+        gr.PathMoveTo(0.3f, top);
+        gr.PathLineTo(97.7f, top + 3.1f);
+        gr.PathLineTo(0.3f, top + 21.7f);
+        gr.PathClose();
+        gr.PathFill(IPattern(COLOR_WHITE));
+    };
+    g.Attach(std::make_unique<FnControl>(IRECT(0, 0, 100, 100), [&](IGraphics& gr) {
+        triangle(gr, 2.f);
+        gr.SetCoarseEdges(true);
+        triangle(gr, 32.f);
+        gr.SetCoarseEdges(false);
+        triangle(gr, 62.f);
+    }));
+    g.Draw();
+    // Device rows (scale 2): the coverage of each triangle, its partly covered pixels, and the pixels
+    // where the coarse one differs from the smooth one.
+    long area[3] = {}, partial[3] = {};
+    int differs = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 200; ++x) {
+            int a[3];
+            for (int k = 0; k < 3; ++k) {
+                a[k] = PixelAt(g.GetSurface(), x, y + 60 * k).r;
+                area[k] += a[k];
+                if (a[k] > 0 && a[k] < 255) ++partial[k];
+            }
+            EXPECT_EQ(a[2], a[0]) << "smooth edges again at " << x << ", " << y;
+            EXPECT_LE(std::abs(a[1] - a[0]), 64) << "the coarse edge strays at " << x << ", " << y;
+            if (a[1] != a[0]) ++differs;
+        }
+    EXPECT_NEAR(static_cast<double>(area[1]), static_cast<double>(area[0]), 0.02 * static_cast<double>(area[0]));
+    EXPECT_GT(partial[1], 0) << "coarse edges are still antialiased";
+    EXPECT_GT(differs, 0) << "the coarse edges were not drawn coarse";
+}
+
 TEST_F(CairoFixture, RadialGradientsAndCubicPaths) {
     g.Attach(std::make_unique<FnControl>(IRECT(0, 0, 100, 100), [](IGraphics& gr) {
         gr.PathClear();
