@@ -322,8 +322,8 @@ protected:
     // Evaluates the response of one EQ curve (band -1: the sum for channelKey) into t.
     void TraceEqCurve(EqTrace& t, const IColor& color, bool fill, int channelKey, int band, float lineWidth);
     void PaintEqTrace(IGraphics& g, const EqTrace& t);
-    // The band curves and the EQ curves with their range areas, painted into a layer that is kept while
-    // the curves, the plot and the scale stay the same.
+    // The band curves and the EQ curves with their range areas; once they stay the same from one paint to
+    // the next, painted into a layer that is kept while they, the plot and the scale stay the same.
     void DrawEqCurves(IGraphics& g);
     void DrawInplaceStrip(IGraphics& g, const float* bins, int K, int channel, float s, float o);
     void FormatText(const char* format, ...);
@@ -372,7 +372,8 @@ private:
 
     // The spectrogram: its layer, its image (R, G, B, A per pixel) and the image's pixel size.
     ILayerPtr mSpectrogramLayer;
-    // The EQ layer and the curves it holds; mEqTraces[0, mEqTraceCount) are this paint's curves.
+    // The EQ layer, the curves of the last paint (those the layer holds when there is one), and this
+    // paint's curves mEqTraces[0, mEqTraceCount).
     ILayerPtr mEqLayer;
     std::vector<EqTrace> mEqTraces, mEqLayerTraces;
     size_t mEqTraceCount = 0;

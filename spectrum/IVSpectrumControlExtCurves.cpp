@@ -384,16 +384,23 @@ void IVSpectrumControlExt::DrawEqCurves(IGraphics& g) {
     ResponseAt(kResponseEndRead, -1.f, 0, -1);
 
     g.PathClipRegion(mPlot);
-    // The curves are painted again only when one of them moved (or the plot's size or the scale changed);
-    // a new analyser frame alone repaints the spectra under them and puts the kept layer back on top.
-    const bool kept = g.CheckLayer(mEqLayer, mPlot) && mEqLayerTraces.size() == mEqTraceCount &&
-                      std::equal(mEqLayerTraces.begin(), mEqLayerTraces.end(), mEqTraces.begin());
-    if (!kept) {
+    // Curves that stayed the same since the last paint are painted into a layer, which is then kept while
+    // they stay so (and the plot's size and the scale): a new analyser frame alone repaints the spectra
+    // under them and puts the layer back on top. Curves that move (a dynamic band's gain reduction moves
+    // them with the programme) are painted directly, as a layer would serve only once.
+    const bool steady = mEqLayerTraces.size() == mEqTraceCount &&
+                        std::equal(mEqLayerTraces.begin(), mEqLayerTraces.end(), mEqTraces.begin());
+    if (!steady) {
+        mEqLayer.reset();
+        for (size_t i = 0; i < mEqTraceCount; ++i) PaintEqTrace(g, mEqTraces[i]);
+        mEqLayerTraces.resize(mEqTraceCount);
+        for (size_t i = 0; i < mEqTraceCount; ++i) mEqLayerTraces[i] = mEqTraces[i];
+        return;
+    }
+    if (!g.CheckLayer(mEqLayer, mPlot)) {
         g.StartLayer(this, mPlot);
         for (size_t i = 0; i < mEqTraceCount; ++i) PaintEqTrace(g, mEqTraces[i]);
         mEqLayer = g.EndLayer();
-        mEqLayerTraces.resize(mEqTraceCount);
-        for (size_t i = 0; i < mEqTraceCount; ++i) mEqLayerTraces[i] = mEqTraces[i];
     }
     g.DrawLayer(mEqLayer);
 }

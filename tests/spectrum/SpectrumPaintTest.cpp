@@ -81,40 +81,53 @@ TEST_F(PaintTest, LayersArePaintedInOrder) {
     EXPECT_EQ(Only(ops, "Note").front().text, "response 3 -1 0 -1");
 }
 
-TEST_F(PaintTest, TheEqCurvesArePaintedAgainOnlyWhenTheyMove) {
+TEST_F(PaintTest, SteadyEqCurvesAreKeptInALayerAndMovingOnesPaintedDirectly) {
     ShowEverything();
     auto eqStrokes = [](const std::vector<DrawOp>& ops) {
         return std::count_if(ops.begin(), ops.end(), [](const DrawOp& o) { return o.op == "PathStroke" && o.thickness == 3.f; });
     };
+    auto inLayer = [](const std::vector<DrawOp>& ops, const char* op) {
+        const auto start = std::find_if(ops.begin(), ops.end(), [](const DrawOp& o) { return o.op == "StartLayer"; });
+        const auto end = std::find_if(start, ops.end(), [](const DrawOp& o) { return o.op == "EndLayer"; });
+        return std::count_if(start, end, [&](const DrawOp& o) { return o.op == op; });
+    };
+    // New curves: painted directly.
     const auto first = Paint();
     EXPECT_EQ(eqStrokes(first), 5);
-    ASSERT_EQ(Count(first, "DrawLayer"), 1);
-    EXPECT_EQ(Only(first, "DrawLayer").at(0).rect, P());
+    EXPECT_EQ(Count(first, "StartLayer"), 0);
+    EXPECT_EQ(Count(first, "DrawLayer"), 0);
 
-    // The same curves: read again, not painted again; the kept layer goes on top of the new spectra.
+    // The same curves again: painted once into the layer (range areas and curves), the layer drawn.
     const auto second = Paint();
-    EXPECT_EQ(eqStrokes(second), 0);
-    EXPECT_EQ(Count(second, "StartLayer"), 0);
-    EXPECT_EQ(Count(second, "Note"), Count(first, "Note")) << "every response is still read";
+    EXPECT_EQ(inLayer(second, "PathStroke"), 5);
+    EXPECT_EQ(inLayer(second, "PathFill"), 5) << "the range areas";
     ASSERT_EQ(Count(second, "DrawLayer"), 1);
-    const auto handles = std::find_if(second.begin(), second.end(), IsHandleBody);
-    const auto layer = std::find_if(second.begin(), second.end(), [](const DrawOp& o) { return o.op == "DrawLayer"; });
+    EXPECT_EQ(Only(second, "DrawLayer").at(0).rect, P());
+
+    // And again: read again, not painted again; the kept layer goes on top of the new spectra, under the
+    // handles.
+    const auto third = Paint();
+    EXPECT_EQ(eqStrokes(third), 0);
+    EXPECT_EQ(Count(third, "StartLayer"), 0);
+    EXPECT_EQ(Count(third, "Note"), Count(first, "Note")) << "every response is still read";
+    ASSERT_EQ(Count(third, "DrawLayer"), 1);
+    const auto handles = std::find_if(third.begin(), third.end(), IsHandleBody);
+    const auto layer = std::find_if(third.begin(), third.end(), [](const DrawOp& o) { return o.op == "DrawLayer"; });
     EXPECT_LT(layer, handles) << "the handles stay on top of the curves";
 
-    // A curve that moves, a curve switched off and on, a range bound that moves: painted again.
-    curveDb = 3.f;
-    EXPECT_EQ(eqStrokes(Paint()), 5);
-    EXPECT_EQ(eqStrokes(Paint()), 0);
+    // Moving curves (a curve, a range bound, a curve switched off): painted directly, no stale layer.
+    for (const float db : {3.f, 2.f, 1.f}) {
+        curveDb = db;
+        const auto moved = Paint();
+        EXPECT_EQ(eqStrokes(moved), 5);
+        EXPECT_EQ(Count(moved, "DrawLayer"), 0);
+    }
+    rangeEndDb = -6.f;
+    EXPECT_EQ(Count(Paint(), "DrawLayer"), 0);
     d->Settings().showCurve[1] = false;
     EXPECT_EQ(eqStrokes(Paint()), 4);
-    d->Settings().showCurve[1] = true;
-    EXPECT_EQ(eqStrokes(Paint()), 5);
-    rangeEndDb = -6.f;
-    const auto moved = Paint();
-    EXPECT_EQ(eqStrokes(moved), 5);
-    const auto start = std::find_if(moved.begin(), moved.end(), [](const DrawOp& o) { return o.op == "StartLayer"; });
-    const auto end = std::find_if(start, moved.end(), [](const DrawOp& o) { return o.op == "EndLayer"; });
-    EXPECT_EQ(std::count_if(start, end, [](const DrawOp& o) { return o.op == "PathFill"; }), 5) << "the range areas";
+    EXPECT_EQ(inLayer(Paint(), "PathStroke"), 4);
+    EXPECT_EQ(eqStrokes(Paint()), 0);
 }
 
 TEST_F(PaintTest, SpectraHaveCoarseEdgesAndTheEqSmoothOnes) {
@@ -138,7 +151,7 @@ TEST_F(PaintTest, SpectraHaveCoarseEdgesAndTheEqSmoothOnes) {
             }
         }
         EXPECT_GT(spectra, 0) << "style " << style;
-        EXPECT_EQ(eq, style == 0 ? 5 : 0) << "the EQ curves are painted once, then kept";
+        EXPECT_EQ(eq, style < 2 ? 5 : 0) << "the EQ curves are painted twice (directly, into the layer), then kept";
     }
 }
 
