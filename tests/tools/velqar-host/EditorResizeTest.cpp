@@ -148,6 +148,8 @@ TEST_P(EditorResize, EverySizeChangeEndsWithTheWindowsAtOneSizeShowingTheWholeEd
         {"the corner resizer scaling (Ctrl)", e.CornerDrag(1.0, {1364, 734}, 1695, 907, true), {}, {1705, 918}, 1.25},
         {"the preset menu's \"Reset to default\"", e.PresetMenu(1.25, kResetToDefault), {}, {1364, 734}, 1.0},
         {"the host setting \"GUI Scale\" (not automatable: ignored)", {}, {"set GUI Scale=2"}, {1364, 734}, 1.0},
+        {"the host setting \"GUI Width\" (not automatable: ignored)", {}, {"set GUI Width=1500"}, {1364, 734}, 1.0},
+        {"the host setting \"GUI Height\" (not automatable: ignored)", {}, {"set GUI Height=800"}, {1364, 734}, 1.0},
         {"the host restoring a state with another size", {}, {"state " + big}, {1875, 1000}, 1.25},
         {"\"Reset GUI size\" at scale 1.25", e.PluginMenu(1.25, {kResetGuiSize}), {}, {1705, 918}, 1.25},
         {"the host's content scale 1.25", {}, {"content-scale 1.25"}, {2131, 1147}, 1.5625, Formats::kVst3Only},
