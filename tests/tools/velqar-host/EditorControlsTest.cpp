@@ -8,7 +8,7 @@
 #include "EditorProcess.h"
 #include "support/ReferencePicture.h"
 #include "support/TempDir.h"
-#include "support/XvfbDisplay.h"
+#include "support/XvfbModuleTest.h"
 
 #include "tools/velqar-host/AudioFile.h"
 #include "tools/velqar-host/HostObjects.h"
@@ -30,7 +30,6 @@
 #include <thread>
 
 using namespace vhost;
-using velqar_test::XvfbDisplay;
 
 namespace {
 
@@ -43,18 +42,7 @@ using velqar_test::Screen;
 using velqar_test::Size;
 using velqar_test::WaitFor;
 
-XvfbDisplay* gServer = nullptr;
-
-class EditorControls : public ::testing::TestWithParam<std::string> {
-protected:
-    static void SetUpTestSuite() { gServer = new XvfbDisplay; }
-    static void TearDownTestSuite() {
-        delete gServer;
-        gServer = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(gServer->Ok()) << "Xvfb could not be started"; }
-    const std::string& Module() const { return GetParam() == "vst2" ? kVst2 : kVst3; }
-};
+class EditorControls : public velqar_test::XvfbModuleTest {};
 
 double Number(const std::optional<std::string>& text) {
     return text ? std::strtod(text->c_str(), nullptr) : -1e300;

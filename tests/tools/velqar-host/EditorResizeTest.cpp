@@ -8,7 +8,7 @@
 #include "support/BuiltModules.h"
 #include "EditorProcess.h"
 #include "support/TempDir.h"
-#include "support/XvfbDisplay.h"
+#include "support/XvfbModuleTest.h"
 
 #include <gtest/gtest.h>
 
@@ -27,21 +27,8 @@ using velqar_test::SavedTexts;
 using velqar_test::Screen;
 using velqar_test::Size;
 using velqar_test::WaitFor;
-using velqar_test::XvfbDisplay;
 
-XvfbDisplay* gServer = nullptr;
-
-class EditorResize : public ::testing::TestWithParam<std::string> {
-protected:
-    static void SetUpTestSuite() { gServer = new XvfbDisplay; }
-    static void TearDownTestSuite() {
-        delete gServer;
-        gServer = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(gServer->Ok()) << "Xvfb could not be started"; }
-    bool Vst2() const { return GetParam() == "vst2"; }
-    const std::string& Module() const { return Vst2() ? kVst2 : kVst3; }
-};
+class EditorResize : public velqar_test::XvfbModuleTest {};
 
 // The corner resizer's grip: light dots in the lower right half of the editor's last 16 x 16 design
 // pixels, on the dark panel. It shows in the window's own bottom-right corner only when the editor is

@@ -5,7 +5,7 @@
 #include "support/BuiltModules.h"
 #include "HostProcess.h"
 #include "support/TempDir.h"
-#include "support/XvfbDisplay.h"
+#include "support/XvfbModuleTest.h"
 
 #include "tools/velqar-host/EditorHost.h"
 #include "tools/velqar-host/HostObjects.h"
@@ -32,7 +32,6 @@
 #include <thread>
 
 using namespace vhost;
-using velqar_test::XvfbDisplay;
 
 namespace {
 
@@ -40,17 +39,7 @@ using velqar_test::kHost;
 using velqar_test::kVst3;
 using velqar_test::kVst2;
 
-XvfbDisplay* gServer = nullptr;
-
-class EditorWindow : public ::testing::TestWithParam<std::string> {
-protected:
-    static void SetUpTestSuite() { gServer = new XvfbDisplay; }
-    static void TearDownTestSuite() {
-        delete gServer;
-        gServer = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(gServer->Ok()) << "Xvfb could not be started"; }
-};
+class EditorWindow : public velqar_test::XvfbModuleTest {};
 
 // Processes stereo blocks on a thread of its own until it ends, as a DAW's audio thread does.
 template <class Inst> class Processing {
@@ -117,7 +106,7 @@ template <class Inst> void OpenAndCloseWhileProcessing(Inst& inst) {
 
 TEST_P(EditorWindow, OpensAndClosesFiftyTimesWhileProcessing) {
     std::string error;
-    if (GetParam() == "vst2") {
+    if (Vst2()) {
         std::unique_ptr<Vst2Instance> inst = Vst2Instance::Load(kVst2, "velqar-host", error);
         ASSERT_TRUE(inst) << error;
         OpenAndCloseWhileProcessing(*inst);
@@ -146,14 +135,14 @@ TEST_P(EditorWindow, SnapshotIsTheEditorsSize) {
     };
     velqar_test::TempDir dir;
     const std::string png = dir.File("editor.png");
-    const std::string module = GetParam() == "vst2" ? kVst2 : kVst3;
+    const std::string& module = Module();
     for (const auto& c : cases) {
         std::vector<std::string> args = {"snapshot", module, png};
         args.insert(args.end(), c.options.begin(), c.options.end());
         SCOPED_TRACE(::testing::PrintToString(c.options));
         const velqar_test::HostResult r =
             velqar_test::RunHost(kHost, args, std::filesystem::path(png).parent_path());
-        if (GetParam() == "vst2" && std::find(args.begin(), args.end(), "--content-scale") != args.end()) {
+        if (Vst2() && std::find(args.begin(), args.end(), "--content-scale") != args.end()) {
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.err, "velqar-host: VST2 editors have no content scale\n");
             continue;
@@ -171,7 +160,7 @@ TEST_P(EditorWindow, SnapshotIsTheEditorsSize) {
 TEST_P(EditorWindow, EditSavesTheStateOnTerminate) {
     velqar_test::TempDir dir;
     const std::string state = dir.File("state.bin");
-    const std::string module = GetParam() == "vst2" ? kVst2 : kVst3;
+    const std::string& module = Module();
     std::vector<std::string> args = {kHost, "edit", module, "--set", "Output Gain=-3", "--state-out", state};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -199,7 +188,7 @@ TEST_P(EditorWindow, EditSavesTheStateOnTerminate) {
 // host's thread stays asleep, and takes it again when the window shows; the editor then shows what
 // changed meanwhile.
 TEST_P(EditorWindow, AVst3ViewHoldsNoTimerWhileItsWindowIsHidden) {
-    if (GetParam() == "vst2") GTEST_SKIP() << "the VST2 editor has no timer of its own (effEditIdle)";
+    if (Vst2()) GTEST_SKIP() << "the VST2 editor has no timer of its own (effEditIdle)";
     std::string error;
     std::unique_ptr<PluginModule> module = PluginModule::Load(kVst3, error);
     ASSERT_TRUE(module) << error;
@@ -248,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(BothModules, EditorWindow, ::testing::Values("vst3", "v
 // Window tools find velqar-host's window as they find a desktop application's: by its class and by its
 // process on its machine.
 TEST(EditorWindowProperties, ClassProcessAndMachineAreSet) {
-    XvfbDisplay server;
+    velqar_test::XvfbDisplay server;
     ASSERT_TRUE(server.Ok());
     std::string error;
     std::unique_ptr<HostWindow> window = HostWindow::Open("Velqar", 640, 480, error);

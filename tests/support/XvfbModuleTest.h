@@ -1,0 +1,30 @@
+// A test run through both modules ("vst3", "vst2" as its parameter) whose suite shares one private
+// X server.
+#pragma once
+
+#include "BuiltModules.h"
+#include "XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace velqar_test {
+
+class XvfbModuleTest : public ::testing::TestWithParam<std::string> {
+protected:
+    static void SetUpTestSuite() { Server() = std::make_unique<XvfbDisplay>(); }
+    static void TearDownTestSuite() { Server().reset(); }
+    void SetUp() override { ASSERT_TRUE(Server()->Ok()) << "Xvfb could not be started"; }
+    bool Vst2() const { return GetParam() == "vst2"; }
+    const std::string& Module() const { return Vst2() ? kVst2 : kVst3; }
+
+private:
+    static std::unique_ptr<XvfbDisplay>& Server() {
+        static std::unique_ptr<XvfbDisplay> server;
+        return server;
+    }
+};
+
+} // namespace velqar_test
