@@ -292,6 +292,15 @@ protected:
     // position of frequency f is int(scale x (log10 f - FL) / FS) clamped to 0..last.
     void BinIntoPositions(const float* bins, int K, float scale, int last, float* maxima, float* freqs,
                           uint8_t* has, float* peak, float* peakFreq) const;
+    // The position of every bin for BinIntoPositions, worked out again only when the bin count, the
+    // positions, the frequency view or the sample rate change (a paint bins into a few kinds of
+    // positions: slots, pixel columns, spectrogram rows).
+    struct BinPositions {
+        int K = 0, last = -1;
+        float scale = 0.f, low = 0.f, high = 0.f, logLow = 0.f, span = 0.f, rate = 0.f;
+        std::vector<int> position;
+    };
+    const std::vector<int>& PositionsOfBins(int K, float scale, int last) const;
     // Sizes the per-pixel buffers to the plot width (only when it changed).
     void EnsureColumnBuffers(int width);
     // Bins the spectrum into the per-pixel column buffers.
@@ -347,6 +356,8 @@ private:
     std::vector<float> mColumnMax;
     std::vector<float> mColumnFreq;
     std::vector<uint8_t> mColumnHas;
+    mutable std::array<BinPositions, 3> mBinPositions;
+    mutable size_t mBinPositionsNext = 0;
     // Slot arrays of the smoothed and bar styles (emptied for each drawing) and the EQ range bounds.
     std::vector<float> mSlotMax, mSlotFreq, mSlotX, mSlotY;
     std::vector<uint8_t> mSlotHas;

@@ -80,17 +80,39 @@ void IVSpectrumControlExt::BinIntoPositions(const float* bins, int K, float scal
     if (peak) *peak = 0.f, *peakFreq = 0.f;
     if (!bins || K < 2) return;
     const float bh = mSampleRate * 0.5f / static_cast<float>(K - 1);
-    const float FL = mFreqAxis.viewLowLog, FS = mFreqAxis.viewSpan;
     const float lo = mFreqAxis.viewLow, hi = mFreqAxis.viewHigh;
+    const std::vector<int>& position = PositionsOfBins(K, scale, last);
     for (int i = 0; i < K; ++i) {
         const float f = std::clamp(static_cast<float>(i) * bh, lo, hi);
-        const int c = std::clamp(static_cast<int>(scale * (std::log10(std::max(f, 1.f)) - FL) / FS), 0, last);
+        const int c = position[static_cast<size_t>(i)];
         const float v = bins[i];
         if (!has[c] || v > maxima[c]) maxima[c] = v;
         freqs[c] = f;
         has[c] = 1;
         if (peak && v > *peak) *peak = v, *peakFreq = f;
     }
+}
+
+const std::vector<int>& IVSpectrumControlExt::PositionsOfBins(int K, float scale, int last) const {
+    const float FL = mFreqAxis.viewLowLog, FS = mFreqAxis.viewSpan;
+    const float lo = mFreqAxis.viewLow, hi = mFreqAxis.viewHigh;
+    for (const BinPositions& p : mBinPositions) {
+        if (p.K == K && p.last == last && p.scale == scale && p.low == lo && p.high == hi && p.logLow == FL &&
+            p.span == FS && p.rate == mSampleRate)
+            return p.position;
+    }
+    BinPositions& p = mBinPositions[mBinPositionsNext];
+    mBinPositionsNext = (mBinPositionsNext + 1) % mBinPositions.size();
+    p.K = K, p.last = last, p.scale = scale, p.low = lo, p.high = hi, p.logLow = FL, p.span = FS;
+    p.rate = mSampleRate;
+    p.position.resize(static_cast<size_t>(K));
+    const float bh = mSampleRate * 0.5f / static_cast<float>(K - 1);
+    for (int i = 0; i < K; ++i) {
+        const float f = std::clamp(static_cast<float>(i) * bh, lo, hi);
+        p.position[static_cast<size_t>(i)] =
+            std::clamp(static_cast<int>(scale * (std::log10(std::max(f, 1.f)) - FL) / FS), 0, last);
+    }
+    return p.position;
 }
 
 void IVSpectrumControlExt::BinIntoColumns(const float* bins, int K) {
