@@ -33,6 +33,7 @@ IGraphicsCairo::IGraphicsCairo(IEditorDelegate& delegate, int width, int height,
 IGraphicsCairo::~IGraphicsCairo() {
     mWindow.reset();
     DropScaledPictures();
+    DropGradientStrips();
     for (auto& f : mLayerStack) {
         cairo_destroy(mCr);
         cairo_surface_destroy(f.surface);
@@ -60,6 +61,7 @@ bool IGraphicsCairo::IsReady() const {
 void IGraphicsCairo::OnSizeChanged() {
     CreateSurface();
     DropScaledPictures();
+    DropGradientStrips();
     if (mWindow) mWindow->SizeChanged();
 }
 
@@ -179,6 +181,12 @@ void IGraphicsCairo::SetSource(const IPattern& p, const IBlend* blend) {
         SetColor(p.GetStop0Color(), blend);
         return;
     }
+    if (p.mType == EPatternType::Linear && p.x1 == p.x2 && p.y1 != p.y2) {
+        if (cairo_pattern_t* strip = VerticalGradientStrip(p, w)) {
+            cairo_set_source(mCr, strip);
+            return;
+        }
+    }
     cairo_pattern_t* pat = p.mType == EPatternType::Linear
                                ? cairo_pattern_create_linear(p.x1, p.y1, p.x2, p.y2)
                                : cairo_pattern_create_radial(p.x1, p.y1, 0, p.x1, p.y1, p.r);
@@ -187,6 +195,62 @@ void IGraphicsCairo::SetSource(const IPattern& p, const IBlend* blend) {
                                           s.mColor.Af() * w);
     cairo_set_source(mCr, pat);
     cairo_pattern_destroy(pat);
+}
+
+cairo_pattern_t* IGraphicsCairo::VerticalGradientStrip(const IPattern& p, double weight) {
+    cairo_matrix_t ctm;
+    cairo_get_matrix(mCr, &ctm);
+    cairo_surface_t* target = cairo_get_group_target(mCr);
+    // Only where device rows are user rows (no rotation or shear), on a picture.
+    if (ctm.xy != 0.0 || ctm.yx != 0.0 || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+    const int rows = cairo_image_surface_get_height(target);
+    if (rows < 1) return nullptr;
+    auto same = [&](const GradientStrip& e) {
+        return e.strip && e.rows == rows && e.weight == weight && e.ctm.xx == ctm.xx && e.ctm.yy == ctm.yy &&
+               e.ctm.x0 == ctm.x0 && e.ctm.y0 == ctm.y0 && e.pattern == p;
+    };
+    for (const GradientStrip& e : mGradientStrips)
+        if (same(e)) return e.strip;
+    // Every row of the target, as the gradient (padded beyond its ends) gives it at the row's pixels;
+    // a few columns wide, repeated across.
+    constexpr int kColumns = 64;
+    double x = p.x1, ya = p.y1, yb = p.y2;
+    cairo_matrix_transform_point(&ctm, &x, &ya);
+    x = p.x1;
+    cairo_matrix_transform_point(&ctm, &x, &yb);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kColumns, rows);
+    cairo_t* cr = cairo_create(surface);
+    cairo_pattern_t* gradient = cairo_pattern_create_linear(0.0, ya, 0.0, yb);
+    for (const IColorStop& s : p.mStops)
+        cairo_pattern_add_color_stop_rgba(gradient, s.mOffset, s.mColor.Rf(), s.mColor.Gf(), s.mColor.Bf(),
+                                          s.mColor.Af() * weight);
+    cairo_set_source(cr, gradient);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_pattern_destroy(gradient);
+    cairo_destroy(cr);
+    cairo_pattern_t* strip = cairo_pattern_create_for_surface(surface);
+    cairo_surface_destroy(surface);
+    cairo_pattern_set_extend(strip, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(strip, CAIRO_FILTER_NEAREST);
+    // User space to the strip's space is user space to device space.
+    cairo_pattern_set_matrix(strip, &ctm);
+    if (cairo_pattern_status(strip) != CAIRO_STATUS_SUCCESS) {
+        cairo_pattern_destroy(strip);
+        return nullptr;
+    }
+    GradientStrip& e = mGradientStrips[mGradientStripNext];
+    mGradientStripNext = (mGradientStripNext + 1) % mGradientStrips.size();
+    if (e.strip) cairo_pattern_destroy(e.strip);
+    e = GradientStrip{p, weight, ctm, rows, strip};
+    return strip;
+}
+
+void IGraphicsCairo::DropGradientStrips() {
+    for (GradientStrip& e : mGradientStrips) {
+        if (e.strip) cairo_pattern_destroy(e.strip);
+        e.strip = nullptr;
+    }
 }
 
 void IGraphicsCairo::DropScaledPictures() {

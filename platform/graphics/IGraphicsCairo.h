@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -93,6 +94,11 @@ private:
     cairo_surface_t* ScaledPicture(const IBitmap& bitmap);
     void DropScaledPictures();
     void SetSource(const IPattern& pattern, const IBlend* blend);
+    // A vertical linear gradient as a narrow picture of the target's rows, repeated across, made once
+    // per gradient, weight, transform and target height: pixman composites a picture much faster than
+    // it evaluates a gradient at every pixel, and each row holds the very value the gradient gives there.
+    cairo_pattern_t* VerticalGradientStrip(const IPattern& pattern, double weight);
+    void DropGradientStrips();
     void SetColor(const IColor& c, const IBlend* blend);
 
     cairo_surface_t* mSurface = nullptr;
@@ -115,6 +121,15 @@ private:
         cairo_surface_t* surface = nullptr;
     };
     std::unordered_map<const BitmapData*, ScaledPictureEntry> mScaledPictures;
+    struct GradientStrip {
+        IPattern pattern;
+        double weight = 0.0;
+        cairo_matrix_t ctm{};
+        int rows = 0;
+        cairo_pattern_t* strip = nullptr;
+    };
+    std::array<GradientStrip, 8> mGradientStrips;
+    size_t mGradientStripNext = 0;
 };
 
 } // namespace iplug::igraphics

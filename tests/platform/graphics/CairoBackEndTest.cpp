@@ -10,6 +10,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -178,6 +179,73 @@ TEST_F(CairoFixture, ShapesGradientsClippingAndBlend) {
     EXPECT_EQ(PixelAt(s, 60, 100).r, 255);
     EXPECT_EQ(PixelAt(s, 140, 100).r, 0); // outside the clip
     EXPECT_EQ(PixelAt(s, 140, 150).g, 255);
+}
+
+TEST_F(CairoFixture, VerticalGradientsGiveCairosOwnPixels) {
+    // Vertical gradients (ends between pixels, reversed, three stops, half weight, on a slanted shape)
+    // against the same drawing made with cairo's gradients directly; then again at another size and
+    // scale, where the gradients meet the target anew.
+    struct Fill {
+        float l, r, y1, y2;
+        IColorStops stops;
+        float weight;
+    };
+    const std::vector<Fill> fills = {
+        {0, 30, 10.3f, 80.7f, {{IColor(200, 255, 0, 0), 0.f}, {IColor(50, 0, 0, 255), 1.f}}, 1.f},
+        {35, 65, 90.f, 5.f, {{IColor(255, 0, 255, 0), 0.f}, {IColor(128, 255, 255, 0), 0.4f}, {IColor(0, 0, 0, 255), 1.f}}, 0.5f},
+        {70, 100, -20.f, 60.f, {{IColor(31, 100, 127, 100), 0.f}, {IColor(0, 100, 127, 100), 1.f}}, 1.f},
+    };
+    auto shape = [](auto&& moveTo, auto&& lineTo, const Fill& f) {
+        moveTo(f.l, 100.f);
+        lineTo(f.l, 3.f);
+        lineTo(f.r, 37.5f);
+        lineTo(f.r, 100.f);
+    };
+    g.Attach(std::make_unique<FnControl>(IRECT(0, 0, 100, 100), [&](IGraphics& gr) {
+        gr.FillRect(COLOR_BLACK, IRECT(0, 0, 100, 100));
+        for (const Fill& f : fills) {
+            gr.PathClear();
+            shape([&](float x, float y) { gr.PathMoveTo(x, y); }, [&](float x, float y) { gr.PathLineTo(x, y); }, f);
+            gr.PathClose();
+            const IBlend blend(EBlend::Default, f.weight);
+            gr.PathFill(IPattern::CreateLinearGradient(f.l, f.y1, f.l, f.y2, f.stops), &blend);
+        }
+    }));
+    for (const float scale : {2.f, 1.f}) {
+        if (scale == 1.f) g.Resize(100, 100, 1.f);
+        g.Draw();
+        cairo_surface_t* s = g.GetSurface();
+        const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        cairo_surface_t* ref = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(ref);
+        cairo_scale(cr, scale, scale);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+        for (const Fill& f : fills) {
+            shape([&](float x, float y) { cairo_move_to(cr, x, y); }, [&](float x, float y) { cairo_line_to(cr, x, y); },
+                  f);
+            cairo_close_path(cr);
+            cairo_pattern_t* pat = cairo_pattern_create_linear(f.l, f.y1, f.l, f.y2);
+            for (const IColorStop& c : f.stops)
+                cairo_pattern_add_color_stop_rgba(pat, c.mOffset, c.mColor.Rf(), c.mColor.Gf(), c.mColor.Bf(),
+                                                  c.mColor.Af() * f.weight);
+            cairo_set_source(cr, pat);
+            cairo_fill(cr);
+            cairo_pattern_destroy(pat);
+        }
+        cairo_destroy(cr);
+        int worst = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const Px a = PixelAt(s, x, y), b = PixelAt(ref, x, y);
+                worst = std::max({worst, std::abs(a.a - b.a), std::abs(a.r - b.r), std::abs(a.g - b.g),
+                                  std::abs(a.b - b.b)});
+            }
+        cairo_surface_destroy(ref);
+        EXPECT_LE(worst, 1) << "at scale " << scale;
+        EXPECT_GT(PixelAt(s, static_cast<int>(15 * scale), static_cast<int>(20 * scale)).r,
+                  PixelAt(s, static_cast<int>(15 * scale), static_cast<int>(70 * scale)).r);
+    }
 }
 
 TEST_F(CairoFixture, CoarseEdgesCoverTheSameShapeAndEndWhenSwitchedOff) {
