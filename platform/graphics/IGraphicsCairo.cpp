@@ -436,20 +436,28 @@ void IGraphicsCairo::PathArc(float cx, float cy, float r, float a1, float a2) {
     cairo_arc(mCr, cx, cy, r, Rad(a1), Rad(a2));
 }
 
+void IGraphicsCairo::SetCoarse(bool on) {
+    if (!GetCoarseEdges()) return;
+    // Coarse edges: fast antialiasing, and curves flattened to fewer segments (half a pixel from the
+    // curve at most, in place of a tenth).
+    cairo_set_antialias(mCr, on ? CAIRO_ANTIALIAS_FAST : CAIRO_ANTIALIAS_DEFAULT);
+    cairo_set_tolerance(mCr, on ? 0.5 : 0.1);
+}
+
 void IGraphicsCairo::PathFill(const IPattern& pattern, const IBlend* blend) {
     SetSource(pattern, blend);
-    if (GetCoarseEdges()) cairo_set_antialias(mCr, CAIRO_ANTIALIAS_FAST);
+    SetCoarse(true);
     cairo_fill(mCr);
-    if (GetCoarseEdges()) cairo_set_antialias(mCr, CAIRO_ANTIALIAS_DEFAULT);
+    SetCoarse(false);
 }
 
 void IGraphicsCairo::PathStroke(const IPattern& pattern, float thickness, const IBlend* blend) {
     SetSource(pattern, blend);
     cairo_set_line_width(mCr, thickness);
     cairo_set_miter_limit(mCr, GetStrokeOptions().mMiterLimit);
-    if (GetCoarseEdges()) cairo_set_antialias(mCr, CAIRO_ANTIALIAS_FAST);
+    SetCoarse(true);
     cairo_stroke(mCr);
-    if (GetCoarseEdges()) cairo_set_antialias(mCr, CAIRO_ANTIALIAS_DEFAULT);
+    SetCoarse(false);
 }
 
 void IGraphicsCairo::PathClipRegion(const IRECT& r) {

@@ -94,6 +94,8 @@ private:
     cairo_surface_t* ScaledPicture(const IBitmap& bitmap);
     void DropScaledPictures();
     void SetSource(const IPattern& pattern, const IBlend* blend);
+    // Sets the coarse-edge state of a fill or stroke while coarse edges are on (on), and sets it back (off).
+    void SetCoarse(bool on);
     // A vertical linear gradient as a narrow picture of the target's rows, repeated across, made once
     // per gradient, weight, transform and target height: pixman composites a picture much faster than
     // it evaluates a gradient at every pixel, and each row holds the very value the gradient gives there.
