@@ -84,18 +84,21 @@ public:
     struct LevelAxis {
         float fullLow, fullHigh, fullSpan, minSpan;
         float viewLow, viewHigh, viewSpan;
+        bool operator==(const LevelAxis&) const = default;
     };
     // The logarithmic frequency axis: spans in decades.
     struct FrequencyAxis {
         float fullLow, fullHigh, fullSpan, minSpan; // Hz, Hz, decades, decades
         float viewLow, viewHigh;                    // Hz
         float viewLowLog, viewHighLog, viewSpan;    // log10 Hz, log10 Hz, decades
+        bool operator==(const FrequencyAxis&) const = default;
     };
     // The percentages the views were last computed from.
     struct AxisPercents {
         float frequencyZoom = 100.f, frequencyOffset = 0.f;
         float magnitudeZoom = 100.f, magnitudeOffset = 0.f;
         float eqZoom = 100.f, eqOffset = 60.f / 144.f * 100.f;
+        bool operator==(const AxisPercents&) const = default;
     };
     // Which area of the graph the pointer is over, and where (set by the pointer handling).
     struct PointerArea {
@@ -334,6 +337,31 @@ protected:
     // The band curves and the EQ curves with their range areas; once they stay the same from one paint to
     // the next, painted into a layer that is kept while they, the plot and the scale stay the same.
     void DrawEqCurves(IGraphics& g);
+    // Draws layer over the plot, painting it first with paint() when it is missing or no longer fits the
+    // plot's size and the scale.
+    template <typename Paint> void DrawKeptLayer(IGraphics& g, ILayerPtr& layer, Paint&& paint) {
+        if (!g.CheckLayer(layer, mPlot)) {
+            g.StartLayer(this, mPlot);
+            paint();
+            layer = g.EndLayer();
+        }
+        g.DrawLayer(layer);
+    }
+    // Everything the grid, the strips and the axis labels are painted from but the plot's size and the
+    // scale; their layers are dropped when it changes.
+    struct AxesLook {
+        IRECT plot, magStrip, eqStrip;
+        FrequencyAxis freq;
+        LevelAxis mag, eq;
+        AxisPercents percents;
+        IText labelText;
+        float frameThickness;
+        IColor foreground, highlight, strip, eqLabel;
+        IBlend blend;
+        bool inFrequencyStrip, inMagnitudeStrip, inEqStrip, spectrogramMode2;
+        bool operator==(const AxesLook&) const = default;
+    };
+    AxesLook CurrentAxesLook(bool spectrogramMode2) const;
     void DrawInplaceStrip(IGraphics& g, const float* bins, int K, int channel, float s, float o);
     void FormatText(const char* format, ...);
     // Where the magnitude label of mText at screen y goes: right-aligned at L + 24, or further right
@@ -386,6 +414,10 @@ private:
     // The EQ layer, the curves of the last paint (those the layer holds when there is one), and this
     // paint's curves mEqTraces[0, mEqTraceCount).
     ILayerPtr mEqLayer;
+    // The grid (under the spectra) and the strips with the axis labels (over them), kept while mAxesLook
+    // holds.
+    ILayerPtr mGridLayer, mAxesLayer;
+    AxesLook mAxesLook{};
     std::vector<EqTrace> mEqTraces, mEqLayerTraces;
     size_t mEqTraceCount = 0;
     std::vector<uint8_t> mSpectrogramImage;

@@ -419,12 +419,9 @@ void IVSpectrumControlExt::DrawEqCurves(IGraphics& g) {
         for (size_t i = 0; i < mEqTraceCount; ++i) mEqLayerTraces[i] = mEqTraces[i];
         return;
     }
-    if (!g.CheckLayer(mEqLayer, mPlot)) {
-        g.StartLayer(this, mPlot);
+    DrawKeptLayer(g, mEqLayer, [&] {
         for (size_t i = 0; i < mEqTraceCount; ++i) PaintEqTrace(g, mEqTraces[i]);
-        mEqLayer = g.EndLayer();
-    }
-    g.DrawLayer(mEqLayer);
+    });
 }
 
 } // namespace iplug::igraphics

@@ -52,10 +52,20 @@ void IVSpectrumControlExt::PaintWidget(IGraphics& g) {
     EnsureColumnBuffers(static_cast<int>(mPlot.W()));
     const bool spectrogramMode2 = mDisplayMode == 2 && mSwitches.showSpectrogram;
 
+    // The grid, the strips and the axis labels change only with the views, the colours or the pointer
+    // entering a strip: each is painted once into a layer kept until then (or a new size or scale).
+    if (const AxesLook look = CurrentAxesLook(spectrogramMode2); !(look == mAxesLook)) {
+        mAxesLook = look;
+        mGridLayer.reset();
+        mAxesLayer.reset();
+    }
     if (mSwitches.grid) {
-        DrawFrequencyAxis(g, true, false);
-        DrawEqAxis(g, true, false);
-        if (!spectrogramMode2) DrawMagnitudeAxis(g, true, false);
+        DrawKeptLayer(g, mGridLayer, [&] {
+            DrawFrequencyAxis(g, true, false);
+            DrawEqAxis(g, true, false);
+            if (!spectrogramMode2) DrawMagnitudeAxis(g, true, false);
+        });
+        g.PathClipRegion(mPlot);
     }
 
     if (!mSwitches.frozen) {
@@ -118,13 +128,15 @@ void IVSpectrumControlExt::PaintWidget(IGraphics& g) {
         }
     }
 
-    DrawFrequencyAxis(g, false, true);
-    DrawEqAxis(g, false, true);
-    DrawMagnitudeAxis(g, false, true);
+    DrawKeptLayer(g, mAxesLayer, [&] {
+        DrawFrequencyAxis(g, false, true);
+        DrawEqAxis(g, false, true);
+        DrawMagnitudeAxis(g, false, true);
 
-    DrawFrequencyAxis(g, false, false);
-    DrawEqAxis(g, false, false);
-    if (!spectrogramMode2) DrawMagnitudeAxis(g, false, false);
+        DrawFrequencyAxis(g, false, false);
+        DrawEqAxis(g, false, false);
+        if (!spectrogramMode2) DrawMagnitudeAxis(g, false, false);
+    });
 
     if (mSwitches.readout && mPointer.inPlot) DrawPointerReadout(g, mSwitches.showSpectrogram);
 
@@ -134,6 +146,27 @@ void IVSpectrumControlExt::PaintWidget(IGraphics& g) {
 
     mAnalyzer.ClearNewSpectrum();
     ReadingsShown(mReadingsPainted);
+}
+
+IVSpectrumControlExt::AxesLook IVSpectrumControlExt::CurrentAxesLook(bool spectrogramMode2) const {
+    return {mPlot,
+            mMagStrip,
+            mEqStrip,
+            mFreqAxis,
+            mMagAxis,
+            mEqAxis,
+            mPercents,
+            mStyle.labelText,
+            mStyle.frameThickness,
+            GetColor(kFG),
+            GetColor(kHL),
+            mStripColor,
+            mEqColors[0],
+            mBlend,
+            mPointer.inFrequencyStrip,
+            mPointer.inMagnitudeStrip,
+            mPointer.inEqStrip,
+            spectrogramMode2};
 }
 
 // ---- axes ---------------------------------------------------------------------------------------------

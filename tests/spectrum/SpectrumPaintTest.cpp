@@ -86,6 +86,8 @@ TEST_F(PaintTest, SteadyEqCurvesAreKeptInALayerAndMovingOnesPaintedDirectly) {
     auto eqStrokes = [](const std::vector<DrawOp>& ops) {
         return std::count_if(ops.begin(), ops.end(), [](const DrawOp& o) { return o.op == "PathStroke" && o.thickness == 3.f; });
     };
+    // The grid's and the axes' layers are drawn at every paint and painted at the first one only.
+    constexpr long kAxesLayers = 2;
     auto inLayer = [](const std::vector<DrawOp>& ops, const char* op) {
         const auto start = std::find_if(ops.begin(), ops.end(), [](const DrawOp& o) { return o.op == "StartLayer"; });
         const auto end = std::find_if(start, ops.end(), [](const DrawOp& o) { return o.op == "EndLayer"; });
@@ -94,15 +96,15 @@ TEST_F(PaintTest, SteadyEqCurvesAreKeptInALayerAndMovingOnesPaintedDirectly) {
     // New curves: painted directly.
     const auto first = Paint();
     EXPECT_EQ(eqStrokes(first), 5);
-    EXPECT_EQ(Count(first, "StartLayer"), 0);
-    EXPECT_EQ(Count(first, "DrawLayer"), 0);
+    EXPECT_EQ(Count(first, "StartLayer"), kAxesLayers);
+    EXPECT_EQ(Count(first, "DrawLayer"), kAxesLayers);
 
     // The same curves again: painted once into the layer (range areas and curves), the layer drawn.
     const auto second = Paint();
     EXPECT_EQ(inLayer(second, "PathStroke"), 5);
     EXPECT_EQ(inLayer(second, "PathFill"), 5) << "the range areas";
-    ASSERT_EQ(Count(second, "DrawLayer"), 1);
-    EXPECT_EQ(Only(second, "DrawLayer").at(0).rect, P());
+    ASSERT_EQ(Count(second, "DrawLayer"), kAxesLayers + 1);
+    EXPECT_EQ(Only(second, "DrawLayer").at(1).rect, P());
 
     // And again: read again, not painted again; the kept layer goes on top of the new spectra, under the
     // handles.
@@ -110,9 +112,10 @@ TEST_F(PaintTest, SteadyEqCurvesAreKeptInALayerAndMovingOnesPaintedDirectly) {
     EXPECT_EQ(eqStrokes(third), 0);
     EXPECT_EQ(Count(third, "StartLayer"), 0);
     EXPECT_EQ(Count(third, "Note"), Count(first, "Note")) << "every response is still read";
-    ASSERT_EQ(Count(third, "DrawLayer"), 1);
+    ASSERT_EQ(Count(third, "DrawLayer"), kAxesLayers + 1);
     const auto handles = std::find_if(third.begin(), third.end(), IsHandleBody);
-    const auto layer = std::find_if(third.begin(), third.end(), [](const DrawOp& o) { return o.op == "DrawLayer"; });
+    const auto grid = std::find_if(third.begin(), third.end(), [](const DrawOp& o) { return o.op == "DrawLayer"; });
+    const auto layer = std::find_if(grid + 1, third.end(), [](const DrawOp& o) { return o.op == "DrawLayer"; });
     EXPECT_LT(layer, handles) << "the handles stay on top of the curves";
 
     // Moving curves (a curve, a range bound, a curve switched off): painted directly, no stale layer.
@@ -120,14 +123,75 @@ TEST_F(PaintTest, SteadyEqCurvesAreKeptInALayerAndMovingOnesPaintedDirectly) {
         curveDb = db;
         const auto moved = Paint();
         EXPECT_EQ(eqStrokes(moved), 5);
-        EXPECT_EQ(Count(moved, "DrawLayer"), 0);
+        EXPECT_EQ(Count(moved, "DrawLayer"), kAxesLayers);
     }
     rangeEndDb = -6.f;
-    EXPECT_EQ(Count(Paint(), "DrawLayer"), 0);
+    EXPECT_EQ(Count(Paint(), "DrawLayer"), kAxesLayers);
     d->Settings().showCurve[1] = false;
     EXPECT_EQ(eqStrokes(Paint()), 4);
     EXPECT_EQ(inLayer(Paint(), "PathStroke"), 4);
     EXPECT_EQ(eqStrokes(Paint()), 0);
+}
+
+TEST_F(PaintTest, GridAxesAndLabelsAreKeptInLayersUntilWhatTheyShowChanges) {
+    ShowEverything();
+    auto gridLines = [](const std::vector<DrawOp>& ops) {
+        return std::count_if(ops.begin(), ops.end(), [](const DrawOp& o) { return o.op == "Line" && o.color == DEFAULT_FGCOLOR; });
+    };
+    auto stripFills = [](const std::vector<DrawOp>& ops) { return std::count_if(ops.begin(), ops.end(), IsStripFill); };
+    auto labels = [](const std::vector<DrawOp>& ops) {
+        return std::count_if(ops.begin(), ops.end(), [](const DrawOp& o) { return o.op == "Text" && o.text == "1k"; });
+    };
+    const auto first = Paint();
+    EXPECT_GT(gridLines(first), 20);
+    EXPECT_EQ(stripFills(first), 3);
+    EXPECT_EQ(labels(first), 1);
+
+    // Painted again with nothing they show changed: the layers alone, the grid under the spectra and the
+    // strips with their labels over everything else.
+    const auto again = Paint();
+    EXPECT_EQ(gridLines(again), 0);
+    EXPECT_EQ(stripFills(again), 0);
+    EXPECT_EQ(labels(again), 0);
+    const auto layers = Span(again, [](const DrawOp& o) { return o.op == "DrawLayer"; });
+    const auto spectra = Span(again, [](const DrawOp& o) { return o.op == "PathStroke" && o.color == IColor(255, 70, 70, 70); });
+    const auto handles = Span(again, IsHandleBody);
+    ASSERT_GE(spectra.first, 0);
+    ASSERT_GE(handles.first, 0);
+    EXPECT_LT(layers.first, spectra.first) << "the grid under the spectra";
+    EXPECT_GT(layers.second, handles.second) << "the strips and labels over the handles";
+
+    // A new view, a new colour, the pointer entering a strip, a new size: painted again, each once.
+    auto percents = d->Percents();
+    percents.frequencyZoom = 30.f;
+    d->SetAxisPercents(percents);
+    const auto zoomed = Paint();
+    EXPECT_GT(gridLines(zoomed), 0);
+    EXPECT_EQ(labels(zoomed), 1);
+    EXPECT_EQ(gridLines(Paint()), 0);
+
+    auto style = d->GetStyle();
+    style.colorSpec.mColors[static_cast<size_t>(kFG)] = IColor(255, 1, 2, 3);
+    d->SetStyle(style);
+    const auto recoloured = Paint();
+    EXPECT_GT(std::count_if(recoloured.begin(), recoloured.end(),
+                            [](const DrawOp& o) { return o.op == "Line" && o.color == IColor(255, 1, 2, 3); }),
+              0);
+    EXPECT_EQ(stripFills(Paint()), 0);
+
+    d->Pointer().inFrequencyStrip = true;
+    const auto pointed = Paint();
+    EXPECT_EQ(labels(pointed), 1);
+    EXPECT_TRUE(std::any_of(pointed.begin(), pointed.end(), [&](const DrawOp& o) {
+        return o.op == "Text" && o.text == "1k" && o.color == d->GetColor(kHL);
+    }));
+    EXPECT_EQ(labels(Paint()), 0);
+
+    const IRECT& r = d->GetRECT();
+    const IRECT bigger(r.L, r.T, r.R + 40.f, r.B + 20.f);
+    d->SetTargetAndDrawRECTs(bigger);
+    EXPECT_EQ(stripFills(Paint()), 3);
+    EXPECT_EQ(stripFills(Paint()), 0);
 }
 
 TEST_F(PaintTest, SpectraHaveCoarseEdgesAndTheEqSmoothOnes) {
