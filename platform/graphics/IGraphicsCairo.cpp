@@ -187,6 +187,12 @@ void IGraphicsCairo::SetSource(const IPattern& p, const IBlend* blend) {
             return;
         }
     }
+    if (p.mType == EPatternType::Radial && p.r > 0.f) {
+        if (cairo_pattern_t* picture = RadialGradientPicture(p, w)) {
+            cairo_set_source(mCr, picture);
+            return;
+        }
+    }
     cairo_pattern_t* pat = p.mType == EPatternType::Linear
                                ? cairo_pattern_create_linear(p.x1, p.y1, p.x2, p.y2)
                                : cairo_pattern_create_radial(p.x1, p.y1, 0, p.x1, p.y1, p.r);
@@ -239,15 +245,73 @@ cairo_pattern_t* IGraphicsCairo::VerticalGradientStrip(const IPattern& p, double
         cairo_pattern_destroy(strip);
         return nullptr;
     }
-    GradientStrip& e = mGradientStrips[mGradientStripNext];
-    mGradientStripNext = (mGradientStripNext + 1) % mGradientStrips.size();
-    if (e.strip) cairo_pattern_destroy(e.strip);
-    e = GradientStrip{p, weight, ctm, rows, strip};
-    return strip;
+    return Keep(mGradientStrips, mGradientStripNext, GradientStrip{p, weight, ctm, rows, strip});
+}
+
+template <size_t N>
+cairo_pattern_t* IGraphicsCairo::Keep(std::array<GradientStrip, N>& cache, size_t& next, GradientStrip e) {
+    GradientStrip& slot = cache[next];
+    next = (next + 1) % N;
+    if (slot.strip) cairo_pattern_destroy(slot.strip);
+    slot = e;
+    return slot.strip;
+}
+
+cairo_pattern_t* IGraphicsCairo::RadialGradientPicture(const IPattern& p, double weight) {
+    cairo_matrix_t ctm;
+    cairo_get_matrix(mCr, &ctm);
+    cairo_surface_t* target = cairo_get_group_target(mCr);
+    // Only where a user circle is a device circle (equal scales, no rotation or shear), on a picture.
+    if (ctm.xy != 0.0 || ctm.yx != 0.0 || ctm.xx != ctm.yy || ctm.xx <= 0.0 ||
+        cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE)
+        return nullptr;
+    for (const GradientStrip& e : mRadialPictures)
+        if (e.strip && e.weight == weight && e.ctm.xx == ctm.xx && e.ctm.x0 == ctm.x0 && e.ctm.y0 == ctm.y0 &&
+            e.pattern == p)
+            return e.strip;
+    double cx = p.x1, cy = p.y1;
+    cairo_matrix_transform_point(&ctm, &cx, &cy);
+    const double r = p.r * ctm.xx;
+    // Whole device pixels around the circle with a margin, so that every edge pixel lies beyond the
+    // circle and padding the picture gives the gradient's own padding.
+    const int left = static_cast<int>(std::floor(cx - r)) - 2, top = static_cast<int>(std::floor(cy - r)) - 2;
+    const int size = std::max(static_cast<int>(std::ceil(cx + r)) + 2 - left,
+                              static_cast<int>(std::ceil(cy + r)) + 2 - top);
+    if (size < 1 || size > 4096) return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, -left, -top);
+    cairo_pattern_t* gradient = cairo_pattern_create_radial(cx, cy, 0, cx, cy, r);
+    for (const IColorStop& s : p.mStops)
+        cairo_pattern_add_color_stop_rgba(gradient, s.mOffset, s.mColor.Rf(), s.mColor.Gf(), s.mColor.Bf(),
+                                          s.mColor.Af() * weight);
+    cairo_set_source(cr, gradient);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_pattern_destroy(gradient);
+    cairo_destroy(cr);
+    cairo_pattern_t* picture = cairo_pattern_create_for_surface(surface);
+    cairo_surface_destroy(surface);
+    cairo_pattern_set_extend(picture, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(picture, CAIRO_FILTER_NEAREST);
+    // User space to the picture's space: to device space, then to the picture's corner.
+    cairo_matrix_t toPicture = ctm;
+    toPicture.x0 -= left;
+    toPicture.y0 -= top;
+    cairo_pattern_set_matrix(picture, &toPicture);
+    if (cairo_pattern_status(picture) != CAIRO_STATUS_SUCCESS) {
+        cairo_pattern_destroy(picture);
+        return nullptr;
+    }
+    return Keep(mRadialPictures, mRadialPictureNext, GradientStrip{p, weight, ctm, 0, picture});
 }
 
 void IGraphicsCairo::DropGradientStrips() {
     for (GradientStrip& e : mGradientStrips) {
+        if (e.strip) cairo_pattern_destroy(e.strip);
+        e.strip = nullptr;
+    }
+    for (GradientStrip& e : mRadialPictures) {
         if (e.strip) cairo_pattern_destroy(e.strip);
         e.strip = nullptr;
     }

@@ -100,6 +100,9 @@ private:
     // per gradient, weight, transform and target height: pixman composites a picture much faster than
     // it evaluates a gradient at every pixel, and each row holds the very value the gradient gives there.
     cairo_pattern_t* VerticalGradientStrip(const IPattern& pattern, double weight);
+    // A radial gradient as a picture of the device pixels around its circle (padded beyond), made once
+    // per gradient, weight and transform, for the same reason.
+    cairo_pattern_t* RadialGradientPicture(const IPattern& pattern, double weight);
     void DropGradientStrips();
     void SetColor(const IColor& c, const IBlend* blend);
 
@@ -132,6 +135,10 @@ private:
     };
     std::array<GradientStrip, 8> mGradientStrips;
     size_t mGradientStripNext = 0;
+    std::array<GradientStrip, 16> mRadialPictures; // rows: unused
+    size_t mRadialPictureNext = 0;
+    // Keeps e in cache in place of its oldest entry; returns e's pattern.
+    template <size_t N> static cairo_pattern_t* Keep(std::array<GradientStrip, N>& cache, size_t& next, GradientStrip e);
 };
 
 } // namespace iplug::igraphics

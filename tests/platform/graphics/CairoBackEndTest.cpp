@@ -417,3 +417,70 @@ TEST(Fonts, MalformedUtf8BecomesReplacementCharacters) {
     const unsigned char junk[] = {1, 2, 3};
     EXPECT_EQ(IFont::Load(junk), nullptr);
 }
+
+TEST_F(CairoFixture, RadialGradientsGiveCairosOwnPixels) {
+    // Radial gradients (centres between pixels, three stops, half weight, a shape reaching past the
+    // circle into the padding) against the same drawing made with cairo's gradients directly, painted
+    // twice (the second time from the kept picture); then again at another size and scale.
+    struct Fill {
+        float cx, cy, r, reach;
+        IColorStops stops;
+        float weight;
+    };
+    const std::vector<Fill> fills = {
+        {20.3f, 20.6f, 9.7f, 9.7f, {{IColor(255, 79, 79, 79), 0.f}, {IColor(255, 120, 180, 255), 1.f}}, 1.f},
+        {60.5f, 25.f, 12.f, 20.f, {{IColor(255, 0, 255, 0), 0.f}, {IColor(128, 255, 255, 0), 0.4f}, {IColor(0, 0, 0, 255), 1.f}}, 0.5f},
+        {30.f, 70.25f, 6.f, 25.f, {{IColor(200, 255, 0, 0), 0.f}, {IColor(60, 0, 0, 255), 1.f}}, 1.f},
+    };
+    auto square = [](const Fill& f) { return IRECT(f.cx - f.reach, f.cy - f.reach, f.cx + f.reach, f.cy + f.reach); };
+    g.Attach(std::make_unique<FnControl>(IRECT(0, 0, 100, 100), [&](IGraphics& gr) {
+        gr.FillRect(COLOR_BLACK, IRECT(0, 0, 100, 100));
+        for (const Fill& f : fills) {
+            gr.PathClear();
+            if (f.reach > f.r)
+                gr.PathRect(square(f));
+            else
+                gr.PathCircle(f.cx, f.cy, f.r);
+            const IBlend blend(EBlend::Default, f.weight);
+            gr.PathFill(IPattern::CreateRadialGradient(f.cx, f.cy, f.r, f.stops), &blend);
+        }
+    }));
+    for (const float scale : {2.f, 1.f}) {
+        if (scale == 1.f) g.Resize(100, 100, 1.f);
+        for (int paint = 0; paint < 2; ++paint) {
+            g.Draw();
+            cairo_surface_t* s = g.GetSurface();
+            const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+            cairo_surface_t* ref = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+            cairo_t* cr = cairo_create(ref);
+            cairo_scale(cr, scale, scale);
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_paint(cr);
+            for (const Fill& f : fills) {
+                if (f.reach > f.r) {
+                    const IRECT q = square(f);
+                    cairo_rectangle(cr, q.L, q.T, q.W(), q.H());
+                } else {
+                    cairo_arc(cr, f.cx, f.cy, f.r, 0, 6.283185307179586);
+                }
+                cairo_pattern_t* pat = cairo_pattern_create_radial(f.cx, f.cy, 0, f.cx, f.cy, f.r);
+                for (const IColorStop& c : f.stops)
+                    cairo_pattern_add_color_stop_rgba(pat, c.mOffset, c.mColor.Rf(), c.mColor.Gf(), c.mColor.Bf(),
+                                                      c.mColor.Af() * f.weight);
+                cairo_set_source(cr, pat);
+                cairo_fill(cr);
+                cairo_pattern_destroy(pat);
+            }
+            cairo_destroy(cr);
+            int worst = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const Px a = PixelAt(s, x, y), b = PixelAt(ref, x, y);
+                    worst = std::max({worst, std::abs(a.a - b.a), std::abs(a.r - b.r), std::abs(a.g - b.g),
+                                      std::abs(a.b - b.b)});
+                }
+            cairo_surface_destroy(ref);
+            EXPECT_LE(worst, 1) << "at scale " << scale << ", paint " << paint;
+        }
+    }
+}
