@@ -23,6 +23,29 @@ public:
     }
     cairo_surface_t* surface;
 };
+
+// The pattern's colour stops on a cairo gradient, their opacity times the weight.
+void AddStops(cairo_pattern_t* gradient, const IPattern& p, double weight) {
+    for (const IColorStop& s : p.mStops)
+        cairo_pattern_add_color_stop_rgba(gradient, s.mOffset, s.mColor.Rf(), s.mColor.Gf(), s.mColor.Bf(),
+                                          s.mColor.Af() * weight);
+}
+
+// A picture of width x height device pixels whose corner is the device pixel (left, top), painted with the
+// gradient (given in device space, and taken), as a pattern.
+cairo_pattern_t* PaintedPicture(cairo_pattern_t* gradient, int width, int height, int left, int top) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, -left, -top);
+    cairo_set_source(cr, gradient);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_pattern_destroy(gradient);
+    cairo_destroy(cr);
+    cairo_pattern_t* picture = cairo_pattern_create_for_surface(surface);
+    cairo_surface_destroy(surface);
+    return picture;
+}
 } // namespace
 
 IGraphicsCairo::IGraphicsCairo(IEditorDelegate& delegate, int width, int height, float scale, int fps)
@@ -196,9 +219,7 @@ void IGraphicsCairo::SetSource(const IPattern& p, const IBlend* blend) {
     cairo_pattern_t* pat = p.mType == EPatternType::Linear
                                ? cairo_pattern_create_linear(p.x1, p.y1, p.x2, p.y2)
                                : cairo_pattern_create_radial(p.x1, p.y1, 0, p.x1, p.y1, p.r);
-    for (const IColorStop& s : p.mStops)
-        cairo_pattern_add_color_stop_rgba(pat, s.mOffset, s.mColor.Rf(), s.mColor.Gf(), s.mColor.Bf(),
-                                          s.mColor.Af() * w);
+    AddStops(pat, p, w);
     cairo_set_source(mCr, pat);
     cairo_pattern_destroy(pat);
 }
@@ -224,19 +245,9 @@ cairo_pattern_t* IGraphicsCairo::VerticalGradientStrip(const IPattern& p, double
     cairo_matrix_transform_point(&ctm, &x, &ya);
     x = p.x1;
     cairo_matrix_transform_point(&ctm, &x, &yb);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kColumns, rows);
-    cairo_t* cr = cairo_create(surface);
     cairo_pattern_t* gradient = cairo_pattern_create_linear(0.0, ya, 0.0, yb);
-    for (const IColorStop& s : p.mStops)
-        cairo_pattern_add_color_stop_rgba(gradient, s.mOffset, s.mColor.Rf(), s.mColor.Gf(), s.mColor.Bf(),
-                                          s.mColor.Af() * weight);
-    cairo_set_source(cr, gradient);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_pattern_destroy(gradient);
-    cairo_destroy(cr);
-    cairo_pattern_t* strip = cairo_pattern_create_for_surface(surface);
-    cairo_surface_destroy(surface);
+    AddStops(gradient, p, weight);
+    cairo_pattern_t* strip = PaintedPicture(gradient, kColumns, rows, 0, 0);
     cairo_pattern_set_extend(strip, CAIRO_EXTEND_REPEAT);
     cairo_pattern_set_filter(strip, CAIRO_FILTER_NEAREST);
     // User space to the strip's space is user space to device space.
@@ -278,20 +289,9 @@ cairo_pattern_t* IGraphicsCairo::RadialGradientPicture(const IPattern& p, double
     const int size = std::max(static_cast<int>(std::ceil(cx + r)) + 2 - left,
                               static_cast<int>(std::ceil(cy + r)) + 2 - top);
     if (size < 1 || size > 4096) return nullptr;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-    cairo_t* cr = cairo_create(surface);
-    cairo_translate(cr, -left, -top);
     cairo_pattern_t* gradient = cairo_pattern_create_radial(cx, cy, 0, cx, cy, r);
-    for (const IColorStop& s : p.mStops)
-        cairo_pattern_add_color_stop_rgba(gradient, s.mOffset, s.mColor.Rf(), s.mColor.Gf(), s.mColor.Bf(),
-                                          s.mColor.Af() * weight);
-    cairo_set_source(cr, gradient);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_pattern_destroy(gradient);
-    cairo_destroy(cr);
-    cairo_pattern_t* picture = cairo_pattern_create_for_surface(surface);
-    cairo_surface_destroy(surface);
+    AddStops(gradient, p, weight);
+    cairo_pattern_t* picture = PaintedPicture(gradient, size, size, left, top);
     cairo_pattern_set_extend(picture, CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(picture, CAIRO_FILTER_NEAREST);
     // User space to the picture's space: to device space, then to the picture's corner.

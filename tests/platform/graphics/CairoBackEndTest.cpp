@@ -34,6 +34,25 @@ Px PixelAt(cairo_surface_t* s, int x, int y) {
             static_cast<int>(v & 255)};
 }
 
+// Cairo's own gradient with the stops, their opacity times the weight: what the back end must match.
+void AddStops(cairo_pattern_t* pat, const IColorStops& stops, float weight) {
+    for (const IColorStop& c : stops)
+        cairo_pattern_add_color_stop_rgba(pat, c.mOffset, c.mColor.Rf(), c.mColor.Gf(), c.mColor.Bf(),
+                                          c.mColor.Af() * weight);
+}
+
+// The largest difference of any channel of any pixel of two pictures of w x h pixels.
+int WorstDifference(cairo_surface_t* a, cairo_surface_t* b, int w, int h) {
+    int worst = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Px p = PixelAt(a, x, y), q = PixelAt(b, x, y);
+            worst = std::max({worst, std::abs(p.a - q.a), std::abs(p.r - q.r), std::abs(p.g - q.g),
+                              std::abs(p.b - q.b)});
+        }
+    return worst;
+}
+
 // A two-frame picture (frames stacked): frame 1 red, frame 2 blue, each 8 x 8 pixels.
 std::vector<unsigned char> TwoFramePng() {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 16);
@@ -226,21 +245,13 @@ TEST_F(CairoFixture, VerticalGradientsGiveCairosOwnPixels) {
                   f);
             cairo_close_path(cr);
             cairo_pattern_t* pat = cairo_pattern_create_linear(f.l, f.y1, f.l, f.y2);
-            for (const IColorStop& c : f.stops)
-                cairo_pattern_add_color_stop_rgba(pat, c.mOffset, c.mColor.Rf(), c.mColor.Gf(), c.mColor.Bf(),
-                                                  c.mColor.Af() * f.weight);
+            AddStops(pat, f.stops, f.weight);
             cairo_set_source(cr, pat);
             cairo_fill(cr);
             cairo_pattern_destroy(pat);
         }
         cairo_destroy(cr);
-        int worst = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const Px a = PixelAt(s, x, y), b = PixelAt(ref, x, y);
-                worst = std::max({worst, std::abs(a.a - b.a), std::abs(a.r - b.r), std::abs(a.g - b.g),
-                                  std::abs(a.b - b.b)});
-            }
+        const int worst = WorstDifference(s, ref, w, h);
         cairo_surface_destroy(ref);
         EXPECT_LE(worst, 1) << "at scale " << scale;
         EXPECT_GT(PixelAt(s, static_cast<int>(15 * scale), static_cast<int>(20 * scale)).r,
@@ -464,21 +475,13 @@ TEST_F(CairoFixture, RadialGradientsGiveCairosOwnPixels) {
                     cairo_arc(cr, f.cx, f.cy, f.r, 0, 6.283185307179586);
                 }
                 cairo_pattern_t* pat = cairo_pattern_create_radial(f.cx, f.cy, 0, f.cx, f.cy, f.r);
-                for (const IColorStop& c : f.stops)
-                    cairo_pattern_add_color_stop_rgba(pat, c.mOffset, c.mColor.Rf(), c.mColor.Gf(), c.mColor.Bf(),
-                                                      c.mColor.Af() * f.weight);
+                AddStops(pat, f.stops, f.weight);
                 cairo_set_source(cr, pat);
                 cairo_fill(cr);
                 cairo_pattern_destroy(pat);
             }
             cairo_destroy(cr);
-            int worst = 0;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const Px a = PixelAt(s, x, y), b = PixelAt(ref, x, y);
-                    worst = std::max({worst, std::abs(a.a - b.a), std::abs(a.r - b.r), std::abs(a.g - b.g),
-                                      std::abs(a.b - b.b)});
-                }
+            const int worst = WorstDifference(s, ref, w, h);
             cairo_surface_destroy(ref);
             EXPECT_LE(worst, 1) << "at scale " << scale << ", paint " << paint;
         }
