@@ -9,7 +9,7 @@
 #include "core/IMPlugPaths.h"
 #include "core/IXMLPreset.h"
 #include "core/PresetRecord.h"
-#include "core/SpectrumDataQueue.h"
+#include "core/AnalyserFrameQueue.h"
 #include "core/VelqarEditorLink.h"
 #include "core/VelqarParams.h"
 #include "core/VelqarSettings.h"

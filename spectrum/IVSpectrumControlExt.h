@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SpectrumDataQueue.h"
+#include "core/AnalyserFrameQueue.h"
 #include "core/dsp/EqResponse.h"
 #include "platform/graphics/IControl.h"
 #include "platform/graphics/IGraphics.h"

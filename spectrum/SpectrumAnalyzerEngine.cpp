@@ -1,6 +1,6 @@
 #include "spectrum/SpectrumAnalyzerEngine.h"
 
-#include "numeric/SpectrumMath.h"
+#include "numeric/AnalyserKernels.h"
 #include "numeric/Window.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "core/SpectrumDataQueue.h"
+#include "core/AnalyserFrameQueue.h"
 
 #include <gtest/gtest.h>
 

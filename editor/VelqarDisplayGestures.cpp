@@ -1,5 +1,5 @@
-// The spectrum display's gesture message: which band command or drag step the gesture the display
-// recorded leads to. The first rule that matches decides; a release always ends listening.
+// The spectrum display's gesture message: the band command or drag step that the gesture the display
+// recorded asks for. The first case that matches decides; a release always ends listening.
 
 #include "core/EditorIds.h"
 #include "core/Velqar.h"
@@ -56,7 +56,7 @@ void HandleSpectrumCommand(Velqar& plug, const EditorMessageContext& context, Pa
         return;
     }
     if (g.press && mod.R) {
-        // The state in which the display reports a choice of its band menu.
+        // A right press on a band: the display reports the choice made in its band menu.
         if (b >= 0 && noModifier) plug.RunSpectrumMenuCommand(work);
         return;
     }

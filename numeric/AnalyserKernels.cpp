@@ -1,4 +1,4 @@
-#include "numeric/SpectrumMath.h"
+#include "numeric/AnalyserKernels.h"
 
 #include <cmath>
 
