@@ -7,11 +7,22 @@ bool CMUndoRedo::IsContinuous(int index) const {
     return param && param->Type() == iplug::IParam::kTypeDouble;
 }
 
-bool CMUndoRedo::ContinuesLastEntry(int firstIndex, int secondIndex) const {
-    if (mEntries.empty()) return false;
-    if (firstIndex != -1) return mEntries.back().firstIndex == firstIndex && IsContinuous(firstIndex);
-    if (secondIndex != -1) return mEntries.back().secondIndex == secondIndex && IsContinuous(secondIndex);
+bool CMUndoRedo::Continues(const Entry& e, int firstIndex, int secondIndex) const {
+    if (firstIndex != -1) return e.firstIndex == firstIndex && IsContinuous(firstIndex);
+    if (secondIndex != -1) return e.secondIndex == secondIndex && IsContinuous(secondIndex);
     return false;
+}
+
+int CMUndoRedo::ContinuedEntry(int firstIndex, int secondIndex) const {
+    const int n = NumEntries();
+    if (n == 0) return -1;
+    if (Continues(mEntries.back(), firstIndex, secondIndex)) return n - 1;
+    // A knob drag that switched its band on: the band's Active entry, recorded after the drag's
+    // first step, stays behind the drag's own entry.
+    if (mActivationOf != -1 && mActivationOf == firstIndex && n >= 2 &&
+        Continues(mEntries[static_cast<std::size_t>(n - 2)], firstIndex, secondIndex))
+        return n - 2;
+    return -1;
 }
 
 void CMUndoRedo::RecordChange(int firstIndex, int secondIndex) {
@@ -21,14 +32,19 @@ void CMUndoRedo::RecordChange(int firstIndex, int secondIndex) {
     const auto keep = static_cast<std::size_t>(mCursor);
     if (mEntries.size() > keep) mEntries.resize(keep);
 
-    bool merge = ContinuesLastEntry(firstIndex, secondIndex);
+    int continued = ContinuedEntry(firstIndex, secondIndex);
+    mLastRecordOpenedGesture = false;
     if (mGestureEnded) {
         // A released control starts a new entry.
         mGestureEnded = false;
-        merge = false;
+        mLastRecordOpenedGesture = true;
+        continued = -1;
     }
+    const bool merge = continued != -1;
+    // Any other record ends what a band's switch-on let merge past it.
+    if (!merge) mActivationOf = -1;
 
-    // A merge replaces the last entry, so only a new entry makes room at capacity.
+    // A merge replaces an entry, so only a new entry makes room at capacity.
     if (!merge && mCapacity > 0 && mEntries.size() >= mCapacity) {
         mEntries.erase(mEntries.begin());
         --mCursor;
@@ -44,19 +60,32 @@ void CMUndoRedo::RecordChange(int firstIndex, int secondIndex) {
     side(secondIndex, e.secondOld, e.secondNew);
 
     if (merge) {
-        // The merged entry undoes the whole gesture: it keeps the value from before its start.
-        const Entry removed = mEntries.back();
-        mEntries.pop_back();
-        if (firstIndex != -1) e.firstOld = removed.firstOld;
-        // A second parameter that the removed entry did not name keeps its own previous value.
-        if (secondIndex != -1 && removed.secondIndex == secondIndex) e.secondOld = removed.secondOld;
+        // The merged entry undoes the whole gesture: it keeps the value from before its start, and
+        // takes the place of the entry it continues.
+        Entry& replaced = mEntries[static_cast<std::size_t>(continued)];
+        if (firstIndex != -1) e.firstOld = replaced.firstOld;
+        // A second parameter that the replaced entry did not name keeps its own previous value.
+        if (secondIndex != -1 && replaced.secondIndex == secondIndex) e.secondOld = replaced.secondOld;
+        replaced = e;
+    } else {
+        mEntries.push_back(e);
     }
-    mEntries.push_back(e);
     mCursor = NumEntries();
+}
+
+void CMUndoRedo::NoteBandActivation(int activeIndex, int changedIndex) {
+    if (mSuppress || !mUndoPlugin) return;
+    const bool lastIsActivation = !mEntries.empty() && mCursor == NumEntries() &&
+                                  mEntries.back().firstIndex == activeIndex &&
+                                  mEntries.back().secondIndex == -1;
+    // Only a switch-on within the gesture that recorded the entry before it: one that started a new
+    // entry after a release belongs to a gesture of its own.
+    mActivationOf = lastIsActivation && !mLastRecordOpenedGesture ? changedIndex : -1;
 }
 
 void CMUndoRedo::Undo() {
     if (NumEntries() == 0 || mCursor < 1) return;
+    mActivationOf = -1;
     mSuppress = true;
     const Entry e = EntryAt(mCursor - 1);
     ApplyStoredValue(e.firstIndex, e.firstOld);
@@ -67,6 +96,7 @@ void CMUndoRedo::Undo() {
 
 void CMUndoRedo::Redo() {
     if (NumEntries() == 0 || mCursor >= NumEntries()) return;
+    mActivationOf = -1;
     mSuppress = true;
     const Entry e = EntryAt(mCursor);
     ApplyStoredValue(e.firstIndex, e.firstNew);
@@ -76,6 +106,7 @@ void CMUndoRedo::Redo() {
 }
 
 void CMUndoRedo::ClearHistory() {
+    mActivationOf = -1;
     if (NumEntries() == 0) return;
     mCursor = 0;
     mEntries.clear();

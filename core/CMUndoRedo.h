@@ -21,6 +21,10 @@ public:
     void ClearHistory();
     /// Sets one parameter to a stored value as if the user had changed it in the editor.
     void ApplyStoredValue(int index, double value);
+    /// Called right after the switch-on of a band was recorded (RecordChange(activeIndex, -1)), when
+    /// a change of changedIndex made it: further records of changedIndex in the same gesture keep
+    /// merging into the entry before the band's Active entry, which stays where it is.
+    void NoteBandActivation(int activeIndex, int changedIndex);
 
     /// Undo is possible when at least one entry is applied.
     bool CanUndo() const { return mCursor >= 1; }
@@ -44,7 +48,10 @@ public:
     /// Called when an editor control is pressed and released.
     void SetGesture(bool pressed) {
         mGesture = pressed;
-        if (!pressed) mGestureEnded = true;
+        if (!pressed) {
+            mGestureEnded = true;
+            mActivationOf = -1;
+        }
     }
 
 protected:
@@ -54,11 +61,16 @@ protected:
         mCapacity = kCapacity;
         mGesture = false;
         mGestureEnded = false;
+        mActivationOf = -1;
     }
 
 private:
-    /// Whether a new record of these parameters continues the last entry.
-    bool ContinuesLastEntry(int firstIndex, int secondIndex) const;
+    /// Whether a new record of these parameters continues the given entry.
+    bool Continues(const Entry& e, int firstIndex, int secondIndex) const;
+    /// The position of the entry that a new record of these parameters continues, or -1: the last
+    /// entry, or the one before a band's Active entry that this gesture's change of the parameter
+    /// recorded.
+    int ContinuedEntry(int firstIndex, int secondIndex) const;
     bool IsContinuous(int index) const;
 
     Velqar* mUndoPlugin = nullptr;
@@ -68,4 +80,9 @@ private:
     bool mSuppress = false;
     bool mGesture = false;
     bool mGestureEnded = false;
+    /// Whether the last record started a new entry because a control had been released.
+    bool mLastRecordOpenedGesture = false;
+    /// The parameter whose change switched a band on, while the band's Active entry is the last one
+    /// and no control was released since; -1 otherwise.
+    int mActivationOf = -1;
 };

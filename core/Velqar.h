@@ -328,6 +328,10 @@ private:
     /// Bypass crossfade (audio thread): coefficient and state (0 processed, 1 dry).
     double mBypassCoefficient = 0.0;
     double mBypassState = 0.0;
+    /// Set by every processing reset and rebuild, cleared by the first block with samples after
+    /// it (both under the main lock). Until then nothing has played, so that block starts the
+    /// crossfade where the bypass stands instead of fading from a processed signal never heard.
+    bool mAwaitingFirstBlock = true;
 
     std::atomic<bool> mResizePending{false};
     /// A "Main Meter Mode" switch waits for window storage to be prepared off the audio thread.

@@ -96,6 +96,8 @@ int Velqar::AutoActivateBand(int index, SharedValue<int>& activeField, int activ
         activeField = mode;
         SetIntParamFromUI(activeParamIdx, mode);
         RecordChange(activeParamIdx, -1);
+        // The rest of the gesture still merges into the entry of the change that switched it on.
+        NoteBandActivation(activeParamIdx, index);
     }
     return activeField;
 }

@@ -197,6 +197,14 @@ void Velqar::ProcessAudioBlock(double** inputs, double** outputs, int nFrames) {
     std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
     if (GetHostCode() == kHostProTools && PendingLatency() != GetLatency()) SetLatency(PendingLatency());
 
+    // Nothing has played since the reset, so there is nothing to fade from: the crossfade starts at
+    // its target, and a bypass set after the reset (a host applying a state or its settings once
+    // processing is set up) is dry from the first sample. Changes after this block fade.
+    if (mAwaitingFirstBlock && nFrames > 0) {
+        mBypassState = BypassRequested() ? 1.0 : 0.0;
+        mAwaitingFirstBlock = false;
+    }
+
     const int nIn = std::clamp(NInChansConnected(), 0, 4);
     const int nOut = std::clamp(NOutChansConnected(), 0, 2);
     const int givenIn = inputs ? MaxNChannels(iplug::kInput) : 0;

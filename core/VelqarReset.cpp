@@ -26,9 +26,9 @@ void Velqar::ResetProcessing() {
         }
         mNumInputs = MaxNChannels(iplug::kInput);
         mNumOutputs = MaxNChannels(iplug::kOutput);
-        // Processing starts where the bypass stands: no fade from the processed signal when the
-        // plug-in is bypassed before its first block.
-        mBypassState = BypassRequested() ? 1.0 : 0.0;
+        // Processing starts afresh: the first block takes the bypass as it stands then, whether
+        // it was set before this reset or after it.
+        mAwaitingFirstBlock = true;
     }
     if (!rebuilt) return;
     // The editor is reached outside the main lock: the editor side may take it itself.
@@ -81,6 +81,7 @@ void Velqar::InitProcessing() {
     mLoudnessMatcher.Setup(s.varnelLiteMode, 0, fs, 12.0);
 
     mBypassState = 0.0;
+    mAwaitingFirstBlock = true;
     mBypassCoefficient = std::pow(10.0, -1.0 / (processingRate * 0.05));
 
     mOversampler.Build(factor, 4, fs, n, 4, 2, 2);

@@ -107,6 +107,7 @@ void VelqarEditorLink::DeliverQueued() {
         if (!param || mPlugin.Settings().bandActive[static_cast<std::size_t>(b)] > 0) continue;
         if (index != -1 && CapturedParam() != index) continue;
         mPlugin.SendParameterValueFromUI(activeParam, param->ToNormalized(static_cast<double>(mode)));
+        if (index != -1) mPlugin.NoteBandActivation(activeParam, index);
     }
 
     uint64_t messages = mMessages.exchange(0, std::memory_order_acquire);

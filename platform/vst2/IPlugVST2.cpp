@@ -24,7 +24,23 @@ std::int32_t LoadField(std::int32_t& field) {
 }
 
 IPlugVST2* Wrapper(VST2EffectRecord* effect) {
-    return effect != nullptr ? static_cast<IPlugVST2*>(effect->object) : nullptr;
+    return effect != nullptr ? static_cast<IPlugVST2*>(std::atomic_ref<void*>(effect->object).load()) : nullptr;
+}
+
+// The opcodes that drive the editor on the host's user-interface thread: hosts hold no lock of theirs
+// across them, and what the user does there reaches the host at once.
+bool DrivesEditor(std::int32_t opcode) {
+    switch (opcode) {
+    case effEditGetRect:
+    case effEditOpen:
+    case effEditClose:
+    case effEditIdle:
+    case effEditKeyDown:
+    case effEditKeyUp:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // A text the host passed in, read no further than limit bytes.
@@ -88,13 +104,37 @@ IPlugVST2::IPlugVST2(std::unique_ptr<IPlugAPIBase> plug, HostCallback hostCallba
     mPlug->SetChannelConnections(kInput, nIn);
     mPlug->SetChannelConnections(kOutput, nOut);
     SizeScratch(kDefaultScratchFrames);
+    mNotices.ReserveEdits(mPlug->NParams());
+    mNoticeSlot = MessageThread::Get().Register(*this);
     mPlug->SetHost(this);
 }
 
 IPlugVST2::~IPlugVST2() {
+    mNoticeSlot->Close();
     mPlug->CloseEditor();
     mPlug->SetHost(nullptr);
     mEffect.object = nullptr;
+}
+
+void IPlugVST2::CloseFromHost() {
+    // Later calls through the record find no instance; the editor goes on the host's thread.
+    std::atomic_ref<void*>(mEffect.object).store(nullptr);
+    mPlug->CloseEditor();
+    mOpen.store(false);
+    mNotices.Clear();
+    mNoticeSlot->Close();
+    Release();
+}
+
+void IPlugVST2::Release() {
+    if (mRefs.fetch_sub(1) == 1) delete this;
+}
+
+bool IPlugVST2::PinForNotices() {
+    int count = mRefs.load();
+    while (count > 0 && !mRefs.compare_exchange_weak(count, count + 1)) {
+    }
+    return count > 0;
 }
 
 void IPlugVST2::PrepareProgramSlots() {
@@ -142,30 +182,38 @@ std::intptr_t IPlugVST2::VSTDispatcher(VST2EffectRecord* effect, std::int32_t op
     IPlugVST2* self = Wrapper(effect);
     if (self == nullptr) return 0;
     if (opcode == effClose) {
-        // The host is done with the instance: the record goes with it.
-        std::unique_ptr<IPlugVST2> end(self);
+        // The host is done with the instance: the record goes with it (once no delivery holds it).
+        self->CloseFromHost();
         return 0;
     }
+    if (DrivesEditor(opcode)) return self->Dispatch(opcode, index, value, ptr, opt);
+    HostCallScope scope;
     return self->Dispatch(opcode, index, value, ptr, opt);
 }
 
 void IPlugVST2::VSTProcess(VST2EffectRecord* effect, float** inputs, float** outputs, std::int32_t frames) {
+    HostCallScope scope;
     if (IPlugVST2* self = Wrapper(effect)) self->ProcessHostBuffers(inputs, outputs, frames, true);
 }
 
 void IPlugVST2::VSTProcessReplacing(VST2EffectRecord* effect, float** inputs, float** outputs,
                                     std::int32_t frames) {
+    HostCallScope scope;
     if (IPlugVST2* self = Wrapper(effect)) self->ProcessHostBuffers(inputs, outputs, frames, false);
 }
 
 void IPlugVST2::VSTProcessDoubleReplacing(VST2EffectRecord* effect, double** inputs, double** outputs,
                                           std::int32_t frames) {
+    HostCallScope scope;
     if (IPlugVST2* self = Wrapper(effect)) self->ProcessHostBuffers(inputs, outputs, frames, false);
 }
 
 void IPlugVST2::VSTSetParameter(VST2EffectRecord* effect, std::int32_t index, float value) {
+    HostCallScope scope;
     if (IPlugVST2* self = Wrapper(effect)) {
         if (!std::isfinite(value)) return;
+        // The host's own value replaces an edit of ours that it has not heard of yet.
+        self->mNotices.DropEdit(index);
         if (std::this_thread::get_id() == self->mProcessThread.load(std::memory_order_relaxed)) {
             AudioThreadScope audio;
             self->mPlug->SetParameterValueFromHost(index, std::clamp(value, 0.0f, 1.0f));
@@ -294,10 +342,13 @@ std::intptr_t IPlugVST2::Dispatch(std::int32_t opcode, std::int32_t index, std::
         }
         return 0;
     case effMainsChanged:
-        if (value == 0)
+        if (value == 0) {
             mPlug->ResetProcessor();
-        else
+        } else {
             SizeScratch(mPlug->GetBlockSize());
+            // From here on the audio thread may raise notices: the message thread takes them.
+            MessageThread::Get().Start();
+        }
         return 0;
     case effEditGetRect: {
         if (!hasEditor || ptr == nullptr) return 0;
@@ -585,28 +636,64 @@ std::intptr_t IPlugVST2::EditorKey(bool down, std::int32_t character, std::intpt
 // ---- notifications from the plug-in -------------------------------------------------------------
 
 void IPlugVST2::LatencyChanged(int samples) {
+    // The record holds the new latency at once; the host reads it when it hears of the change.
     StoreField(mEffect.initialDelay, samples);
-    CallHost(audioMasterIOChanged);
+    Notify(kNoticeIOChanged);
 }
 
 void IPlugVST2::BeginParamEdit(int paramIdx) {
-    CallHost(audioMasterBeginEdit, paramIdx);
+    // Inside a host call the edit is noted and sent after it, without a gesture.
+    if (MayCallHost()) CallHost(audioMasterBeginEdit, paramIdx);
 }
 
 void IPlugVST2::PerformParamEdit(int paramIdx, double normalizedValue) {
-    CallHost(audioMasterAutomate, paramIdx, 0, nullptr, static_cast<float>(normalizedValue));
+    if (MayCallHost()) {
+        CallHost(audioMasterAutomate, paramIdx, 0, nullptr, static_cast<float>(normalizedValue));
+        return;
+    }
+    mNotices.NoteEdit(paramIdx, normalizedValue);
+    ScheduleNotices();
 }
 
 void IPlugVST2::EndParamEdit(int paramIdx) {
-    CallHost(audioMasterEndEdit, paramIdx);
+    if (MayCallHost()) CallHost(audioMasterEndEdit, paramIdx);
 }
 
 void IPlugVST2::IOChanged() {
-    CallHost(audioMasterIOChanged);
+    Notify(kNoticeIOChanged);
 }
 
 void IPlugVST2::ParametersChanged() {
-    CallHost(audioMasterUpdateDisplay);
+    // The host reads every value again: edits noted before would only put back replaced values.
+    mNotices.DropEdits();
+    Notify(kNoticeUpdateDisplay);
+}
+
+void IPlugVST2::Notify(int flags) {
+    mNotices.Note(flags);
+    if (MayCallHost())
+        SendNotices();
+    else
+        ScheduleNotices();
+}
+
+void IPlugVST2::ScheduleNotices() noexcept {
+    if (mOpen.load() && !mNotices.Empty()) mNoticeSlot->Post();
+}
+
+void IPlugVST2::SendNotices() {
+    if (!mOpen.load() || !MayCallHost() || mNotices.Empty()) return;
+    if (mSending.exchange(true)) return; // the other sender looks again when it is done
+    mNotices.TakeEdits([this](int id, double value) {
+        CallHost(audioMasterAutomate, id, 0, nullptr, static_cast<float>(value));
+        return true;
+    });
+    const int flags = mNotices.TakeFlags();
+    if (flags & kNoticeIOChanged) CallHost(audioMasterIOChanged);
+    if (flags & kNoticeUpdateDisplay) CallHost(audioMasterUpdateDisplay);
+    mSending.store(false);
+    // What was noted meanwhile (the host may call back into the plug-in) goes out at the next tick.
+    if (!mNotices.Empty()) ScheduleNotices();
 }
 
 bool IPlugVST2::EditorResizeRequested(int width, int height) {

@@ -2,10 +2,24 @@
 // The VST2 wrapper: the effect record a host talks to, its dispatcher and
 // process functions, and the host side of the plug-in (automation, latency,
 // I/O changes) through the host callback.
+//
+// Notices for the host (audioMasterIOChanged, audioMasterUpdateDisplay, and
+// audioMasterAutomate for edits the plug-in makes by itself) never go out from
+// the host's audio thread or from inside a host call that may hold the host's
+// locks (a parameter set, a chunk or program restore, processing, ...): they
+// are noted there and sent from the plug-in's message thread (VST2 offers no
+// run loop). Elsewhere (the editor, driven by effEditIdle on the host's
+// user-interface thread) they go out at once. The user's own gestures in the
+// editor (begin, automate, end) are sent as they happen.
+//
+// The instance ends when the host has closed it (effClose) and no delivery of
+// the message thread holds it any more.
 
 #include "platform/plug/IByteChunk.h"
 #include "platform/plug/IPlugAPIBase.h"
+#include "platform/plug/HostNotices.h"
 #include "platform/plug/IPlugHost.h"
+#include "platform/plug/MessageThread.h"
 #include "platform/vst2/Vst2Interface.h"
 
 #include <array>
@@ -19,7 +33,7 @@
 
 namespace iplug {
 
-class IPlugVST2 : private IPlugHost {
+class IPlugVST2 : private IPlugHost, private NoticeClient {
 public:
     /// The framework's chunk header in front of program and bank chunks.
     static constexpr std::int32_t kChunkHeaderCode = 0x70666674; // 'pfft'
@@ -54,6 +68,10 @@ public:
                                           std::int32_t frames);
     static void VSTSetParameter(vst2::VST2EffectRecord* effect, std::int32_t index, float value);
     static float VSTGetParameter(vst2::VST2EffectRecord* effect, std::int32_t index);
+
+    /// The notices the message thread sends (bits of the noted flags).
+    static constexpr int kNoticeIOChanged = 1 << 0;
+    static constexpr int kNoticeUpdateDisplay = 1 << 1;
 
     /// Calls the host; 0 when there is no host callback.
     std::intptr_t CallHost(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0,
@@ -100,6 +118,16 @@ protected:
 private:
     std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
                            float opt);
+    /// effClose: the editor closes, no delivery of the message thread begins any more, and the host's
+    /// reference goes.
+    void CloseFromHost();
+    void Release();
+    /// Notes notice flags; sends them at once where the host may be called now, else hands them to
+    /// the message thread.
+    void Notify(int flags);
+    /// Sends what waits (not inside a host call, not on the audio thread; one thread at a time).
+    void SendNotices();
+    void ScheduleNotices() noexcept;
     std::intptr_t OpenInstance();
     std::intptr_t GetChunk(bool program, void* ptr);
     std::intptr_t SetChunk(bool program, std::intptr_t size, const void* ptr);
@@ -122,6 +150,11 @@ private:
     void ParametersChanged() override;
     bool EditorResizeRequested(int width, int height) override;
 
+    // NoticeClient: the message thread's deliveries, with a reference held for each.
+    bool PinForNotices() override;
+    void UnpinForNotices() override { Release(); }
+    void DeliverNotices() override { SendNotices(); }
+
     vst2::VST2EffectRecord mEffect{};
     std::unique_ptr<IPlugAPIBase> mPlug;
     vst2::HostCallback mHostCallback;
@@ -140,6 +173,14 @@ private:
     /// The thread of the host's last process call: parameter changes it sends there come with the
     /// audio and are handled as such (nothing allocated or freed).
     std::atomic<std::thread::id> mProcessThread{};
+
+    /// The host's reference (dropped at effClose) and those the message thread holds while it
+    /// delivers.
+    std::atomic<int> mRefs{1};
+    std::atomic<bool> mOpen{true};
+    std::atomic<bool> mSending{false};
+    HostNoticeQueue mNotices;
+    std::shared_ptr<MessageThread::Slot> mNoticeSlot;
 };
 
 /// Appends the framework's preset bank: for every slot its name (32-bit length and bytes), a used

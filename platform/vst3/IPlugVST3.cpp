@@ -53,8 +53,18 @@ IPlugVST3::IPlugVST3(std::unique_ptr<IPlugAPIBase> plug, Vst3ProductHooks hooks)
 }
 
 IPlugVST3::~IPlugVST3() {
+    // No delivery of the message thread begins from here on (one in progress would hold a reference).
+    mNotifier.Close();
     mPlug->SetHost(nullptr);
     mNotifier.Detach();
+}
+
+bool IPlugVST3::PinForNotices() {
+    // A reference for the delivery, unless the last one is already gone (the object is ending).
+    uint32_t count = mRefCount.load();
+    while (count > 0 && !mRefCount.compare_exchange_weak(count, count + 1)) {
+    }
+    return count > 0;
 }
 
 // ---- FUnknown ----------------------------------------------------------------
@@ -105,6 +115,7 @@ tresult IPlugVST3::initialize(FUnknown* context) {
     // The host announces itself here. One that gives no name counts as an unknown host, so that
     // latency reports (which wait for the announcement) still reach it.
     std::string hostName;
+    mNotifier.Open();
     if (context != nullptr) {
         void* app = nullptr;
         if (context->queryInterface(iid::IHostApplication.data(), &app) == kResultOk && app != nullptr) {
@@ -113,12 +124,12 @@ tresult IPlugVST3::initialize(FUnknown* context) {
             if (host->getName(name) == kResultOk) hostName = Utf16ToUtf8(name, 128);
             host->release();
         }
-        // Where the host offers its run loop with the context, restart requests noted inside its
-        // calls go out from a timer on it.
+        // Where the host offers its run loop with the context, notices noted inside its calls go out
+        // from a timer on it.
         void* loop = nullptr;
         if (context->queryInterface(iid::IRunLoop.data(), &loop) == kResultOk && loop != nullptr) {
             auto* runLoop = static_cast<Linux::IRunLoop*>(loop);
-            mNotifier.SetRunLoop(runLoop);
+            mNotifier.SetHostRunLoop(runLoop);
             runLoop->release();
         }
     }
@@ -194,6 +205,8 @@ tresult IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index, TB
 tresult IPlugVST3::setActive(TBool state) {
     HostCallScope scope;
     if (state) {
+        // From here on the audio thread may raise notices.
+        mNotifier.PrepareMessageThread();
         UpdateConnections();
         mPlug->ResetProcessor();
     }
@@ -223,8 +236,6 @@ tresult IPlugVST3::SetComponentState(IBStream* state) {
 }
 
 tresult IPlugVST3::GetComponentState(IBStream* state) {
-    // Saving takes no host lock of ours to fear: requests noted earlier go out first.
-    mNotifier.SendPending();
     IByteChunk chunk;
     if (!mPlug->GetStateChunk(chunk)) return kResultFalse;
     chunk.Put(static_cast<int32_t>(mPlug->GetBypassed() ? 1 : 0));
@@ -369,19 +380,14 @@ void IPlugVST3::RecallProgram(int index) {
     for (int i = 0; i < mPlug->NParams(); ++i) before[static_cast<std::size_t>(i)] = mPlug->GetParam(i)->GetNormalized();
     if (!mHooks.recallProgram(index)) return;
     mProgram.store(index);
-    // The host learns the program's values before the call returns, as edits: a host that holds its
-    // lock across this call cannot take a restart request now (it waits, see HostNotifier), and one
-    // that acts only on that request would not see the values until later. Edits need no lock of the
-    // host's (Ardour 7 takes none in performEdit).
+    // The host reads the program's values again after the call. They are not edits: a host writes
+    // automation from edits and counts the program as modified by the user.
+    mNotifier.DropEdits();
     for (int i = 0; i < mPlug->NParams(); ++i) {
-        const double value = mPlug->GetParam(i)->GetNormalized();
-        if (value == before[static_cast<std::size_t>(i)]) continue;
-        const auto id = static_cast<ParamID>(i);
-        WithHandler([id, value](IComponentHandler& h) {
-            h.beginEdit(id);
-            h.performEdit(id, value);
-            h.endEdit(id);
-        });
+        if (mPlug->GetParam(i)->GetNormalized() != before[static_cast<std::size_t>(i)]) {
+            RequestRestart(kParamValuesChanged);
+            break;
+        }
     }
 }
 
@@ -442,12 +448,10 @@ void IPlugVST3::ProcessSegment(ProcessData& data, int start, int frames) {
 }
 
 tresult IPlugVST3::process(ProcessData& data) {
+    // Nothing goes to the host from here: what the block changes waits for the run loop's timer or
+    // the message thread.
     HostCallScope scope;
-    const tresult result = ProcessBlock(data);
-    // A host that offers no run loop hears here of what changed inside its calls (a latency or the
-    // values a state restored), on its processing thread once the block is done.
-    mNotifier.SendRestartsFromProcess();
-    return result;
+    return ProcessBlock(data);
 }
 
 tresult IPlugVST3::ProcessBlock(ProcessData& data) {
@@ -521,14 +525,16 @@ void IPlugVST3::SetSilenceFlags(ProcessData& data, int frames) {
 }
 
 void IPlugVST3::ReportEditsFromProcess(IParameterChanges* outputChanges) {
-    if (outputChanges == nullptr) return;
-    // What the host's list cannot take stays noted for the handler, after the call.
-    mNotifier.TakeEdits([outputChanges](ParamID id, double value) {
-        int32 queueIndex = 0;
-        int32 pointIndex = 0;
-        IParamValueQueue* queue = outputChanges->addParameterData(id, queueIndex);
-        return queue != nullptr && queue->addPoint(0, value, pointIndex) == kResultOk;
-    });
+    // What the host's list cannot take (or all, without a list) goes to the handler after the call.
+    if (outputChanges != nullptr) {
+        mNotifier.TakeEdits([outputChanges](ParamID id, double value) {
+            int32 queueIndex = 0;
+            int32 pointIndex = 0;
+            IParamValueQueue* queue = outputChanges->addParameterData(id, queueIndex);
+            return queue != nullptr && queue->addPoint(0, value, pointIndex) == kResultOk;
+        });
+    }
+    mNotifier.Schedule();
 }
 
 // ---- IEditController -------------------------------------------------------------
@@ -543,7 +549,6 @@ tresult IPlugVST3::SetControllerState(IBStream* state) {
 }
 
 tresult IPlugVST3::GetControllerState(IBStream* state) {
-    mNotifier.SendPending();
     return kResultOk;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/plug/IPlugAPIBase.h"
 #include "platform/plug/IPlugHost.h"
+#include "platform/plug/MessageThread.h"
 #include "platform/vst3/Vst3Buses.h"
 #include "platform/vst3/Vst3HostNotifier.h"
 #include "platform/vst3/Vst3Interfaces.h"
@@ -70,7 +71,8 @@ class IPlugVST3 final : public vst3detail::ComponentSide,
                         public vst3::IMidiMapping,
                         public vst3::IInfoListener,
                         public vst3::IGainReductionInfo,
-                        private IPlugHost {
+                        private IPlugHost,
+                        private NoticeClient {
 public:
     /// Parameter IDs beside the plug-in's own (which are their indices).
     static constexpr vst3::ParamID kBypassParamId = 0x42595053;  // 'BYPS'
@@ -87,11 +89,9 @@ public:
     IPlugVST3& operator=(const IPlugVST3&) = delete;
 
     IPlugAPIBase& Plug() { return *mPlug; }
-    /// The host's run loop where the host offers one only through the editor's frame: restart
-    /// requests noted inside the host's calls then go out from its timer.
-    void SetRunLoop(vst3::Linux::IRunLoop* runLoop) { mNotifier.SetRunLoop(runLoop); }
-    /// Sends the requests noted inside the host's calls (from the user-interface thread, outside them).
-    void SendPendingNotifications() { mNotifier.SendPending(); }
+    /// The run loop of the open editor's frame while the editor is attached (null when it goes):
+    /// where the host offers none with its context, notices go out from its timer meanwhile.
+    void SetEditorRunLoop(vst3::Linux::IRunLoop* runLoop) { mNotifier.SetEditorRunLoop(runLoop); }
     const vst3::Vst3BusSet& BusSet() const { return mBuses; }
     uint32_t RefCount() const { return mRefCount.load(); }
     /// The editor view the host holds, while there is one (user-interface thread).
@@ -188,6 +188,11 @@ private:
     void ParametersChanged() override;
     bool EditorResizeRequested(int width, int height) override;
 
+    // NoticeClient: the message thread's deliveries, with a reference held for each.
+    bool PinForNotices() override;
+    void UnpinForNotices() override { release(); }
+    void DeliverNotices() override { mNotifier.SendPending(); }
+
     struct ChangePoint {
         vst3::int32 offset;
         vst3::int32 order;
@@ -198,8 +203,8 @@ private:
     const vst3::Vst3Bus* FindBus(vst3::MediaType type, vst3::BusDirection dir, vst3::int32 index) const;
     int NPrograms() const { return static_cast<int>(mHooks.programNames.size()); }
     bool IsPlugParam(vst3::ParamID id) const { return id < static_cast<vst3::ParamID>(mPlug->NParams()); }
-    /// Asks the host to restart: at once outside the host's calls that may hold its locks, else
-    /// after the call (see HostNotifier).
+    /// Asks the host to restart: at once where the host may be called now, else from its run loop or
+    /// the message thread (see HostNotifier).
     void RequestRestart(vst3::int32 flags) { mNotifier.RequestRestart(flags); }
     template <typename F> void WithHandler(F&& call) { mNotifier.WithHandler(std::forward<F>(call)); }
     /// Applies one parameter value as the host sends it (plug-in parameter, bypass, program).
@@ -217,7 +222,7 @@ private:
     /// Sets the output buses' silence flags of the channels that are silent for the whole block.
     void SetSilenceFlags(vst3::ProcessData& data, int frames);
     /// Parameter edits the plug-in made inside process: as the output parameter changes of that
-    /// call when the host gives them, otherwise through the handler from the next call outside it.
+    /// call when the host gives them, otherwise through the handler after the call.
     void ReportEditsFromProcess(vst3::IParameterChanges* outputChanges);
 
     std::unique_ptr<IPlugAPIBase> mPlug;
@@ -225,7 +230,7 @@ private:
     std::atomic<uint32_t> mRefCount{1};
     vst3::Vst3BusSet mBuses;
 
-    vst3::HostNotifier mNotifier;
+    vst3::HostNotifier mNotifier{*this};
 
     std::atomic<int> mProgram{0};
     vst3::int32 mSampleSize = vst3::kSample32;

@@ -2,23 +2,6 @@
 
 namespace iplug::vst3 {
 
-namespace {
-// Depth of host calls that may hold host locks on this thread.
-thread_local int tHostCallDepth = 0;
-} // namespace
-
-HostNotifier::CallScope::CallScope() {
-    ++tHostCallDepth;
-}
-
-HostNotifier::CallScope::~CallScope() {
-    --tHostCallDepth;
-}
-
-bool HostNotifier::InsideHostCall() {
-    return tHostCallDepth > 0;
-}
-
 tresult HostNotifier::Timer::queryInterface(const TUID iid, void** obj) {
     if (obj == nullptr) return kInvalidArgument;
     if (iid::FUnknown.Matches(iid) || iid::ITimerHandler.Matches(iid)) {
@@ -30,10 +13,15 @@ tresult HostNotifier::Timer::queryInterface(const TUID iid, void** obj) {
     return kNoInterface;
 }
 
-HostNotifier::HostNotifier() : mTimer(*this) {}
+HostNotifier::HostNotifier(NoticeClient& owner) : mTimer(*this), mSlot(MessageThread::Get().Register(owner)) {}
 
 HostNotifier::~HostNotifier() {
+    Close();
     Detach();
+}
+
+void HostNotifier::Close() {
+    if (mSlot) mSlot->Close();
 }
 
 void HostNotifier::SetHandler(IComponentHandler* handler) {
@@ -44,66 +32,77 @@ void HostNotifier::SetHandler(IComponentHandler* handler) {
     mHandler = handler;
 }
 
-void HostNotifier::SetRunLoop(Linux::IRunLoop* runLoop) {
-    Linux::IRunLoop* old = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        if (runLoop == mRunLoop) return;
-        old = mRunLoop;
-        mRunLoop = runLoop;
-        mHasRunLoop.store(runLoop != nullptr, std::memory_order_release);
-        if (runLoop) runLoop->addRef();
-    }
-    // The run loop is the host's: it is called outside our lock.
-    if (old) {
-        old->unregisterTimer(&mTimer);
-        old->release();
-    }
-    if (runLoop && runLoop->registerTimer(&mTimer, kTimerIntervalMs) != kResultOk) {
-        std::lock_guard<std::mutex> guard(mLock);
-        if (mRunLoop == runLoop) {
-            mRunLoop = nullptr;
-            mHasRunLoop.store(false, std::memory_order_release);
-        }
-        runLoop->release();
+void HostNotifier::SetHostRunLoop(Linux::IRunLoop* runLoop) {
+    std::lock_guard<std::mutex> change(mLoopChange);
+    if (runLoop == mHostLoop) return;
+    if (runLoop) runLoop->addRef();
+    Linux::IRunLoop* old = mHostLoop;
+    mHostLoop = runLoop;
+    MoveTimer();
+    if (old) old->release();
+}
+
+void HostNotifier::SetEditorRunLoop(Linux::IRunLoop* runLoop) {
+    std::lock_guard<std::mutex> change(mLoopChange);
+    if (runLoop == mEditorLoop) return;
+    if (runLoop) runLoop->addRef();
+    Linux::IRunLoop* old = mEditorLoop;
+    mEditorLoop = runLoop;
+    MoveTimer();
+    if (old) old->release();
+}
+
+void HostNotifier::MoveTimer() {
+    Linux::IRunLoop* const wanted = mHostLoop ? mHostLoop : mEditorLoop;
+    if (wanted == mTimerLoop) return;
+    // The run loops are the host's: they are called outside mLock.
+    if (mTimerLoop) mTimerLoop->unregisterTimer(&mTimer);
+    mTimerLoop = nullptr;
+    if (wanted && wanted->registerTimer(&mTimer, kTimerIntervalMs) == kResultOk) mTimerLoop = wanted;
+    mHasRunLoop.store(mTimerLoop != nullptr);
+    if (mTimerLoop == nullptr) {
+        // Without a run loop what waits goes to the message thread, which must run by now: the audio
+        // thread may hand it notices from here on.
+        PrepareMessageThread();
+        if (!mQueue.Empty()) Schedule();
     }
 }
 
 void HostNotifier::Detach() {
-    SetRunLoop(nullptr);
+    mOpen.store(false);
+    mQueue.Clear();
+    SetHostRunLoop(nullptr);
+    SetEditorRunLoop(nullptr);
     SetHandler(nullptr);
 }
 
-void HostNotifier::RequestRestart(int32 flags) {
-    mPending.fetch_or(flags);
-    SendPending();
+void HostNotifier::PrepareMessageThread() {
+    if (!HasRunLoop() && mOpen.load()) MessageThread::Get().Start();
 }
 
-void HostNotifier::ReserveEdits(int count) {
-    mEditCount = count > 0 ? count : 0;
-    mEdits = std::make_unique<EditSlot[]>(static_cast<std::size_t>(mEditCount));
+void HostNotifier::RequestRestart(int32 flags) {
+    mQueue.Note(flags);
+    if (MayCallHost())
+        SendPending();
+    else
+        Schedule();
 }
 
 void HostNotifier::NoteEdit(ParamID id, double normalizedValue) {
-    if (static_cast<long long>(id) >= mEditCount) return;
-    EditSlot& slot = mEdits[static_cast<std::size_t>(id)];
-    slot.value.store(normalizedValue, std::memory_order_relaxed);
-    slot.pending.store(true, std::memory_order_release);
-    mAnyEdit.store(true, std::memory_order_release);
+    mQueue.NoteEdit(static_cast<int>(id), normalizedValue);
+    if (!IsAudioThread()) Schedule();
 }
 
-void HostNotifier::DropEdit(ParamID id) {
-    if (static_cast<long long>(id) < mEditCount)
-        mEdits[static_cast<std::size_t>(id)].pending.store(false, std::memory_order_release);
-}
-
-void HostNotifier::DropEdits() {
-    for (int i = 0; i < mEditCount; ++i)
-        mEdits[static_cast<std::size_t>(i)].pending.store(false, std::memory_order_release);
+void HostNotifier::Schedule() noexcept {
+    // A timer on a run loop picks everything up by itself. (The order of the two loads against
+    // MoveTimer's store and check means that one of the two posts.)
+    if (mQueue.Empty() || mHasRunLoop.load() || !mOpen.load()) return;
+    if (mSlot) mSlot->Post();
 }
 
 void HostNotifier::SendPending() {
-    if (InsideHostCall()) return;
+    if (!mOpen.load() || !MayCallHost() || mQueue.Empty()) return;
+    if (mSending.exchange(true)) return; // the other sender looks again when it is done
     TakeEdits([this](ParamID id, double value) {
         WithHandler([id, value](IComponentHandler& h) {
             h.beginEdit(id);
@@ -112,23 +111,12 @@ void HostNotifier::SendPending() {
         });
         return true;
     });
-    if (mPending.load() == 0) return;
-    const int32 flags = mPending.exchange(0);
+    const int32 flags = mQueue.TakeFlags();
     if (flags != 0) WithHandler([flags](IComponentHandler& h) { h.restartComponent(flags); });
-}
-
-void HostNotifier::SendRestartsFromProcess() {
-    if (HasRunLoop() || mPending.load() == 0) return;
-    IComponentHandler* handler = nullptr;
-    {
-        std::unique_lock<std::mutex> guard(mLock, std::try_to_lock);
-        if (!guard.owns_lock() || mHandler == nullptr) return;
-        handler = mHandler;
-        handler->addRef();
-    }
-    const int32 flags = mPending.exchange(0);
-    if (flags != 0) handler->restartComponent(flags);
-    handler->release();
+    mSending.store(false);
+    // What was noted meanwhile (the host may call back into the plug-in from restartComponent)
+    // goes out at the next tick, together with anything else.
+    if (!mQueue.Empty()) Schedule();
 }
 
 } // namespace iplug::vst3

@@ -1,5 +1,7 @@
 #include "platform/vst3/Vst3Module.h"
 
+#include "platform/plug/MessageThread.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -42,7 +44,12 @@ VELQAR_VST3_EXPORT bool ModuleExit() {
     int count = gEntryCount.load();
     while (count > 0 && !gEntryCount.compare_exchange_weak(count, count - 1)) {
     }
-    if (count == 1) gModuleHandle.store(nullptr);
+    if (count == 1) {
+        gModuleHandle.store(nullptr);
+        // The host may unload the module now: its message thread ends first (it starts again should
+        // the host go on using the module).
+        iplug::MessageThread::Get().Stop();
+    }
     return count > 0;
 }
 

@@ -77,8 +77,6 @@ void Vst3PlugView::TimerHandler::onTimer() {
         // A hidden window gives its timer up from the descriptor's handler, which it has called.
         if (!editor->IsShown() && mView.mHandlerOn) editor->PokeWindowEvents();
     }
-    // The host's run loop: what was noted inside its calls reaches it from its user-interface thread.
-    mView.mOwner.SendPendingNotifications();
 }
 
 // ---- IPlugView -----------------------------------------------------------------
@@ -103,6 +101,7 @@ tresult Vst3PlugView::attached(void* parent, FIDString type) {
     mAttached = true;
     if (editor && mContentScale != 1.f) editor->SetHostContentScale(mContentScale);
     if (editor) Register(*editor);
+    OfferRunLoop();
     // The editor may open at another size than the host asked before (a stored editor size).
     int w = 0, h = 0;
     if (editor) editor->GetWindowSize(w, h);
@@ -134,11 +133,19 @@ void Vst3PlugView::FollowShown(IEditorView& editor) {
         mTimerOn = mRunLoop->registerTimer(&mTimerHandler, static_cast<Linux::TimerInterval>(
                                                                editor.GetWindowTimerInterval())) == kResultOk;
     }
+    OfferRunLoop();
+}
+
+void Vst3PlugView::OfferRunLoop() {
+    // While the editor is attached and on the screen, the host's notices may go out from its frame's
+    // run loop; a hidden one leaves the host's thread asleep (the message thread takes them then).
+    mOwner.SetEditorRunLoop(mAttached && mTimerOn ? mRunLoop : nullptr);
 }
 
 tresult Vst3PlugView::removed() {
     if (!mAttached) return kResultFalse;
     Unregister();
+    mOwner.SetEditorRunLoop(nullptr);
     mAttached = false;
     mPlug.CloseEditor();
     return kResultOk;
@@ -210,8 +217,10 @@ tresult Vst3PlugView::setFrame(IPlugFrame* frame) {
         if (mFrame->queryInterface(iid::IRunLoop.data(), &loop) == kResultOk && loop)
             mRunLoop = static_cast<Linux::IRunLoop*>(loop);
     }
-    if (mAttached)
+    if (mAttached) {
         if (IEditorView* editor = mPlug.GetEditor()) Register(*editor);
+        OfferRunLoop();
+    }
     return kResultOk;
 }
 

@@ -85,6 +85,9 @@ private:
     // host's thread asleep. Called from the descriptor's handler only: hosts may not take a timer
     // away from inside its own call.
     void FollowShown(IEditorView& editor);
+    /// Hands the frame's run loop to the wrapper for the host's notices while the editor is attached and
+    /// its timer runs (none otherwise).
+    void OfferRunLoop();
 
     IPlugVST3& mOwner;
     IPlugAPIBase& mPlug;

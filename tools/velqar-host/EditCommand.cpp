@@ -5,6 +5,7 @@
 #include "tools/velqar-host/AudioStream.h"
 #include "tools/velqar-host/CommandLine.h"
 #include "tools/velqar-host/EditorHost.h"
+#include "tools/velqar-host/HostRunLoop.h"
 #include "tools/velqar-host/HostWindow.h"
 #include "tools/velqar-host/PluginInstance.h"
 #include "tools/velqar-host/PluginModule.h"
@@ -293,6 +294,9 @@ void RunEditor(Inst& inst, const std::string& title, const EditOptions& o, std::
 }
 
 struct Vst3Loaded {
+    // The run loop of velqar-host's user-interface thread: offered with the host context and through
+    // the editor's frame.
+    RunLoop loop;
     std::unique_ptr<PluginModule> module;
     std::unique_ptr<HostApplication> host;
     std::unique_ptr<PluginInstance> instance;
@@ -322,10 +326,11 @@ template <class Body> void WithPlugin(const std::string& plugin, Body body) {
     Vst3Loaded loaded;
     loaded.module = PluginModule::Load(plugin, error);
     if (!loaded.module) Fail(error);
-    loaded.host = std::make_unique<HostApplication>(kHostName);
+    loaded.host = std::make_unique<HostApplication>(kHostName, loaded.loop.Interface(RunLoop::kContextFace));
     loaded.instance = PluginInstance::Create(*loaded.module, *loaded.host, error);
     if (!loaded.instance) Fail(error);
     PluginInstance& inst = *loaded.instance;
+    inst.SetHostLoop(&loaded.loop);
     std::string title = "Velqar";
     for (const ClassDescription& c : loaded.module->Classes())
         if (c.category == std::string("Audio Module Class")) title = c.name;

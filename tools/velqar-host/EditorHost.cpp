@@ -16,7 +16,9 @@ namespace {
 class Vst3EditorHost final : public EditorHost {
 public:
     explicit Vst3EditorHost(PluginInstance& instance)
-        : mInstance(instance), mFrame([this](void* view, int w, int h) { return ResizeRequested(view, w, h); }) {}
+        : mInstance(instance),
+          mFrame(instance.HostLoop() ? *instance.HostLoop() : mOwnLoop,
+                 [this](void* view, int w, int h) { return ResizeRequested(view, w, h); }) {}
     ~Vst3EditorHost() override { Close(); }
 
     bool Open(HostWindow& window, std::string& error) override {
@@ -59,7 +61,9 @@ public:
     bool IsOpen() const override { return mAttached; }
 
     bool RunOnce(std::chrono::nanoseconds maxWait) override {
-        return mFrame.RunOnce(maxWait, mWindow ? mWindow->Fd() : -1);
+        const bool readable = mFrame.Loop().RunOnce(maxWait, mWindow ? mWindow->Fd() : -1);
+        mInstance.Handler().DeliverEdits();
+        return readable;
     }
 
     void WindowResized(int width, int height) override {
@@ -76,7 +80,7 @@ public:
         return true;
     }
 
-    int RunLoopTimers() const override { return static_cast<int>(mFrame.Timers()); }
+    int RunLoopTimers() const override { return static_cast<int>(mFrame.Loop().Timers(RunLoop::kFrameFace)); }
 
 private:
     void GiveContentScale() {
@@ -101,6 +105,7 @@ private:
     }
 
     PluginInstance& mInstance;
+    RunLoop mOwnLoop; // the run loop when the instance has none of the host's
     HostFrame mFrame;
     HostWindow* mWindow = nullptr;
     Iface<PlugViewVt> mView;

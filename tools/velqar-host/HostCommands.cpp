@@ -1,5 +1,6 @@
 #include "tools/velqar-host/HostCommands.h"
 #include "tools/velqar-host/HostSettings.h"
+#include "tools/velqar-host/HostRunLoop.h"
 
 #include "tools/velqar-host/AudioFile.h"
 #include "tools/velqar-host/AudioStream.h"
@@ -47,6 +48,8 @@ double ToDb(double linear) {
 }
 
 struct Loaded {
+    // The run loop of velqar-host's (only) thread, offered with the host context.
+    RunLoop loop;
     std::unique_ptr<PluginModule> module;
     std::unique_ptr<HostApplication> host;
     std::unique_ptr<PluginInstance> instance;
@@ -61,9 +64,10 @@ void Load(const std::string& plugin, Loaded& loaded) {
     std::string error;
     loaded.module = PluginModule::Load(plugin, error);
     if (!loaded.module) Fail(error);
-    loaded.host = std::make_unique<HostApplication>(kHostName);
+    loaded.host = std::make_unique<HostApplication>(kHostName, loaded.loop.Interface(RunLoop::kContextFace));
     loaded.instance = PluginInstance::Create(*loaded.module, *loaded.host, error);
     if (!loaded.instance) Fail(error);
+    loaded.instance->SetHostLoop(&loaded.loop);
 }
 
 // Per-channel peak and mean square of a signal, fed a block at a time; samples that are not
@@ -175,13 +179,15 @@ template <class Instance> std::uint32_t StartProcessing(Instance& inst, const Pr
     if (!inst.Setup(in.main.SampleRate(), o.block, use64, true))
         Fail("the plug-in refused the processing set-up");
     if (!inst.SetActive(true)) Fail("the plug-in could not be activated");
+    inst.RunHostLoop();
     LatencyNoticed(inst);
     return inst.Latency();
 }
 
 // Streams the input through the started plug-in into writer a block at a time. The output is aligned
 // for the latency the host knows: output frame f is the plug-in's frame f + latency, and the input is
-// followed by silence for as long as the latency. The latency is read again whenever the plug-in
+// followed by silence for as long as the latency. Before every block the host's run loop runs, as a
+// DAW's user-interface thread would between blocks; the latency is read again whenever the plug-in
 // reports a change, before a block and after it (before that block's frames are written).
 template <class Instance>
 Result ProcessStream(Instance& inst, std::uint32_t latency, const ProcessOptions& o, Inputs& in,
@@ -194,6 +200,10 @@ Result ProcessStream(Instance& inst, std::uint32_t latency, const ProcessOptions
     r.latency = latency;
     const auto learn = [&] {
         if (LatencyNoticed(inst)) r.latency = inst.Latency();
+    };
+    const auto beforeBlock = [&] {
+        inst.RunHostLoop();
+        learn();
     };
     const long long frames = in.main.Frames();
     const auto block = static_cast<std::size_t>(o.block);
@@ -211,7 +221,7 @@ Result ProcessStream(Instance& inst, std::uint32_t latency, const ProcessOptions
     std::string error;
     long long written = 0; // output frames written so far
     for (long long pos = 0; written < frames; pos += o.block) {
-        learn();
+        beforeBlock();
         const long long end = frames + r.latency; // the plug-in frame after the last one written
         if (pos >= end) break;                   // the latency fell below what was already played
         const int n = static_cast<int>(std::min<long long>(o.block, end - pos));

@@ -1,4 +1,5 @@
 #include "tools/velqar-host/HostObjects.h"
+#include "tools/velqar-host/HostViewAbi.h"
 
 #include <algorithm>
 
@@ -63,12 +64,17 @@ tresult MemoryStream::Tell(void* self, std::int64_t* pos) {
 
 // ---- host application ---------------------------------------------------------------------
 
-HostApplication::HostApplication(std::string name) : mName(std::move(name)) {
+HostApplication::HostApplication(std::string name, void* runLoop) : mName(std::move(name)), mRunLoop(runLoop) {
     static const HostAppVt vt = {Query, Ref, Ref, GetName, CreateInstance};
     mHead = {&vt, this};
 }
 
 tresult HostApplication::Query(void* self, const char* iid, void** obj) {
+    HostApplication& app = *static_cast<Head<HostAppVt, HostApplication>*>(self)->owner;
+    if (obj != nullptr && app.mRunLoop != nullptr && SameGuid(iid, guid::RunLoop)) {
+        *obj = app.mRunLoop;
+        return kOk;
+    }
     return Answer(self, obj, SameGuid(iid, guid::FUnknown) || SameGuid(iid, guid::HostApplication));
 }
 
@@ -95,13 +101,42 @@ tresult ComponentHandler::Query(void* self, const char* iid, void** obj) {
 }
 
 tresult ComponentHandler::Perform(void* self, ParamID id, double value) {
-    Self(self).mEdits++;
-    if (Self(self).mOnPerform) Self(self).mOnPerform(id, value);
+    ComponentHandler& h = Self(self);
+    h.mEdits++;
+    std::function<void(ParamID, double)> callback;
+    {
+        std::lock_guard<std::mutex> guard(h.mLock);
+        if (!h.mOnPerform) return kOk;
+        if (std::this_thread::get_id() != h.mOwner) {
+            h.mWaiting.emplace_back(id, value);
+            return kOk;
+        }
+        callback = h.mOnPerform;
+    }
+    callback(id, value);
     return kOk;
 }
 
+void ComponentHandler::OnPerform(std::function<void(ParamID, double)> callback) {
+    std::lock_guard<std::mutex> guard(mLock);
+    mOnPerform = std::move(callback);
+    if (!mOnPerform) mWaiting.clear();
+}
+
+void ComponentHandler::DeliverEdits() {
+    std::vector<std::pair<ParamID, double>> edits;
+    std::function<void(ParamID, double)> callback;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        edits.swap(mWaiting);
+        callback = mOnPerform;
+    }
+    if (callback)
+        for (const auto& [id, value] : edits) callback(id, value);
+}
+
 tresult ComponentHandler::Restart(void* self, std::int32_t flags) {
-    Self(self).mRestartFlags |= flags;
+    Self(self).mRestartFlags.fetch_or(flags);
     return kOk;
 }
 

@@ -6,9 +6,12 @@
 
 #include "tools/velqar-host/HostAbi.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -44,7 +47,9 @@ private:
 
 class HostApplication {
 public:
-    explicit HostApplication(std::string name);
+    /// runLoop: the IRunLoop interface offered with the context (the host's user-interface thread's
+    /// loop), or null for none.
+    explicit HostApplication(std::string name, void* runLoop = nullptr);
     HostApplication(const HostApplication&) = delete;
     HostApplication& operator=(const HostApplication&) = delete;
     void* Interface() { return &mHead; }
@@ -57,8 +62,12 @@ private:
 
     Head<HostAppVt, HostApplication> mHead;
     std::string mName;
+    void* mRunLoop;
 };
 
+/// The component handler. The plug-in may call it from any thread: the restart flags and the edit
+/// count are atomic, and an edit that arrives on another thread than the one that made the handler
+/// (velqar-host's user-interface thread) waits there until DeliverEdits.
 class ComponentHandler {
 public:
     ComponentHandler();
@@ -67,10 +76,13 @@ public:
     void* Interface() { return &mHead; }
 
     /// Every restart request seen since the last call, or-ed.
-    std::int32_t TakeRestartFlags() { return std::exchange(mRestartFlags, 0); }
-    int Edits() const { return mEdits; }
-    /// Called with every edit the plug-in performs (parameter and normalised value).
-    void OnPerform(std::function<void(ParamID, double)> callback) { mOnPerform = std::move(callback); }
+    std::int32_t TakeRestartFlags() { return mRestartFlags.exchange(0); }
+    int Edits() const { return mEdits.load(); }
+    /// Called with every edit the plug-in performs (parameter and normalised value), on the thread
+    /// that made the handler.
+    void OnPerform(std::function<void(ParamID, double)> callback);
+    /// Passes the edits that arrived on other threads to the callback (the thread that made the handler).
+    void DeliverEdits();
 
 private:
     static ComponentHandler& Self(void* p) {
@@ -84,9 +96,12 @@ private:
     static tresult Restart(void* self, std::int32_t flags);
 
     Head<HandlerVt, ComponentHandler> mHead;
-    std::int32_t mRestartFlags = 0;
-    int mEdits = 0;
+    std::atomic<std::int32_t> mRestartFlags{0};
+    std::atomic<int> mEdits{0};
+    const std::thread::id mOwner = std::this_thread::get_id();
+    std::mutex mLock; // guards mOnPerform and mWaiting
     std::function<void(ParamID, double)> mOnPerform;
+    std::vector<std::pair<ParamID, double>> mWaiting;
 };
 
 /// The parameter changes of one block, each parameter's points in offset order.

@@ -6,50 +6,43 @@
 
 namespace vhost {
 
-HostFrame::HostFrame(std::function<bool(void*, int, int)> onResize) : mOnResize(std::move(onResize)) {
-    static const PlugFrameVt frameVt = {&HostFrame::FrameQuery, &HostFrame::Ref, &HostFrame::Ref,
-                                        &HostFrame::ResizeView};
-    static const RunLoopVt loopVt = {&HostFrame::LoopQuery,     &HostFrame::Ref,
-                                     &HostFrame::Ref,           &HostFrame::RegisterEvent,
-                                     &HostFrame::UnregisterEvent, &HostFrame::RegisterTimer,
-                                     &HostFrame::UnregisterTimer};
-    mFrame = {&frameVt, this};
-    mLoop = {&loopVt, this};
+// ---- run loop ---------------------------------------------------------------------------------
+
+RunLoop::RunLoop() {
+    static const RunLoopVt vt = {&RunLoop::Query,         &RunLoop::Ref,           &RunLoop::Ref,
+                                 &RunLoop::RegisterEvent, &RunLoop::UnregisterEvent, &RunLoop::RegisterTimer,
+                                 &RunLoop::UnregisterTimer};
+    mHeads = {LoopHead{&vt, this, kContextFace}, LoopHead{&vt, this, kFrameFace}};
 }
 
-HostFrame::~HostFrame() {
+RunLoop::~RunLoop() {
     // A plug-in that left a handler registered still holds it: release what the loop kept.
     for (const FdEntry& e : mFds) AsIface<EventHandlerVt>(e.handler).vt().release(e.handler);
     for (const TimerEntry& t : mTimers) AsIface<TimerHandlerVt>(t.handler).vt().release(t.handler);
 }
 
-tresult HostFrame::Query(HostFrame& self, const char* iid, void** obj) {
+tresult RunLoop::Query(void* self, const char* iid, void** obj) {
     if (obj == nullptr) return kInvalidArgument;
-    *obj = nullptr;
-    if (SameGuid(iid, guid::FUnknown) || SameGuid(iid, guid::PlugFrame))
-        *obj = &self.mFrame;
-    else if (SameGuid(iid, guid::RunLoop))
-        *obj = &self.mLoop;
-    return *obj ? kOk : kNoInterface;
+    const bool known = SameGuid(iid, guid::FUnknown) || SameGuid(iid, guid::RunLoop);
+    *obj = known ? self : nullptr;
+    return known ? kOk : kNoInterface;
 }
 
-tresult HostFrame::ResizeView(void* p, void* view, ViewRectRec* size) {
-    HostFrame& self = FrameSelf(p);
-    if (view == nullptr || size == nullptr) return kInvalidArgument;
-    const bool ok = self.mOnResize && self.mOnResize(view, size->right - size->left, size->bottom - size->top);
-    return ok ? kOk : kFalse;
+std::size_t RunLoop::Timers(Face face) const {
+    return static_cast<std::size_t>(
+        std::count_if(mTimers.begin(), mTimers.end(), [face](const TimerEntry& t) { return t.face == face; }));
 }
 
-tresult HostFrame::RegisterEvent(void* p, void* handler, int fd) {
-    HostFrame& self = LoopSelf(p);
+tresult RunLoop::RegisterEvent(void* p, void* handler, int fd) {
+    RunLoop& self = *Head(p).owner;
     if (handler == nullptr || fd < 0) return kInvalidArgument;
     AsIface<EventHandlerVt>(handler).vt().addRef(handler);
     self.mFds.push_back({handler, fd});
     return kOk;
 }
 
-tresult HostFrame::UnregisterEvent(void* p, void* handler) {
-    HostFrame& self = LoopSelf(p);
+tresult RunLoop::UnregisterEvent(void* p, void* handler) {
+    RunLoop& self = *Head(p).owner;
     const auto it = std::find_if(self.mFds.begin(), self.mFds.end(), [&](const FdEntry& e) { return e.handler == handler; });
     if (it == self.mFds.end()) return kInvalidArgument;
     self.mFds.erase(it);
@@ -57,17 +50,17 @@ tresult HostFrame::UnregisterEvent(void* p, void* handler) {
     return kOk;
 }
 
-tresult HostFrame::RegisterTimer(void* p, void* handler, std::uint64_t ms) {
-    HostFrame& self = LoopSelf(p);
+tresult RunLoop::RegisterTimer(void* p, void* handler, std::uint64_t ms) {
+    RunLoop& self = *Head(p).owner;
     if (handler == nullptr) return kInvalidArgument;
     const auto interval = std::chrono::milliseconds(std::clamp<std::uint64_t>(ms, 1, 10000));
     AsIface<TimerHandlerVt>(handler).vt().addRef(handler);
-    self.mTimers.push_back({handler, interval, Clock::now() + interval});
+    self.mTimers.push_back({handler, interval, Clock::now() + interval, Head(p).face});
     return kOk;
 }
 
-tresult HostFrame::UnregisterTimer(void* p, void* handler) {
-    HostFrame& self = LoopSelf(p);
+tresult RunLoop::UnregisterTimer(void* p, void* handler) {
+    RunLoop& self = *Head(p).owner;
     const auto it = std::find_if(self.mTimers.begin(), self.mTimers.end(),
                                  [&](const TimerEntry& t) { return t.handler == handler; });
     if (it == self.mTimers.end()) return kInvalidArgument;
@@ -76,7 +69,21 @@ tresult HostFrame::UnregisterTimer(void* p, void* handler) {
     return kOk;
 }
 
-bool HostFrame::RunOnce(std::chrono::nanoseconds maxWait, int extraFd) {
+void RunLoop::CallDue() {
+    // A handler may unregister handlers: each call first checks that its entry is still there.
+    for (void* h : mDue) {
+        const bool still = std::any_of(mTimers.begin(), mTimers.end(), [&](const TimerEntry& t) { return t.handler == h; });
+        if (still) AsIface<TimerHandlerVt>(h).vt().onTimer(h);
+    }
+}
+
+void RunLoop::RunTimersNow() {
+    mDue.clear();
+    for (const TimerEntry& t : mTimers) mDue.push_back(t.handler);
+    CallDue();
+}
+
+bool RunLoop::RunOnce(std::chrono::nanoseconds maxWait, int extraFd) {
     // Sleeps until the first of: a descriptor is readable, the next timer is due, maxWait has passed.
     // The wait is exact to the nanosecond, so that a timer almost due is slept to rather than polled for.
     const Clock::time_point now = Clock::now();
@@ -117,11 +124,34 @@ bool HostFrame::RunOnce(std::chrono::nanoseconds maxWait, int extraFd) {
         t.next += t.interval;
         if (t.next <= after) t.next = after + t.interval;
     }
-    for (void* h : mDue) {
-        const bool still = std::any_of(mTimers.begin(), mTimers.end(), [&](const TimerEntry& t) { return t.handler == h; });
-        if (still) AsIface<TimerHandlerVt>(h).vt().onTimer(h);
-    }
+    CallDue();
     return extraReady;
+}
+
+// ---- frame ------------------------------------------------------------------------------------
+
+HostFrame::HostFrame(RunLoop& loop, std::function<bool(void*, int, int)> onResize)
+    : mLoop(loop), mOnResize(std::move(onResize)) {
+    static const PlugFrameVt vt = {&HostFrame::Query, &HostFrame::Ref, &HostFrame::Ref, &HostFrame::ResizeView};
+    mFrame = {&vt, this};
+}
+
+tresult HostFrame::Query(void* p, const char* iid, void** obj) {
+    if (obj == nullptr) return kInvalidArgument;
+    *obj = nullptr;
+    HostFrame& self = Self(p);
+    if (SameGuid(iid, guid::FUnknown) || SameGuid(iid, guid::PlugFrame))
+        *obj = &self.mFrame;
+    else if (SameGuid(iid, guid::RunLoop))
+        *obj = self.mLoop.Interface(RunLoop::kFrameFace);
+    return *obj ? kOk : kNoInterface;
+}
+
+tresult HostFrame::ResizeView(void* p, void* view, ViewRectRec* size) {
+    HostFrame& self = Self(p);
+    if (view == nullptr || size == nullptr) return kInvalidArgument;
+    const bool ok = self.mOnResize && self.mOnResize(view, size->right - size->left, size->bottom - size->top);
+    return ok ? kOk : kFalse;
 }
 
 } // namespace vhost

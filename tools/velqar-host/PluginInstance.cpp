@@ -1,5 +1,7 @@
 #include "tools/velqar-host/PluginInstance.h"
 
+#include "tools/velqar-host/HostRunLoop.h"
+
 #include <algorithm>
 
 namespace vhost {
@@ -187,6 +189,11 @@ bool PluginInstance::SetActive(bool on) {
         mProcessing = true;
     }
     return true;
+}
+
+void PluginInstance::RunHostLoop() {
+    if (mHostLoop) mHostLoop->RunTimersNow();
+    mHandler.DeliverEdits();
 }
 
 std::uint32_t PluginInstance::Latency() const {

@@ -13,6 +13,8 @@
 
 namespace vhost {
 
+class RunLoop;
+
 struct ParamDescription {
     ParamID id = 0;
     std::string title;
@@ -77,6 +79,15 @@ public:
 
     ComponentHandler& Handler() { return mHandler; }
 
+    /// The run loop velqar-host offered with the host context (null: none); the editor's frame offers
+    /// the same one.
+    void SetHostLoop(RunLoop* loop) { mHostLoop = loop; }
+    RunLoop* HostLoop() const { return mHostLoop; }
+    /// What a DAW's user-interface thread does between two blocks of offline processing: runs the
+    /// timers of its run loop (where the plug-in sends what it noted) and hands over the edits that
+    /// arrived on other threads.
+    void RunHostLoop();
+
     /// The controller's editor view (createView("editor")), holding one reference; null when none.
     void* CreateView() const;
 
@@ -98,6 +109,7 @@ private:
     bool mProcessing = false;
     bool m64 = false;
     ComponentHandler mHandler;
+    RunLoop* mHostLoop = nullptr;
     std::vector<ParamDescription> mParams;
     std::vector<std::vector<float>> mFloatIn, mFloatOut;
     std::vector<AudioBusBuffersRec> mInBufs, mOutBufs;

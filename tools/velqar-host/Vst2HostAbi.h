@@ -57,8 +57,8 @@ inline constexpr std::int32_t open = 0, close = 1, setProgram = 2, getProgram = 
                               mainsChanged = 12, getChunk = 23, setChunk = 24, string2Parameter = 27,
                               programNameIndexed = 29, inputProperties = 33, outputProperties = 34,
                               plugCategory = 35, setSpeakerArrangement = 42, effectName = 45,
-                              vendorString = 47, productString = 48, vendorVersion = 49, vendorSpecific = 50,
-                              parameterProperties = 56;
+                              setBypass = 44, vendorString = 47, productString = 48, vendorVersion = 49,
+                              vendorSpecific = 50, canDo = 51, parameterProperties = 56;
 // The editor's opcodes.
 inline constexpr std::int32_t editGetRect = 13, editOpen = 14, editClose = 15, editIdle = 19;
 }

@@ -129,15 +129,26 @@ std::intptr_t Vst2Instance::HostCallback(vst2::EffectRec* effect, std::int32_t o
     case vst2::hostop::processLevel:
         return self->mOffline ? vst2::kLevelOffline : vst2::kLevelRealtime;
     case vst2::hostop::ioChanged:
-        ++self->mNotifications.ioChanges;
+        self->mNotifications.IoChanged();
         return 1;
     case vst2::hostop::sampleRate:
         return static_cast<std::intptr_t>(self->mSampleRate);
     case vst2::hostop::blockSize:
         return self->mMaxBlock;
-    case vst2::hostop::automate:
-        if (self->mOnAutomate) self->mOnAutomate(index, opt);
+    case vst2::hostop::automate: {
+        std::function<void(int, double)> callback;
+        {
+            std::lock_guard<std::mutex> guard(self->mAutomateLock);
+            if (!self->mOnAutomate) return 1;
+            if (std::this_thread::get_id() != self->mOwner) {
+                self->mAutomateWaiting.emplace_back(index, opt);
+                return 1;
+            }
+            callback = self->mOnAutomate;
+        }
+        callback(index, opt);
         return 1;
+    }
     case vst2::hostop::beginEdit:
     case vst2::hostop::endEdit:
         return 1;
@@ -213,6 +224,15 @@ bool Vst2Instance::ApplySetting(const std::string& assignment, std::string& erro
     const std::string name = assignment.substr(0, eq);
     const std::string value = assignment.substr(eq + 1);
     const ParamDescription* param = FindParam(name);
+    if (param == nullptr && name == kHostBypass && CanBypass()) {
+        // The host's own bypass, as a DAW's bypass button sets it.
+        if (value != "on" && value != "off") {
+            error = "invalid value '" + value + "' for '" + name + "' (on or off)";
+            return false;
+        }
+        Call(vst2::op::setBypass, 0, value == "on" ? 1 : 0);
+        return true;
+    }
     if (param == nullptr) {
         error = "unknown parameter '" + name + "'";
         return false;
@@ -350,7 +370,27 @@ bool Vst2Instance::SetActive(bool on) {
 }
 
 std::uint32_t Vst2Instance::Latency() const {
-    return static_cast<std::uint32_t>(std::max(0, mEffect->initialDelay));
+    const std::int32_t latency = std::max(0, std::atomic_ref<std::int32_t>(mEffect->initialDelay).load());
+    mLatencyRead.store(latency);
+    return static_cast<std::uint32_t>(latency);
+}
+
+void Vst2Instance::RunHostLoop() {
+    const std::int32_t now = std::max(0, std::atomic_ref<std::int32_t>(mEffect->initialDelay).load());
+    if (now != mLatencyRead.load()) mNotifications.AwaitIoChange(std::chrono::seconds(10));
+    DeliverAutomation();
+}
+
+void Vst2Instance::DeliverAutomation() {
+    std::vector<std::pair<int, double>> edits;
+    std::function<void(int, double)> callback;
+    {
+        std::lock_guard<std::mutex> guard(mAutomateLock);
+        edits.swap(mAutomateWaiting);
+        callback = mOnAutomate;
+    }
+    if (callback)
+        for (const auto& [index, value] : edits) callback(index, value);
 }
 
 bool Vst2Instance::Process(const std::vector<std::vector<double*>>& inputs,
@@ -451,6 +491,13 @@ void Vst2Instance::PrintInfo(std::ostream& out) const {
         else
             out << "      any text the plug-in shows for the parameter\n";
     }
+    if (CanBypass() && FindParam(kHostBypass) == nullptr)
+        out << "  -\t" << kHostBypass << "\toff\n      the host's bypass (effSetBypass): on, off\n";
+}
+
+bool Vst2Instance::CanBypass() const {
+    char text[] = "bypass";
+    return Call(vst2::op::canDo, 0, 0, text) > 0;
 }
 
 bool Vst2Instance::EditorSize(int& width, int& height) const {
@@ -467,6 +514,7 @@ bool Vst2Instance::OpenEditor(unsigned long window) {
 
 void Vst2Instance::IdleEditor() {
     Call(vst2::op::editIdle);
+    DeliverAutomation();
 }
 
 void Vst2Instance::CloseEditor() {

@@ -7,8 +7,13 @@
 #include "tools/velqar-host/PluginInstance.h"
 #include "tools/velqar-host/Vst2HostAbi.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -43,7 +48,12 @@ public:
         return mEffect->getParameter(mEffect, static_cast<std::int32_t>(id));
     }
     /// "NAME=VALUE": a number is the parameter's plain value, any other text one of its display texts.
+    /// "Bypass=on|off" sets the host's own bypass (effSetBypass) where the plug-in takes it and has no
+    /// parameter of that name.
     bool ApplySetting(const std::string& assignment, std::string& error);
+    static constexpr const char* kHostBypass = "Bypass";
+    /// Whether the plug-in takes the host's bypass (effCanDo "bypass").
+    bool CanBypass() const;
 
     // ---- programs ----
     std::vector<std::string> ProgramNames() const;
@@ -71,12 +81,40 @@ public:
     bool GetState(std::vector<std::uint8_t>& bytes);
     bool SetState(const std::vector<std::uint8_t>& bytes);
 
-    /// What the plug-in told the host since the last call (I/O or latency changes).
-    struct Notifications {
-        int ioChanges = 0;
-        std::int32_t TakeRestartFlags() { return std::exchange(ioChanges, 0); }
+    /// What the plug-in told the host since the last call (I/O or latency changes). The plug-in may
+    /// tell it from any thread (its message thread among them).
+    class Notifications {
+    public:
+        std::int32_t TakeRestartFlags() {
+            std::lock_guard<std::mutex> guard(mLock);
+            return std::exchange(mIoChanges, 0);
+        }
+        void IoChanged() {
+            {
+                std::lock_guard<std::mutex> guard(mLock);
+                ++mIoChanges;
+            }
+            mArrived.notify_all();
+        }
+        /// Waits until an I/O change is noted, at most limit; true when one is.
+        bool AwaitIoChange(std::chrono::milliseconds limit) {
+            std::unique_lock<std::mutex> lock(mLock);
+            return mArrived.wait_for(lock, limit, [this] { return mIoChanges > 0; });
+        }
+
+    private:
+        std::mutex mLock;
+        std::condition_variable mArrived;
+        int mIoChanges = 0;
     };
     Notifications& Handler() { return mNotifications; }
+
+    /// What a DAW's user-interface thread does between two blocks of offline processing. VST2 offers
+    /// no run loop: a plug-in tells the host of a change from wherever it likes, its own thread
+    /// included. Where the record's latency differs from the one velqar-host last read, the plug-in's
+    /// notice of it is on its way: velqar-host waits for it (10 s at most), so that every run of the
+    /// same input learns it before the same block. Edits that arrived on other threads are handed over.
+    void RunHostLoop();
 
     /// The effect's name (effGetEffectName).
     std::string Name() const { return Text(vst2::op::effectName, 0); }
@@ -91,7 +129,11 @@ public:
     void IdleEditor();
     void CloseEditor();
     /// Called for every parameter edit the plug-in reports (index, normalised value).
-    void OnAutomate(std::function<void(int, double)> callback) { mOnAutomate = std::move(callback); }
+    void OnAutomate(std::function<void(int, double)> callback) {
+        std::lock_guard<std::mutex> guard(mAutomateLock);
+        mOnAutomate = std::move(callback);
+        if (!mOnAutomate) mAutomateWaiting.clear();
+    }
     /// Called when the plug-in asks for a new window size; true when granted.
     void OnSizeWindow(std::function<bool(int, int)> callback) { mOnSizeWindow = std::move(callback); }
 
@@ -139,6 +181,14 @@ private:
     std::vector<float*> mFloatInPtrs, mFloatOutPtrs;
     std::function<void(int, double)> mOnAutomate;
     std::function<bool(int, int)> mOnSizeWindow;
+    // The latency velqar-host last read (Latency()).
+    mutable std::atomic<std::int32_t> mLatencyRead{0};
+    // Edits that arrived on another thread than the one that loaded the instance: handed to the
+    // callback there (RunHostLoop, IdleEditor).
+    const std::thread::id mOwner = std::this_thread::get_id();
+    std::mutex mAutomateLock;
+    std::vector<std::pair<int, double>> mAutomateWaiting;
+    void DeliverAutomation();
 };
 
 } // namespace vhost

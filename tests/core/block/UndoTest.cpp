@@ -137,3 +137,27 @@ TEST_F(UndoHistory, ClearingForgetsEverythingAndAlignsPreviousValues) {
     EXPECT_FALSE(Plug().CanUndo());
     for (int i = 0; i < Plug().NParams(); ++i) EXPECT_EQ(P(i).PreviousValue(), P(i).Value()) << i;
 }
+
+TEST_F(UndoHistory, ADragThatSwitchesItsBandOnIsOneEntryBesideTheActiveEntry) {
+    const int active = BandParam(2, kFilter_Active);
+    FromPreset(active, 0);
+    link->captured = kGain;
+    Drag(kGain, {1.0, 2.0, 3.0});
+    ASSERT_EQ(Plug().NumEntries(), 2);
+    EXPECT_EQ(Plug().EntryAt(0).firstIndex, kGain);
+    EXPECT_EQ(Plug().EntryAt(0).firstOld, 0.0);
+    EXPECT_EQ(Plug().EntryAt(0).firstNew, 3.0);
+    EXPECT_EQ(Plug().EntryAt(1).firstIndex, active);
+    EXPECT_EQ(Plug().EntryAt(1).firstOld, 0.0);
+    EXPECT_EQ(Plug().EntryAt(1).firstNew, 1.0);
+
+    // The next drag of the knob is an entry of its own.
+    Drag(kGain, {4.0, 5.0});
+    ASSERT_EQ(Plug().NumEntries(), 3);
+    EXPECT_EQ(Plug().EntryAt(2).firstOld, 3.0);
+    link->captured = -1; // released: the undo button holds the mouse
+    for (int k = 0; k < 3; ++k) Plug().Undo();
+    EXPECT_EQ(P(kGain).Value(), 0.0);
+    EXPECT_EQ(P(active).Value(), 0.0);
+    EXPECT_EQ(S().bandActive[2], 0);
+}

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace vst2_test;
@@ -58,7 +59,11 @@ TEST_F(Vst2Chunk, ProgramChunkStartsWithTheHeaderAndRestores) {
     host.Clear();
     EXPECT_EQ(SetChunk(true, chunk), 1);
     EXPECT_EQ(Gain(), saved);
-    EXPECT_EQ(host.CallsOf(audioMasterUpdateDisplay).size(), 1u) << "the host is told every value changed";
+    // The host is told every value changed: after the call, from the plug-in's message thread.
+    ASSERT_TRUE(NoticesDelivered());
+    const std::vector<HostCall> told = host.CallsOf(audioMasterUpdateDisplay);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].thread, std::this_thread::get_id());
 
     // The bare state chunk (no header) is read from position 0.
     SetGain(3.0);
@@ -148,6 +153,7 @@ TEST_F(Vst2Chunk, DamagedAndShortChunksChangeNothing) {
         EXPECT_EQ(SetChunk(c.program, c.bytes), 0) << c.what;
         EXPECT_EQ(Gain(), before) << c.what;
         EXPECT_EQ(e.Plug().GetPresetName(0), "Kept") << c.what;
+        ASSERT_TRUE(NoticesDelivered());
         EXPECT_TRUE(host.CallsOf(audioMasterUpdateDisplay).empty()) << c.what;
     }
     std::vector<std::uint8_t> data = program;

@@ -1,33 +1,74 @@
 #pragma once
 // A host for the VST2 tests: its callback answers the product name, the
-// version and the process level, and records what the plug-in tells it.
+// version and the process level, and records what the plug-in tells it, on
+// which thread and inside which of the host's calls into the plug-in. A notice
+// (I/O changed, update display, automate, begin and end edit) from a thread
+// that is inside such a call fails the test: hosts may hold their locks there.
 
 #include "formats/vst2/VelqarVst2.h"
+#include "platform/plug/MessageThread.h"
 #include "platform/vst2/Vst2Interface.h"
 #include "support/TempDataHome.h"
 
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vst2_test {
 
 using namespace iplug::vst2;
 
+/// The host's call into the plug-in in progress on the calling thread ("" for none).
+inline std::string& CurrentHostCall() {
+    static thread_local std::string during;
+    return during;
+}
+
+/// Runs a call into the plug-in as a host that may hold its locks across it.
+template <typename F> auto HostCallInto(const char* label, F&& call) {
+    struct Mark {
+        std::string outer = CurrentHostCall();
+        explicit Mark(const char* label) { CurrentHostCall() = label; }
+        ~Mark() { CurrentHostCall() = outer; }
+    } mark(label);
+    return call();
+}
+
+/// Waits until the plug-in's message thread has sent everything noted; false after 10 s.
+inline bool NoticesDelivered() {
+    return iplug::MessageThread::Get().WaitUntilIdle(std::chrono::seconds(10));
+}
+
+/// The opcodes that tell the host of a change.
+inline bool IsNotice(std::int32_t opcode) {
+    return opcode == audioMasterIOChanged || opcode == audioMasterUpdateDisplay || opcode == audioMasterAutomate ||
+           opcode == audioMasterBeginEdit || opcode == audioMasterEndEdit;
+}
+
 struct HostCall {
     std::int32_t opcode;
     std::int32_t index;
     std::intptr_t value;
     float opt;
+    std::thread::id thread{};
+    std::string during{}; // the host's call in progress on that thread
 };
 
 /// The host the callback answers for; one at a time.
 class FakeHost {
 public:
-    FakeHost() { Current() = this; }
-    ~FakeHost() { Current() = nullptr; }
+    FakeHost() { Current().store(this); }
+    ~FakeHost() {
+        NoticesDelivered();
+        Current().store(nullptr);
+    }
     FakeHost(const FakeHost&) = delete;
     FakeHost& operator=(const FakeHost&) = delete;
 
@@ -52,11 +93,13 @@ public:
 
     static std::intptr_t Callback(VST2EffectRecord*, std::int32_t opcode, std::int32_t index,
                                   std::intptr_t value, void* ptr, float opt) {
-        FakeHost* host = Current();
+        FakeHost* host = Current().load();
         if (host == nullptr) return 0;
+        if (IsNotice(opcode) && !CurrentHostCall().empty())
+            ADD_FAILURE() << "host opcode " << opcode << " from inside " << CurrentHostCall();
         {
             std::lock_guard<std::mutex> guard(host->mLock);
-            host->mCalls.push_back({opcode, index, value, opt});
+            host->mCalls.push_back({opcode, index, value, opt, std::this_thread::get_id(), CurrentHostCall()});
         }
         switch (opcode) {
         case audioMasterVersion:
@@ -74,8 +117,8 @@ public:
     }
 
 private:
-    static FakeHost*& Current() {
-        static FakeHost* current = nullptr;
+    static std::atomic<FakeHost*>& Current() {
+        static std::atomic<FakeHost*> current{nullptr};
         return current;
     }
     mutable std::mutex mLock;
@@ -89,6 +132,8 @@ public:
         : mRecord(velqar::vst2::CreateVst2Effect(callback)) {}
     ~Effect() {
         if (mRecord) mRecord->dispatcher(mRecord, effClose, 0, 0, nullptr, 0.0f);
+        // A delivery of the message thread that began before may still be calling the host.
+        NoticesDelivered();
     }
     Effect(const Effect&) = delete;
     Effect& operator=(const Effect&) = delete;
@@ -100,9 +145,18 @@ public:
     }
     Velqar& Plug() const { return Wrapper().Product(); }
 
+    /// A dispatcher call, marked as a host call that may hold the host's locks unless it drives the
+    /// editor (which hosts call from their user-interface thread, holding none).
     std::intptr_t Call(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0,
                        void* ptr = nullptr, float opt = 0.0f) const {
-        return mRecord->dispatcher(mRecord, opcode, index, value, ptr, opt);
+        const bool editor = opcode == effEditGetRect || opcode == effEditOpen || opcode == effEditClose ||
+                            opcode == effEditIdle || opcode == effEditKeyDown || opcode == effEditKeyUp;
+        if (editor) return mRecord->dispatcher(mRecord, opcode, index, value, ptr, opt);
+        return HostCallInto("dispatcher", [&] { return mRecord->dispatcher(mRecord, opcode, index, value, ptr, opt); });
+    }
+    /// setParameter as a host's automation does it.
+    void SetParameter(std::int32_t index, float value) const {
+        HostCallInto("setParameter", [&] { mRecord->setParameter(mRecord, index, value); });
     }
     /// A text answer written into a buffer of size bytes filled with 'X' beforehand.
     std::string Text(std::int32_t opcode, std::int32_t index = 0, std::size_t size = 256) const {

@@ -75,7 +75,10 @@ struct EchoUndo : ::testing::TestWithParam<Echo> {
     Velqar* plug = nullptr;
     std::unique_ptr<iplug::IPlugVST3, void (*)(iplug::IPlugVST3*)> w{nullptr,
                                                                      [](iplug::IPlugVST3* p) { p->release(); }};
-    HostApp app{"Ardour"};
+    // With the editor open the host offers its run loop: what the plug-in noted inside the host's calls
+    // reaches it from the loop's timer, on its user-interface thread (the test's).
+    RunLoop loop;
+    HostApp app{"Ardour", &loop};
     EchoingHandler host;
     IGraphics* g = nullptr;
     iplug::igraphics::IUIScript script;
@@ -118,10 +121,11 @@ struct EchoUndo : ::testing::TestWithParam<Echo> {
         ADD_FAILURE() << "no control for parameter " << idx;
         return *g->GetControl(0);
     }
-    // Each pointer event is one user action: the host's next call and an idle tick of the editor
-    // come between them.
+    // Each pointer event is one user action: the host's run loop, its next call and an idle tick of
+    // the editor come between them.
     template <typename F> void Act(F&& event) {
         event();
+        loop.Tick();
         host.Deliver();
         plug->OnIdleTick();
     }
@@ -168,6 +172,14 @@ TEST_P(EchoUndo, EveryGestureUndoesToTheValueBeforeIt) {
     const std::vector<Gesture> gestures = {
         {"knob drag", [&](EchoUndo& t) { t.FromHost(P(kFilter_Active), 1); },
          [&](EchoUndo& t) { t.Drag(P(kFilter_Gain), {-10.f, -10.f, -10.f, -10.f, -10.f}); }, {P(kFilter_Gain)}, 1},
+        // The drag switches its band on: one entry for the gain beside the band's Active entry.
+        {"knob drag on a band that is Off",
+         [&](EchoUndo& t) {
+             t.FromHost(P(kFilter_Active), 0);
+             t.FromHost(P(kFilter_Gain), -2.5);
+         },
+         [&](EchoUndo& t) { t.Drag(P(kFilter_Gain), {-1.f, -1.f, -3.f, -10.f}); },
+         {P(kFilter_Gain), P(kFilter_Active)}, 2},
         {"wheel run", nullptr, [&](EchoUndo& t) { t.Wheel(P(kFilter_Q), 3); }, {P(kFilter_Q)}, 1},
         {"band mode click", nullptr, [&](EchoUndo& t) { t.Click(P(kFilter_Active)); }, {P(kFilter_Active)}, 1},
         {"type menu", nullptr,

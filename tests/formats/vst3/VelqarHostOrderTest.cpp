@@ -1,8 +1,8 @@
 // Velqar in the VST3 wrapper driven in Ardour's order: set up and activated first, then the state
 // loaded, a program chosen or parameters set, and the latency learned only from the plug-in's
-// restart request. The recording handler notes every call and the host call it came in; a restart
-// request from inside a call across which the host holds its lock fails the test (Ardour 7 takes that
-// lock again in restartComponent), one from its processing thread is taken.
+// restart request. The recording handler notes every call, its thread and the host call in progress
+// on that thread; a call from inside a host call (processing included) fails the test (Ardour 7 takes
+// its lock again in restartComponent, and VST3 asks for restarts on the user-interface thread).
 
 #include "VelqarVst3Instance.h"
 #include "core/VelqarParams.h"
@@ -14,6 +14,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vst3_test;
@@ -59,16 +60,25 @@ int ImpulsePeak(VelqarVst3& t, IParameterChanges* changes = nullptr, bool bandsO
     return static_cast<int>(peak - out.begin());
 }
 
-bool AskedFor(const Handler& h, int32 flag, const std::string& during) {
+bool AskedFor(const Handler& h, int32 flag) {
     for (const auto& [flags, call] : h.Restarts())
-        if ((flags & flag) != 0 && call == during) return true;
+        if ((flags & flag) != 0) return true;
     return false;
+}
+
+// Whether every call the handler recorded came from another thread than the caller's (the plug-in's
+// message thread, where the host offers no run loop).
+bool AllFromAnotherThread(const Handler& h) {
+    for (const Handler::Event& e : h.Events())
+        if (e.thread == std::this_thread::get_id()) return false;
+    return true;
 }
 
 } // namespace
 
 // The latency the host reads after each way of changing "OS Mode" once processing is set up equals
-// the delay an impulse in the first block then takes, and the host is told before its next block.
+// the delay an impulse in the first block then takes, and the host is told from the plug-in's message
+// thread (the host offers no run loop).
 TEST(VelqarHostOrder, TheLatencyReadEqualsTheDelayFromTheFirstBlock) {
     struct Case {
         const char* how;
@@ -99,36 +109,40 @@ TEST(VelqarHostOrder, TheLatencyReadEqualsTheDelayFromTheFirstBlock) {
         VelqarVst3 t("Ardour", false);
         SetUpAndActivate(t);
         EXPECT_EQ(t.w->getLatencySamples(), 0u);
+        ASSERT_TRUE(NoticesDelivered());
+        t.handler.Clear();
         Changes automation;
-        if (c.change) {
+        if (c.change)
             c.change(t);
-            EXPECT_TRUE(t.handler.Restarts().empty());
-        } else {
+        else
             automation.Add(kos_mode, 0, Normalized(t, kos_mode, c.mode));
-        }
         const uint32 read = t.w->getLatencySamples();
         const int delay = ImpulsePeak(t, c.change ? nullptr : &automation);
-        EXPECT_TRUE(AskedFor(t.handler, kLatencyChanged, "process")) << "at the end of the first block";
+        ASSERT_TRUE(NoticesDelivered());
+        EXPECT_TRUE(AskedFor(t.handler, kLatencyChanged));
+        EXPECT_TRUE(AllFromAnotherThread(t.handler));
         EXPECT_EQ(static_cast<int>(t.w->getLatencySamples()), delay);
         if (c.change) EXPECT_EQ(static_cast<int>(read), delay) << "read before the first block";
         EXPECT_GT(delay, 200);
         // The next block asks for nothing more.
         const std::size_t asked = t.handler.Restarts().size();
         ImpulsePeak(t);
+        ASSERT_TRUE(NoticesDelivered());
         EXPECT_EQ(t.handler.Restarts().size(), asked);
     }
 }
 
-// With the editor open the host hands over its run loop; then the request goes out from its timer,
-// never from its processing thread.
+// With a run loop the request goes out from its timer, on the host's user-interface thread, never from
+// its processing thread nor from the message thread.
 TEST(VelqarHostOrder, WithARunLoopTheRequestComesFromItsTimer) {
     VelqarVst3 t("Ardour", true);
     SetUpAndActivate(t);
     t.loop.Tick();
-    t.handler.events.clear();
+    t.handler.Clear();
     HostCall(t.handler, "setParamNormalized",
              [&] { return t.w->setParamNormalized(kos_mode, Normalized(t, kos_mode, 2)); });
     const int delay = ImpulsePeak(t);
+    ASSERT_TRUE(NoticesDelivered());
     EXPECT_TRUE(t.handler.Restarts().empty());
     t.loop.Tick();
     ASSERT_EQ(t.handler.Restarts().size(), 1u);
@@ -138,16 +152,17 @@ TEST(VelqarHostOrder, WithARunLoopTheRequestComesFromItsTimer) {
 }
 
 // A program chosen from the host's list (setParamNormalized of the program parameter, across which
-// Ardour 7 holds its lock): every value the program changes reaches the host as an edit before the call
-// returns, nothing else does, and the restart request (values and latency) waits for the processing
-// thread.
-TEST(VelqarHostOrder, AProgramTellsTheHostEveryValueItChangesInsideTheCall) {
+// Ardour 7 holds its lock): the host is asked to read the values again after the call, with the
+// latency the program brings; no value reaches it as an edit (hosts write automation from edits and
+// count the program as changed by the user).
+TEST(VelqarHostOrder, AProgramAsksTheHostToReadItsValuesAfterTheCall) {
     VelqarVst3 t("Ardour", false);
     SetUpAndActivate(t);
     HostCall(t.handler, "setParamNormalized",
              [&] { return t.w->setParamNormalized(kos_mode, Normalized(t, kos_mode, 2)); });
     ImpulsePeak(t);
-    t.handler.events.clear();
+    ASSERT_TRUE(NoticesDelivered());
+    t.handler.Clear();
 
     std::vector<double> before;
     for (int i = 0; i < t.plug->NParams(); ++i) before.push_back(t.plug->GetParam(i)->GetNormalized());
@@ -164,30 +179,20 @@ TEST(VelqarHostOrder, AProgramTellsTheHostEveryValueItChangesInsideTheCall) {
             changed.insert(static_cast<ParamID>(i));
     ASSERT_GT(changed.size(), 10u);
     EXPECT_EQ(changed.count(kos_mode), 1u);
-    std::set<ParamID> told;
-    for (std::size_t e = 0; e < t.handler.events.size(); ++e) {
-        const Handler::Event& ev = t.handler.events[e];
-        EXPECT_EQ(ev.during, "program");
-        if (ev.what != "perform") continue;
-        ASSERT_GE(e, 1u);
-        ASSERT_LT(e + 1, t.handler.events.size());
-        EXPECT_EQ(t.handler.events[e - 1].what, "begin");
-        EXPECT_EQ(t.handler.events[e + 1].what, "end");
-        EXPECT_EQ(ev.value, t.plug->GetParam(static_cast<int>(ev.id))->GetNormalized());
-        told.insert(ev.id);
-    }
-    EXPECT_EQ(told, changed);
-    EXPECT_TRUE(t.handler.Restarts().empty());
     EXPECT_EQ(t.w->getLatencySamples(), 0u) << "the program switches oversampling off";
 
     ImpulsePeak(t, nullptr, false);
-    EXPECT_TRUE(AskedFor(t.handler, kParamValuesChanged, "process"));
-    EXPECT_TRUE(AskedFor(t.handler, kLatencyChanged, "process"));
+    ASSERT_TRUE(NoticesDelivered());
+    EXPECT_TRUE(AskedFor(t.handler, kParamValuesChanged));
+    EXPECT_TRUE(AskedFor(t.handler, kLatencyChanged));
+    EXPECT_TRUE(AllFromAnotherThread(t.handler));
+    for (const Handler::Event& e : t.handler.Events())
+        EXPECT_EQ(e.what, "restart") << "no " << e.what << " of parameter " << e.id;
 }
 
 // A state restored by the host (a session, or a preset file the host keeps): nothing from inside
-// setState; the host that re-reads the values on kParamValuesChanged is asked to at the end of its
-// next block, or from its run loop where it offers one.
+// setState; the host that re-reads the values on kParamValuesChanged is asked to from its run loop
+// where it offers one, else from the plug-in's message thread.
 TEST(VelqarHostOrder, AStateRestoreAsksTheHostToReadTheValuesAfterTheCall) {
     const std::vector<char> state = StateWithOsMode(1);
     for (bool runLoop : {false, true}) {
@@ -195,18 +200,20 @@ TEST(VelqarHostOrder, AStateRestoreAsksTheHostToReadTheValuesAfterTheCall) {
         VelqarVst3 t("Ardour", runLoop);
         SetUpAndActivate(t);
         t.loop.Tick();
-        t.handler.events.clear();
+        ASSERT_TRUE(NoticesDelivered());
+        t.handler.Clear();
         Stream s(state);
         ASSERT_EQ(HostCall(t.handler, "setState", [&] { return static_cast<IComponent&>(*t.w).setState(&s); }),
                   kResultOk);
-        EXPECT_TRUE(t.handler.events.empty());
         ImpulsePeak(t);
+        ASSERT_TRUE(NoticesDelivered());
         if (runLoop) {
-            EXPECT_TRUE(t.handler.Restarts().empty());
+            EXPECT_TRUE(t.handler.Restarts().empty()) << "only from the run loop";
             t.loop.Tick();
+        } else {
+            EXPECT_TRUE(AllFromAnotherThread(t.handler));
         }
-        const std::string during = runLoop ? "" : "process";
-        EXPECT_TRUE(AskedFor(t.handler, kParamValuesChanged, during));
-        EXPECT_TRUE(AskedFor(t.handler, kLatencyChanged, during));
+        EXPECT_TRUE(AskedFor(t.handler, kParamValuesChanged));
+        EXPECT_TRUE(AskedFor(t.handler, kLatencyChanged));
     }
 }

@@ -30,7 +30,11 @@ struct VelqarVst3 {
         EXPECT_EQ(w->initialize(&app), kResultOk);
         w->setComponentHandler(&handler);
     }
-    ~VelqarVst3() { w->terminate(); }
+    ~VelqarVst3() {
+        w->terminate();
+        // A delivery of the message thread that began before may still be calling the handler.
+        NoticesDelivered();
+    }
 
     std::string BusName(BusDirection dir, int index) {
         BusInfo info{};

@@ -10,46 +10,72 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
+#include <thread>
 
 using namespace vst3_test;
 using iplug::IPlugVST3;
 
 namespace {
 
-/// A component handler that fails the test when it is called while the host is inside process.
+/// A component handler that fails the test when it is called on a thread that is inside process or
+/// another host call (CurrentHostCall), and notes the edits it is told of and their threads.
 class StrictHandler final : public IComponentHandler {
 public:
     VST3_TEST_UNKNOWN(IComponentHandler)
-    bool inProcess = false;
-    std::vector<std::pair<ParamID, double>> performed;
     tresult beginEdit(ParamID) override {
-        EXPECT_FALSE(inProcess) << "beginEdit from inside process";
+        Check("beginEdit");
         return kResultOk;
     }
     tresult performEdit(ParamID id, ParamValue v) override {
-        EXPECT_FALSE(inProcess) << "performEdit from inside process";
-        performed.emplace_back(id, v);
+        Check("performEdit");
+        std::lock_guard<std::mutex> guard(mLock);
+        mPerformed.emplace_back(id, v);
+        mThreads.push_back(std::this_thread::get_id());
         return kResultOk;
     }
     tresult endEdit(ParamID) override {
-        EXPECT_FALSE(inProcess) << "endEdit from inside process";
+        Check("endEdit");
         return kResultOk;
     }
     tresult restartComponent(int32) override {
-        EXPECT_FALSE(inProcess) << "restartComponent from inside process";
+        Check("restartComponent");
         return kResultOk;
     }
+    std::vector<std::pair<ParamID, double>> Performed() const {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mPerformed;
+    }
+    /// Whether every edit came from another thread than the caller's.
+    bool AllFromAnotherThread() const {
+        std::lock_guard<std::mutex> guard(mLock);
+        return std::find(mThreads.begin(), mThreads.end(), std::this_thread::get_id()) == mThreads.end();
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> guard(mLock);
+        mPerformed.clear();
+        mThreads.clear();
+    }
+
+private:
+    static void Check(const char* what) {
+        EXPECT_EQ(CurrentHostCall(), "") << what << " from inside " << CurrentHostCall();
+    }
+    mutable std::mutex mLock;
+    std::vector<std::pair<ParamID, double>> mPerformed;
+    std::vector<std::thread::id> mThreads;
 };
 
 struct Instance {
     velqar_test::TempDataHome dataHome;
     Velqar* plug = nullptr;
     std::unique_ptr<IPlugVST3, void (*)(IPlugVST3*)> w{nullptr, [](IPlugVST3* p) { p->release(); }};
-    // A host with a run loop: restart requests never need its processing thread.
-    RunLoop loop;
-    HostApp app{"Test Host", &loop};
+    // A host that offers no run loop (Ardour while no editor is open): what the plug-in has to tell it
+    // comes from the plug-in's message thread.
+    HostApp app{"Test Host"};
     StrictHandler handler;
 
     explicit Instance(int block = 256) {
@@ -65,12 +91,14 @@ struct Instance {
     ~Instance() {
         w->setActive(0);
         w->terminate();
+        NoticesDelivered();
     }
     tresult Process(ProcessData& d) {
-        handler.inProcess = true;
-        const tresult r = w->process(d);
-        handler.inProcess = false;
-        return r;
+        return HostCall("process", [&] { return w->process(d); });
+    }
+    tresult Set(int index, double normalized) {
+        return HostCall("setParamNormalized",
+                        [&] { return w->setParamNormalized(static_cast<ParamID>(index), normalized); });
     }
     double Normalized(int index, double plain) { return plug->GetParam(index)->ToNormalized(plain); }
 };
@@ -81,9 +109,10 @@ TEST(Vst3Hostile, SoloAutomatedInsideProcessIsReportedAsOutputChanges) {
     Instance t;
     const int solo3 = BandParam(2, kFilter_Solo);
     const int solo5 = BandParam(4, kFilter_Solo);
-    ASSERT_EQ(t.w->setParamNormalized(static_cast<ParamID>(solo3), 1.0), kResultOk);
+    ASSERT_EQ(t.Set(solo3, 1.0), kResultOk);
     EXPECT_EQ(t.plug->GetParam(solo3)->Value(), 1.0);
-    t.handler.performed.clear();
+    ASSERT_TRUE(NoticesDelivered());
+    t.handler.Clear();
 
     Buffers<float> b({2, 2}, 2, 256);
     Changes in;
@@ -98,43 +127,37 @@ TEST(Vst3Hostile, SoloAutomatedInsideProcessIsReportedAsOutputChanges) {
     ASSERT_EQ(reported.count(static_cast<ParamID>(solo3)), 1u);
     EXPECT_EQ(reported.at(static_cast<ParamID>(solo3)), 0.0);
     EXPECT_EQ(reported.count(static_cast<ParamID>(solo5)), 0u) << "the host's own change is not echoed";
-    EXPECT_TRUE(t.handler.performed.empty());
+    ASSERT_TRUE(NoticesDelivered());
+    EXPECT_TRUE(t.handler.Performed().empty()) << "told once, in the output changes";
 
-    // A host that gives no output changes hears of it from its next call outside process.
+    // A host that gives no output changes hears of it after the call, from the plug-in's message
+    // thread.
     in.queues.clear();
     in.Add(static_cast<ParamID>(solo3), 0, 1.0);
     ProcessData plain = b.Data(256, &in);
     ASSERT_EQ(t.Process(plain), kResultOk);
     EXPECT_EQ(t.plug->GetParam(solo5)->Value(), 0.0);
-    EXPECT_TRUE(t.handler.performed.empty());
-    // Not from inside another host call either (the host may hold its locks there) ...
-    (void)t.w->setParamNormalized(kOutputGain, t.Normalized(kOutputGain, -1.0));
-    EXPECT_TRUE(t.handler.performed.empty());
-    // ... but from the next call that holds none, such as saving the state.
-    Stream saved;
-    ASSERT_EQ(static_cast<IComponent&>(*t.w).getState(&saved), kResultOk);
-    bool told = false;
-    for (const auto& [id, v] : t.handler.performed) told = told || (id == static_cast<ParamID>(solo5) && v == 0.0);
-    EXPECT_TRUE(told);
+    ASSERT_TRUE(NoticesDelivered());
+    using Edits = std::vector<std::pair<ParamID, double>>;
+    EXPECT_EQ(t.handler.Performed(), (Edits{{static_cast<ParamID>(solo5), 0.0}}));
+    EXPECT_TRUE(t.handler.AllFromAnotherThread());
 }
 
 // Exclusive solo set by the host through the edit controller: the other solo goes off, and the host
-// hears of it after the call has returned (here: at its next call that holds no lock), never from
-// inside the call.
+// hears of it from the plug-in's message thread, never from inside the call.
 TEST(Vst3Hostile, SoloSetByTheHostIsReportedAfterTheCall) {
     Instance t;
     const int solo2 = BandParam(1, kFilter_Solo);
     const int solo7 = BandParam(6, kFilter_Solo);
-    ASSERT_EQ(t.w->setParamNormalized(static_cast<ParamID>(solo2), 1.0), kResultOk);
-    t.handler.performed.clear();
-    ASSERT_EQ(t.w->setParamNormalized(static_cast<ParamID>(solo7), 1.0), kResultOk);
+    ASSERT_EQ(t.Set(solo2, 1.0), kResultOk);
+    ASSERT_TRUE(NoticesDelivered());
+    t.handler.Clear();
+    ASSERT_EQ(t.Set(solo7, 1.0), kResultOk);
     EXPECT_EQ(t.plug->GetParam(solo2)->Value(), 0.0);
-    EXPECT_TRUE(t.handler.performed.empty()) << "no edit from inside setParamNormalized";
-    Stream saved;
-    ASSERT_EQ(static_cast<IComponent&>(*t.w).getState(&saved), kResultOk);
-    ASSERT_EQ(t.handler.performed.size(), 1u);
-    EXPECT_EQ(t.handler.performed[0].first, static_cast<ParamID>(solo2));
-    EXPECT_EQ(t.handler.performed[0].second, 0.0);
+    ASSERT_TRUE(NoticesDelivered());
+    using Edits = std::vector<std::pair<ParamID, double>>;
+    EXPECT_EQ(t.handler.Performed(), (Edits{{static_cast<ParamID>(solo2), 0.0}}));
+    EXPECT_TRUE(t.handler.AllFromAnotherThread());
 }
 
 // More change points than any fixed table holds (10,000 and more in one block): every parameter
@@ -178,7 +201,7 @@ TEST(Vst3Hostile, SilenceFlagsFollowTheOutput) {
     };
     EXPECT_EQ(run(0.0f), 0x3u);
     EXPECT_EQ(run(0.5f), 0x0u);
-    ASSERT_EQ(t.w->setParamNormalized(IPlugVST3::kBypassParamId, 1.0), kResultOk);
+    ASSERT_EQ(t.Set(static_cast<int>(IPlugVST3::kBypassParamId), 1.0), kResultOk);
     EXPECT_EQ(run(0.5f), 0x0u) << "bypassed, the input passes";
     EXPECT_EQ(run(0.0f), 0x3u);
 }

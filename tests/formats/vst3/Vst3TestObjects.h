@@ -1,10 +1,11 @@
 #pragma once
 // Host-side objects for driving the VST3 wrapper in process: a memory stream,
 // a host application with a given name (and optionally a run loop), a component
-// handler that records what it is told and fails the test when it is called
-// back from inside a host call that holds the host's lock, and parameter-change
-// lists.
+// handler that records what it is told, on which thread and inside which host
+// call, and fails the test when it is called on a thread that is inside a host
+// call (processing included), and parameter-change lists.
 
+#include "platform/plug/MessageThread.h"
 #include "platform/vst3/Vst3Interfaces.h"
 #include "platform/vst3/Vst3RunLoop.h"
 #include "platform/vst3/Vst3Strings.h"
@@ -13,17 +14,30 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace vst3_test {
 
 using namespace iplug::vst3;
+
+/// The host call in progress on the calling thread, as the test host sees it ("" for none).
+inline std::string& CurrentHostCall() {
+    static thread_local std::string during;
+    return during;
+}
+
+/// Waits until the plug-in's message thread has delivered everything noted; false after 10 s.
+inline bool NoticesDelivered() {
+    return iplug::MessageThread::Get().WaitUntilIdle(std::chrono::seconds(10));
+}
 
 // A host object's reference count: atomic as a host's is (the plug-in takes and drops references on
 // the processing thread too), and copied with the object that holds it.
@@ -159,9 +173,10 @@ public:
 };
 
 // Like a host that holds its lock across its calls into the plug-in and takes it again in
-// restartComponent unless it is called on the host's processing thread (as Ardour 7 does): a restart
-// requested from inside such a call (HostCall) fails the test, one from inside process (ProcessCall)
-// is taken. Every call is recorded with the host call it came in.
+// restartComponent and the edit calls (as Ardour 7 does), and that takes them on its user-interface
+// thread only, never its processing thread: a call from a thread that is inside such a call
+// (HostCall, ProcessCall) fails the test. Every call is recorded with its thread and the host call
+// in progress on that thread. Calls may come from any thread: the record is kept under a lock.
 class Handler final : public IComponentHandler {
 public:
     VST3_TEST_UNKNOWN(IComponentHandler)
@@ -170,81 +185,92 @@ public:
         ParamID id = 0;
         double value = 0.0;
         int32 flags = 0;
-        std::string during; // the host call in progress ("" for none)
+        std::string during; // the host call in progress on the calling thread ("" for none)
+        std::thread::id thread;
     };
     int32 restartFlags = 0;
     int restarts = 0;
-    int hostCallDepth = 0;
-    int processCallDepth = 0;
-    std::string during;
-    std::mutex lock;
+    mutable std::mutex lock;
     std::vector<std::pair<ParamID, double>> performed;
     std::vector<Event> events;
-    std::function<void()> onRestart; // called with every restart request, when set
+    std::function<void()> onRestart; // called with every restart request (outside the lock), when set
     tresult beginEdit(ParamID id) override {
-        std::lock_guard<std::mutex> guard(lock);
-        events.push_back({"begin", id, 0.0, 0, during});
+        Note({"begin", id, 0.0, 0});
         return kResultOk;
     }
     tresult performEdit(ParamID id, ParamValue v) override {
         std::lock_guard<std::mutex> guard(lock);
         performed.emplace_back(id, v);
-        events.push_back({"perform", id, v, 0, during});
+        NoteLocked({"perform", id, v, 0});
         return kResultOk;
     }
     tresult endEdit(ParamID id) override {
-        std::lock_guard<std::mutex> guard(lock);
-        events.push_back({"end", id, 0.0, 0, during});
+        Note({"end", id, 0.0, 0});
         return kResultOk;
     }
-    // A host without a run loop may hear of requests from its processing thread and from its
-    // user-interface thread: the record is kept under a lock.
     tresult restartComponent(int32 flags) override {
-        std::lock_guard<std::mutex> guard(lock);
-        if (hostCallDepth > processCallDepth)
-            ADD_FAILURE() << "restartComponent(" << flags << ") from inside a host call";
-        events.push_back({"restart", 0, 0.0, flags, during});
-        restartFlags |= flags;
-        ++restarts;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            NoteLocked({"restart", 0, 0.0, flags});
+            restartFlags |= flags;
+            ++restarts;
+        }
         if (onRestart) onRestart();
         return kResultOk;
     }
     /// The restart requests recorded, each with the call it came in.
     std::vector<std::pair<int32, std::string>> Restarts() const {
+        std::lock_guard<std::mutex> guard(lock);
         std::vector<std::pair<int32, std::string>> r;
         for (const Event& e : events)
             if (e.what == "restart") r.emplace_back(e.flags, e.during);
         return r;
     }
+    /// A copy of the record.
+    std::vector<Event> Events() const {
+        std::lock_guard<std::mutex> guard(lock);
+        return events;
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> guard(lock);
+        events.clear();
+        performed.clear();
+        restartFlags = 0;
+        restarts = 0;
+    }
+
+private:
+    void Note(Event e) {
+        std::lock_guard<std::mutex> guard(lock);
+        NoteLocked(std::move(e));
+    }
+    void NoteLocked(Event e) {
+        e.during = CurrentHostCall();
+        e.thread = std::this_thread::get_id();
+        if (!e.during.empty())
+            ADD_FAILURE() << e.what << " (flags " << e.flags << ", parameter " << e.id << ") from inside "
+                          << e.during;
+        events.push_back(std::move(e));
+    }
 };
 
 /// Runs a call into the plug-in as a host that holds its lock across it; label names it in the record.
-template <typename F> auto HostCall(Handler& handler, const char* label, F&& call) {
-    struct Depth {
-        Handler& h;
-        std::string outer;
-        Depth(Handler& handler, const char* label) : h(handler), outer(handler.during) {
-            ++h.hostCallDepth;
-            h.during = label;
-        }
-        ~Depth() {
-            --h.hostCallDepth;
-            h.during = outer;
-        }
-    } depth(handler, label);
+template <typename F> auto HostCall(const char* label, F&& call) {
+    struct Mark {
+        std::string outer = CurrentHostCall();
+        explicit Mark(const char* label) { CurrentHostCall() = label; }
+        ~Mark() { CurrentHostCall() = outer; }
+    } mark(label);
     return call();
+}
+template <typename F> auto HostCall(Handler&, const char* label, F&& call) {
+    return HostCall(label, std::forward<F>(call));
 }
 template <typename F> auto HostCall(Handler& handler, F&& call) {
     return HostCall(handler, "call", std::forward<F>(call));
 }
-/// Runs process as the host's processing thread does: inside the host's lock, where restart requests
-/// are taken all the same.
+/// Runs process as the host's processing thread does.
 template <typename F> auto ProcessCall(Handler& handler, F&& call) {
-    struct Depth {
-        Handler& h;
-        explicit Depth(Handler& handler) : h(handler) { ++h.processCallDepth; }
-        ~Depth() { --h.processCallDepth; }
-    } depth(handler);
     return HostCall(handler, "process", std::forward<F>(call));
 }
 

@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace vst3_test;
 using iplug::IPlugVST3;
@@ -81,7 +85,10 @@ struct Wrapped {
         EXPECT_EQ(w->initialize(static_cast<IHostApplication*>(&app)), kResultOk);
         EXPECT_EQ(w->setComponentHandler(&handler), kResultOk);
     }
-    ~Wrapped() { w->terminate(); }
+    ~Wrapped() {
+        w->terminate();
+        NoticesDelivered();
+    }
     void Setup(int32 sampleSize, int maxBlock = 64) {
         ProcessSetup s{kOffline, sampleSize, maxBlock, 48000.0};
         ASSERT_EQ(w->setupProcessing(s), kResultOk);
@@ -336,48 +343,78 @@ TEST(Vst3Wrapper, RestartRequestsWaitUntilTheHostsCallHasReturned) {
     }
 }
 
-TEST(Vst3Wrapper, WithoutARunLoopRequestsGoOutAtTheNextCallThatHoldsNoHostLock) {
-    Wrapped t({}, false);
-    t.Setup(kSample64);
-    t.handler.restartFlags = 0;
-    t.plug->latencyFromParam = 9;
-    HostCall(t.handler, [&] { return t.w->setParamNormalized(0, 0.5); });
-    EXPECT_EQ(t.handler.restartFlags, 0);
-    Stream saved;
-    ASSERT_EQ(static_cast<IComponent&>(*t.w).getState(&saved), kResultOk);
-    EXPECT_EQ(t.handler.restartFlags, kLatencyChanged);
-}
-
 // A host that offers no run loop (Ardour while no editor is open) hears of what changed inside its
-// calls at the end of its next process call, on its processing thread, after the block; a latency
-// it reads in between is already the new one.
-TEST(Vst3Wrapper, WithoutARunLoopRequestsGoOutAtTheEndOfTheNextProcessCall) {
+// calls, process included, from the plug-in's message thread: after the change, never from the thread
+// that made the call; a latency it reads before the notice is already the new one.
+TEST(Vst3Wrapper, WithoutARunLoopTheMessageThreadSendsWhatChangedInsideTheHostsCalls) {
     Wrapped t({}, false);
     t.Setup(kSample64);
-    Buffers<double> b({2, 2}, 2, 8);
-    ProcessData d = b.Data(8);
-    t.handler.events.clear();
+    ASSERT_TRUE(NoticesDelivered());
+    t.handler.Clear();
+    const std::thread::id self = std::this_thread::get_id();
+    using Restarts = std::vector<std::pair<int32, std::string>>;
 
     t.plug->latencyFromParam = 9;
     HostCall(t.handler, "setParamNormalized", [&] { return t.w->setParamNormalized(0, 0.5); });
-    EXPECT_TRUE(t.handler.Restarts().empty());
     EXPECT_EQ(t.w->getLatencySamples(), 9u) << "read before the notice: the latency applied";
-    ProcessCall(t.handler, [&] { return t.w->process(d); });
-    using Restarts = std::vector<std::pair<int32, std::string>>;
-    EXPECT_EQ(t.handler.Restarts(), (Restarts{{kLatencyChanged, "process"}}));
-    ProcessCall(t.handler, [&] { return t.w->process(d); });
-    EXPECT_EQ(t.handler.Restarts().size(), 1u) << "once";
+    ASSERT_TRUE(NoticesDelivered());
+    EXPECT_EQ(t.handler.Restarts(), (Restarts{{kLatencyChanged, ""}}));
+    for (const Handler::Event& e : t.handler.Events()) EXPECT_NE(e.thread, self);
 
-    // Raised inside process itself: at the end of that call, once its block is done.
-    t.handler.events.clear();
+    // Raised inside process itself.
+    t.handler.Clear();
     t.plug->latencyFromBlock = 40;
-    const std::size_t blocksBefore = t.plug->blocks.size();
-    std::size_t blocksAtRestart = 0;
-    t.handler.onRestart = [&] { blocksAtRestart = t.plug->blocks.size(); };
+    Buffers<double> b({2, 2}, 2, 8);
+    ProcessData d = b.Data(8);
     ProcessCall(t.handler, [&] { return t.w->process(d); });
-    EXPECT_EQ(t.handler.Restarts(), (Restarts{{kLatencyChanged, "process"}}));
     EXPECT_EQ(t.w->getLatencySamples(), 40u);
-    EXPECT_EQ(blocksAtRestart, blocksBefore + 1) << "after the block";
+    ASSERT_TRUE(NoticesDelivered());
+    EXPECT_EQ(t.handler.Restarts(), (Restarts{{kLatencyChanged, ""}}));
+    for (const Handler::Event& e : t.handler.Events()) EXPECT_NE(e.thread, self);
+
+    // Nothing is sent twice.
+    ProcessCall(t.handler, [&] { return t.w->process(d); });
+    ASSERT_TRUE(NoticesDelivered());
+    EXPECT_EQ(t.handler.Restarts().size(), 1u);
+}
+
+// Requests noted while a send is under way go out as one at the next tick, their flags or-ed: a host
+// that sets a stepped parameter between its steps many times a second is asked to read the values
+// once a tick, not once a set.
+TEST(Vst3Wrapper, WithoutARunLoopRequestsNotedMeanwhileGoOutAsOne) {
+    Wrapped t({}, false);
+    t.Setup(kSample64);
+    ASSERT_TRUE(NoticesDelivered());
+    t.handler.Clear();
+    std::mutex m;
+    std::condition_variable cv;
+    bool inFirst = false, released = false;
+    int calls = 0;
+    t.handler.onRestart = [&] {
+        std::unique_lock<std::mutex> l(m);
+        if (calls++ > 0) return;
+        inFirst = true;
+        cv.notify_all();
+        cv.wait(l, [&] { return released; });
+    };
+    // "Mode" has the steps 0, 0.5 and 1: a value between them asks the host to read the values again.
+    HostCall(t.handler, "setParamNormalized", [&] { return t.w->setParamNormalized(1, 0.3); });
+    {
+        std::unique_lock<std::mutex> l(m);
+        ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return inFirst; }));
+    }
+    t.plug->latencyFromParam = 5;
+    for (int i = 0; i < 10; ++i)
+        HostCall(t.handler, "setParamNormalized", [&] { return t.w->setParamNormalized(1, 0.05 + 0.1 * i); });
+    {
+        std::lock_guard<std::mutex> l(m);
+        released = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(NoticesDelivered());
+    using Restarts = std::vector<std::pair<int32, std::string>>;
+    EXPECT_EQ(t.handler.Restarts(), (Restarts{{kParamValuesChanged, ""}, {kParamValuesChanged | kLatencyChanged, ""}}));
+    t.handler.onRestart = nullptr;
 }
 
 TEST(Vst3Wrapper, TheRunLoopTimerIsRegisteredOnceAndRemovedAtTerminate) {

@@ -9,6 +9,7 @@
 
 #include "tools/velqar-host/EditorHost.h"
 #include "tools/velqar-host/HostObjects.h"
+#include "tools/velqar-host/HostRunLoop.h"
 #include "tools/velqar-host/HostWindow.h"
 #include "tools/velqar-host/PluginInstance.h"
 #include "tools/velqar-host/PluginModule.h"
@@ -192,9 +193,12 @@ TEST_P(EditorWindow, AVst3ViewHoldsNoTimerWhileItsWindowIsHidden) {
     std::string error;
     std::unique_ptr<PluginModule> module = PluginModule::Load(kVst3, error);
     ASSERT_TRUE(module) << error;
-    HostApplication host("velqar-host");
+    // As velqar-host runs it: one run loop, offered with the host context and through the frame.
+    RunLoop loop;
+    HostApplication host("velqar-host", loop.Interface(RunLoop::kContextFace));
     std::unique_ptr<PluginInstance> inst = PluginInstance::Create(*module, host, error);
     ASSERT_TRUE(inst) << error;
+    inst->SetHostLoop(&loop);
     InstallXErrorHandler();
     const int errorsBefore = XErrorCount();
     std::unique_ptr<HostWindow> window = HostWindow::Open("Velqar", 640, 480, error);

@@ -98,6 +98,31 @@ TEST_P(HostOrderLatency, AnImpulseComesOutAtTheFirstSampleWhateverSetsTheOversam
     }
 }
 
+// The plug-in tells the host of the latency from wherever it may (velqar-host's run loop for VST3, the
+// plug-in's own thread for VST2), yet velqar-host learns it before the same block in every run: six
+// runs each way give the same output, with the impulse at its sample.
+TEST_P(HostOrderLatency, EveryRunGivesTheSameOutput) {
+    int peak = -1, latency = -1;
+    Run({"--set", "OS Mode=4x", "--state-out", Path("state-4x")}, peak, latency);
+    const std::vector<std::vector<std::string>> ways = {{"--set", "OS Mode=4x"}, {"--state-in", Path("state-4x")}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way[0]);
+        std::vector<std::vector<double>> first;
+        for (int run = 0; run < 6; ++run) {
+            Run(way, peak, latency);
+            EXPECT_EQ(peak, 0) << "run " << run;
+            EXPECT_GT(latency, 200) << "run " << run;
+            vhost::AudioData out;
+            std::string error;
+            ASSERT_TRUE(vhost::ReadAudioFile(Path("out.wav"), out, error)) << error;
+            if (run == 0)
+                first = out.channels;
+            else
+                EXPECT_TRUE(out.channels == first) << "run " << run << " differs from the first";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModules, HostOrderLatency, ::testing::Values("vst3", "vst2"));
 
 } // namespace

@@ -50,7 +50,8 @@ struct Pipe {
 
 class HostRunLoop : public ::testing::Test {
 protected:
-    vhost::HostFrame frame{[](void*, int, int) { return false; }};
+    vhost::RunLoop runLoop;
+    vhost::HostFrame frame{runLoop, [](void*, int, int) { return false; }};
     vhost::Iface<RunLoopVt> loop;
 
     void SetUp() override {
@@ -67,7 +68,7 @@ TEST_F(HostRunLoop, EveryWakeUpRunsTheTimerThatWasDue) {
     ASSERT_EQ(loop.vt().registerTimer(loop.self(), &timer, 17), vhost::kOk);
     const auto start = std::chrono::steady_clock::now();
     for (int i = 1; i <= 6; ++i) {
-        frame.RunOnce(10s);
+        runLoop.RunOnce(10s);
         EXPECT_EQ(timer.ticks, i) << "wake-up " << i << " returned before the timer was due";
     }
     EXPECT_GE(std::chrono::steady_clock::now() - start, 6 * 17ms);
@@ -81,10 +82,10 @@ TEST_F(HostRunLoop, AReadableDescriptorWakesTheLoopBeforeTheTimer) {
     ASSERT_EQ(loop.vt().registerTimer(loop.self(), &timer, 10000), vhost::kOk);
     ASSERT_EQ(loop.vt().registerEventHandler(loop.self(), &reader, registered.fds[0]), vhost::kOk);
     ASSERT_EQ(::write(registered.fds[1], "x", 1), 1);
-    EXPECT_FALSE(frame.RunOnce(10s, extra.fds[0]));
+    EXPECT_FALSE(runLoop.RunOnce(10s, extra.fds[0]));
     EXPECT_EQ(reader.reads, 1);
     ASSERT_EQ(::write(extra.fds[1], "x", 1), 1);
-    EXPECT_TRUE(frame.RunOnce(10s, extra.fds[0])) << "the extra descriptor is reported readable";
+    EXPECT_TRUE(runLoop.RunOnce(10s, extra.fds[0])) << "the extra descriptor is reported readable";
     EXPECT_EQ(reader.reads, 1);
     EXPECT_EQ(timer.ticks, 0);
     EXPECT_EQ(loop.vt().unregisterEventHandler(loop.self(), &reader), vhost::kOk);
@@ -93,8 +94,27 @@ TEST_F(HostRunLoop, AReadableDescriptorWakesTheLoopBeforeTheTimer) {
 
 TEST_F(HostRunLoop, WithNothingRegisteredTheLongestWaitEndsTheSleep) {
     Pipe extra;
-    EXPECT_FALSE(frame.RunOnce(5ms, extra.fds[0]));
-    EXPECT_FALSE(frame.RunOnce(0ms));
+    EXPECT_FALSE(runLoop.RunOnce(5ms, extra.fds[0]));
+    EXPECT_FALSE(runLoop.RunOnce(0ms));
+}
+
+// velqar-host's offline processing runs every timer before each block, due or not; what the plug-in
+// registered through the host context and through an editor's frame is told apart.
+TEST_F(HostRunLoop, RunTimersNowCallsEveryTimerAndEachFaceCountsItsOwn) {
+    Timer editor, notices;
+    auto context = AsIface<RunLoopVt>(runLoop.Interface(vhost::RunLoop::kContextFace));
+    ASSERT_EQ(loop.vt().registerTimer(loop.self(), &editor, 10000), vhost::kOk);
+    ASSERT_EQ(context.vt().registerTimer(context.self(), &notices, 10000), vhost::kOk);
+    EXPECT_EQ(runLoop.Timers(vhost::RunLoop::kFrameFace), 1u);
+    EXPECT_EQ(runLoop.Timers(vhost::RunLoop::kContextFace), 1u);
+    for (int i = 1; i <= 3; ++i) {
+        runLoop.RunTimersNow();
+        EXPECT_EQ(editor.ticks, i);
+        EXPECT_EQ(notices.ticks, i);
+    }
+    EXPECT_EQ(context.vt().unregisterTimer(context.self(), &notices), vhost::kOk);
+    EXPECT_EQ(runLoop.Timers(vhost::RunLoop::kContextFace), 0u);
+    EXPECT_EQ(loop.vt().unregisterTimer(loop.self(), &editor), vhost::kOk);
 }
 
 } // namespace

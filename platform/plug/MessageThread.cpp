@@ -1,0 +1,168 @@
+#include "platform/plug/MessageThread.h"
+
+#include "platform/plug/AudioThread.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace iplug {
+
+// ---- slot ---------------------------------------------------------------------------------------
+
+void MessageThread::Slot::Post() noexcept {
+    if (mPosted.exchange(true)) return; // already asked for, not yet begun
+    MessageThread& thread = Get();
+    if (thread.Running()) {
+        thread.Wake();
+    } else if (!IsAudioThread()) {
+        try {
+            thread.Start(); // delivers what is posted
+        } catch (...) {
+            // No thread could be made: the notice waits for the next start.
+        }
+    }
+}
+
+void MessageThread::Slot::Close() {
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        mClient = nullptr;
+    }
+    mPosted.store(false);
+    Get().Unregister(this);
+}
+
+void MessageThread::Slot::Deliver() {
+    if (!mPosted.exchange(false)) return;
+    NoticeClient* client = nullptr;
+    {
+        // The pin is taken under the slot's lock, so that Close either comes first (no delivery) or
+        // finds the client pinned (it ends only when the delivery drops the pin).
+        std::lock_guard<std::mutex> guard(mLock);
+        if (mClient == nullptr || !mClient->PinForNotices()) return;
+        client = mClient;
+    }
+    client->DeliverNotices();
+    client->UnpinForNotices();
+}
+
+// ---- thread ---------------------------------------------------------------------------------------
+
+MessageThread& MessageThread::Get() {
+    // Destroyed when the module is unloaded (or the program ends): the destructor stops the thread.
+    static MessageThread thread;
+    return thread;
+}
+
+MessageThread::MessageThread() {
+    sem_init(&mWake, 0, 0);
+}
+
+MessageThread::~MessageThread() {
+    Stop();
+    sem_destroy(&mWake);
+}
+
+std::shared_ptr<MessageThread::Slot> MessageThread::Register(NoticeClient& client) {
+    auto slot = std::make_shared<Slot>(client);
+    std::lock_guard<std::mutex> guard(mSlotsLock);
+    mSlots.push_back(slot);
+    return slot;
+}
+
+void MessageThread::Unregister(const Slot* slot) {
+    std::shared_ptr<Slot> last; // dropped outside the lock
+    std::lock_guard<std::mutex> guard(mSlotsLock);
+    const auto it = std::find_if(mSlots.begin(), mSlots.end(), [slot](const auto& s) { return s.get() == slot; });
+    if (it == mSlots.end()) return;
+    last = std::move(*it);
+    mSlots.erase(it);
+}
+
+void MessageThread::Wake() noexcept {
+    // One wake-up at a time: the thread clears the flag before it looks at the slots, so a post
+    // that comes after that look wakes it again.
+    if (!mWork.exchange(true)) sem_post(&mWake);
+}
+
+void MessageThread::Start() {
+    std::lock_guard<std::mutex> guard(mStartLock);
+    if (mRunning.load()) return;
+    mStopping.store(false);
+    // Room for the slots of many instances before the thread runs: a delivery allocates nothing.
+    mDue.reserve(256);
+    mThread = std::thread([this] { Run(); });
+    mThreadId.store(mThread.get_id());
+    mRunning.store(true);
+    mWork.store(true);
+    sem_post(&mWake);
+}
+
+void MessageThread::Stop() {
+    std::lock_guard<std::mutex> guard(mStartLock);
+    if (!mRunning.load() || OnThread()) return;
+    {
+        std::lock_guard<std::mutex> state(mStateLock);
+        mStopping.store(true);
+    }
+    mStateChanged.notify_all();
+    sem_post(&mWake);
+    mThread.join();
+    mThreadId.store(std::thread::id());
+    mRunning.store(false);
+    mWork.store(false);
+}
+
+void MessageThread::Run() {
+    std::vector<std::shared_ptr<Slot>>& due = mDue;
+    for (;;) {
+        while (sem_wait(&mWake) != 0 && errno == EINTR) {
+        }
+        if (mStopping.load()) break;
+        mWork.store(false);
+        {
+            std::lock_guard<std::mutex> guard(mSlotsLock);
+            if (due.capacity() < mSlots.size()) due.reserve(mSlots.size() * 2);
+            for (const auto& slot : mSlots)
+                if (slot->Posted()) due.push_back(slot);
+        }
+        if (due.empty()) continue;
+        {
+            std::lock_guard<std::mutex> state(mStateLock);
+            mDelivering = true;
+        }
+        for (const auto& slot : due) slot->Deliver();
+        due.clear();
+        std::unique_lock<std::mutex> state(mStateLock);
+        mDelivering = false;
+        mStateChanged.notify_all();
+        // What is posted from here on goes out together at the next tick.
+        mStateChanged.wait_for(state, kTick, [this] { return mStopping.load(); });
+        if (mStopping.load()) break;
+    }
+    std::lock_guard<std::mutex> state(mStateLock);
+    mDelivering = false;
+    mStateChanged.notify_all();
+}
+
+bool MessageThread::WaitUntilIdle(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::unique_lock<std::mutex> state(mStateLock);
+    for (;;) {
+        bool posted = false;
+        {
+            std::lock_guard<std::mutex> guard(mSlotsLock);
+            for (const auto& slot : mSlots) posted = posted || slot->Posted();
+        }
+        if (!posted && !mDelivering) return true;
+        if (mStateChanged.wait_until(state, deadline) == std::cv_status::timeout &&
+            std::chrono::steady_clock::now() >= deadline) {
+            std::lock_guard<std::mutex> guard(mSlotsLock);
+            posted = false;
+            for (const auto& slot : mSlots) posted = posted || slot->Posted();
+            return !posted && !mDelivering;
+        }
+    }
+}
+
+} // namespace iplug

@@ -1,0 +1,117 @@
+#pragma once
+// The plug-in's own message thread. Notices for the host (a latency change, a request to read the
+// values again, an edit the plug-in made by itself) may arise on the host's audio thread or inside a
+// host call across which the host holds its own locks; hosts take those notices only from a thread
+// that is neither. Where the host offers a run loop its timer sends them; where it offers none, this
+// thread does: one per module, started when first needed, asleep while nothing waits, stopped and
+// joined before the module is unloaded.
+//
+// Each instance that may need it registers a client and keeps the slot it is given. Posting to the
+// slot is lock-free and allocation-free, so the audio thread may do it. The thread delivers a posted
+// client's notices holding no lock of ours, with the client pinned (a reference taken) for the
+// duration of the call: an instance the host removes meanwhile ends only once the call has returned,
+// and the host's removal never waits for the thread. Notices posted while a delivery runs go out
+// together, one tick later.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <semaphore.h>
+#include <thread>
+#include <vector>
+
+namespace iplug {
+
+/// An instance with notices for its host, as the message thread sees it.
+class NoticeClient {
+public:
+    /// Takes a reference that keeps the instance alive for one delivery; false when it is already
+    /// going away (nothing is delivered then).
+    virtual bool PinForNotices() = 0;
+    /// Drops the reference PinForNotices took; may end the instance.
+    virtual void UnpinForNotices() = 0;
+    /// Sends what waits for the host. Called on the message thread, holding no lock of ours.
+    virtual void DeliverNotices() = 0;
+
+protected:
+    ~NoticeClient() = default;
+};
+
+class MessageThread {
+public:
+    /// Deliveries are at least this far apart: what is posted meanwhile goes out together.
+    static constexpr std::chrono::milliseconds kTick{20};
+
+    /// A client's place on the thread.
+    class Slot {
+    public:
+        explicit Slot(NoticeClient& client) : mClient(&client) {}
+        Slot(const Slot&) = delete;
+        Slot& operator=(const Slot&) = delete;
+
+        /// Asks for a delivery. Lock-free and allocation-free; from the audio thread too. Starts the
+        /// thread when it is not running, except on the audio thread (the delivery then waits for the
+        /// next start: see Start).
+        void Post() noexcept;
+        /// Whether a delivery is asked for and has not begun.
+        bool Posted() const noexcept { return mPosted.load(); }
+        /// The client is going away: no delivery begins after this returns (one in progress holds its
+        /// pin), and the slot leaves the thread. Never waits for a delivery.
+        void Close();
+
+    private:
+        friend class MessageThread;
+        void Deliver();
+
+        std::atomic<bool> mPosted{false};
+        std::mutex mLock; // guards mClient against Close while a delivery pins it
+        NoticeClient* mClient;
+    };
+
+    /// The module's message thread.
+    static MessageThread& Get();
+
+    /// Registers a client; its slot stays registered until it is closed. Not on the audio thread.
+    std::shared_ptr<Slot> Register(NoticeClient& client);
+    /// Starts the thread unless it runs (not on the audio thread); delivers what was posted before.
+    void Start();
+    /// Stops and joins the thread; posted notices wait for the next start. Never from the thread itself.
+    void Stop();
+    bool Running() const { return mRunning.load(); }
+    /// Waits until no registered slot is posted and no delivery runs, at most limit; true when so.
+    /// For tests and for hosts that must know the notices are out.
+    bool WaitUntilIdle(std::chrono::milliseconds limit);
+    /// Whether the calling thread is the message thread.
+    bool OnThread() const { return std::this_thread::get_id() == mThreadId.load(); }
+
+    MessageThread(const MessageThread&) = delete;
+    MessageThread& operator=(const MessageThread&) = delete;
+
+private:
+    MessageThread();
+    ~MessageThread();
+    void Wake() noexcept;
+    void Run();
+    void Unregister(const Slot* slot);
+
+    std::mutex mStartLock; // serialises Start and Stop
+    std::thread mThread;
+    std::atomic<std::thread::id> mThreadId{};
+    std::atomic<bool> mRunning{false};
+    std::atomic<bool> mStopping{false};
+    std::atomic<bool> mWork{false};
+    sem_t mWake{};
+
+    std::mutex mSlotsLock;
+    std::vector<std::shared_ptr<Slot>> mSlots;
+    std::vector<std::shared_ptr<Slot>> mDue; // the thread's own: the slots of one delivery
+
+    // The pause between deliveries, cut short by Stop; the idle condition for WaitUntilIdle.
+    std::mutex mStateLock;
+    std::condition_variable mStateChanged;
+    bool mDelivering = false;
+};
+
+} // namespace iplug
