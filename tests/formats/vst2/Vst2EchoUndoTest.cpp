@@ -5,18 +5,17 @@
 // walk both exactly.
 
 #include "Vst2TestHost.h"
+#include "support/EditorGestures.h"
 
 #include "core/EditorIds.h"
 #include "core/Velqar.h"
 #include "core/VelqarParams.h"
 #include "platform/graphics/IGraphics.h"
-#include "platform/plug/MessageThread.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <initializer_list>
@@ -27,7 +26,6 @@
 #include <vector>
 
 using namespace vst2_test;
-using iplug::igraphics::IControl;
 using iplug::igraphics::IGraphics;
 using iplug::igraphics::IMouseMod;
 
@@ -112,10 +110,6 @@ private:
     }
 };
 
-IMouseMod Left() {
-    return IMouseMod(true);
-}
-
 // The band before the drag: Off, already on, or switched off by the host after an earlier drag of
 // the same knob (whose entry stays an entry of its own).
 enum class Before { BandOff, BandOn, BandOffAfterAnEarlierDrag };
@@ -150,34 +144,15 @@ struct Vst2EchoUndo : ::testing::TestWithParam<std::tuple<Echo, Before>> {
     void FromHost(int idx, double plain) {
         e->setParameter(e.Record(), idx, static_cast<float>(plug->GetParam(idx)->ToNormalized(plain)));
     }
-    // The visible control bound to the parameter.
-    IControl& ControlOf(int idx) {
-        for (int i = 0; i < g->NControls(); ++i) {
-            IControl* c = g->GetControl(i);
-            if (c->GetParamIdx() == idx && !c->IsHidden() && c->GetRECT().W() > 0) return *c;
-        }
-        ADD_FAILURE() << "no control for parameter " << idx;
-        return *g->GetControl(0);
-    }
     // Each pointer event is one user action: what the plug-in's message thread has to send, the
     // host's next call and an idle tick of the editor come between them.
-    template <typename F> void Act(F&& event) {
-        event();
-        ASSERT_TRUE(iplug::MessageThread::Get().WaitUntilIdle(std::chrono::seconds(10)));
-        host.Deliver();
-        plug->OnIdleTick();
-    }
-    void Drag(int idx, std::initializer_list<float> steps) {
-        const IControl& c = ControlOf(idx);
-        const float x = c.GetRECT().MW();
-        float y = c.GetRECT().MH();
-        Act([&] { g->OnMouseDown(x, y, Left()); });
-        for (float dy : steps) {
-            y += dy;
-            Act([&] { g->OnMouseDrag(x, y, 0.f, dy, Left()); });
-        }
-        Act([&] { g->OnMouseUp(x, y, IMouseMod()); });
-    }
+    velqar_test::EditorGestures user{g, [this] {
+                                         ASSERT_TRUE(NoticesDelivered());
+                                         host.Deliver();
+                                         plug->OnIdleTick();
+                                     }};
+    template <typename F> void Act(F&& event) { user.Act(std::forward<F>(event)); }
+    void Drag(int idx, std::initializer_list<float> steps) { user.Drag(idx, steps); }
     // The editor's undo and redo buttons.
     void Undo() {
         Act([&] { plug->OnParamChange(kMsg_Undo, iplug::kUI, -1); });

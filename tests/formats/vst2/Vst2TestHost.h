@@ -6,14 +6,13 @@
 // that is inside such a call fails the test: hosts may hold their locks there.
 
 #include "formats/vst2/VelqarVst2.h"
-#include "platform/plug/MessageThread.h"
 #include "platform/vst2/Vst2Interface.h"
+#include "support/HostCalls.h"
 #include "support/TempDataHome.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -25,25 +24,10 @@ namespace vst2_test {
 
 using namespace iplug::vst2;
 
-/// The host's call into the plug-in in progress on the calling thread ("" for none).
-inline std::string& CurrentHostCall() {
-    static thread_local std::string during;
-    return during;
-}
-
-/// Runs a call into the plug-in as a host that may hold its locks across it.
+using velqar_test::CurrentHostCall;
+using velqar_test::NoticesDelivered;
 template <typename F> auto HostCallInto(const char* label, F&& call) {
-    struct Mark {
-        std::string outer = CurrentHostCall();
-        explicit Mark(const char* label) { CurrentHostCall() = label; }
-        ~Mark() { CurrentHostCall() = outer; }
-    } mark(label);
-    return call();
-}
-
-/// Waits until the plug-in's message thread has sent everything noted; false after 10 s.
-inline bool NoticesDelivered() {
-    return iplug::MessageThread::Get().WaitUntilIdle(std::chrono::seconds(10));
+    return velqar_test::MarkHostCall(label, std::forward<F>(call));
 }
 
 /// The opcodes that tell the host of a change.

@@ -5,6 +5,7 @@
 // records the value from before the user's change, and undo and redo restore exactly.
 
 #include "VelqarVst3Instance.h"
+#include "support/EditorGestures.h"
 #include "core/EditorIds.h"
 #include "core/VelqarParams.h"
 #include "platform/graphics/IGraphics.h"
@@ -65,9 +66,7 @@ public:
 };
 
 IMouseMod Left(bool shift = false) {
-    IMouseMod m(true);
-    m.S = shift;
-    return m;
+    return velqar_test::EditorGestures::Left(shift);
 }
 
 struct EchoUndo : ::testing::TestWithParam<Echo> {
@@ -112,46 +111,18 @@ struct EchoUndo : ::testing::TestWithParam<Echo> {
     void FromHost(int idx, double plain) {
         w->setParamNormalized(static_cast<ParamID>(idx), plug->GetParam(idx)->ToNormalized(plain));
     }
-    // The visible control bound to the parameter.
-    IControl& ControlOf(int idx) {
-        for (int i = 0; i < g->NControls(); ++i) {
-            IControl* c = g->GetControl(i);
-            if (c->GetParamIdx() == idx && !c->IsHidden() && c->GetRECT().W() > 0) return *c;
-        }
-        ADD_FAILURE() << "no control for parameter " << idx;
-        return *g->GetControl(0);
-    }
     // Each pointer event is one user action: the host's run loop, its next call and an idle tick of
     // the editor come between them.
-    template <typename F> void Act(F&& event) {
-        event();
-        loop.Tick();
-        host.Deliver();
-        plug->OnIdleTick();
-    }
-    void Drag(int idx, std::initializer_list<float> steps) {
-        const IControl& c = ControlOf(idx);
-        const float x = c.GetRECT().MW();
-        float y = c.GetRECT().MH();
-        Act([&] { g->OnMouseDown(x, y, Left()); });
-        for (float dy : steps) {
-            y += dy;
-            Act([&] { g->OnMouseDrag(x, y, 0.f, dy, Left()); });
-        }
-        Act([&] { g->OnMouseUp(x, y, IMouseMod()); });
-    }
-    void Wheel(int idx, int notches) {
-        const IControl& c = ControlOf(idx);
-        for (int i = 0; i < notches; ++i)
-            Act([&] { g->OnMouseWheel(c.GetRECT().MW(), c.GetRECT().MH(), IMouseMod(), 1.f); });
-    }
-    void Click(int idx) {
-        const IControl& c = ControlOf(idx);
-        Act([&] {
-            g->OnMouseDown(c.GetRECT().MW(), c.GetRECT().MH(), Left());
-            g->OnMouseUp(c.GetRECT().MW(), c.GetRECT().MH(), IMouseMod());
-        });
-    }
+    velqar_test::EditorGestures user{g, [this] {
+                                         loop.Tick();
+                                         host.Deliver();
+                                         plug->OnIdleTick();
+                                     }};
+    IControl& ControlOf(int idx) { return user.ControlOf(idx); }
+    template <typename F> void Act(F&& event) { user.Act(std::forward<F>(event)); }
+    void Drag(int idx, std::initializer_list<float> steps) { user.Drag(idx, steps); }
+    void Wheel(int idx, int notches) { user.Wheel(idx, notches); }
+    void Click(int idx) { user.Click(idx); }
     // The editor's undo and redo buttons.
     void Undo() { Act([&] { plug->OnParamChange(kMsg_Undo, iplug::kUI, -1); }); }
     void Redo() { Act([&] { plug->OnParamChange(kMsg_Redo, iplug::kUI, -1); }); }

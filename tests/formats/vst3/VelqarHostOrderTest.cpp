@@ -56,7 +56,9 @@ int ImpulsePeak(VelqarVst3& t, IParameterChanges* changes = nullptr, bool bandsO
     const auto& out = b.out[0];
     const auto peak =
         std::max_element(out.begin(), out.end(), [](double x, double y) { return std::fabs(x) < std::fabs(y); });
-    if (bandsOff) EXPECT_GT(std::fabs(*peak), 0.9);
+    if (bandsOff) {
+        EXPECT_GT(std::fabs(*peak), 0.9);
+    }
     return static_cast<int>(peak - out.begin());
 }
 
@@ -122,7 +124,9 @@ TEST(VelqarHostOrder, TheLatencyReadEqualsTheDelayFromTheFirstBlock) {
         EXPECT_TRUE(AskedFor(t.handler, kLatencyChanged));
         EXPECT_TRUE(AllFromAnotherThread(t.handler));
         EXPECT_EQ(static_cast<int>(t.w->getLatencySamples()), delay);
-        if (c.change) EXPECT_EQ(static_cast<int>(read), delay) << "read before the first block";
+        if (c.change) {
+            EXPECT_EQ(static_cast<int>(read), delay) << "read before the first block";
+        }
         EXPECT_GT(delay, 200);
         // The next block asks for nothing more.
         const std::size_t asked = t.handler.Restarts().size();

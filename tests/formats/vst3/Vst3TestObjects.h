@@ -5,16 +5,15 @@
 // call, and fails the test when it is called on a thread that is inside a host
 // call (processing included), and parameter-change lists.
 
-#include "platform/plug/MessageThread.h"
 #include "platform/vst3/Vst3Interfaces.h"
 #include "platform/vst3/Vst3RunLoop.h"
 #include "platform/vst3/Vst3Strings.h"
+#include "support/HostCalls.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -28,16 +27,8 @@ namespace vst3_test {
 
 using namespace iplug::vst3;
 
-/// The host call in progress on the calling thread, as the test host sees it ("" for none).
-inline std::string& CurrentHostCall() {
-    static thread_local std::string during;
-    return during;
-}
-
-/// Waits until the plug-in's message thread has delivered everything noted; false after 10 s.
-inline bool NoticesDelivered() {
-    return iplug::MessageThread::Get().WaitUntilIdle(std::chrono::seconds(10));
-}
+using velqar_test::CurrentHostCall;
+using velqar_test::NoticesDelivered;
 
 // A host object's reference count: atomic as a host's is (the plug-in takes and drops references on
 // the processing thread too), and copied with the object that holds it.
@@ -195,23 +186,23 @@ public:
     std::vector<Event> events;
     std::function<void()> onRestart; // called with every restart request (outside the lock), when set
     tresult beginEdit(ParamID id) override {
-        Note({"begin", id, 0.0, 0});
+        Note({"begin", id, 0.0, 0, {}, {}});
         return kResultOk;
     }
     tresult performEdit(ParamID id, ParamValue v) override {
         std::lock_guard<std::mutex> guard(lock);
         performed.emplace_back(id, v);
-        NoteLocked({"perform", id, v, 0});
+        NoteLocked({"perform", id, v, 0, {}, {}});
         return kResultOk;
     }
     tresult endEdit(ParamID id) override {
-        Note({"end", id, 0.0, 0});
+        Note({"end", id, 0.0, 0, {}, {}});
         return kResultOk;
     }
     tresult restartComponent(int32 flags) override {
         {
             std::lock_guard<std::mutex> guard(lock);
-            NoteLocked({"restart", 0, 0.0, flags});
+            NoteLocked({"restart", 0, 0.0, flags, {}, {}});
             restartFlags |= flags;
             ++restarts;
         }
@@ -256,12 +247,7 @@ private:
 
 /// Runs a call into the plug-in as a host that holds its lock across it; label names it in the record.
 template <typename F> auto HostCall(const char* label, F&& call) {
-    struct Mark {
-        std::string outer = CurrentHostCall();
-        explicit Mark(const char* label) { CurrentHostCall() = label; }
-        ~Mark() { CurrentHostCall() = outer; }
-    } mark(label);
-    return call();
+    return velqar_test::MarkHostCall(label, std::forward<F>(call));
 }
 template <typename F> auto HostCall(Handler&, const char* label, F&& call) {
     return HostCall(label, std::forward<F>(call));
