@@ -14,9 +14,6 @@ using namespace vst3;
 
 namespace {
 
-// Host calls that may hold the host's locks: restart requests raised inside wait until they return.
-using HostCallScope = HostNotifier::CallScope;
-
 // The host's buffer of one channel, by the block's sample size; null when absent.
 void* ChannelPointer(const AudioBusBuffers& bus, int32 channel, bool dbl) {
     if (dbl) return bus.channelBuffers64 ? static_cast<void*>(bus.channelBuffers64[channel]) : nullptr;
@@ -787,12 +784,12 @@ void IPlugVST3::ParametersChanged() {
 
 void IPlugVST3::BeginParamEdit(int paramIdx) {
     // Inside a host call the edit is noted and reported after it (see HostNotifier): no gesture.
-    if (HostNotifier::InsideHostCall()) return;
+    if (!MayCallHost()) return;
     WithHandler([paramIdx](IComponentHandler& h) { h.beginEdit(static_cast<ParamID>(paramIdx)); });
 }
 
 void IPlugVST3::PerformParamEdit(int paramIdx, double normalizedValue) {
-    if (HostNotifier::InsideHostCall()) {
+    if (!MayCallHost()) {
         // Never back into the host from inside one of its calls: the value waits for the call's end.
         if (paramIdx >= 0) mNotifier.NoteEdit(static_cast<ParamID>(paramIdx), normalizedValue);
         return;
@@ -802,7 +799,7 @@ void IPlugVST3::PerformParamEdit(int paramIdx, double normalizedValue) {
 }
 
 void IPlugVST3::EndParamEdit(int paramIdx) {
-    if (HostNotifier::InsideHostCall()) return;
+    if (!MayCallHost()) return;
     WithHandler([paramIdx](IComponentHandler& h) { h.endEdit(static_cast<ParamID>(paramIdx)); });
 }
 
