@@ -33,21 +33,20 @@ void HostNotifier::SetHandler(IComponentHandler* handler) {
 }
 
 void HostNotifier::SetHostRunLoop(Linux::IRunLoop* runLoop) {
-    std::lock_guard<std::mutex> change(mLoopChange);
-    if (runLoop == mHostLoop) return;
-    if (runLoop) runLoop->addRef();
-    Linux::IRunLoop* old = mHostLoop;
-    mHostLoop = runLoop;
-    MoveTimer();
-    if (old) old->release();
+    ReplaceRunLoop(mHostLoop, runLoop);
 }
 
 void HostNotifier::SetEditorRunLoop(Linux::IRunLoop* runLoop) {
+    ReplaceRunLoop(mEditorLoop, runLoop);
+}
+
+void HostNotifier::ReplaceRunLoop(Linux::IRunLoop*& held, Linux::IRunLoop* runLoop) {
     std::lock_guard<std::mutex> change(mLoopChange);
-    if (runLoop == mEditorLoop) return;
+    if (runLoop == held) return;
     if (runLoop) runLoop->addRef();
-    Linux::IRunLoop* old = mEditorLoop;
-    mEditorLoop = runLoop;
+    Linux::IRunLoop* old = held;
+    held = runLoop;
+    // The timer leaves the old run loop before it is released.
     MoveTimer();
     if (old) old->release();
 }

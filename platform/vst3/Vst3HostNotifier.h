@@ -124,6 +124,8 @@ private:
         std::atomic<uint32> mRefs{1};
     };
 
+    /// Holds runLoop (referenced) in place of the one held, and moves the timer to suit.
+    void ReplaceRunLoop(Linux::IRunLoop*& held, Linux::IRunLoop* runLoop);
     /// Puts the timer on the run loop to use (the host's, else the editor's), off the old one.
     /// Called with mLoopChange held.
     void MoveTimer();

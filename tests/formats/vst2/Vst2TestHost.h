@@ -148,6 +148,20 @@ public:
         Call(opcode, index, 0, buffer.data());
         return std::string(buffer.data(), strnlen(buffer.data(), size));
     }
+    /// Opens the effect and starts processing as a host does: rate, block size, mains on.
+    void Start(float sampleRate, int block) const {
+        Call(effOpen);
+        Call(effSetSampleRate, 0, 0, nullptr, sampleRate);
+        Call(effSetBlockSize, 0, block);
+        Call(effMainsChanged, 0, 1);
+    }
+    /// The state chunk (effGetChunk of the program), copied.
+    std::vector<std::uint8_t> ProgramChunk() const {
+        void* data = nullptr;
+        const std::intptr_t size = Call(effGetChunk, 1, 0, &data);
+        if (size <= 0 || data == nullptr) return {};
+        return std::vector<std::uint8_t>(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+    }
     /// Releases the record without closing it (the test closes it itself).
     VST2EffectRecord* Release() {
         VST2EffectRecord* r = mRecord;

@@ -26,14 +26,9 @@ TEST(Vst2NoticeThreads, NoNoticeFromTheProcessingThreadOrInsideAHostCall) {
     FakeHost host;
     Effect e;
     ASSERT_NE(e.Record(), nullptr);
-    e.Call(effOpen);
-    e.Call(effSetSampleRate, 0, 0, nullptr, 48000.0f);
-    e.Call(effSetBlockSize, 0, 128);
-    e.Call(effMainsChanged, 0, 1);
-    void* data = nullptr;
-    const std::intptr_t size = e.Call(effGetChunk, 1, 0, &data);
-    ASSERT_GT(size, 0);
-    const std::vector<std::uint8_t> saved(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+    e.Start(48000.0f, 128);
+    const std::vector<std::uint8_t> saved = e.ProgramChunk();
+    ASSERT_FALSE(saved.empty());
     ASSERT_TRUE(NoticesDelivered());
     host.Clear();
 

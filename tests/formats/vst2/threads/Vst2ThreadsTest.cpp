@@ -22,15 +22,9 @@ TEST(Vst2Threads, ProcessingBesideHostCalls) {
     FakeHost host;
     Effect e;
     ASSERT_NE(e.Record(), nullptr);
-    e.Call(effOpen);
-    e.Call(effSetSampleRate, 0, 0, nullptr, 48000.0f);
-    e.Call(effSetBlockSize, 0, 128);
-    e.Call(effMainsChanged, 0, 1);
-    void* data = nullptr;
-    const std::intptr_t size = e.Call(effGetChunk, 1, 0, &data);
-    ASSERT_GT(size, 0);
-    std::vector<std::uint8_t> saved(static_cast<std::uint8_t*>(data),
-                                    static_cast<std::uint8_t*>(data) + size);
+    e.Start(48000.0f, 128);
+    const std::vector<std::uint8_t> saved = e.ProgramChunk();
+    ASSERT_FALSE(saved.empty());
 
     std::atomic<bool> done{false};
     std::thread audio([&] {
@@ -63,7 +57,7 @@ TEST(Vst2Threads, ProcessingBesideHostCalls) {
         e.Call(effSetBypass, 0, round % 2);
         void* chunk = nullptr;
         e.Call(effGetChunk, 1, 0, &chunk);
-        if (round % 5 == 0) e.Call(effSetChunk, 1, static_cast<std::intptr_t>(saved.size()), saved.data());
+        if (round % 5 == 0) e.Call(effSetChunk, 1, static_cast<std::intptr_t>(saved.size()), const_cast<std::uint8_t*>(saved.data()));
         EXPECT_GE(e->initialDelay, 0);
     }
     audio.join();
