@@ -47,13 +47,13 @@ namespace iplug::igraphics {
 
 namespace {
 
-// Frequencies are kept with two decimals, as in the common equal-temperament chart.
+// Frequencies are kept with two decimals, as musicians' tables of equal-tempered pitches give them.
 double Round2(double hz) {
     return std::round(hz * 100.0) / 100.0;
 }
 
-// The key frequencies of the common equal-temperament chart (A4 = 440 Hz), C0 to B8, one octave a
-// row from C. The chart's two decimals are not always the nearest ones (E5, D8).
+// The key frequencies as musicians' tables of equal-tempered pitches give them (A4 = 440 Hz), C0 to B8,
+// one octave a row from C. Their two decimals are not always the nearest ones (E5, D8).
 constexpr std::array<double, 108> kKeyChart = {
     16.35,   17.32,   18.35,   19.45,   20.60,   21.83,   23.12,   24.50,   25.96,   27.50,   29.14,   30.87,
     32.70,   34.65,   36.71,   38.89,   41.20,   43.65,   46.25,   49.00,   51.91,   55.00,   58.27,   61.74,
@@ -255,7 +255,7 @@ void IVSpectrumControlExt::BuildRangeSets() {
     static constexpr const char* kBlack[5][2] = {{"C#", "Db"}, {"D#", "Eb"}, {"F#", "Gb"}, {"G#", "Ab"}, {"A#", "Bb"}};
     static constexpr int kBlackSemitone[5] = {1, 3, 6, 8, 10};
     static constexpr int kBlackStep[5] = {1, 3, 7, 9, 11};
-    // A key spans half a semitone to each side of its chart frequency, so that neighbouring keys
+    // A key spans half a semitone to each side of its own frequency, so that neighbouring keys
     // share their edge; the drawn keys tile the octave from the low edge of its C.
     const double halfDown = std::pow(2.0, -1.0 / 24.0), halfUp = std::pow(2.0, 1.0 / 24.0);
     auto lowEdge = [&](int n) { return Round2(kKeyChart[static_cast<std::size_t>(n)] * halfDown); };

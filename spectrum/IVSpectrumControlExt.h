@@ -108,7 +108,7 @@ public:
         bool inPlot = false;
         float x = 0.f, y = 0.f;
     };
-    // The display settings (`Velqar`'s display parameters are copied in by the settings step).
+    // The display settings (ApplySpectrumSettingsToDisplay copies the plug-in's display parameters in).
     struct Switches {
         bool readout = true;            // pointer read-outs
         bool grid = false;              // "Show Analyzer Grid"
@@ -132,16 +132,17 @@ public:
         int eqCheatSheet = 0;           // 0 off, 1 piano keys, 2..14 the cheat sheets
     };
 
-    // Arguments in the layout's order: display mode (1), bounds, the five slot parameters, the response
-    // callback, two further callbacks (empty), the band link (may be null; copied), the owner, the name,
-    // the vector style, grid flag, draw-background flag, the sample rate and the analyser bin count.
+    // Arguments as the editor's layout passes them: display mode (1), bounds, the five slot parameters,
+    // the response callback, two further callbacks (empty), the band link (may be null; copied), the
+    // owner, the name, the vector style, grid flag, draw-background flag, the sample rate and the
+    // analyser bin count.
     IVSpectrumControlExt(int displayMode, const IRECT& bounds, const std::vector<int>& params,
                          SpectrumResponseFunc response, IActionFunction second, IActionFunction third,
                          const SpectrumBandLink* bandLink, Velqar* owner, const std::string& name,
                          const IVStyle& style, bool grid, bool drawBackground, float sampleRate, int bins);
     ~IVSpectrumControlExt() override;
 
-    // --- pointer hooks (the interaction's file) --------------------------------------------------------
+    // --- pointer hooks (IVSpectrumControlExtInteraction.cpp) -------------------------------------------
     void OnMouseDown(float x, float y, const IMouseMod& mod) override;
     void OnMouseUp(float x, float y, const IMouseMod& mod) override;
     void OnMouseDrag(float x, float y, float dx, float dy, const IMouseMod& mod) override;
@@ -168,7 +169,7 @@ public:
     // Bounds changed: plot, strips and per-pixel buffers follow the new rectangle.
     void OnResize() override;
     void OnMsgFromDelegate(int msgTag, int dataSize, const void* data) override { HandleDelegateMessage(msgTag, dataSize, data); }
-    // An analyser frame (tag 0, the frame's bytes) from the idle tasks.
+    // An analyser frame (tag 0, the frame's bytes), handed on by the editor's idle tick.
     void HandleDelegateMessage(int msgTag, int dataSize, const void* data);
     // 4096, 8192, 16384 or 32768 bins; a change restarts the analysis history.
     void SetAnalyzerResolution(int bins);
@@ -264,7 +265,7 @@ public:
     int PendingMenuValue() const { return mPendingValue; }
 
 protected:
-    // --- pointer handling (the interaction's file) -------------------------------------------------
+    // --- pointer handling (IVSpectrumControlExtInteraction.cpp) ----------------------------------------
     // Sends the gesture message to the plug-in (source UI, no sample offset).
     void NotifyOwner();
     // Clears the double-click, press, drag, wheel and hover flags.

@@ -1,5 +1,6 @@
-// The spectrum display's curves: analyser spectra and their max-hold (raw, smoothed, bars), the delta
-// spectrum on the EQ scale, the in-place level strips and the EQ response curves with their range areas.
+// How IVSpectrumControlExt draws what moves with the audio and the bands: the analysed spectra with
+// their max-hold (raw, smoothed, bars), the input/output difference on the EQ scale, the in-place level
+// strips, and the EQ response curves with their range areas.
 #include "spectrum/IVSpectrumControlExt.h"
 
 #include "platform/graphics/IGraphics.h"

@@ -1,4 +1,5 @@
-// The spectrum display's band handles, the gauge of the selected dynamic band and the band read-out box.
+// How IVSpectrumControlExt draws the bands on the graph: a handle for each band, the gain-reduction gauge
+// of the chosen dynamic band, and the box with the chosen band's values.
 #include "spectrum/IVSpectrumControlExt.h"
 
 #include "platform/graphics/IGraphics.h"

@@ -14,7 +14,7 @@ inline constexpr int kSpectrumDisplayTag = 6;
 void ApplySpectrumSettingsToDisplay(const VelqarSettings& settings, bool hostBypassed,
                                     iplug::igraphics::IVSpectrumControlExt& display);
 
-// The settings step of the plug-in on the user-interface thread: nothing unless the layout is complete,
+// The plug-in's display settings applied on the user-interface thread: nothing unless the layout is complete,
 // the editor holds at least one control and the control with the spectrum tag is the display. Returns
 // whether the settings were applied.
 bool ApplySpectrumSettingsToEditor(Velqar& plugin, iplug::igraphics::IGraphics* ui);
