@@ -307,14 +307,14 @@ cairo_pattern_t* IGraphicsCairo::RadialGradientPicture(const IPattern& p, double
 }
 
 void IGraphicsCairo::DropGradientStrips() {
-    for (GradientStrip& e : mGradientStrips) {
-        if (e.strip) cairo_pattern_destroy(e.strip);
-        e.strip = nullptr;
-    }
-    for (GradientStrip& e : mRadialPictures) {
-        if (e.strip) cairo_pattern_destroy(e.strip);
-        e.strip = nullptr;
-    }
+    auto drop = [](auto& cache) {
+        for (GradientStrip& e : cache) {
+            if (e.strip) cairo_pattern_destroy(e.strip);
+            e.strip = nullptr;
+        }
+    };
+    drop(mGradientStrips);
+    drop(mRadialPictures);
 }
 
 void IGraphicsCairo::DropScaledPictures() {

@@ -44,14 +44,12 @@ public:
     void Note(int flags) noexcept { mFlags.fetch_or(flags); }
     /// The waiting flags, which are no longer waiting.
     int TakeFlags() noexcept { return mFlags.load() != 0 ? mFlags.exchange(0) : 0; }
-    int Flags() const noexcept { return mFlags.load(); }
 
     /// Notes an edit of a parameter (the last value wins).
     void NoteEdit(int id, double normalizedValue) noexcept;
     /// Forgets the noted edit of a parameter (the host has set it since), or of every parameter.
     void DropEdit(int id) noexcept;
     void DropEdits() noexcept;
-    bool HasEdits() const noexcept { return mAnyEdit.load(); }
     /// Hands every noted edit to take(id, value); an edit it refuses (returns false) stays noted.
     template <typename F> void TakeEdits(F&& take) {
         if (!mAnyEdit.exchange(false)) return;
@@ -69,6 +67,16 @@ public:
 
     /// Whether anything waits.
     bool Empty() const noexcept { return mFlags.load() == 0 && !mAnyEdit.load(); }
+    /// Runs send() (which takes what waits and tells the host) unless nothing waits or another thread is
+    /// sending: that one looks again when it is done. Returns whether something waits afterwards (noted
+    /// meanwhile, or left for the other sender), which the caller schedules for the next tick.
+    template <typename F> bool SendFromOneThread(F&& send) {
+        if (Empty()) return false;
+        if (mSending.exchange(true)) return false;
+        send();
+        mSending.store(false);
+        return !Empty();
+    }
     /// Forgets everything that waits.
     void Clear() noexcept {
         mFlags.store(0);
@@ -85,6 +93,7 @@ private:
     std::unique_ptr<EditSlot[]> mEdits;
     int mEditCount = 0;
     std::atomic<bool> mAnyEdit{false};
+    std::atomic<bool> mSending{false};
 };
 
 } // namespace iplug

@@ -145,24 +145,16 @@ void MessageThread::Run() {
     mStateChanged.notify_all();
 }
 
+bool MessageThread::AnyPosted() {
+    std::lock_guard<std::mutex> guard(mSlotsLock);
+    return std::any_of(mSlots.begin(), mSlots.end(), [](const auto& slot) { return slot->Posted(); });
+}
+
 bool MessageThread::WaitUntilIdle(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::unique_lock<std::mutex> state(mStateLock);
-    for (;;) {
-        bool posted = false;
-        {
-            std::lock_guard<std::mutex> guard(mSlotsLock);
-            for (const auto& slot : mSlots) posted = posted || slot->Posted();
-        }
-        if (!posted && !mDelivering) return true;
-        if (mStateChanged.wait_until(state, deadline) == std::cv_status::timeout &&
-            std::chrono::steady_clock::now() >= deadline) {
-            std::lock_guard<std::mutex> guard(mSlotsLock);
-            posted = false;
-            for (const auto& slot : mSlots) posted = posted || slot->Posted();
-            return !posted && !mDelivering;
-        }
-    }
+    // Deliveries end under mStateLock with a notification, so no end is missed between look and wait.
+    return mStateChanged.wait_until(state, deadline, [this] { return !mDelivering && !AnyPosted(); });
 }
 
 } // namespace iplug

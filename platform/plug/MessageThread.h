@@ -95,6 +95,8 @@ private:
     void Wake() noexcept;
     void Run();
     void Unregister(const Slot* slot);
+    /// Whether a registered slot is posted.
+    bool AnyPosted();
 
     std::mutex mStartLock; // serialises Start and Stop
     std::thread mThread;

@@ -682,18 +682,18 @@ void IPlugVST2::ScheduleNotices() noexcept {
 }
 
 void IPlugVST2::SendNotices() {
-    if (!mOpen.load() || !MayCallHost() || mNotices.Empty()) return;
-    if (mSending.exchange(true)) return; // the other sender looks again when it is done
-    mNotices.TakeEdits([this](int id, double value) {
-        CallHost(audioMasterAutomate, id, 0, nullptr, static_cast<float>(value));
-        return true;
+    if (!mOpen.load() || !MayCallHost()) return;
+    const bool more = mNotices.SendFromOneThread([this] {
+        mNotices.TakeEdits([this](int id, double value) {
+            CallHost(audioMasterAutomate, id, 0, nullptr, static_cast<float>(value));
+            return true;
+        });
+        const int flags = mNotices.TakeFlags();
+        if (flags & kNoticeIOChanged) CallHost(audioMasterIOChanged);
+        if (flags & kNoticeUpdateDisplay) CallHost(audioMasterUpdateDisplay);
     });
-    const int flags = mNotices.TakeFlags();
-    if (flags & kNoticeIOChanged) CallHost(audioMasterIOChanged);
-    if (flags & kNoticeUpdateDisplay) CallHost(audioMasterUpdateDisplay);
-    mSending.store(false);
     // What was noted meanwhile (the host may call back into the plug-in) goes out at the next tick.
-    if (!mNotices.Empty()) ScheduleNotices();
+    if (more) ScheduleNotices();
 }
 
 bool IPlugVST2::EditorResizeRequested(int width, int height) {

@@ -178,7 +178,6 @@ private:
     /// delivers.
     std::atomic<int> mRefs{1};
     std::atomic<bool> mOpen{true};
-    std::atomic<bool> mSending{false};
     HostNoticeQueue mNotices;
     std::shared_ptr<MessageThread::Slot> mNoticeSlot;
 };

@@ -372,20 +372,13 @@ void IPlugVST3::ApplyParamChange(ParamID id, double normalizedValue, int sampleO
 }
 
 void IPlugVST3::RecallProgram(int index) {
-    if (!mHooks.recallProgram) return;
-    std::vector<double> before(static_cast<std::size_t>(mPlug->NParams()));
-    for (int i = 0; i < mPlug->NParams(); ++i) before[static_cast<std::size_t>(i)] = mPlug->GetParam(i)->GetNormalized();
-    if (!mHooks.recallProgram(index)) return;
+    if (!mHooks.recallProgram || !mHooks.recallProgram(index)) return;
     mProgram.store(index);
-    // The host reads the program's values again after the call. They are not edits: a host writes
-    // automation from edits and counts the program as modified by the user.
+    // The host reads the program's values again after the call (a restore asks for that too; the
+    // requests go out as one). They are not edits: a host writes automation from edits and counts the
+    // program as modified by the user.
     mNotifier.DropEdits();
-    for (int i = 0; i < mPlug->NParams(); ++i) {
-        if (mPlug->GetParam(i)->GetNormalized() != before[static_cast<std::size_t>(i)]) {
-            RequestRestart(kParamValuesChanged);
-            break;
-        }
-    }
+    RequestRestart(kParamValuesChanged);
 }
 
 void IPlugVST3::ProcessSegment(ProcessData& data, int start, int frames) {

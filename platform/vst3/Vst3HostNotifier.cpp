@@ -100,22 +100,22 @@ void HostNotifier::Schedule() noexcept {
 }
 
 void HostNotifier::SendPending() {
-    if (!mOpen.load() || !MayCallHost() || mQueue.Empty()) return;
-    if (mSending.exchange(true)) return; // the other sender looks again when it is done
-    TakeEdits([this](ParamID id, double value) {
-        WithHandler([id, value](IComponentHandler& h) {
-            h.beginEdit(id);
-            h.performEdit(id, value);
-            h.endEdit(id);
+    if (!mOpen.load() || !MayCallHost()) return;
+    const bool more = mQueue.SendFromOneThread([this] {
+        TakeEdits([this](ParamID id, double value) {
+            WithHandler([id, value](IComponentHandler& h) {
+                h.beginEdit(id);
+                h.performEdit(id, value);
+                h.endEdit(id);
+            });
+            return true;
         });
-        return true;
+        const int32 flags = mQueue.TakeFlags();
+        if (flags != 0) WithHandler([flags](IComponentHandler& h) { h.restartComponent(flags); });
     });
-    const int32 flags = mQueue.TakeFlags();
-    if (flags != 0) WithHandler([flags](IComponentHandler& h) { h.restartComponent(flags); });
-    mSending.store(false);
-    // What was noted meanwhile (the host may call back into the plug-in from restartComponent)
-    // goes out at the next tick, together with anything else.
-    if (!mQueue.Empty()) Schedule();
+    // What was noted meanwhile (the host may call back into the plug-in from restartComponent) goes
+    // out at the next tick, together with anything else.
+    if (more) Schedule();
 }
 
 } // namespace iplug::vst3

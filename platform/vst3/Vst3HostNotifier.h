@@ -38,9 +38,6 @@ public:
     /// How often the run loop's timer looks for noted notices.
     static constexpr Linux::TimerInterval kTimerIntervalMs = 20;
 
-    using CallScope = HostCallScope;
-    static bool InsideHostCall() { return iplug::InsideHostCall(); }
-
     /// owner: the instance the message thread pins while it delivers this notifier's notices.
     explicit HostNotifier(NoticeClient& owner);
     ~HostNotifier();
@@ -70,8 +67,6 @@ public:
 
     /// Notes restart flags; sends them at once where the host may be called now.
     void RequestRestart(int32 flags);
-    /// The flags noted and not yet sent.
-    int32 Pending() const { return mQueue.Flags(); }
 
     /// Makes room for edits of parameters 0 ... count-1 (before any other call).
     void ReserveEdits(int count) { mQueue.ReserveEdits(count); }
@@ -138,7 +133,6 @@ private:
     Linux::IRunLoop* mTimerLoop = nullptr; // the one the timer is on (one of the two)
     std::atomic<bool> mHasRunLoop{false};
     std::atomic<bool> mOpen{false};
-    std::atomic<bool> mSending{false};
     HostNoticeQueue mQueue;
     Timer mTimer;
     std::shared_ptr<MessageThread::Slot> mSlot;

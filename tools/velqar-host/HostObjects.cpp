@@ -103,36 +103,8 @@ tresult ComponentHandler::Query(void* self, const char* iid, void** obj) {
 tresult ComponentHandler::Perform(void* self, ParamID id, double value) {
     ComponentHandler& h = Self(self);
     h.mEdits++;
-    std::function<void(ParamID, double)> callback;
-    {
-        std::lock_guard<std::mutex> guard(h.mLock);
-        if (!h.mOnPerform) return kOk;
-        if (std::this_thread::get_id() != h.mOwner) {
-            h.mWaiting.emplace_back(id, value);
-            return kOk;
-        }
-        callback = h.mOnPerform;
-    }
-    callback(id, value);
+    h.mOnPerform.Call(id, value);
     return kOk;
-}
-
-void ComponentHandler::OnPerform(std::function<void(ParamID, double)> callback) {
-    std::lock_guard<std::mutex> guard(mLock);
-    mOnPerform = std::move(callback);
-    if (!mOnPerform) mWaiting.clear();
-}
-
-void ComponentHandler::DeliverEdits() {
-    std::vector<std::pair<ParamID, double>> edits;
-    std::function<void(ParamID, double)> callback;
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        edits.swap(mWaiting);
-        callback = mOnPerform;
-    }
-    if (callback)
-        for (const auto& [id, value] : edits) callback(id, value);
 }
 
 tresult ComponentHandler::Restart(void* self, std::int32_t flags) {

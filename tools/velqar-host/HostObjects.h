@@ -65,9 +65,49 @@ private:
     void* mRunLoop;
 };
 
+/// A callback that runs on the thread that made it (velqar-host's user-interface thread): a call that
+/// arrives on another thread (a plug-in's own thread) waits until that thread calls Deliver.
+template <typename A, typename B> class OwnerThreadCallback {
+public:
+    void Set(std::function<void(A, B)> callback) {
+        std::lock_guard<std::mutex> guard(mLock);
+        mCallback = std::move(callback);
+        if (!mCallback) mWaiting.clear();
+    }
+    void Call(A a, B b) {
+        std::function<void(A, B)> callback;
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            if (!mCallback) return;
+            if (std::this_thread::get_id() != mOwner) {
+                mWaiting.emplace_back(a, b);
+                return;
+            }
+            callback = mCallback;
+        }
+        callback(a, b);
+    }
+    void Deliver() {
+        std::vector<std::pair<A, B>> calls;
+        std::function<void(A, B)> callback;
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            calls.swap(mWaiting);
+            callback = mCallback;
+        }
+        if (callback)
+            for (const auto& [a, b] : calls) callback(a, b);
+    }
+
+private:
+    const std::thread::id mOwner = std::this_thread::get_id();
+    std::mutex mLock; // guards mCallback and mWaiting
+    std::function<void(A, B)> mCallback;
+    std::vector<std::pair<A, B>> mWaiting;
+};
+
 /// The component handler. The plug-in may call it from any thread: the restart flags and the edit
-/// count are atomic, and an edit that arrives on another thread than the one that made the handler
-/// (velqar-host's user-interface thread) waits there until DeliverEdits.
+/// count are atomic, and the edits reach the callback on the thread that made the handler.
 class ComponentHandler {
 public:
     ComponentHandler();
@@ -80,9 +120,9 @@ public:
     int Edits() const { return mEdits.load(); }
     /// Called with every edit the plug-in performs (parameter and normalised value), on the thread
     /// that made the handler.
-    void OnPerform(std::function<void(ParamID, double)> callback);
+    void OnPerform(std::function<void(ParamID, double)> callback) { mOnPerform.Set(std::move(callback)); }
     /// Passes the edits that arrived on other threads to the callback (the thread that made the handler).
-    void DeliverEdits();
+    void DeliverEdits() { mOnPerform.Deliver(); }
 
 private:
     static ComponentHandler& Self(void* p) {
@@ -98,10 +138,7 @@ private:
     Head<HandlerVt, ComponentHandler> mHead;
     std::atomic<std::int32_t> mRestartFlags{0};
     std::atomic<int> mEdits{0};
-    const std::thread::id mOwner = std::this_thread::get_id();
-    std::mutex mLock; // guards mOnPerform and mWaiting
-    std::function<void(ParamID, double)> mOnPerform;
-    std::vector<std::pair<ParamID, double>> mWaiting;
+    OwnerThreadCallback<ParamID, double> mOnPerform;
 };
 
 /// The parameter changes of one block, each parameter's points in offset order.

@@ -135,20 +135,9 @@ std::intptr_t Vst2Instance::HostCallback(vst2::EffectRec* effect, std::int32_t o
         return static_cast<std::intptr_t>(self->mSampleRate);
     case vst2::hostop::blockSize:
         return self->mMaxBlock;
-    case vst2::hostop::automate: {
-        std::function<void(int, double)> callback;
-        {
-            std::lock_guard<std::mutex> guard(self->mAutomateLock);
-            if (!self->mOnAutomate) return 1;
-            if (std::this_thread::get_id() != self->mOwner) {
-                self->mAutomateWaiting.emplace_back(index, opt);
-                return 1;
-            }
-            callback = self->mOnAutomate;
-        }
-        callback(index, opt);
+    case vst2::hostop::automate:
+        self->mOnAutomate.Call(index, opt);
         return 1;
-    }
     case vst2::hostop::beginEdit:
     case vst2::hostop::endEdit:
         return 1;
@@ -378,19 +367,7 @@ std::uint32_t Vst2Instance::Latency() const {
 void Vst2Instance::RunHostLoop() {
     const std::int32_t now = std::max(0, std::atomic_ref<std::int32_t>(mEffect->initialDelay).load());
     if (now != mLatencyRead.load()) mNotifications.AwaitIoChange(std::chrono::seconds(10));
-    DeliverAutomation();
-}
-
-void Vst2Instance::DeliverAutomation() {
-    std::vector<std::pair<int, double>> edits;
-    std::function<void(int, double)> callback;
-    {
-        std::lock_guard<std::mutex> guard(mAutomateLock);
-        edits.swap(mAutomateWaiting);
-        callback = mOnAutomate;
-    }
-    if (callback)
-        for (const auto& [index, value] : edits) callback(index, value);
+    mOnAutomate.Deliver();
 }
 
 bool Vst2Instance::Process(const std::vector<std::vector<double*>>& inputs,
@@ -514,7 +491,7 @@ bool Vst2Instance::OpenEditor(unsigned long window) {
 
 void Vst2Instance::IdleEditor() {
     Call(vst2::op::editIdle);
-    DeliverAutomation();
+    mOnAutomate.Deliver();
 }
 
 void Vst2Instance::CloseEditor() {

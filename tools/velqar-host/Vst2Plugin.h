@@ -129,11 +129,7 @@ public:
     void IdleEditor();
     void CloseEditor();
     /// Called for every parameter edit the plug-in reports (index, normalised value).
-    void OnAutomate(std::function<void(int, double)> callback) {
-        std::lock_guard<std::mutex> guard(mAutomateLock);
-        mOnAutomate = std::move(callback);
-        if (!mOnAutomate) mAutomateWaiting.clear();
-    }
+    void OnAutomate(std::function<void(int, double)> callback) { mOnAutomate.Set(std::move(callback)); }
     /// Called when the plug-in asks for a new window size; true when granted.
     void OnSizeWindow(std::function<bool(int, int)> callback) { mOnSizeWindow = std::move(callback); }
 
@@ -179,16 +175,12 @@ private:
     std::vector<std::vector<float>> mFloatIn, mFloatOut;
     std::vector<double*> mInPtrs, mOutPtrs;
     std::vector<float*> mFloatInPtrs, mFloatOutPtrs;
-    std::function<void(int, double)> mOnAutomate;
+    // Edits reach the callback on the thread that loaded the instance (RunHostLoop, IdleEditor hand
+    // over those that arrived on another).
+    OwnerThreadCallback<int, double> mOnAutomate;
     std::function<bool(int, int)> mOnSizeWindow;
     // The latency velqar-host last read (Latency()).
     mutable std::atomic<std::int32_t> mLatencyRead{0};
-    // Edits that arrived on another thread than the one that loaded the instance: handed to the
-    // callback there (RunHostLoop, IdleEditor).
-    const std::thread::id mOwner = std::this_thread::get_id();
-    std::mutex mAutomateLock;
-    std::vector<std::pair<int, double>> mAutomateWaiting;
-    void DeliverAutomation();
 };
 
 } // namespace vhost
