@@ -32,7 +32,12 @@ void CMUndoRedo::RecordChange(int firstIndex, int secondIndex) {
     const auto keep = static_cast<std::size_t>(mCursor);
     if (mEntries.size() > keep) mEntries.resize(keep);
 
-    int continued = ContinuedEntry(firstIndex, secondIndex);
+    // The first record of the change that switched a band on, whose Active entry came first: it goes
+    // in before that entry, so that undo takes back the switch-on before the change.
+    const bool ahead = mActivationAheadOf != -1 && mActivationAheadOf == firstIndex && secondIndex == -1;
+    mActivationAheadOf = -1;
+
+    int continued = ahead ? -1 : ContinuedEntry(firstIndex, secondIndex);
     mLastRecordOpenedGesture = false;
     if (mGestureEnded) {
         // A released control starts a new entry.
@@ -67,6 +72,10 @@ void CMUndoRedo::RecordChange(int firstIndex, int secondIndex) {
         // A second parameter that the replaced entry did not name keeps its own previous value.
         if (secondIndex != -1 && replaced.secondIndex == secondIndex) e.secondOld = replaced.secondOld;
         replaced = e;
+    } else if (ahead && !mEntries.empty()) {
+        mEntries.insert(mEntries.end() - 1, e);
+        // The rest of the gesture merges into it past the Active entry.
+        mActivationOf = firstIndex;
     } else {
         mEntries.push_back(e);
     }
@@ -78,14 +87,17 @@ void CMUndoRedo::NoteBandActivation(int activeIndex, int changedIndex) {
     const bool lastIsActivation = !mEntries.empty() && mCursor == NumEntries() &&
                                   mEntries.back().firstIndex == activeIndex &&
                                   mEntries.back().secondIndex == -1;
-    // Only a switch-on within the gesture that recorded the entry before it: one that started a new
-    // entry after a release belongs to a gesture of its own.
+    // Only a switch-on within the gesture that recorded the entry before it lets that entry merge past
+    // it. One that opened the gesture came before the change that made it had an entry (a host sent
+    // the change straight back): that change's next record goes in before it.
     mActivationOf = lastIsActivation && !mLastRecordOpenedGesture ? changedIndex : -1;
+    mActivationAheadOf = lastIsActivation && mLastRecordOpenedGesture ? changedIndex : -1;
 }
 
 void CMUndoRedo::Undo() {
     if (NumEntries() == 0 || mCursor < 1) return;
     mActivationOf = -1;
+    mActivationAheadOf = -1;
     mSuppress = true;
     const Entry e = EntryAt(mCursor - 1);
     ApplyStoredValue(e.firstIndex, e.firstOld);
@@ -97,6 +109,7 @@ void CMUndoRedo::Undo() {
 void CMUndoRedo::Redo() {
     if (NumEntries() == 0 || mCursor >= NumEntries()) return;
     mActivationOf = -1;
+    mActivationAheadOf = -1;
     mSuppress = true;
     const Entry e = EntryAt(mCursor);
     ApplyStoredValue(e.firstIndex, e.firstNew);
@@ -107,6 +120,7 @@ void CMUndoRedo::Redo() {
 
 void CMUndoRedo::ClearHistory() {
     mActivationOf = -1;
+    mActivationAheadOf = -1;
     if (NumEntries() == 0) return;
     mCursor = 0;
     mEntries.clear();

@@ -23,7 +23,10 @@ public:
     void ApplyStoredValue(int index, double value);
     /// Called right after the switch-on of a band was recorded (RecordChange(activeIndex, -1)), when
     /// a change of changedIndex made it: further records of changedIndex in the same gesture keep
-    /// merging into the entry before the band's Active entry, which stays where it is.
+    /// merging into the entry before the band's Active entry, which stays where it is. When the
+    /// switch-on opened the gesture (a host that sends the change straight back runs the handler
+    /// before the change itself is recorded), the next record of changedIndex alone in the same
+    /// gesture goes in before the Active entry, and the records after it merge into it as above.
     void NoteBandActivation(int activeIndex, int changedIndex);
 
     /// Undo is possible when at least one entry is applied.
@@ -51,6 +54,7 @@ public:
         if (!pressed) {
             mGestureEnded = true;
             mActivationOf = -1;
+            mActivationAheadOf = -1;
         }
     }
 
@@ -60,8 +64,10 @@ protected:
         mUndoPlugin = plugin;
         mCapacity = kCapacity;
         mGesture = false;
-        mGestureEnded = false;
+        // No control was held before: the first record starts a gesture as one after a release does.
+        mGestureEnded = true;
         mActivationOf = -1;
+        mActivationAheadOf = -1;
     }
 
 private:
@@ -85,4 +91,8 @@ private:
     /// The parameter whose change switched a band on, while the band's Active entry is the last one
     /// and no control was released since; -1 otherwise.
     int mActivationOf = -1;
+    /// The parameter whose change switched a band on when the band's Active entry, the last one,
+    /// opened the gesture before that change had an entry: its next record goes in before the Active
+    /// entry. -1 otherwise; any record, a release, undo, redo and clearing end it.
+    int mActivationAheadOf = -1;
 };

@@ -161,3 +161,77 @@ TEST_F(UndoHistory, ADragThatSwitchesItsBandOnIsOneEntryBesideTheActiveEntry) {
     EXPECT_EQ(P(active).Value(), 0.0);
     EXPECT_EQ(S().bandActive[2], 0);
 }
+
+// A host that sends the drag's first step straight back has the handler switch the band on before
+// the step itself is recorded: the step's entry still goes in before the band's Active entry, and
+// the drag's further steps merge into it.
+TEST_F(UndoHistory, ASwitchOnRecordedBeforeTheDragsFirstStepStaysBehindTheDragsEntry) {
+    const int active = BandParam(2, kFilter_Active);
+    FromPreset(active, 0);
+    Drag(kFreq, {1100.0}); // an earlier gesture, released
+    Plug().SetGesture(true);
+    P(kGain).Set(1.0);
+    P(active).Set(1.0);
+    Plug().RecordChange(active, -1);
+    Plug().NoteBandActivation(active, kGain);
+    Plug().RecordChange(kGain, -1);
+    for (double v : {2.0, 3.0}) {
+        P(kGain).Set(v);
+        Plug().RecordChange(kGain, -1);
+    }
+    Plug().SetGesture(false);
+
+    ASSERT_EQ(Plug().NumEntries(), 3);
+    EXPECT_EQ(Plug().Cursor(), 3);
+    EXPECT_EQ(Plug().EntryAt(0).firstIndex, kFreq);
+    EXPECT_NEAR(Plug().EntryAt(0).firstNew, 1100.0, 1e-9);
+    const auto value = Plug().EntryAt(1);
+    EXPECT_EQ(value.firstIndex, kGain);
+    EXPECT_EQ(value.firstOld, 0.0);
+    EXPECT_EQ(value.firstNew, 3.0);
+    EXPECT_EQ(value.secondIndex, -1);
+    const auto switchOn = Plug().EntryAt(2);
+    EXPECT_EQ(switchOn.firstIndex, active);
+    EXPECT_EQ(switchOn.firstOld, 0.0);
+    EXPECT_EQ(switchOn.firstNew, 1.0);
+
+    Plug().Undo(); // the band goes Off, the gain stays
+    EXPECT_EQ(P(active).Value(), 0.0);
+    EXPECT_EQ(P(kGain).Value(), 3.0);
+    Plug().Undo();
+    EXPECT_EQ(P(kGain).Value(), 0.0);
+    EXPECT_NEAR(P(kFreq).Value(), 1100.0, 1e-9);
+
+    // The next drag of the knob is an entry of its own after them.
+    Plug().Redo();
+    Plug().Redo();
+    Drag(kGain, {4.0});
+    ASSERT_EQ(Plug().NumEntries(), 4);
+    EXPECT_EQ(Plug().EntryAt(3).firstIndex, kGain);
+    EXPECT_EQ(Plug().EntryAt(3).firstOld, 3.0);
+}
+
+// A release between the switch-on and the knob's change ends the press the switch-on belongs to: the
+// change is an entry of its own after it.
+TEST_F(UndoHistory, AReleaseAfterTheSwitchOnKeepsTheOrderOfRecording) {
+    const int active = BandParam(2, kFilter_Active);
+    FromPreset(active, 0);
+    Drag(kFreq, {1100.0});
+    Plug().SetGesture(true);
+    P(active).Set(1.0);
+    Plug().RecordChange(active, -1);
+    Plug().NoteBandActivation(active, kGain);
+    Plug().SetGesture(false);
+    Plug().SetGesture(true);
+    for (double v : {1.0, 2.0}) {
+        P(kGain).Set(v);
+        Plug().RecordChange(kGain, -1);
+    }
+    Plug().SetGesture(false);
+
+    ASSERT_EQ(Plug().NumEntries(), 3);
+    EXPECT_EQ(Plug().EntryAt(1).firstIndex, active);
+    EXPECT_EQ(Plug().EntryAt(2).firstIndex, kGain);
+    EXPECT_EQ(Plug().EntryAt(2).firstOld, 0.0);
+    EXPECT_EQ(Plug().EntryAt(2).firstNew, 2.0);
+}

@@ -1,8 +1,8 @@
 // The editor's undo history in the VST2 wrapper with hosts that send every automated value back
 // through setParameter: at once from inside audioMasterAutomate, at once from a thread of the host's
 // own, or at the host's next call. A knob drag on the production editor is one entry that starts
-// from the value before the press, beside the Active entry of the band it switched on; undo and redo
-// walk both exactly.
+// from the value before the press, followed by the Active entry of the band it switched on; undo and
+// redo walk both exactly.
 
 #include "Vst2TestHost.h"
 #include "support/EditorGestures.h"
@@ -212,8 +212,23 @@ TEST_P(Vst2EchoUndo, AKnobDragIsOneEntryBesideTheSwitchOnOfItsBand) {
     const int entries = plug->NumEntries();
     EXPECT_EQ(entries, earlier + static_cast<int>(expected.size()));
     EXPECT_EQ(Records(*plug, earlier, entries), expected);
+    int undone = 0;
+    if (bandOff && entries == earlier + 2) {
+        // The gain's entry comes first, the band's Active entry after it: the first undo only switches
+        // the band Off again, the second takes the gain back.
+        EXPECT_EQ(plug->EntryAt(earlier).firstIndex, gain);
+        EXPECT_EQ(plug->EntryAt(earlier + 1).firstIndex, active);
+        Undo();
+        ++undone;
+        EXPECT_EQ(Value(active), 0.0);
+        EXPECT_EQ(plug->Settings().bandActive[band], 0) << "the handler ran";
+        EXPECT_EQ(Value(gain), gainAfter);
+        Undo();
+        ++undone;
+        EXPECT_EQ(Value(gain), gainBefore);
+    }
 
-    for (int i = earlier; i < entries; ++i) Undo();
+    for (int i = earlier + undone; i < entries; ++i) Undo();
     EXPECT_EQ(Value(gain), gainBefore);
     EXPECT_EQ(Value(active), activeBefore);
     EXPECT_EQ(plug->Settings().bandActive[band], static_cast<int>(activeBefore)) << "the handler ran";

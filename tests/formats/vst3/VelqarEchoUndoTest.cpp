@@ -128,7 +128,8 @@ struct EchoUndo : ::testing::TestWithParam<Echo> {
     void Redo() { Act([&] { plug->OnParamChange(kMsg_Redo, iplug::kUI, -1); }); }
 };
 
-// One user gesture: what it does, the parameters it changes, and how many entries it records.
+// One user gesture: what it does, the parameters it changes, and how many entries it records. A
+// gesture that records one entry per parameter lists them in the order of their entries.
 struct Gesture {
     const char* name;
     std::function<void(EchoUndo&)> prepare; // host settings before it (may be null)
@@ -143,7 +144,8 @@ TEST_P(EchoUndo, EveryGestureUndoesToTheValueBeforeIt) {
     const std::vector<Gesture> gestures = {
         {"knob drag", [&](EchoUndo& t) { t.FromHost(P(kFilter_Active), 1); },
          [&](EchoUndo& t) { t.Drag(P(kFilter_Gain), {-10.f, -10.f, -10.f, -10.f, -10.f}); }, {P(kFilter_Gain)}, 1},
-        // The drag switches its band on: one entry for the gain beside the band's Active entry.
+        // The drag switches its band on: one entry for the gain, then the band's Active entry, so the
+        // first undo switches the band Off again and keeps the gain.
         {"knob drag on a band that is Off",
          [&](EchoUndo& t) {
              t.FromHost(P(kFilter_Active), 0);
@@ -184,7 +186,24 @@ TEST_P(EchoUndo, EveryGestureUndoesToTheValueBeforeIt) {
         ASSERT_NE(after, before) << "the gesture changed nothing";
         EXPECT_EQ(plug->NumEntries(), gesture.entries);
         EXPECT_GT(host.echoes, 0);
-        for (int i = 0; i < gesture.entries; ++i) Undo();
+        const bool entryPerParam = static_cast<std::size_t>(gesture.entries) == gesture.params.size() &&
+                                   plug->NumEntries() == gesture.entries;
+        if (entryPerParam) {
+            for (int i = 0; i < gesture.entries; ++i)
+                EXPECT_EQ(plug->EntryAt(i).firstIndex, gesture.params[static_cast<std::size_t>(i)]) << "entry " << i;
+        }
+        for (int i = 0; i < gesture.entries; ++i) {
+            Undo();
+            if (!entryPerParam) continue;
+            // Each undo takes back the newest entry left: its parameter and the later ones hold their
+            // values from before the gesture, the earlier ones the gesture's.
+            const int undoneFrom = gesture.entries - 1 - i;
+            for (int k = 0; k < gesture.entries; ++k) {
+                const auto kk = static_cast<std::size_t>(k);
+                EXPECT_EQ(Value(gesture.params[kk]), k >= undoneFrom ? before[kk] : after[kk])
+                    << "undo " << i + 1 << ": " << plug->GetParam(gesture.params[kk])->GetName();
+            }
+        }
         for (std::size_t k = 0; k < gesture.params.size(); ++k)
             EXPECT_EQ(Value(gesture.params[k]), before[k]) << "undo: " << plug->GetParam(gesture.params[k])->GetName();
         for (int i = 0; i < gesture.entries; ++i) Redo();
