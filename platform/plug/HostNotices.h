@@ -67,15 +67,25 @@ public:
 
     /// Whether anything waits.
     bool Empty() const noexcept { return mFlags.load() == 0 && !mAnyEdit.load(); }
-    /// Runs send() (which takes what waits and tells the host) unless nothing waits or another thread is
-    /// sending: that one looks again when it is done. Returns whether something waits afterwards (noted
-    /// meanwhile, or left for the other sender), which the caller schedules for the next tick.
-    template <typename F> bool SendFromOneThread(F&& send) {
-        if (Empty()) return false;
-        if (mSending.exchange(true)) return false;
-        send();
+
+    // One thread at a time tells the host (the sender): values then reach it in the order they were
+    // noted, one value per parameter and call. A thread that finds another sending leaves what it
+    // has noted to that one, which looks again when it gives the role back.
+    /// Takes the sender's role unless another thread holds it. Lock-free.
+    bool TryBeginSending() noexcept { return !mSending.exchange(true); }
+    /// Gives the role back. Returns whether something waits (noted meanwhile, or left by a thread that
+    /// found the role taken), which the caller schedules for the next tick.
+    bool EndSending() noexcept {
         mSending.store(false);
         return !Empty();
+    }
+    /// Runs send() (which takes what waits and tells the host) as the sender. Returns true when
+    /// something waits afterwards, which the caller schedules for the next tick; false when nothing
+    /// waits, or when another thread is sending (that one looks again when it is done).
+    template <typename F> bool SendFromOneThread(F&& send) {
+        if (Empty() || !TryBeginSending()) return false;
+        send();
+        return EndSending();
     }
     /// Forgets everything that waits.
     void Clear() noexcept {

@@ -10,17 +10,12 @@ namespace iplug {
 // ---- slot ---------------------------------------------------------------------------------------
 
 void MessageThread::Slot::Post() noexcept {
-    if (mPosted.exchange(true)) return; // already asked for, not yet begun
+    mPosted.store(true);
     MessageThread& thread = Get();
-    if (thread.Running()) {
+    if (thread.Running())
         thread.Wake();
-    } else if (!IsAudioThread()) {
-        try {
-            thread.Start(); // delivers what is posted
-        } catch (...) {
-            // No thread could be made: the notice waits for the next start.
-        }
-    }
+    else if (!IsAudioThread())
+        thread.TryStart(); // delivers what is posted
 }
 
 void MessageThread::Slot::Close() {
@@ -87,6 +82,20 @@ void MessageThread::Wake() noexcept {
 
 void MessageThread::Start() {
     std::lock_guard<std::mutex> guard(mStartLock);
+    StartLocked();
+}
+
+void MessageThread::TryStart() noexcept {
+    std::unique_lock<std::mutex> guard(mStartLock, std::try_to_lock);
+    if (!guard.owns_lock()) return;
+    try {
+        StartLocked();
+    } catch (...) {
+        // No thread could be made: what is posted waits for the next post.
+    }
+}
+
+void MessageThread::StartLocked() {
     if (mRunning.load()) return;
     mStopping.store(false);
     // Room for the slots of many instances before the thread runs: a delivery allocates nothing.
@@ -114,6 +123,8 @@ void MessageThread::Stop() {
 }
 
 void MessageThread::Run() {
+    // Known as the message thread before the first delivery, whatever the wake-ups left from before.
+    mThreadId.store(std::this_thread::get_id());
     std::vector<std::shared_ptr<Slot>>& due = mDue;
     for (;;) {
         while (sem_wait(&mWake) != 0 && errno == EINTR) {

@@ -8,10 +8,9 @@
 //
 // Each instance that may need it registers a client and keeps the slot it is given. Posting to the
 // slot is lock-free and allocation-free, so the audio thread may do it. The thread delivers a posted
-// client's notices holding no lock of ours, with the client pinned (a reference taken) for the
-// duration of the call: an instance the host removes meanwhile ends only once the call has returned,
-// and the host's removal never waits for the thread. Notices posted while a delivery runs go out
-// together, one tick later.
+// client's notices holding no lock of ours, with the client pinned for the duration of the call: an
+// instance the host removes meanwhile ends only once the call has returned, on this thread then.
+// Notices posted while a delivery runs go out together, one tick later.
 
 #include <atomic>
 #include <chrono>
@@ -51,9 +50,10 @@ public:
         Slot(const Slot&) = delete;
         Slot& operator=(const Slot&) = delete;
 
-        /// Asks for a delivery. Lock-free and allocation-free; from the audio thread too. Starts the
-        /// thread when it is not running, except on the audio thread (the delivery then waits for the
-        /// next start: see Start).
+        /// Asks for a delivery. Lock-free and allocation-free on the audio thread. Off it, starts the
+        /// thread whenever it is not running, whether or not the slot was posted already (posted on the
+        /// audio thread while the thread was stopped, say, or left posted by Stop). On the audio thread
+        /// the delivery waits for the next start: the wrappers start the thread before they process.
         void Post() noexcept;
         /// Whether a delivery is asked for and has not begun.
         bool Posted() const noexcept { return mPosted.load(); }
@@ -77,7 +77,12 @@ public:
     std::shared_ptr<Slot> Register(NoticeClient& client);
     /// Starts the thread unless it runs (not on the audio thread); delivers what was posted before.
     void Start();
+    /// Start, unless a start or stop is under way on another thread (a start delivers what is posted;
+    /// after a stop, what is posted waits for the next post). Never blocks; never throws.
+    void TryStart() noexcept;
     /// Stops and joins the thread; posted notices wait for the next start. Never from the thread itself.
+    /// The host calls it (module exit, unload) once it has closed its instances, whose closing calls
+    /// have waited for their deliveries' calls into the host: the join waits for no host call.
     void Stop();
     bool Running() const { return mRunning.load(); }
     /// Waits until no registered slot is posted and no delivery runs, at most limit; true when so.
@@ -93,6 +98,8 @@ private:
     MessageThread();
     ~MessageThread();
     void Wake() noexcept;
+    /// Start, with mStartLock held.
+    void StartLocked();
     void Run();
     void Unregister(const Slot* slot);
     /// Whether a registered slot is posted.

@@ -104,14 +104,14 @@ IPlugVST2::IPlugVST2(std::unique_ptr<IPlugAPIBase> plug, HostCallback hostCallba
     mPlug->SetChannelConnections(kInput, nIn);
     mPlug->SetChannelConnections(kOutput, nOut);
     SizeScratch(kDefaultScratchFrames);
-    mNotices.ReserveEdits(mPlug->NParams());
-    mNoticeSlot = MessageThread::Get().Register(*this);
+    mNotifier.ReserveEdits(mPlug->NParams());
+    mNotifier.Open();
     mPlug->SetHost(this);
 }
 
 IPlugVST2::~IPlugVST2() {
-    mNoticeSlot->Close();
-    mPlug->CloseEditor();
+    // The host closed the instance before (effClose): this may run on the message thread, after a
+    // delivery, with the editor gone already.
     mPlug->SetHost(nullptr);
     mEffect.object = nullptr;
 }
@@ -120,21 +120,8 @@ void IPlugVST2::CloseFromHost() {
     // Later calls through the record find no instance; the editor goes on the host's thread.
     std::atomic_ref<void*>(mEffect.object).store(nullptr);
     mPlug->CloseEditor();
-    mOpen.store(false);
-    mNotices.Clear();
-    mNoticeSlot->Close();
-    Release();
-}
-
-void IPlugVST2::Release() {
-    if (mRefs.fetch_sub(1) == 1) delete this;
-}
-
-bool IPlugVST2::PinForNotices() {
-    int count = mRefs.load();
-    while (count > 0 && !mRefs.compare_exchange_weak(count, count + 1)) {
-    }
-    return count > 0;
+    mNotifier.Close();
+    mNotifier.DropOwnerHold();
 }
 
 void IPlugVST2::PrepareProgramSlots() {
@@ -213,13 +200,15 @@ void IPlugVST2::VSTSetParameter(VST2EffectRecord* effect, std::int32_t index, fl
     if (IPlugVST2* self = Wrapper(effect)) {
         if (!std::isfinite(value)) return;
         // The host's own value replaces an edit of ours that it has not heard of yet.
-        self->mNotices.DropEdit(index);
+        self->mNotifier.DropEdit(index);
         if (std::this_thread::get_id() == self->mProcessThread.load(std::memory_order_relaxed)) {
             AudioThreadScope audio;
             self->mPlug->SetParameterValueFromHost(index, std::clamp(value, 0.0f, 1.0f));
         } else {
             self->mPlug->SetParameterValueFromHost(index, std::clamp(value, 0.0f, 1.0f));
         }
+        // Edits the change made (exclusive solos) go to the message thread.
+        self->mNotifier.Schedule();
     }
 }
 
@@ -279,6 +268,8 @@ void IPlugVST2::ProcessHostBuffers(T** inputs, T** outputs, int frames, bool acc
             }
         }
     }
+    // Edits the block made go to the message thread.
+    mNotifier.Schedule();
 }
 
 template void IPlugVST2::ProcessHostBuffers<float>(float**, float**, int, bool);
@@ -347,7 +338,7 @@ std::intptr_t IPlugVST2::Dispatch(std::int32_t opcode, std::int32_t index, std::
         } else {
             SizeScratch(mPlug->GetBlockSize());
             // From here on the audio thread may raise notices: the message thread takes them.
-            MessageThread::Get().Start();
+            mNotifier.PrepareMessageThread();
         }
         return 0;
     case effEditGetRect: {
@@ -638,66 +629,56 @@ std::intptr_t IPlugVST2::EditorKey(bool down, std::int32_t character, std::intpt
 void IPlugVST2::LatencyChanged(int samples) {
     // The record holds the new latency at once; the host reads it when it hears of the change.
     StoreField(mEffect.initialDelay, samples);
-    Notify(kNoticeIOChanged);
+    mNotifier.Note(kNoticeIOChanged);
+}
+
+void IPlugVST2::NotifyHost(std::int32_t opcode, std::int32_t index, float opt) {
+    mNotifier.CallHost([&] { CallHost(opcode, index, 0, nullptr, opt); });
 }
 
 void IPlugVST2::BeginParamEdit(int paramIdx) {
     // Inside a host call the edit is noted and sent after it, without a gesture.
-    if (MayCallHost()) CallHost(audioMasterBeginEdit, paramIdx);
+    if (MayCallHost()) NotifyHost(audioMasterBeginEdit, paramIdx);
 }
 
 void IPlugVST2::PerformParamEdit(int paramIdx, double normalizedValue) {
-    if (MayCallHost()) {
-        CallHost(audioMasterAutomate, paramIdx, 0, nullptr, static_cast<float>(normalizedValue));
+    if (!MayCallHost()) {
+        mNotifier.NoteEdit(paramIdx, normalizedValue);
         return;
     }
-    mNotices.NoteEdit(paramIdx, normalizedValue);
-    ScheduleNotices();
+    mNotifier.SendEdit(paramIdx, normalizedValue, [&] {
+        NotifyHost(audioMasterAutomate, paramIdx, static_cast<float>(normalizedValue));
+    });
 }
 
 void IPlugVST2::EndParamEdit(int paramIdx) {
-    if (MayCallHost()) CallHost(audioMasterEndEdit, paramIdx);
+    if (MayCallHost()) NotifyHost(audioMasterEndEdit, paramIdx);
 }
 
 void IPlugVST2::IOChanged() {
-    Notify(kNoticeIOChanged);
+    mNotifier.Note(kNoticeIOChanged);
 }
 
 void IPlugVST2::ParametersChanged() {
     // The host reads every value again: edits noted before would only put back replaced values.
-    mNotices.DropEdits();
-    Notify(kNoticeUpdateDisplay);
-}
-
-void IPlugVST2::Notify(int flags) {
-    mNotices.Note(flags);
-    if (MayCallHost())
-        SendNotices();
-    else
-        ScheduleNotices();
-}
-
-void IPlugVST2::ScheduleNotices() noexcept {
-    if (mOpen.load() && !mNotices.Empty()) mNoticeSlot->Post();
+    mNotifier.DropEdits();
+    mNotifier.Note(kNoticeUpdateDisplay);
 }
 
 void IPlugVST2::SendNotices() {
-    if (!mOpen.load() || !MayCallHost()) return;
-    const bool more = mNotices.SendFromOneThread([this] {
-        mNotices.TakeEdits([this](int id, double value) {
-            CallHost(audioMasterAutomate, id, 0, nullptr, static_cast<float>(value));
-            return true;
-        });
-        const int flags = mNotices.TakeFlags();
-        if (flags & kNoticeIOChanged) CallHost(audioMasterIOChanged);
-        if (flags & kNoticeUpdateDisplay) CallHost(audioMasterUpdateDisplay);
+    mNotifier.TakeEdits([this](int id, double value) {
+        NotifyHost(audioMasterAutomate, id, static_cast<float>(value));
+        return true;
     });
-    // What was noted meanwhile (the host may call back into the plug-in) goes out at the next tick.
-    if (more) ScheduleNotices();
+    const int flags = mNotifier.TakeFlags();
+    if (flags & kNoticeIOChanged) NotifyHost(audioMasterIOChanged);
+    if (flags & kNoticeUpdateDisplay) NotifyHost(audioMasterUpdateDisplay);
 }
 
 bool IPlugVST2::EditorResizeRequested(int width, int height) {
-    return CallHost(audioMasterSizeWindow, width, height) != 0;
+    bool resized = false;
+    mNotifier.CallHost([&] { resized = CallHost(audioMasterSizeWindow, width, height) != 0; });
+    return resized;
 }
 
 } // namespace iplug

@@ -10,16 +10,16 @@
 // are noted there and sent from the plug-in's message thread (VST2 offers no
 // run loop). Elsewhere (the editor, driven by effEditIdle on the host's
 // user-interface thread) they go out at once. The user's own gestures in the
-// editor (begin, automate, end) are sent as they happen.
+// editor (begin, automate, end) are sent as they happen. See HostNotifier.
 //
-// The instance ends when the host has closed it (effClose) and no delivery of
-// the message thread holds it any more.
+// effClose ends the link: the host callback hears nothing more once it has
+// returned. The instance ends then, or when the message thread's delivery in
+// progress does.
 
 #include "platform/plug/IByteChunk.h"
 #include "platform/plug/IPlugAPIBase.h"
-#include "platform/plug/HostNotices.h"
+#include "platform/plug/HostNotifier.h"
 #include "platform/plug/IPlugHost.h"
-#include "platform/plug/MessageThread.h"
 #include "platform/vst2/Vst2Interface.h"
 
 #include <array>
@@ -33,7 +33,7 @@
 
 namespace iplug {
 
-class IPlugVST2 : private IPlugHost, private NoticeClient {
+class IPlugVST2 : private IPlugHost, private HostNotifier::Format {
 public:
     /// The framework's chunk header in front of program and bank chunks.
     static constexpr std::int32_t kChunkHeaderCode = 0x70666674; // 'pfft'
@@ -118,16 +118,10 @@ protected:
 private:
     std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
                            float opt);
-    /// effClose: the editor closes, no delivery of the message thread begins any more, and the host's
-    /// reference goes.
+    /// effClose: the editor closes, the link to the host ends, and the host lets the instance go.
     void CloseFromHost();
-    void Release();
-    /// Notes notice flags; sends them at once where the host may be called now, else hands them to
-    /// the message thread.
-    void Notify(int flags);
-    /// Sends what waits (not inside a host call, not on the audio thread; one thread at a time).
-    void SendNotices();
-    void ScheduleNotices() noexcept;
+    /// A notice through the link: nothing once the host has closed the instance.
+    void NotifyHost(std::int32_t opcode, std::int32_t index = 0, float opt = 0.0f);
     std::intptr_t OpenInstance();
     std::intptr_t GetChunk(bool program, void* ptr);
     std::intptr_t SetChunk(bool program, std::intptr_t size, const void* ptr);
@@ -150,10 +144,9 @@ private:
     void ParametersChanged() override;
     bool EditorResizeRequested(int width, int height) override;
 
-    // NoticeClient: the message thread's deliveries, with a reference held for each.
-    bool PinForNotices() override;
-    void UnpinForNotices() override { Release(); }
-    void DeliverNotices() override { SendNotices(); }
+    // HostNotifier::Format: the notices as host callbacks, and the end of the instance.
+    void SendNotices() override;
+    void EndOfLife() override { delete this; }
 
     vst2::VST2EffectRecord mEffect{};
     std::unique_ptr<IPlugAPIBase> mPlug;
@@ -174,12 +167,7 @@ private:
     /// audio and are handled as such (nothing allocated or freed).
     std::atomic<std::thread::id> mProcessThread{};
 
-    /// The host's reference (dropped at effClose) and those the message thread holds while it
-    /// delivers.
-    std::atomic<int> mRefs{1};
-    std::atomic<bool> mOpen{true};
-    HostNoticeQueue mNotices;
-    std::shared_ptr<MessageThread::Slot> mNoticeSlot;
+    HostNotifier mNotifier{*this};
 };
 
 /// Appends the framework's preset bank: for every slot its name (32-bit length and bytes), a used

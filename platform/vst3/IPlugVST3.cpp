@@ -45,23 +45,21 @@ bool WriteWholeStream(IBStream* stream, const IByteChunk& chunk) {
 IPlugVST3::IPlugVST3(std::unique_ptr<IPlugAPIBase> plug, Vst3ProductHooks hooks)
     : mPlug(std::move(plug)), mHooks(std::move(hooks)),
       mPoints(std::make_unique<std::array<ChangePoint, kMaxChangePoints>>()) {
+    const auto n = static_cast<std::size_t>(mPlug->NParams());
     mNotifier.ReserveEdits(mPlug->NParams());
+    mOpenGestures = std::make_unique<std::atomic<int>[]>(n);
+    mHostValues = std::make_unique<std::atomic<double>[]>(n);
+    mSavedHostValues = std::make_unique<std::atomic<double>[]>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        mHostValues[i].store(std::nan(""));
+        mSavedHostValues[i].store(std::nan(""));
+    }
     mPlug->SetHost(this);
 }
 
 IPlugVST3::~IPlugVST3() {
-    // No delivery of the message thread begins from here on (one in progress would hold a reference).
-    mNotifier.Close();
+    // The host let go before (release): this may run on the message thread, after a delivery.
     mPlug->SetHost(nullptr);
-    mNotifier.Detach();
-}
-
-bool IPlugVST3::PinForNotices() {
-    // A reference for the delivery, unless the last one is already gone (the object is ending).
-    uint32_t count = mRefCount.load();
-    while (count > 0 && !mRefCount.compare_exchange_weak(count, count + 1)) {
-    }
-    return count > 0;
 }
 
 // ---- FUnknown ----------------------------------------------------------------
@@ -97,8 +95,12 @@ uint32 IPlugVST3::addRef() {
 uint32 IPlugVST3::release() {
     const uint32 count = --mRefCount;
     if (count == 0) {
-        // The last reference is gone: the object ends here, as the binary interface requires.
-        std::unique_ptr<IPlugVST3> self(this);
+        // The last reference is gone: the host hears nothing more from here on, and what it handed
+        // over is given back on its own thread. The object ends now, or when the message thread's
+        // delivery in progress does.
+        mNotifier.Close();
+        mLink.Detach();
+        mNotifier.DropOwnerHold();
     }
     return count;
 }
@@ -126,7 +128,7 @@ tresult IPlugVST3::initialize(FUnknown* context) {
         void* loop = nullptr;
         if (context->queryInterface(iid::IRunLoop.data(), &loop) == kResultOk && loop != nullptr) {
             auto* runLoop = static_cast<Linux::IRunLoop*>(loop);
-            mNotifier.SetHostRunLoop(runLoop);
+            mLink.SetHostRunLoop(runLoop);
             runLoop->release();
         }
     }
@@ -137,7 +139,8 @@ tresult IPlugVST3::initialize(FUnknown* context) {
 }
 
 tresult IPlugVST3::terminate() {
-    mNotifier.Detach();
+    mNotifier.Close();
+    mLink.Detach();
     return kResultOk;
 }
 
@@ -229,11 +232,21 @@ tresult IPlugVST3::SetComponentState(IBStream* state) {
     if (pos <= 0 || static_cast<long long>(pos) + 4 != chunk.Size() || chunk.Get(bypass, pos) < 0)
         return kResultFalse;
     mPlug->SetBypassed(bypass != 0);
+    // The values the host had given when the state was saved replace those it gave since: where one
+    // maps onto the value restored, the host reads back what it read before saving.
+    for (int i = 0; i < mPlug->NParams(); ++i)
+        mHostValues[static_cast<std::size_t>(i)].store(mSavedHostValues[static_cast<std::size_t>(i)].load());
     return kResultOk;
 }
 
 tresult IPlugVST3::GetComponentState(IBStream* state) {
     IByteChunk chunk;
+    for (int i = 0; i < mPlug->NParams(); ++i) {
+        const double given = mHostValues[static_cast<std::size_t>(i)].load();
+        mSavedHostValues[static_cast<std::size_t>(i)].store(!std::isnan(given) && HostValueApplies(i, given)
+                                                                ? given
+                                                                : std::nan(""));
+    }
     if (!mPlug->GetStateChunk(chunk)) return kResultFalse;
     chunk.Put(static_cast<int32_t>(mPlug->GetBypassed() ? 1 : 0));
     return WriteWholeStream(state, chunk) ? kResultOk : kResultFalse;
@@ -354,8 +367,9 @@ void IPlugVST3::ApplyUncollectedLastValues(IParameterChanges* changes, int block
 void IPlugVST3::ApplyParamChange(ParamID id, double normalizedValue, int sampleOffset, bool fromProcessor) {
     if (IsPlugParam(id)) {
         // The host's own value replaces an edit of ours that it has not heard of yet.
-        mNotifier.DropEdit(id);
+        mNotifier.DropEdit(static_cast<int>(id));
         mPlug->SetParameterValueFromHost(static_cast<int>(id), normalizedValue, sampleOffset);
+        mHostValues[id].store(normalizedValue, std::memory_order_relaxed);
     } else if (id == kBypassParamId) {
         mPlug->SetBypassed(normalizedValue >= 0.5);
     } else if (id == kProgramParamId && NPrograms() > 0) {
@@ -515,12 +529,13 @@ void IPlugVST3::SetSilenceFlags(ProcessData& data, int frames) {
 }
 
 void IPlugVST3::ReportEditsFromProcess(IParameterChanges* outputChanges) {
-    // What the host's list cannot take (or all, without a list) goes to the handler after the call.
+    // What the host's list cannot take (or all, without a list, or while another thread sends) goes
+    // to the handler after the call.
     if (outputChanges != nullptr) {
-        mNotifier.TakeEdits([outputChanges](ParamID id, double value) {
+        mNotifier.TakeEditsUnlessSending([outputChanges](int id, double value) {
             int32 queueIndex = 0;
             int32 pointIndex = 0;
-            IParamValueQueue* queue = outputChanges->addParameterData(id, queueIndex);
+            IParamValueQueue* queue = outputChanges->addParameterData(static_cast<ParamID>(id), queueIndex);
             return queue != nullptr && queue->addPoint(0, value, pointIndex) == kResultOk;
         });
     }
@@ -636,8 +651,21 @@ ParamValue IPlugVST3::plainParamToNormalized(ParamID id, ParamValue plainValue) 
     return plainValue;
 }
 
+bool IPlugVST3::HostValueApplies(int index, double normalizedValue) const {
+    const IParam& p = *mPlug->GetParam(index);
+    return p.Constrain(p.FromNormalized(normalizedValue)) == p.Value();
+}
+
 ParamValue IPlugVST3::getParamNormalized(ParamID id) {
-    if (IsPlugParam(id)) return mPlug->GetParam(static_cast<int>(id))->GetNormalized();
+    if (IsPlugParam(id)) {
+        // A stepped parameter takes the step nearest to the host's value: the host reads back its own
+        // value while the step it gives is the one applied, as it reads it from the state it saved
+        // meanwhile. So the host's view agrees with the plug-in's, and with what a restore gives,
+        // without a request to read the values again (which may reach it late).
+        const double given = mHostValues[id].load(std::memory_order_relaxed);
+        if (!std::isnan(given) && HostValueApplies(static_cast<int>(id), given)) return given;
+        return mPlug->GetParam(static_cast<int>(id))->GetNormalized();
+    }
     if (id == kBypassParamId) return mPlug->GetBypassed() ? 1.0 : 0.0;
     if (id == kProgramParamId && NPrograms() > 1)
         return static_cast<double>(mProgram.load()) / (NPrograms() - 1);
@@ -649,21 +677,11 @@ tresult IPlugVST3::setParamNormalized(ParamID id, ParamValue value) {
         return kInvalidArgument;
     HostCallScope scope;
     ApplyParamChange(id, value, -1, false);
-    // A stepped parameter takes the step nearest to the host's value. Hosts keep the value they
-    // set as their own reading, so they are asked to read the values again (after this call);
-    // otherwise they show, and compare saved states against, a value the plug-in never held.
-    // Hosts that keep values as floats send a step back as the float nearest to it (Ardour echoes
-    // every value it is told of): that is the step itself, and asks for nothing.
-    if (IsPlugParam(id)) {
-        const IParam& p = *mPlug->GetParam(static_cast<int>(id));
-        if (p.GetStepped() && static_cast<float>(p.GetNormalized()) != static_cast<float>(value))
-            RequestRestart(kParamValuesChanged);
-    }
     return kResultOk;
 }
 
 tresult IPlugVST3::setComponentHandler(IComponentHandler* handler) {
-    mNotifier.SetHandler(handler);
+    mLink.SetHandler(handler);
     return kResultOk;
 }
 
@@ -778,22 +796,46 @@ void IPlugVST3::ParametersChanged() {
 void IPlugVST3::BeginParamEdit(int paramIdx) {
     // Inside a host call the edit is noted and reported after it (see HostNotifier): no gesture.
     if (!MayCallHost()) return;
-    WithHandler([paramIdx](IComponentHandler& h) { h.beginEdit(static_cast<ParamID>(paramIdx)); });
+    if (WithHandler([paramIdx](IComponentHandler& h) { h.beginEdit(static_cast<ParamID>(paramIdx)); }))
+        mOpenGestures[static_cast<std::size_t>(paramIdx)].fetch_add(1);
 }
 
 void IPlugVST3::PerformParamEdit(int paramIdx, double normalizedValue) {
+    if (paramIdx < 0) return;
+    // The host's reading becomes the plug-in's value.
+    mHostValues[static_cast<std::size_t>(paramIdx)].store(std::nan(""), std::memory_order_relaxed);
     if (!MayCallHost()) {
         // Never back into the host from inside one of its calls: the value waits for the call's end.
-        if (paramIdx >= 0) mNotifier.NoteEdit(static_cast<ParamID>(paramIdx), normalizedValue);
+        mNotifier.NoteEdit(paramIdx, normalizedValue);
         return;
     }
-    WithHandler(
-        [=](IComponentHandler& h) { h.performEdit(static_cast<ParamID>(paramIdx), normalizedValue); });
+    mNotifier.SendEdit(paramIdx, normalizedValue, [&] {
+        WithHandler([=](IComponentHandler& h) { h.performEdit(static_cast<ParamID>(paramIdx), normalizedValue); });
+    });
 }
 
 void IPlugVST3::EndParamEdit(int paramIdx) {
     if (!MayCallHost()) return;
+    auto& open = mOpenGestures[static_cast<std::size_t>(paramIdx)];
+    if (open.load() > 0) open.fetch_sub(1);
     WithHandler([paramIdx](IComponentHandler& h) { h.endEdit(static_cast<ParamID>(paramIdx)); });
+}
+
+void IPlugVST3::SendNotices() {
+    mNotifier.TakeEdits([this](int id, double value) {
+        // An edit of a parameter the plug-in has a gesture open on goes inside it; any other one is a
+        // gesture of its own.
+        const bool inGesture = mOpenGestures[static_cast<std::size_t>(id)].load() > 0;
+        const auto param = static_cast<ParamID>(id);
+        WithHandler([=](IComponentHandler& h) {
+            if (!inGesture) h.beginEdit(param);
+            h.performEdit(param, value);
+            if (!inGesture) h.endEdit(param);
+        });
+        return true;
+    });
+    const int32 flags = mNotifier.TakeFlags();
+    if (flags != 0) WithHandler([flags](IComponentHandler& h) { h.restartComponent(flags); });
 }
 
 } // namespace iplug

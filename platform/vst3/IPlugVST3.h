@@ -6,9 +6,9 @@
 
 #include "platform/plug/IPlugAPIBase.h"
 #include "platform/plug/IPlugHost.h"
-#include "platform/plug/MessageThread.h"
+#include "platform/plug/HostNotifier.h"
 #include "platform/vst3/Vst3Buses.h"
-#include "platform/vst3/Vst3HostNotifier.h"
+#include "platform/vst3/Vst3HostLink.h"
 #include "platform/vst3/Vst3Interfaces.h"
 
 #include <array>
@@ -72,7 +72,7 @@ class IPlugVST3 final : public vst3detail::ComponentSide,
                         public vst3::IInfoListener,
                         public vst3::IGainReductionInfo,
                         private IPlugHost,
-                        private NoticeClient {
+                        private HostNotifier::Format {
 public:
     /// Parameter IDs beside the plug-in's own (which are their indices).
     static constexpr vst3::ParamID kBypassParamId = 0x42595053;  // 'BYPS'
@@ -91,7 +91,7 @@ public:
     IPlugAPIBase& Plug() { return *mPlug; }
     /// The run loop of the open editor's frame while the editor is attached (null when it goes):
     /// where the host offers none with its context, notices go out from its timer meanwhile.
-    void SetEditorRunLoop(vst3::Linux::IRunLoop* runLoop) { mNotifier.SetEditorRunLoop(runLoop); }
+    void SetEditorRunLoop(vst3::Linux::IRunLoop* runLoop) { mLink.SetEditorRunLoop(runLoop); }
     const vst3::Vst3BusSet& BusSet() const { return mBuses; }
     uint32_t RefCount() const { return mRefCount.load(); }
     /// The editor view the host holds, while there is one (user-interface thread).
@@ -188,10 +188,9 @@ private:
     void ParametersChanged() override;
     bool EditorResizeRequested(int width, int height) override;
 
-    // NoticeClient: the message thread's deliveries, with a reference held for each.
-    bool PinForNotices() override;
-    void UnpinForNotices() override { release(); }
-    void DeliverNotices() override { mNotifier.SendPending(); }
+    // HostNotifier::Format: the notices as calls into the handler, and the end of the instance.
+    void SendNotices() override;
+    void EndOfLife() override { delete this; }
 
     struct ChangePoint {
         vst3::int32 offset;
@@ -205,8 +204,10 @@ private:
     bool IsPlugParam(vst3::ParamID id) const { return id < static_cast<vst3::ParamID>(mPlug->NParams()); }
     /// Asks the host to restart: at once where the host may be called now, else from its run loop or
     /// the message thread (see HostNotifier).
-    void RequestRestart(vst3::int32 flags) { mNotifier.RequestRestart(flags); }
-    template <typename F> void WithHandler(F&& call) { mNotifier.WithHandler(std::forward<F>(call)); }
+    void RequestRestart(vst3::int32 flags) { mNotifier.Note(flags); }
+    template <typename F> bool WithHandler(F&& call) { return mLink.WithHandler(std::forward<F>(call)); }
+    /// Whether the host's normalised value of a parameter maps onto the value the parameter holds.
+    bool HostValueApplies(int index, double normalizedValue) const;
     /// Applies one parameter value as the host sends it (plug-in parameter, bypass, program).
     void ApplyParamChange(vst3::ParamID id, double normalizedValue, int sampleOffset, bool fromProcessor);
     /// Recalls a program from the host's list (controller side) and tells the host its changed values.
@@ -230,7 +231,16 @@ private:
     std::atomic<uint32_t> mRefCount{1};
     vst3::Vst3BusSet mBuses;
 
-    vst3::HostNotifier mNotifier{*this};
+    HostNotifier mNotifier{*this};
+    vst3::HostLink mLink{mNotifier};
+    /// The plug-in's own gestures open at the host, per parameter: an edit sent later inside one is
+    /// not wrapped in a gesture of its own.
+    std::unique_ptr<std::atomic<int>[]> mOpenGestures;
+    /// Per parameter, the normalised value the host gave last (NaN: none, or the plug-in has told it
+    /// of another since), and those kept with the last state saved. While the host's value maps onto
+    /// the value applied (a stepped parameter's step), the host reads back the value it gave.
+    std::unique_ptr<std::atomic<double>[]> mHostValues;
+    std::unique_ptr<std::atomic<double>[]> mSavedHostValues;
 
     std::atomic<int> mProgram{0};
     vst3::int32 mSampleSize = vst3::kSample32;

@@ -207,33 +207,36 @@ TEST(VelqarVst3, StateIsTheChunkFollowedByTheBypassFlag) {
     }
 }
 
-// A stepped parameter set between two steps takes the nearer one, and the host is asked to read
-// the values again; a step's own value asks for nothing, whether the host sends it as a double or,
-// as hosts that keep values as floats echo it back, as the nearest float.
-TEST(VelqarVst3, SteppedParametersAskForARereadOnlyBetweenSteps) {
+// A stepped parameter takes the step nearest to the host's value. The host reads back the value it
+// gave (exactly, or as a float) while that step is the one applied, so its own reading needs no
+// request to read the values again; once the plug-in has changed the parameter itself, the host
+// reads the step.
+TEST(VelqarVst3, SteppedParametersReadBackTheHostsValueWithinTheirStep) {
     VelqarVst3 t;
     for (const int index : {int{kos_mode}, int{kMainMeterMode}, int{kVarnelLiteMode}, BandParam(0, kFilter_Active),
                             BandParam(3, kFilter_Type), BandParam(5, kFilter_Source), BandParam(7, kFilter_ExtSC)}) {
         const iplug::IParam& p = *t.plug->GetParam(index);
         ASSERT_TRUE(p.GetStepped()) << p.GetName();
         const auto id = static_cast<ParamID>(index);
-        auto rereadAfter = [&](double value) {
-            t.loop.Tick();
-            t.handler.restartFlags = 0;
-            EXPECT_EQ(t.w->setParamNormalized(id, value), kResultOk);
-            t.loop.Tick();
-            return (t.handler.restartFlags & kParamValuesChanged) != 0;
-        };
         for (double step = p.GetMin(); step <= p.GetMax(); step += 1.0) {
             SCOPED_TRACE(std::string(p.GetName()) + " at step " + std::to_string(step));
             const double exact = p.ToNormalized(step);
             const double asFloat = static_cast<double>(static_cast<float>(exact));
-            EXPECT_FALSE(rereadAfter(exact)) << "the step's value";
-            EXPECT_EQ(t.w->getParamNormalized(id), exact);
-            EXPECT_FALSE(rereadAfter(asFloat)) << "the step's value as a float: " << asFloat;
-            EXPECT_EQ(t.w->getParamNormalized(id), exact);
             const double between = p.ToNormalized(step + (step < p.GetMax() ? 0.3 : -0.3));
-            EXPECT_TRUE(rereadAfter(between)) << "between steps: " << between;
+            for (const double given : {exact, asFloat, between}) {
+                t.loop.Tick();
+                t.handler.Clear();
+                EXPECT_EQ(t.w->setParamNormalized(id, given), kResultOk);
+                t.loop.Tick();
+                EXPECT_EQ(p.Value(), step);
+                EXPECT_EQ(t.w->getParamNormalized(id), given);
+                EXPECT_EQ(t.handler.restartFlags & kParamValuesChanged, 0) << "no request to read again for " << given;
+            }
+            // The editor moves it to another step and back: the host reads the plug-in's values.
+            const int other = static_cast<int>(step < p.GetMax() ? step + 1.0 : step - 1.0);
+            t.plug->SetIntParamFromUI(index, other);
+            EXPECT_EQ(t.w->getParamNormalized(id), p.ToNormalized(other));
+            t.plug->SetIntParamFromUI(index, static_cast<int>(step));
             EXPECT_EQ(t.w->getParamNormalized(id), exact);
         }
     }

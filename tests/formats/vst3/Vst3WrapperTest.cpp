@@ -379,8 +379,8 @@ TEST(Vst3Wrapper, WithoutARunLoopTheMessageThreadSendsWhatChangedInsideTheHostsC
 }
 
 // Requests noted while a send is under way go out as one at the next tick, their flags or-ed: a host
-// that sets a stepped parameter between its steps many times a second is asked to read the values
-// once a tick, not once a set.
+// that automates a parameter whose changes move the latency many times a second hears of it once a
+// tick, not once a set.
 TEST(Vst3Wrapper, WithoutARunLoopRequestsNotedMeanwhileGoOutAsOne) {
     Wrapped t({}, false);
     t.Setup(kSample64);
@@ -397,15 +397,23 @@ TEST(Vst3Wrapper, WithoutARunLoopRequestsNotedMeanwhileGoOutAsOne) {
         cv.notify_all();
         cv.wait(l, [&] { return released; });
     };
-    // "Mode" has the steps 0, 0.5 and 1: a value between them asks the host to read the values again.
-    HostCall(t.handler, "setParamNormalized", [&] { return t.w->setParamNormalized(1, 0.3); });
+    // A latency change inside the host's call: the first request, held inside the handler.
+    t.plug->latencyFromParam = 3;
+    HostCall(t.handler, "setParamNormalized", [&] { return t.w->setParamNormalized(0, 0.2); });
     {
         std::unique_lock<std::mutex> l(m);
         ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return inFirst; }));
     }
-    t.plug->latencyFromParam = 5;
-    for (int i = 0; i < 10; ++i)
-        HostCall(t.handler, "setParamNormalized", [&] { return t.w->setParamNormalized(1, 0.05 + 0.1 * i); });
+    // Meanwhile ten more latency changes and a restored state, which asks for the values.
+    for (int i = 0; i < 10; ++i) {
+        t.plug->latencyFromParam = 4 + i;
+        HostCall(t.handler, "setParamNormalized", [&] { return t.w->setParamNormalized(0, 0.3 + 0.05 * i); });
+    }
+    Stream saved;
+    ASSERT_EQ(static_cast<IComponent&>(*t.w).getState(&saved), kResultOk);
+    saved.pos = 0;
+    ASSERT_EQ(HostCall(t.handler, "setState", [&] { return static_cast<IComponent&>(*t.w).setState(&saved); }),
+              kResultOk);
     {
         std::lock_guard<std::mutex> l(m);
         released = true;
@@ -413,7 +421,7 @@ TEST(Vst3Wrapper, WithoutARunLoopRequestsNotedMeanwhileGoOutAsOne) {
     cv.notify_all();
     ASSERT_TRUE(NoticesDelivered());
     using Restarts = std::vector<std::pair<int32, std::string>>;
-    EXPECT_EQ(t.handler.Restarts(), (Restarts{{kParamValuesChanged, ""}, {kParamValuesChanged | kLatencyChanged, ""}}));
+    EXPECT_EQ(t.handler.Restarts(), (Restarts{{kLatencyChanged, ""}, {kParamValuesChanged | kLatencyChanged, ""}}));
     t.handler.onRestart = nullptr;
 }
 
