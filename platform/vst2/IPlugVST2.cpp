@@ -201,14 +201,15 @@ void IPlugVST2::VSTSetParameter(VST2EffectRecord* effect, std::int32_t index, fl
         if (!std::isfinite(value)) return;
         // The host's own value replaces an edit of ours that it has not heard of yet.
         self->mNotifier.DropEdit(index);
+        // Edits the change makes (exclusive solos) go to the message thread.
         if (std::this_thread::get_id() == self->mProcessThread.load(std::memory_order_relaxed)) {
             AudioThreadScope audio;
             self->mPlug->SetParameterValueFromHost(index, std::clamp(value, 0.0f, 1.0f));
+            self->mNotifier.Schedule();
         } else {
             self->mPlug->SetParameterValueFromHost(index, std::clamp(value, 0.0f, 1.0f));
+            self->mNotifier.Schedule();
         }
-        // Edits the change made (exclusive solos) go to the message thread.
-        self->mNotifier.Schedule();
     }
 }
 

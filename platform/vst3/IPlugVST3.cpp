@@ -825,13 +825,12 @@ void IPlugVST3::SendNotices() {
     mNotifier.TakeEdits([this](int id, double value) {
         // An edit of a parameter the plug-in has a gesture open on goes inside it; any other one is a
         // gesture of its own.
+        // Each call goes through the link on its own: the host may end it between two.
         const bool inGesture = mOpenGestures[static_cast<std::size_t>(id)].load() > 0;
         const auto param = static_cast<ParamID>(id);
-        WithHandler([=](IComponentHandler& h) {
-            if (!inGesture) h.beginEdit(param);
-            h.performEdit(param, value);
-            if (!inGesture) h.endEdit(param);
-        });
+        if (!inGesture) WithHandler([param](IComponentHandler& h) { h.beginEdit(param); });
+        WithHandler([param, value](IComponentHandler& h) { h.performEdit(param, value); });
+        if (!inGesture) WithHandler([param](IComponentHandler& h) { h.endEdit(param); });
         return true;
     });
     const int32 flags = mNotifier.TakeFlags();

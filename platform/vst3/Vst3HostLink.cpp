@@ -30,7 +30,8 @@ void HostLink::SetHandler(IComponentHandler* handler) {
     }
     if (old == nullptr) return;
     // A call that took the old handler before the change ends before the host gets its call back.
-    mNotifier.WaitForCalls();
+    // (Once the link is closed, the closing call has waited for them.)
+    if (mNotifier.IsOpen()) mNotifier.WaitForCalls();
     old->release();
 }
 
