@@ -49,10 +49,7 @@ struct HostCall {
 class FakeHost {
 public:
     FakeHost() { Current().store(this); }
-    ~FakeHost() {
-        NoticesDelivered();
-        Current().store(nullptr);
-    }
+    ~FakeHost() { Current().store(nullptr); }
     FakeHost(const FakeHost&) = delete;
     FakeHost& operator=(const FakeHost&) = delete;
 
@@ -116,8 +113,6 @@ public:
         : mRecord(velqar::vst2::CreateVst2Effect(callback)) {}
     ~Effect() {
         if (mRecord) mRecord->dispatcher(mRecord, effClose, 0, 0, nullptr, 0.0f);
-        // A delivery of the message thread that began before may still be calling the host.
-        NoticesDelivered();
     }
     Effect(const Effect&) = delete;
     Effect& operator=(const Effect&) = delete;

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+
 using namespace vst3_test;
 using iplug::IPlugVST3;
 
@@ -139,6 +142,104 @@ TEST(VelqarStateReadBack, EditsNotedEarlierNeverUndoLaterValues) {
         t.host.Set(solo2, 1.0); // and on again, from the host: band 7's goes off
         t.loop.Tick();
         expectSolos(t, 1.0, 0.0);
+    }
+}
+
+// A host that takes the plug-in's edits as they come but reads the values again only when it gets
+// round to a request for it, after its own reads (as a host that handles restartComponent from another
+// thread asynchronously does), replaying a validator's sequence: it sets every parameter between
+// steps, reads its own values back, saves the state, sets other values, restores the state and reads
+// every value from the controller. Each is within 0.1 of what it read before saving, whenever the
+// requests reach it.
+class LateReadingHost final : public IComponentHandler {
+public:
+    VST3_TEST_UNKNOWN(IComponentHandler)
+    IEditController* controller = nullptr;
+    std::atomic<int> requests{0};
+
+    void Resize(std::size_t n) { reading.resize(n); }
+    void Set(ParamID id, double value) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            reading[id] = value;
+        }
+        controller->setParamNormalized(id, value);
+    }
+    void ReadAll() {
+        for (std::size_t id = 0; id < Reading().size(); ++id) {
+            const double value = controller->getParamNormalized(static_cast<ParamID>(id));
+            std::lock_guard<std::mutex> guard(lock);
+            reading[id] = value;
+        }
+    }
+    std::vector<double> Reading() {
+        std::lock_guard<std::mutex> guard(lock);
+        return reading;
+    }
+    tresult beginEdit(ParamID) override { return kResultOk; }
+    tresult performEdit(ParamID id, ParamValue v) override {
+        std::lock_guard<std::mutex> guard(lock);
+        if (id < reading.size()) reading[id] = v;
+        return kResultOk;
+    }
+    tresult endEdit(ParamID) override { return kResultOk; }
+    tresult restartComponent(int32 flags) override {
+        if ((flags & kParamValuesChanged) != 0) ++requests;
+        return kResultOk;
+    }
+
+private:
+    std::mutex lock;
+    std::vector<double> reading;
+};
+
+TEST(VelqarStateReadBack, AHostThatReadsAgainLateGetsBackWhatItSetBeforeSaving) {
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+        SCOPED_TRACE(seed);
+        velqar_test::TempDataHome dataHome;
+        auto instance = CreateVelqarInstance(iplug::InstanceInfo{iplug::PluginFormat::VST3, nullptr});
+        Velqar* plug = instance.get();
+        auto w = velqar::vst3::WrapForVst3(std::move(instance));
+        HostApp app{"Validator"}; // no run loop: requests come from the plug-in's message thread
+        LateReadingHost host;
+        ASSERT_EQ(w->initialize(&app), kResultOk);
+        host.controller = w.get();
+        host.Resize(static_cast<std::size_t>(plug->NParams()));
+        host.ReadAll();
+        w->setComponentHandler(&host);
+        ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
+        ASSERT_EQ(w->setupProcessing(setup), kResultOk);
+        ASSERT_EQ(w->setActive(1), kResultOk);
+
+        const std::vector<double> between = velqar_test::RandomNormalizedValues(seed, plug->NParams());
+        for (std::size_t id = 0; id < between.size(); ++id) host.Set(static_cast<ParamID>(id), between[id]);
+        // The plug-in's own edits (an exclusive solo switches the others off) arrive meanwhile.
+        ASSERT_TRUE(NoticesDelivered());
+        const std::vector<double> before = host.Reading();
+        Stream saved;
+        ASSERT_EQ(static_cast<IComponent&>(*w).getState(&saved), kResultOk);
+
+        const std::vector<double> other = velqar_test::RandomNormalizedValues(seed + 1000, plug->NParams());
+        for (std::size_t id = 0; id < other.size(); ++id) host.Set(static_cast<ParamID>(id), other[id]);
+        ASSERT_TRUE(NoticesDelivered());
+        saved.pos = 0;
+        ASSERT_EQ(static_cast<IComponent&>(*w).setState(&saved), kResultOk);
+        saved.pos = 0;
+        ASSERT_EQ(w->setComponentState(&saved), kResultOk);
+
+        for (const char* when : {"read right after the restore", "read again at the requests"}) {
+            SCOPED_TRACE(when);
+            host.ReadAll();
+            const std::vector<double> after = host.Reading();
+            for (int i = 0; i < plug->NParams(); ++i) {
+                const auto at = static_cast<std::size_t>(i);
+                EXPECT_NEAR(after[at], before[at], 0.1) << plug->GetParam(i)->GetName();
+            }
+            ASSERT_TRUE(NoticesDelivered());
+        }
+        EXPECT_GT(host.requests.load(), 0) << "the restore asks for the values";
+        w->setActive(0);
+        w->terminate();
     }
 }
 

@@ -32,8 +32,6 @@ struct VelqarVst3 {
     }
     ~VelqarVst3() {
         w->terminate();
-        // A delivery of the message thread that began before may still be calling the handler.
-        NoticesDelivered();
     }
 
     std::string BusName(BusDirection dir, int index) {

@@ -91,7 +91,6 @@ struct Instance {
     ~Instance() {
         w->setActive(0);
         w->terminate();
-        NoticesDelivered();
     }
     tresult Process(ProcessData& d) {
         return HostCall("process", [&] { return w->process(d); });

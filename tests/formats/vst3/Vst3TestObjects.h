@@ -185,14 +185,18 @@ public:
     std::vector<std::pair<ParamID, double>> performed;
     std::vector<Event> events;
     std::function<void()> onRestart; // called with every restart request (outside the lock), when set
+    std::function<void(ParamID, double)> onPerform; // likewise with every edit performed
     tresult beginEdit(ParamID id) override {
         Note({"begin", id, 0.0, 0, {}, {}});
         return kResultOk;
     }
     tresult performEdit(ParamID id, ParamValue v) override {
-        std::lock_guard<std::mutex> guard(lock);
-        performed.emplace_back(id, v);
-        NoteLocked({"perform", id, v, 0, {}, {}});
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            performed.emplace_back(id, v);
+            NoteLocked({"perform", id, v, 0, {}, {}});
+        }
+        if (onPerform) onPerform(id, v);
         return kResultOk;
     }
     tresult endEdit(ParamID id) override {

@@ -55,6 +55,7 @@ public:
             for (int i = 0; i < n; ++i)
                 out[c][i] = in[c][i] * mGain + (NInChansConnected() > 2 ? 0.5 * in[2][i] : 0.0);
         if (latencyFromBlock >= 0) SetLatency(std::exchange(latencyFromBlock, -1));
+        if (editFromBlock >= 0) InformHostOfParamChange(1, std::exchange(editFromBlock, -1));
     }
     struct Change {
         int idx;
@@ -67,6 +68,7 @@ public:
     std::vector<int> blocks;
     int resets = 0, connectedIn = 0, connectedOut = 0, latencyFromBlock = -1, latencyFromParam = -1,
         latencyFromReset = -1;
+    double editFromBlock = -1; // "Mode" (normalised) the next block sets by itself and tells the host of
 };
 
 struct Wrapped {
@@ -85,10 +87,7 @@ struct Wrapped {
         EXPECT_EQ(w->initialize(static_cast<IHostApplication*>(&app)), kResultOk);
         EXPECT_EQ(w->setComponentHandler(&handler), kResultOk);
     }
-    ~Wrapped() {
-        w->terminate();
-        NoticesDelivered();
-    }
+    ~Wrapped() { w->terminate(); }
     void Setup(int32 sampleSize, int maxBlock = 64) {
         ProcessSetup s{kOffline, sampleSize, maxBlock, 48000.0};
         ASSERT_EQ(w->setupProcessing(s), kResultOk);
@@ -423,6 +422,52 @@ TEST(Vst3Wrapper, WithoutARunLoopRequestsNotedMeanwhileGoOutAsOne) {
     using Restarts = std::vector<std::pair<int32, std::string>>;
     EXPECT_EQ(t.handler.Restarts(), (Restarts{{kLatencyChanged, ""}, {kParamValuesChanged | kLatencyChanged, ""}}));
     t.handler.onRestart = nullptr;
+}
+
+// An edit the plug-in makes in process while the message thread is still telling the host of an
+// earlier one of the same parameter: the host hears of both in the order they were made, so its last
+// value is the plug-in's. The process call does not pass the newer one on with its output then.
+TEST(Vst3Wrapper, EditsReachTheHostInTheOrderTheyWereMadeWhicheverThreadTakesThem) {
+    Wrapped t({}, false);
+    t.Setup(kSample64);
+    ASSERT_TRUE(NoticesDelivered());
+    t.handler.Clear();
+    std::mutex m;
+    std::condition_variable cv;
+    bool inFirst = false, released = false;
+    t.handler.onPerform = [&](ParamID, double) {
+        std::unique_lock<std::mutex> l(m);
+        if (inFirst) return;
+        inFirst = true;
+        cv.notify_all();
+        cv.wait(l, [&] { return released; });
+    };
+    {
+        // The plug-in changes "Mode" inside a host call: the message thread tells the host.
+        iplug::HostCallScope inside;
+        t.plug->GetParam(1)->Set(0.0);
+        t.plug->InformHostOfParamChange(1, 0.0);
+    }
+    {
+        std::unique_lock<std::mutex> l(m);
+        ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return inFirst; }));
+    }
+    t.plug->editFromBlock = 1.0;
+    Buffers<double> b({2, 2}, 2, 8);
+    OutputChanges out;
+    ProcessData d = b.Data(8);
+    d.outputParameterChanges = &out;
+    ASSERT_EQ(ProcessCall(t.handler, [&] { return t.w->process(d); }), kResultOk);
+    {
+        std::lock_guard<std::mutex> l(m);
+        released = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(NoticesDelivered());
+    EXPECT_EQ(out.Last().count(1), 0u) << "passed on with the block, ahead of the older value";
+    using Edits = std::vector<std::pair<ParamID, double>>;
+    std::lock_guard<std::mutex> record(t.handler.lock);
+    EXPECT_EQ(t.handler.performed, (Edits{{1, 0.0}, {1, 1.0}}));
 }
 
 TEST(Vst3Wrapper, TheRunLoopTimerIsRegisteredOnceAndRemovedAtTerminate) {

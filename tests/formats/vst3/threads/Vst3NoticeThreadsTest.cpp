@@ -184,7 +184,6 @@ TEST_P(NoticeThreads, NoNoticeFromTheProcessingThreadOrInsideAHostCall) {
     }
     HostCall("setActive", [&] { return w->setActive(0); });
     w->terminate();
-    NoticesDelivered();
     EXPECT_TRUE(loop.timers.empty()) << "every timer left the run loop";
 }
 
