@@ -10,6 +10,7 @@ namespace iplug {
 // ---- slot ---------------------------------------------------------------------------------------
 
 void MessageThread::Slot::Post() noexcept {
+    if (mClosed.load()) return;
     mPosted.store(true);
     MessageThread& thread = Get();
     if (thread.Running())
@@ -19,6 +20,7 @@ void MessageThread::Slot::Post() noexcept {
 }
 
 void MessageThread::Slot::Close() {
+    mClosed.store(true);
     {
         std::lock_guard<std::mutex> guard(mLock);
         mClient = nullptr;
@@ -67,11 +69,17 @@ std::shared_ptr<MessageThread::Slot> MessageThread::Register(NoticeClient& clien
 
 void MessageThread::Unregister(const Slot* slot) {
     std::shared_ptr<Slot> last; // dropped outside the lock
-    std::lock_guard<std::mutex> guard(mSlotsLock);
-    const auto it = std::find_if(mSlots.begin(), mSlots.end(), [slot](const auto& s) { return s.get() == slot; });
-    if (it == mSlots.end()) return;
-    last = std::move(*it);
-    mSlots.erase(it);
+    {
+        std::lock_guard<std::mutex> guard(mSlotsLock);
+        const auto it =
+            std::find_if(mSlots.begin(), mSlots.end(), [slot](const auto& s) { return s.get() == slot; });
+        if (it == mSlots.end()) return;
+        last = std::move(*it);
+        mSlots.erase(it);
+    }
+    // A wait for idleness may have waited for this slot alone.
+    { std::lock_guard<std::mutex> state(mStateLock); }
+    mStateChanged.notify_all();
 }
 
 void MessageThread::Wake() noexcept {
@@ -108,6 +116,8 @@ void MessageThread::StartLocked() {
 }
 
 void MessageThread::Stop() {
+    // A stopped thread takes no lock: a post meanwhile starts it (see TryStart).
+    if (!mRunning.load()) return;
     std::lock_guard<std::mutex> guard(mStartLock);
     if (!mRunning.load() || OnThread()) return;
     {

@@ -58,7 +58,7 @@ public:
         /// Whether a delivery is asked for and has not begun.
         bool Posted() const noexcept { return mPosted.load(); }
         /// The client is going away: no delivery begins after this returns (one in progress holds its
-        /// pin), and the slot leaves the thread. Never waits for a delivery.
+        /// pin), posts are ignored, and the slot leaves the thread. Never waits for a delivery.
         void Close();
 
     private:
@@ -66,6 +66,7 @@ public:
         void Deliver();
 
         std::atomic<bool> mPosted{false};
+        std::atomic<bool> mClosed{false};
         std::mutex mLock; // guards mClient against Close while a delivery pins it
         NoticeClient* mClient;
     };

@@ -24,7 +24,8 @@ std::int32_t LoadField(std::int32_t& field) {
 }
 
 IPlugVST2* Wrapper(VST2EffectRecord* effect) {
-    return effect != nullptr ? static_cast<IPlugVST2*>(std::atomic_ref<void*>(effect->object).load()) : nullptr;
+    return effect != nullptr ? static_cast<IPlugVST2*>(std::atomic_ref<void*>(effect->object).load())
+                             : nullptr;
 }
 
 // The opcodes that drive the editor on the host's user-interface thread: hosts hold no lock of theirs

@@ -243,9 +243,8 @@ tresult IPlugVST3::GetComponentState(IBStream* state) {
     IByteChunk chunk;
     for (int i = 0; i < mPlug->NParams(); ++i) {
         const double given = mHostValues[static_cast<std::size_t>(i)].load();
-        mSavedHostValues[static_cast<std::size_t>(i)].store(!std::isnan(given) && HostValueApplies(i, given)
-                                                                ? given
-                                                                : std::nan(""));
+        mSavedHostValues[static_cast<std::size_t>(i)].store(
+            !std::isnan(given) && HostValueApplies(i, given) ? given : std::nan(""));
     }
     if (!mPlug->GetStateChunk(chunk)) return kResultFalse;
     chunk.Put(static_cast<int32_t>(mPlug->GetBypassed() ? 1 : 0));
@@ -810,7 +809,8 @@ void IPlugVST3::PerformParamEdit(int paramIdx, double normalizedValue) {
         return;
     }
     mNotifier.SendEdit(paramIdx, normalizedValue, [&] {
-        WithHandler([=](IComponentHandler& h) { h.performEdit(static_cast<ParamID>(paramIdx), normalizedValue); });
+        WithHandler(
+            [=](IComponentHandler& h) { h.performEdit(static_cast<ParamID>(paramIdx), normalizedValue); });
     });
 }
 

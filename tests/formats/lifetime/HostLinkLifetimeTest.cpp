@@ -1,16 +1,16 @@
 // The host's closing calls end the plug-in's way back into it, in both formats: effClose,
 // terminate, setComponentHandler(nullptr) and the last release, each made while the plug-in's message
-// thread is inside the host's callback with more notices of the same delivery to send. The test host frees what it handed
-// the plug-in (the callback's data, the component handler) as soon as the closing call returns, as
-// most hosts do, and fails any call that arrives after that. The closing call waits for the call in
-// progress; a host that holds its own lock across the closing call, while that call waits for the
-// lock, gets its closing call back all the same.
+// thread is inside the host's callback with more notices of the same delivery to send. The test host frees
+// what it handed the plug-in (the callback's data, the component handler) as soon as the closing call
+// returns, as most hosts do, and fails any call that arrives after that. The closing call waits for the call
+// in progress; a host that holds its own lock across the closing call, while that call waits for the lock,
+// gets its closing call back all the same.
 
-#include "formats/vst3/Vst3TestObjects.h"
 #include "core/Velqar.h"
 #include "core/VelqarParams.h"
 #include "formats/vst2/VelqarVst2.h"
 #include "formats/vst3/VelqarVst3Plugin.h"
+#include "formats/vst3/Vst3TestObjects.h"
 #include "platform/plug/HostNotifier.h"
 #include "support/TempDataHome.h"
 
@@ -229,7 +229,8 @@ public:
     }
     void FreeHostData(bool expectNoPluginReference) {
         if (mHandler != nullptr) {
-            if (expectNoPluginReference) EXPECT_EQ(mHandler->Refs(), 1u) << "the plug-in still holds the handler";
+            if (expectNoPluginReference)
+                EXPECT_EQ(mHandler->Refs(), 1u) << "the plug-in still holds the handler";
             mHandler->release();
             mHandler = nullptr;
         }
@@ -265,8 +266,10 @@ private:
         mRecord = velqar::vst2::CreateVst2Effect(&Vst2Callback);
         ASSERT_NE(mRecord, nullptr);
         mRecord->user = mVst2Data.get();
-        auto call = [this](std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0, void* ptr = nullptr,
-                           float opt = 0.0f) { return mRecord->dispatcher(mRecord, opcode, index, value, ptr, opt); };
+        auto call = [this](std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0,
+                           void* ptr = nullptr, float opt = 0.0f) {
+            return mRecord->dispatcher(mRecord, opcode, index, value, ptr, opt);
+        };
         call(vst2::effOpen);
         call(vst2::effSetSampleRate, 0, 0, nullptr, 48000.0f);
         call(vst2::effSetBlockSize, 0, 64);
@@ -274,10 +277,12 @@ private:
         void* data = nullptr;
         const std::intptr_t size = call(vst2::effGetChunk, 1, 0, &data);
         ASSERT_GT(size, 0);
-        const std::vector<std::uint8_t> chunk(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+        const std::vector<std::uint8_t> chunk(static_cast<std::uint8_t*>(data),
+                                              static_cast<std::uint8_t*>(data) + size);
         // The processing thread: a block, then the host's automation on the same thread, where an
         // exclusive solo switches another one off.
-        std::vector<std::vector<float>> in(4, std::vector<float>(64, 0.0f)), out(2, std::vector<float>(64, 0.0f));
+        std::vector<std::vector<float>> in(4, std::vector<float>(64, 0.0f)),
+            out(2, std::vector<float>(64, 0.0f));
         std::vector<float*> ins, outs;
         for (auto& ch : in) ins.push_back(ch.data());
         for (auto& ch : out) outs.push_back(ch.data());
@@ -287,7 +292,8 @@ private:
         mHost.WaitAtTheFirst();
         // While the host hears of it: a latency change and a restored state, two notices.
         mRecord->setParameter(mRecord, kos_mode, 1.0f);
-        call(vst2::effSetChunk, 1, static_cast<std::intptr_t>(chunk.size()), const_cast<std::uint8_t*>(chunk.data()));
+        call(vst2::effSetChunk, 1, static_cast<std::intptr_t>(chunk.size()),
+             const_cast<std::uint8_t*>(chunk.data()));
         mHost.Proceed();
     }
 

@@ -213,8 +213,9 @@ TEST(VelqarVst3, StateIsTheChunkFollowedByTheBypassFlag) {
 // reads the step.
 TEST(VelqarVst3, SteppedParametersReadBackTheHostsValueWithinTheirStep) {
     VelqarVst3 t;
-    for (const int index : {int{kos_mode}, int{kMainMeterMode}, int{kVarnelLiteMode}, BandParam(0, kFilter_Active),
-                            BandParam(3, kFilter_Type), BandParam(5, kFilter_Source), BandParam(7, kFilter_ExtSC)}) {
+    for (const int index :
+         {int{kos_mode}, int{kMainMeterMode}, int{kVarnelLiteMode}, BandParam(0, kFilter_Active),
+          BandParam(3, kFilter_Type), BandParam(5, kFilter_Source), BandParam(7, kFilter_ExtSC)}) {
         const iplug::IParam& p = *t.plug->GetParam(index);
         ASSERT_TRUE(p.GetStepped()) << p.GetName();
         const auto id = static_cast<ParamID>(index);
@@ -230,7 +231,8 @@ TEST(VelqarVst3, SteppedParametersReadBackTheHostsValueWithinTheirStep) {
                 t.loop.Tick();
                 EXPECT_EQ(p.Value(), step);
                 EXPECT_EQ(t.w->getParamNormalized(id), given);
-                EXPECT_EQ(t.handler.restartFlags & kParamValuesChanged, 0) << "no request to read again for " << given;
+                EXPECT_EQ(t.handler.restartFlags & kParamValuesChanged, 0)
+                    << "no request to read again for " << given;
             }
             // The editor moves it to another step and back: the host reads the plug-in's values.
             const int other = static_cast<int>(step < p.GetMax() ? step + 1.0 : step - 1.0);

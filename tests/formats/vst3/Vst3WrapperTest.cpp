@@ -188,8 +188,8 @@ TEST(Vst3Wrapper, GathersPointsOfAParameterOnItsGrid) {
     Buffers<double> b({2, 2}, 2, 64);
     for (auto& ch : b.in) std::fill(ch.begin(), ch.end(), 1.0);
     Changes changes;
-    for (const auto& [offset, value] : std::vector<std::pair<int, double>>{
-             {3, 0.9}, {9, 0.8}, {20, 0.7}, {31, 0.6}, {40, 0.5}, {70, 0.25}})
+    for (const auto& [offset, value] :
+         std::vector<std::pair<int, double>>{{3, 0.9}, {9, 0.8}, {20, 0.7}, {31, 0.6}, {40, 0.5}, {70, 0.25}})
         changes.Add(0, offset, value);
     changes.Add(1, 10, 1.0);
     ProcessData d = b.Data(64, &changes);
@@ -411,8 +411,9 @@ TEST(Vst3Wrapper, WithoutARunLoopRequestsNotedMeanwhileGoOutAsOne) {
     Stream saved;
     ASSERT_EQ(static_cast<IComponent&>(*t.w).getState(&saved), kResultOk);
     saved.pos = 0;
-    ASSERT_EQ(HostCall(t.handler, "setState", [&] { return static_cast<IComponent&>(*t.w).setState(&saved); }),
-              kResultOk);
+    ASSERT_EQ(
+        HostCall(t.handler, "setState", [&] { return static_cast<IComponent&>(*t.w).setState(&saved); }),
+        kResultOk);
     {
         std::lock_guard<std::mutex> l(m);
         released = true;
@@ -420,7 +421,8 @@ TEST(Vst3Wrapper, WithoutARunLoopRequestsNotedMeanwhileGoOutAsOne) {
     cv.notify_all();
     ASSERT_TRUE(NoticesDelivered());
     using Restarts = std::vector<std::pair<int32, std::string>>;
-    EXPECT_EQ(t.handler.Restarts(), (Restarts{{kLatencyChanged, ""}, {kParamValuesChanged | kLatencyChanged, ""}}));
+    EXPECT_EQ(t.handler.Restarts(),
+              (Restarts{{kLatencyChanged, ""}, {kParamValuesChanged | kLatencyChanged, ""}}));
     t.handler.onRestart = nullptr;
 }
 

@@ -1,0 +1,477 @@
+// The plug-in's message thread: deliveries on its own thread with the client pinned, stop and
+// restart (the module's exit and a later use), closed slots, posts while it is stopped (from the
+// audio thread too), and posts during a delivery going out together one tick later.
+
+#include "platform/plug/MessageThread.h"
+
+#include "platform/plug/AudioThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using iplug::MessageThread;
+using Clock = std::chrono::steady_clock;
+
+// How long a hand-shake may take before the test counts as failed. Only ever a guard against a hang:
+// no test waits for it to run out when things go right.
+constexpr std::chrono::seconds kGuard{10};
+
+// A one-way signal between two threads.
+class Gate {
+public:
+    void Open() {
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            mOpen = true;
+        }
+        mChanged.notify_all();
+    }
+    /// Waits until the gate is open; false when the guard ran out (the test has failed then).
+    bool Wait() {
+        std::unique_lock<std::mutex> lock(mLock);
+        return mChanged.wait_for(lock, kGuard, [this] { return mOpen; });
+    }
+
+private:
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    bool mOpen = false;
+};
+
+// An instance as the message thread sees it, recording every call the thread makes into it.
+class Client final : public iplug::NoticeClient {
+public:
+    /// Runs inside DeliverNotices, given the delivery's number (1 for the first).
+    using Hook = std::function<void(int delivery)>;
+
+    struct Counts {
+        int pinCalls = 0; // PinForNotices calls, refused ones included
+        int pins = 0;     // pins granted
+        int unpins = 0;
+        int deliveries = 0;
+    };
+
+    void RefusePins(bool refuse) {
+        std::lock_guard<std::mutex> lock(mLock);
+        mRefuse = refuse;
+    }
+    void OnDeliver(Hook hook) {
+        std::lock_guard<std::mutex> lock(mLock);
+        mHook = std::move(hook);
+    }
+
+    Counts Now() const {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mCounts;
+    }
+    /// Whether every delivery so far ran on the message thread, pinned.
+    bool AllOnThreadAndPinned() const {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mAllOnThread && mAllPinned;
+    }
+    /// When delivery n (from 1) began and when its DeliverNotices returned.
+    Clock::time_point Began(int n) const {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mBegan.at(static_cast<std::size_t>(n - 1));
+    }
+    Clock::time_point Ended(int n) const {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mEnded.at(static_cast<std::size_t>(n - 1));
+    }
+
+    bool PinForNotices() override {
+        std::lock_guard<std::mutex> lock(mLock);
+        ++mCounts.pinCalls;
+        if (mRefuse) return false;
+        ++mCounts.pins;
+        return true;
+    }
+    void UnpinForNotices() override {
+        std::lock_guard<std::mutex> lock(mLock);
+        ++mCounts.unpins;
+    }
+    void DeliverNotices() override {
+        Hook hook;
+        int n = 0;
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            n = ++mCounts.deliveries;
+            mBegan.push_back(Clock::now());
+            if (!MessageThread::Get().OnThread()) mAllOnThread = false;
+            if (mCounts.pins != mCounts.unpins + 1) mAllPinned = false;
+            hook = mHook;
+        }
+        if (hook) hook(n);
+        std::lock_guard<std::mutex> lock(mLock);
+        mEnded.push_back(Clock::now());
+    }
+
+private:
+    mutable std::mutex mLock;
+    Counts mCounts;
+    bool mRefuse = false;
+    bool mAllOnThread = true;
+    bool mAllPinned = true;
+    Hook mHook;
+    std::vector<Clock::time_point> mBegan;
+    std::vector<Clock::time_point> mEnded;
+};
+
+// Runs a function as the calling thread ends: on the message thread, once Run has returned and
+// while Stop waits in its join.
+struct AtThreadExit {
+    std::function<void()> run;
+    ~AtThreadExit() {
+        if (run) run();
+    }
+};
+thread_local AtThreadExit tAtThreadExit;
+
+// The message thread is one per process: every test starts with it stopped and leaves it stopped,
+// its clients closed, each client's pins matched by unpins.
+class MessageThreadTest : public ::testing::Test {
+protected:
+    MessageThread& mThread = MessageThread::Get();
+
+    void SetUp() override {
+        mThread.Stop();
+        ASSERT_FALSE(mThread.Running());
+    }
+
+    void TearDown() override {
+        // A test that failed half-way may have left a delivery waiting on a gate.
+        for (Gate& gate : mGates) gate.Open();
+        for (const auto& slot : mSlots) slot->Close();
+        mThread.Stop();
+        EXPECT_FALSE(mThread.Running());
+        for (const Client& client : mClients) {
+            const Client::Counts counts = client.Now();
+            EXPECT_EQ(counts.pins, counts.unpins);
+            EXPECT_TRUE(client.AllOnThreadAndPinned());
+        }
+    }
+
+    // Clients, slots and gates live as long as the fixture, past any delivery of the test.
+    Client& NewClient() { return mClients.emplace_back(); }
+    MessageThread::Slot& Register(Client& client) { return *mSlots.emplace_back(mThread.Register(client)); }
+    Gate& NewGate() { return mGates.emplace_back(); }
+
+    bool Idle() {
+        return mThread.WaitUntilIdle(std::chrono::duration_cast<std::chrono::milliseconds>(kGuard));
+    }
+
+private:
+    std::deque<Client> mClients;
+    std::deque<std::shared_ptr<MessageThread::Slot>> mSlots;
+    std::deque<Gate> mGates;
+};
+
+TEST_F(MessageThreadTest, DeliversOnItsOwnThreadStopJoinsItAndItRestarts) {
+    Client& client = NewClient();
+    MessageThread::Slot& slot = Register(client);
+
+    mThread.Start();
+    EXPECT_TRUE(mThread.Running());
+    EXPECT_FALSE(mThread.OnThread());
+    slot.Post();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(client.Now().deliveries, 1);
+    EXPECT_FALSE(slot.Posted());
+
+    // Stop joins the thread: a delivery under way when it is called has returned, and dropped its
+    // pin, by the time Stop does.
+    Gate& inside = NewGate();
+    Gate& release = NewGate();
+    client.OnDeliver([gates = std::pair{&inside, &release}](int) {
+        gates.first->Open();
+        gates.second->Wait();
+    });
+    slot.Post();
+    ASSERT_TRUE(inside.Wait());
+    std::jthread stopper([&] { mThread.Stop(); });
+    release.Open();
+    stopper.join();
+    EXPECT_FALSE(mThread.Running());
+    EXPECT_FALSE(mThread.OnThread());
+    EXPECT_EQ(client.Now().deliveries, 2);
+    EXPECT_EQ(client.Now().unpins, 2);
+    client.OnDeliver(nullptr);
+
+    // Started again (a host that loads the module again after its exit): deliveries resume, on the
+    // new thread.
+    mThread.Start();
+    EXPECT_TRUE(mThread.Running());
+    EXPECT_FALSE(mThread.OnThread());
+    slot.Post();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(client.Now().deliveries, 3);
+
+    // Stopping a stopped thread, and starting a running one, change nothing.
+    mThread.Stop();
+    mThread.Stop();
+    EXPECT_FALSE(mThread.Running());
+    mThread.Start();
+    mThread.Start();
+    EXPECT_TRUE(mThread.Running());
+    slot.Post();
+    ASSERT_TRUE(Idle());
+
+    const Client::Counts counts = client.Now();
+    EXPECT_EQ(counts.deliveries, 4);
+    EXPECT_EQ(counts.pinCalls, 4);
+    EXPECT_EQ(counts.pins, 4);
+    EXPECT_EQ(counts.unpins, 4);
+    EXPECT_TRUE(client.AllOnThreadAndPinned());
+}
+
+TEST_F(MessageThreadTest, AClosedSlotGetsNoDeliveryAndARefusedPinGetsNone) {
+    // a and b are posted before the thread starts, so one round takes both; c is closed while posted.
+    Client& a = NewClient();
+    Client& b = NewClient();
+    Client& c = NewClient();
+    MessageThread::Slot& slotA = Register(a);
+    MessageThread::Slot& slotB = Register(b);
+    MessageThread::Slot& slotC = Register(c);
+    {
+        iplug::AudioThreadScope audio; // posts only mark the slots while the thread is stopped
+        slotA.Post();
+        slotB.Post();
+        slotC.Post();
+    }
+    slotC.Close();
+    EXPECT_FALSE(slotC.Posted());
+
+    // Whichever of a and b the round delivers first holds its delivery; the other, due in the same
+    // round, is closed meanwhile.
+    Gate& inside = NewGate();
+    Gate& release = NewGate();
+    const auto first = std::make_shared<std::atomic<Client*>>(nullptr);
+    const auto holdFirst = [first, gates = std::pair{&inside, &release}](Client& self) {
+        return [first, gates, client = &self](int) {
+            Client* none = nullptr;
+            if (!first->compare_exchange_strong(none, client)) return;
+            gates.first->Open();
+            gates.second->Wait();
+        };
+    };
+    a.OnDeliver(holdFirst(a));
+    b.OnDeliver(holdFirst(b));
+    mThread.Start();
+    ASSERT_TRUE(inside.Wait());
+    Client& held = *first->load();
+    Client& other = &held == &a ? b : a;
+    MessageThread::Slot& heldSlot = &held == &a ? slotA : slotB;
+    MessageThread::Slot& otherSlot = &held == &a ? slotB : slotA;
+    EXPECT_TRUE(otherSlot.Posted());
+    otherSlot.Close();
+    EXPECT_FALSE(otherSlot.Posted());
+
+    // Closing the held client itself returns at once; its delivery keeps the pin until it returns.
+    heldSlot.Close();
+    EXPECT_EQ(held.Now().unpins, 0);
+    release.Open();
+    ASSERT_TRUE(Idle());
+
+    EXPECT_EQ(held.Now().deliveries, 1);
+    EXPECT_EQ(held.Now().unpins, 1);
+    EXPECT_EQ(other.Now().pinCalls, 0);
+    EXPECT_EQ(other.Now().deliveries, 0);
+    EXPECT_EQ(c.Now().pinCalls, 0);
+    EXPECT_EQ(c.Now().deliveries, 0);
+
+    // A client going away refuses the pin: nothing is delivered and nothing unpinned.
+    Client& leaving = NewClient();
+    MessageThread::Slot& slotLeaving = Register(leaving);
+    leaving.RefusePins(true);
+    slotLeaving.Post();
+    ASSERT_TRUE(Idle());
+    Client::Counts counts = leaving.Now();
+    EXPECT_EQ(counts.pinCalls, 1);
+    EXPECT_EQ(counts.pins, 0);
+    EXPECT_EQ(counts.deliveries, 0);
+    EXPECT_EQ(counts.unpins, 0);
+    EXPECT_FALSE(slotLeaving.Posted());
+
+    // The refusal holds for that delivery only.
+    leaving.RefusePins(false);
+    slotLeaving.Post();
+    ASSERT_TRUE(Idle());
+    counts = leaving.Now();
+    EXPECT_EQ(counts.pinCalls, 2);
+    EXPECT_EQ(counts.pins, 1);
+    EXPECT_EQ(counts.deliveries, 1);
+    EXPECT_EQ(counts.unpins, 1);
+
+    // A closed slot posted again stays out.
+    otherSlot.Post();
+    slotC.Post();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(other.Now().deliveries, 0);
+    EXPECT_EQ(c.Now().deliveries, 0);
+}
+
+TEST_F(MessageThreadTest, APostFromAnOrdinaryThreadStartsAStoppedThread) {
+    Client& client = NewClient();
+    MessageThread::Slot& slot = Register(client);
+
+    slot.Post();
+    EXPECT_TRUE(mThread.Running());
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(client.Now().deliveries, 1);
+
+    // The same after a module exit.
+    mThread.Stop();
+    slot.Post();
+    EXPECT_TRUE(mThread.Running());
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(client.Now().deliveries, 2);
+}
+
+TEST_F(MessageThreadTest, AnAudioThreadPostWaitsAndALaterPostOfTheSameSlotStartsTheThread) {
+    Client& client = NewClient();
+    MessageThread::Slot& slot = Register(client);
+
+    {
+        iplug::AudioThreadScope audio;
+        slot.Post();
+        EXPECT_FALSE(mThread.Running()); // the audio thread starts no thread
+    }
+    EXPECT_TRUE(slot.Posted());
+    // Nothing can deliver it: the wait runs out (its limit is the whole of what this checks).
+    EXPECT_FALSE(mThread.WaitUntilIdle(std::chrono::milliseconds(30)));
+    EXPECT_EQ(client.Now().pinCalls, 0);
+
+    // Posted already, the slot is posted again off the audio thread: that starts the thread.
+    slot.Post();
+    EXPECT_TRUE(mThread.Running());
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(client.Now().deliveries, 1); // two posts, one delivery
+
+    // With the thread running, an audio-thread post wakes it.
+    {
+        iplug::AudioThreadScope audio;
+        slot.Post();
+    }
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(client.Now().deliveries, 2);
+}
+
+// A slot is posted while Stop joins the thread, so Stop leaves it posted; a later post starts the
+// thread again and the slot goes out with it.
+struct LaterPost {
+    const char* what;
+    bool sameSlot; // the left slot itself is posted again, else another slot
+};
+
+TEST_F(MessageThreadTest, ASlotLeftPostedByStopGoesOutWithTheNextPost) {
+    const LaterPost cases[] = {
+        {"the same slot posted again", true},
+        {"another slot posted", false},
+    };
+    for (const LaterPost& later : cases) {
+        SCOPED_TRACE(later.what);
+        Client& carrier = NewClient(); // gets code onto the message thread
+        Client& left = NewClient();
+        Client& another = NewClient();
+        MessageThread::Slot& slotCarrier = Register(carrier);
+        MessageThread::Slot& slotLeft = Register(left);
+        MessageThread::Slot& slotAnother = Register(another);
+
+        // As the thread ends (Run has returned; Stop is in its join, the thread still counts as
+        // running), left is posted from the test thread.
+        Gate& ending = NewGate();
+        Gate& posted = NewGate();
+        carrier.OnDeliver([gates = std::pair{&ending, &posted}](int) {
+            tAtThreadExit.run = [gates] {
+                gates.first->Open();
+                gates.second->Wait();
+            };
+        });
+        slotCarrier.Post();
+        ASSERT_TRUE(Idle());
+
+        std::jthread stopper([&] { mThread.Stop(); });
+        ASSERT_TRUE(ending.Wait());
+        EXPECT_TRUE(mThread.Running());
+        slotLeft.Post();
+        posted.Open();
+        stopper.join();
+
+        EXPECT_FALSE(mThread.Running());
+        EXPECT_TRUE(slotLeft.Posted());
+        EXPECT_EQ(left.Now().pinCalls, 0);
+
+        (later.sameSlot ? slotLeft : slotAnother).Post();
+        EXPECT_TRUE(mThread.Running());
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(left.Now().deliveries, 1);
+        EXPECT_EQ(another.Now().deliveries, later.sameSlot ? 0 : 1);
+        EXPECT_EQ(carrier.Now().deliveries, 1);
+        mThread.Stop();
+    }
+}
+
+TEST_F(MessageThreadTest, PostsDuringADeliveryGoOutTogetherInOneLaterDelivery) {
+    Client& a = NewClient();
+    Client& b = NewClient();
+    MessageThread::Slot& slotA = Register(a);
+    MessageThread::Slot& slotB = Register(b);
+
+    Gate& inside = NewGate();
+    Gate& release = NewGate();
+    a.OnDeliver([gates = std::pair{&inside, &release}](int n) {
+        if (n != 1) return;
+        gates.first->Open();
+        gates.second->Wait();
+    });
+    slotA.Post();
+    ASSERT_TRUE(inside.Wait());
+    for (int i = 0; i < 10; ++i) {
+        slotA.Post();
+        slotB.Post();
+    }
+    EXPECT_TRUE(slotA.Posted());
+    EXPECT_TRUE(slotB.Posted());
+    release.Open();
+    ASSERT_TRUE(Idle());
+    mThread.Stop(); // nothing more can be under way
+
+    EXPECT_EQ(a.Now().deliveries, 2);
+    EXPECT_EQ(b.Now().deliveries, 1);
+    // The later delivery waited a tick after the held one returned (a lower bound: a slow machine
+    // only makes the gap longer).
+    EXPECT_GE(a.Began(2) - a.Ended(1), MessageThread::kTick);
+    EXPECT_GE(b.Began(1) - a.Ended(1), MessageThread::kTick);
+}
+
+TEST_F(MessageThreadTest, ADeliveryThatPostsAgainIsDeliveredAgain) {
+    Client& client = NewClient();
+    MessageThread::Slot& slot = Register(client);
+
+    // The first two deliveries each post the slot again from inside DeliverNotices.
+    client.OnDeliver([slot = &slot](int n) {
+        if (n < 3) slot->Post();
+    });
+    slot.Post();
+    // The slot is posted again before each delivery ends, so the thread is not idle until the third.
+    ASSERT_TRUE(Idle());
+    EXPECT_FALSE(slot.Posted());
+    mThread.Stop();
+
+    EXPECT_EQ(client.Now().deliveries, 3);
+    EXPECT_EQ(client.Now().unpins, 3);
+}
+
+} // namespace
