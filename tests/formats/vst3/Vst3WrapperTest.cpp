@@ -377,6 +377,36 @@ TEST(Vst3Wrapper, WithoutARunLoopTheMessageThreadSendsWhatChangedInsideTheHostsC
     EXPECT_EQ(t.handler.Restarts().size(), 1u);
 }
 
+// Holds the first notice of the message thread inside the host's handler until Release: what the
+// plug-in does meanwhile meets a send under way.
+class FirstNoticeHold {
+public:
+    /// Called from the handler with every notice.
+    void Hold() {
+        std::unique_lock<std::mutex> l(mLock);
+        if (mHeld) return;
+        mHeld = true;
+        mChanged.notify_all();
+        mChanged.wait(l, [this] { return mReleased; });
+    }
+    bool WaitUntilHeld() {
+        std::unique_lock<std::mutex> l(mLock);
+        return mChanged.wait_for(l, std::chrono::seconds(10), [this] { return mHeld; });
+    }
+    void Release() {
+        {
+            std::lock_guard<std::mutex> l(mLock);
+            mReleased = true;
+        }
+        mChanged.notify_all();
+    }
+
+private:
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    bool mHeld = false, mReleased = false;
+};
+
 // Requests noted while a send is under way go out as one at the next tick, their flags or-ed: a host
 // that automates a parameter whose changes move the latency many times a second hears of it once a
 // tick, not once a set.
@@ -385,24 +415,12 @@ TEST(Vst3Wrapper, WithoutARunLoopRequestsNotedMeanwhileGoOutAsOne) {
     t.Setup(kSample64);
     ASSERT_TRUE(NoticesDelivered());
     t.handler.Clear();
-    std::mutex m;
-    std::condition_variable cv;
-    bool inFirst = false, released = false;
-    int calls = 0;
-    t.handler.onRestart = [&] {
-        std::unique_lock<std::mutex> l(m);
-        if (calls++ > 0) return;
-        inFirst = true;
-        cv.notify_all();
-        cv.wait(l, [&] { return released; });
-    };
+    FirstNoticeHold hold;
+    t.handler.onRestart = [&hold] { hold.Hold(); };
     // A latency change inside the host's call: the first request, held inside the handler.
     t.plug->latencyFromParam = 3;
     HostCall(t.handler, "setParamNormalized", [&] { return t.w->setParamNormalized(0, 0.2); });
-    {
-        std::unique_lock<std::mutex> l(m);
-        ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return inFirst; }));
-    }
+    ASSERT_TRUE(hold.WaitUntilHeld());
     // Meanwhile ten more latency changes and a restored state, which asks for the values.
     for (int i = 0; i < 10; ++i) {
         t.plug->latencyFromParam = 4 + i;
@@ -414,11 +432,7 @@ TEST(Vst3Wrapper, WithoutARunLoopRequestsNotedMeanwhileGoOutAsOne) {
     ASSERT_EQ(
         HostCall(t.handler, "setState", [&] { return static_cast<IComponent&>(*t.w).setState(&saved); }),
         kResultOk);
-    {
-        std::lock_guard<std::mutex> l(m);
-        released = true;
-    }
-    cv.notify_all();
+    hold.Release();
     ASSERT_TRUE(NoticesDelivered());
     using Restarts = std::vector<std::pair<int32, std::string>>;
     EXPECT_EQ(t.handler.Restarts(),
@@ -434,40 +448,26 @@ TEST(Vst3Wrapper, EditsReachTheHostInTheOrderTheyWereMadeWhicheverThreadTakesThe
     t.Setup(kSample64);
     ASSERT_TRUE(NoticesDelivered());
     t.handler.Clear();
-    std::mutex m;
-    std::condition_variable cv;
-    bool inFirst = false, released = false;
-    t.handler.onPerform = [&](ParamID, double) {
-        std::unique_lock<std::mutex> l(m);
-        if (inFirst) return;
-        inFirst = true;
-        cv.notify_all();
-        cv.wait(l, [&] { return released; });
-    };
+    FirstNoticeHold hold;
+    t.handler.onPerform = [&hold](ParamID, double) { hold.Hold(); };
     {
         // The plug-in changes "Mode" inside a host call: the message thread tells the host.
         iplug::HostCallScope inside;
         t.plug->GetParam(1)->Set(0.0);
         t.plug->InformHostOfParamChange(1, 0.0);
     }
-    {
-        std::unique_lock<std::mutex> l(m);
-        ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return inFirst; }));
-    }
+    ASSERT_TRUE(hold.WaitUntilHeld());
     t.plug->editFromBlock = 1.0;
     Buffers<double> b({2, 2}, 2, 8);
     OutputChanges out;
     ProcessData d = b.Data(8);
     d.outputParameterChanges = &out;
     ASSERT_EQ(ProcessCall(t.handler, [&] { return t.w->process(d); }), kResultOk);
-    {
-        std::lock_guard<std::mutex> l(m);
-        released = true;
-    }
-    cv.notify_all();
+    hold.Release();
     ASSERT_TRUE(NoticesDelivered());
     EXPECT_EQ(out.Last().count(1), 0u) << "passed on with the block, ahead of the older value";
     using Edits = std::vector<std::pair<ParamID, double>>;
+    t.handler.onPerform = nullptr;
     std::lock_guard<std::mutex> record(t.handler.lock);
     EXPECT_EQ(t.handler.performed, (Edits{{1, 0.0}, {1, 1.0}}));
 }
