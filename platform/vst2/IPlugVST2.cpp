@@ -203,13 +203,15 @@ void IPlugVST2::VSTSetParameter(VST2EffectRecord* effect, std::int32_t index, fl
         // The host's own value replaces an edit of ours that it has not heard of yet.
         self->mNotifier.DropEdit(index);
         // Edits the change makes (exclusive solos) go to the message thread.
+        const auto set = [self, index, value] {
+            self->mPlug->SetParameterValueFromHost(index, std::clamp(value, 0.0f, 1.0f));
+            self->mNotifier.Schedule();
+        };
         if (std::this_thread::get_id() == self->mProcessThread.load(std::memory_order_relaxed)) {
             AudioThreadScope audio;
-            self->mPlug->SetParameterValueFromHost(index, std::clamp(value, 0.0f, 1.0f));
-            self->mNotifier.Schedule();
+            set();
         } else {
-            self->mPlug->SetParameterValueFromHost(index, std::clamp(value, 0.0f, 1.0f));
-            self->mNotifier.Schedule();
+            set();
         }
     }
 }

@@ -824,8 +824,8 @@ void IPlugVST3::EndParamEdit(int paramIdx) {
 void IPlugVST3::SendNotices() {
     mNotifier.TakeEdits([this](int id, double value) {
         // An edit of a parameter the plug-in has a gesture open on goes inside it; any other one is a
-        // gesture of its own.
-        // Each call goes through the link on its own: the host may end it between two.
+        // gesture of its own. Each call goes through the link on its own: the host may end it between
+        // two.
         const bool inGesture = mOpenGestures[static_cast<std::size_t>(id)].load() > 0;
         const auto param = static_cast<ParamID>(id);
         if (!inGesture) WithHandler([param](IComponentHandler& h) { h.beginEdit(param); });
