@@ -375,17 +375,18 @@ void IPlugVST3::ApplyParamChange(ParamID id, double normalizedValue, int sampleO
         const int index = std::clamp(static_cast<int>(std::lround(normalizedValue * (NPrograms() - 1))), 0,
                                      NPrograms() - 1);
         // A program recall rebuilds the state from its chunk: never on the audio thread. The
-        // processor only notes the choice; the controller side carries it out.
-        if (fromProcessor) {
-            mProgram.store(index);
-        } else {
-            RecallProgram(index);
-        }
+        // processor leaves the choice to the controller side, which hosts tell of it too.
+        if (!fromProcessor) RecallProgram(index);
     }
 }
 
 void IPlugVST3::RecallProgram(int index) {
+    // The program the controller recalled last, chosen again, changes nothing: hosts set it again
+    // when they restore their own view of the program (after trying others they never sent, say),
+    // and the values set since stay.
+    if (index == mRecalledProgram.load()) return;
     if (!mHooks.recallProgram || !mHooks.recallProgram(index)) return;
+    mRecalledProgram.store(index);
     mProgram.store(index);
     // The host reads the program's values again after the call (a restore asks for that too; the
     // requests go out as one). They are not edits: a host writes automation from edits and counts the

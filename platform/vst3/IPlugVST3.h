@@ -242,7 +242,10 @@ private:
     std::unique_ptr<std::atomic<double>[]> mHostValues;
     std::unique_ptr<std::atomic<double>[]> mSavedHostValues;
 
+    /// The program the host's list shows as chosen, and the one the controller recalled last (-1: none
+    /// since the instance was made).
     std::atomic<int> mProgram{0};
+    std::atomic<int> mRecalledProgram{-1};
     vst3::int32 mSampleSize = vst3::kSample32;
     int mMaxBlock = 0;
     std::vector<std::vector<double>> mInScratch;

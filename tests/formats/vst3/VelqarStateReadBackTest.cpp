@@ -147,10 +147,11 @@ TEST(VelqarStateReadBack, EditsNotedEarlierNeverUndoLaterValues) {
 
 // A host that takes the plug-in's edits as they come but reads the values again only when it gets
 // round to a request for it, after its own reads (as a host that handles restartComponent from another
-// thread asynchronously does), replaying a validator's sequence: it sets every parameter between
-// steps, reads its own values back, saves the state, sets other values, restores the state and reads
-// every value from the controller. Each is within 0.1 of what it read before saving, whenever the
-// requests reach it.
+// thread asynchronously does), replaying a validator's sequence: it has chosen a program, sets every
+// parameter between steps, reads its own values back, chooses the program it shows again (it tried
+// others it never sent), saves the state, sets other values, restores the state and reads every value
+// from the controller. Each is within 0.1 of what it read before saving, whenever the requests reach
+// it.
 class LateReadingHost final : public IComponentHandler {
 public:
     VST3_TEST_UNKNOWN(IComponentHandler)
@@ -210,12 +211,16 @@ TEST(VelqarStateReadBack, AHostThatReadsAgainLateGetsBackWhatItSetBeforeSaving) 
         ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
         ASSERT_EQ(w->setupProcessing(setup), kResultOk);
         ASSERT_EQ(w->setActive(1), kResultOk);
+        const auto program = IPlugVST3::kProgramParamId;
+        ASSERT_EQ(w->setParamNormalized(program, 0.6), kResultOk); // "De-ess"
+        ASSERT_TRUE(NoticesDelivered());
 
         const std::vector<double> between = velqar_test::RandomNormalizedValues(seed, plug->NParams());
         for (std::size_t id = 0; id < between.size(); ++id) host.Set(static_cast<ParamID>(id), between[id]);
         // The plug-in's own edits (an exclusive solo switches the others off) arrive meanwhile.
         ASSERT_TRUE(NoticesDelivered());
         const std::vector<double> before = host.Reading();
+        ASSERT_EQ(w->setParamNormalized(program, w->getParamNormalized(program)), kResultOk);
         Stream saved;
         ASSERT_EQ(static_cast<IComponent&>(*w).getState(&saved), kResultOk);
 
