@@ -372,12 +372,22 @@ void IPlugVST3::ApplyParamChange(ParamID id, double normalizedValue, int sampleO
     } else if (id == kBypassParamId) {
         mPlug->SetBypassed(normalizedValue >= 0.5);
     } else if (id == kProgramParamId && NPrograms() > 0) {
-        const int index = std::clamp(static_cast<int>(std::lround(normalizedValue * (NPrograms() - 1))), 0,
-                                     NPrograms() - 1);
         // A program recall rebuilds the state from its chunk: never on the audio thread. The
         // processor leaves the choice to the controller side, which hosts tell of it too.
-        if (!fromProcessor) RecallProgram(index);
+        const int index = ProgramAt(normalizedValue);
+        if (!fromProcessor && index >= 0) RecallProgram(index);
     }
+}
+
+int IPlugVST3::ProgramAt(double normalizedValue) const {
+    // Hosts choose a program from the list by its own value (sent as a float by some). A value
+    // between two programs (a host sweeping the parameter) chooses none: every such value would
+    // replace all the preset values.
+    const int last = NPrograms() - 1;
+    if (last <= 0) return 0;
+    const double position = std::clamp(normalizedValue, 0.0, 1.0) * last;
+    const double nearest = std::round(position);
+    return std::fabs(position - nearest) <= kProgramValueTolerance * last ? static_cast<int>(nearest) : -1;
 }
 
 void IPlugVST3::RecallProgram(int index) {

@@ -4,9 +4,9 @@
 // the unit/program-list, MIDI-mapping, channel-context and gain-reduction
 // interfaces beside them.
 
+#include "platform/plug/HostNotifier.h"
 #include "platform/plug/IPlugAPIBase.h"
 #include "platform/plug/IPlugHost.h"
-#include "platform/plug/HostNotifier.h"
 #include "platform/vst3/Vst3Buses.h"
 #include "platform/vst3/Vst3HostLink.h"
 #include "platform/vst3/Vst3Interfaces.h"
@@ -81,6 +81,9 @@ public:
     /// Parameter changes kept per block for sample-accurate application; the last value of every
     /// parameter is applied whatever the number of points beyond them.
     static constexpr std::size_t kMaxChangePoints = 4096;
+    /// How far (normalised) a value of the program parameter may lie from a program's own value and
+    /// still choose it: a float's rounding of it, not more.
+    static constexpr double kProgramValueTolerance = 1e-6;
 
     /// Takes the plug-in; the new object holds one reference for its creator.
     IPlugVST3(std::unique_ptr<IPlugAPIBase> plug, Vst3ProductHooks hooks);
@@ -210,6 +213,8 @@ private:
     bool HostValueApplies(int index, double normalizedValue) const;
     /// Applies one parameter value as the host sends it (plug-in parameter, bypass, program).
     void ApplyParamChange(vst3::ParamID id, double normalizedValue, int sampleOffset, bool fromProcessor);
+    /// The program whose own value of the program parameter a value is, or -1.
+    int ProgramAt(double normalizedValue) const;
     /// Recalls a program from the host's list (controller side) and tells the host its changed values.
     void RecallProgram(int index);
     void UpdateConnections();

@@ -552,12 +552,20 @@ TEST(Vst3Wrapper, OffersProgramsAndRecallsThemOnlyFromTheController) {
     EXPECT_EQ(recalled, std::vector<int>{1}) << "no preset is rebuilt on the audio thread";
 
     // The program recalled last, set again, changes nothing; any other is recalled, the first one
-    // included once another was chosen.
-    for (const auto& [value, expected] : std::vector<std::pair<double, std::vector<int>>>{
-             {0.5, {1}}, {1.0, {1, 2}}, {1.0, {1, 2}}, {0.0, {1, 2, 0}}, {0.5, {1, 2, 0, 1}}}) {
+    // included once another was chosen. A value between two programs (a host sweeping the
+    // parameter) chooses none; a program's value as a float chooses it.
+    for (const auto& [value, expected] :
+         std::vector<std::pair<double, std::vector<int>>>{{0.5, {1}},
+                                                          {1.0, {1, 2}},
+                                                          {1.0, {1, 2}},
+                                                          {0.0, {1, 2, 0}},
+                                                          {0.5, {1, 2, 0, 1}},
+                                                          {0.3, {1, 2, 0, 1}},
+                                                          {0.74, {1, 2, 0, 1}},
+                                                          {1.0 - 3e-7, {1, 2, 0, 1, 2}}}) {
         ASSERT_EQ(w.setParamNormalized(info.id, value), kResultOk);
         EXPECT_EQ(recalled, expected) << "after " << value;
-        EXPECT_DOUBLE_EQ(w.getParamNormalized(info.id), value);
+        EXPECT_DOUBLE_EQ(w.getParamNormalized(info.id), expected.back() / 2.0);
     }
 }
 
