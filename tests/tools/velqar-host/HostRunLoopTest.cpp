@@ -65,8 +65,9 @@ protected:
 
 TEST_F(HostRunLoop, EveryWakeUpRunsTheTimerThatWasDue) {
     Timer timer;
-    ASSERT_EQ(loop.vt().registerTimer(loop.self(), &timer, 17), vhost::kOk);
+    // The timer's cadence starts when it is registered: six ticks take at least six intervals from then.
     const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(loop.vt().registerTimer(loop.self(), &timer, 17), vhost::kOk);
     for (int i = 1; i <= 6; ++i) {
         runLoop.RunOnce(10s);
         EXPECT_EQ(timer.ticks, i) << "wake-up " << i << " returned before the timer was due";
