@@ -82,7 +82,6 @@ public:
     /// Whether a timer on the host's run loop sends (it calls SendPending): the message thread is not
     /// asked then. When none does any more, what waits goes to the message thread.
     void SetRunLoopSends(bool sends);
-    bool RunLoopSends() const { return mRunLoopSends.load(); }
     /// Starts the message thread where no run loop sends, so that the audio thread can hand notices
     /// to it. Not on the audio thread.
     void PrepareMessageThread();
