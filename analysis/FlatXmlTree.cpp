@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 FlatXmlRecord::FlatXmlRecord() = default;
@@ -13,6 +14,11 @@ FlatXmlRecordStore::FlatXmlRecordStore() = default;
 FlatXmlRecordStore::~FlatXmlRecordStore() = default;
 
 namespace {
+
+// TinyXML steps over a UTF-8 sequence whole, also one that the text cuts short at its end, and then
+// reads on past the terminator. It parses a copy followed by as many more zero bytes as a sequence
+// can be long.
+constexpr std::size_t kParsePadding = 4;
 
 char AsciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -90,7 +96,9 @@ FlatXmlDocPtr FlatXmlParse(const char* text, std::size_t length, const char* doc
     }
     auto store = std::make_unique<FlatXmlRecordStore>();
     store->document = std::make_unique<TiXmlDocument>(documentName != nullptr ? documentName : "");
-    store->document->Parse(text);
+    std::string padded(text, length);
+    padded.append(kParsePadding, '\0');
+    store->document->Parse(padded.c_str());
     if (store->document->Error()) return nullptr;
 
     FlatXmlDocPtr root(std::make_unique<FlatXmlDoc>().release());

@@ -196,6 +196,9 @@ int IXMLParameters::ReadXMLString(const iplug::IPluginBase& plugin, const iplug:
     if (length <= available)
         text.assign(reinterpret_cast<const char*>(chunk.GetData()) + startPos + 4, length);
 
+    // TinyXML steps over a UTF-8 sequence whole, also one that a damaged text cuts short at its end,
+    // and then reads on past the terminator: as many more zero bytes as a sequence can be long.
+    text.append(4, '\0');
     TiXmlDocument doc;
     doc.Parse(text.c_str());
     if (doc.Error()) return 0;

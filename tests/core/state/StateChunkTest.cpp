@@ -370,6 +370,10 @@ TEST_F(StateChunkTest, DamagedChunksChangeNothing) {
         {"non-Param element among them",
          Replaced(changed, "<Param name=\"Hold\"", "<Knob name=\"x\" val=\"1\" />\n<Param name=\"Hold\"")},
         {"root not closed", Replaced(changed, "</PresetXMLTree>", "")},
+        {"UTF-8 text cut inside a character",
+         Replaced(changed.substr(0, changed.find("</PresetXMLTree>")), "<?xml version=\"1.0\" ?>",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>") +
+             "\xE2"},
     };
     for (const auto& [what, doc] : documents) {
         const iplug::IByteChunk c = ChunkAround(doc);

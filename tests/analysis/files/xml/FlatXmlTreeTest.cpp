@@ -132,6 +132,19 @@ TEST(FlatXml, MalformedTextGivesNull) {
     }
 }
 
+// A UTF-8 text that ends inside a multi-byte sequence: the parser never reads what lies after the
+// terminator (here the rest of an element that would complete the document).
+TEST(FlatXml, ATextCutShortInsideACharacterEndsAtItsTerminator) {
+    const std::string head = "<?xml version='1.0' encoding='UTF-8'?><a>t";
+    for (const char lead : {'\xC9', '\xE2', '\xF0'}) {
+        std::string buffer = head + lead;
+        const std::size_t length = buffer.size();
+        buffer += std::string(1, '\0') + "x</a>";
+        EXPECT_EQ(FlatXmlParse(buffer.c_str(), length, "d"), nullptr)
+            << "lead byte " << int(static_cast<unsigned char>(lead));
+    }
+}
+
 TEST(FlatXml, HundredThousandSiblings) {
     constexpr int kCount = 100000;
     std::string text = "<r>";
