@@ -148,6 +148,8 @@ public:
     /// Idle steps 3 to 8 (resize, about box, update page, meters and undo buttons, loudness-match
     /// indicator, analyser frames).
     void RunEditorIdleTasks();
+    /// What the graph shows of the bands changed (any thread): the next idle tick repaints it.
+    void BandPictureChanged() { mBandPictureVersion.fetch_add(1, std::memory_order_release); }
     void SetControlValueIfChanged(int controlIdx, double value);
     void UpdateMeterReadouts();
     void UpdateBandMeterReadouts(int band, int levelMeter, int levelPeak, int levelText, int grMeter, int grPeak,
@@ -319,6 +321,9 @@ private:
     std::atomic<bool> mUpdatePagePending{false};
     std::atomic<bool> mMeterRefreshFlag{false};
     std::atomic<bool> mIndicatorRefreshFlag{false};
+    /// Counts the changes of what the EQ curves and the band handles show (band settings, filter
+    /// designs, the processing rate); the editor repaints the graph when it moved.
+    std::atomic<uint32_t> mBandPictureVersion{0};
     double mRefreshIntervalMs = 1000.0 / 60.0;
     std::array<int, 2> mRefreshPeriod{0, 0};
     std::array<int, 2> mRefreshCounter{0, 0};

@@ -189,7 +189,8 @@ void Velqar::HandleBandParamChange(int index, bool liveEdit, ParamChangeWork& wo
                 mSettings.bandSolo[static_cast<std::size_t>(j)] = GetParam(soloParam)->Int();
             }
         }
-        // The audio block reads the solos directly.
+        // The audio block reads the solos directly; the summed curves leave out the bands not soloed.
+        BandPictureChanged();
         return;
     default:
         return;
@@ -400,6 +401,9 @@ void Velqar::FinishParamChange(ParamChangeWork& work) {
             }
         }
     }
+
+    // The graph shows the new settings (after the designs, so that its repaint reads those).
+    if (work.redesign || work.rebuild || work.factorChanged || work.display) BandPictureChanged();
 
     // 3. The editor refreshes its read-outs.
     mMeterRefreshFlag.store(true, std::memory_order_release);

@@ -66,6 +66,7 @@ void Velqar::InitProcessing() {
                             s.bandRange[k], s.bandType[k], s.bandFreq[k], s.bandQ[k], s.bandGain[k]);
         }
     }
+    BandPictureChanged();
     for (ListenFilter& filter : mListenFilters)
         filter.Design(mListenQ, mListenFrequency, mListenLevelDb, processingRate);
 

@@ -12,6 +12,7 @@
 #include "editor/VelqarEditorControls.h"
 #include "platform/graphics/IControls.h"
 #include "platform/graphics/IGraphics.h"
+#include "spectrum/IVSpectrumControlExt.h"
 
 #include <cmath>
 
@@ -74,6 +75,10 @@ void Velqar::RunEditorIdleTasks() {
     if (auto* selector =
             dynamic_cast<velqar::editor::IBPresetMenuQV*>(g->GetControlWithTag(kCtrlTag_PresetMenu)))
         selector->FollowPresetName();
+
+    // The graph follows the bands however they changed, with or without audio.
+    if (auto* display = dynamic_cast<IVSpectrumControlExt*>(g->GetControlWithTag(kCtrlTag_Spectrum)))
+        display->FollowBandPicture(mBandPictureVersion.load(std::memory_order_acquire));
 
     // 8. Every waiting analyser frame, oldest first, to the control its header names.
     while (mSpectrumQueue.TakeFrame()) {

@@ -364,6 +364,12 @@ void IVSpectrumControlExt::FollowBandReadings() {
     if (mReadingsNow != mReadingsPainted) Redraw();
 }
 
+void IVSpectrumControlExt::FollowBandPicture(uint32_t version) {
+    if (mBandPictureFollowed == version) return;
+    mBandPictureFollowed = version;
+    Redraw();
+}
+
 void IVSpectrumControlExt::SelectAnalyzerChannels() {
     mAnalyzer.SetChannelEnabled(0, mSwitches.showChannel[0] || mSwitches.showDelta);
     mAnalyzer.SetChannelEnabled(1, mSwitches.showChannel[1]);

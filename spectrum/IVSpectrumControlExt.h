@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <string>
@@ -189,6 +190,9 @@ public:
     // The band readings were refreshed: the display is redrawn when one that it shows (a dynamic band's
     // gain change, the chosen band's gauge) moved since it was painted.
     void FollowBandReadings();
+    // The owner's count of changes to what the curves and handles show (band settings, filter designs):
+    // the display is redrawn when it differs from the count it followed last.
+    void FollowBandPicture(uint32_t version);
 
     // --- axes ------------------------------------------------------------------------------------------
     void UpdateFrequencyAxis();
@@ -243,6 +247,8 @@ public:
     const IColor& ChannelLineColor(int c) const { return mLineColors[static_cast<size_t>(c)]; }
     const IColor& ChannelFillColor(int c) const { return mFillColors[static_cast<size_t>(c)]; }
     const IColor& EqCurveColor(int key) const { return mEqColors[static_cast<size_t>(key)]; }
+    // The last paint's EQ curve of that colour: its y in each plot column from the left; null when none.
+    const std::vector<float>* PaintedEqCurve(const IColor& color) const;
     float ReleaseTime() const { return mReleaseTime; }
     bool IsoBars() const { return mIsoBars; }
     const std::vector<std::unique_ptr<FrequencyRangeSet>>& RangeSets() const { return mRangeSets; }
@@ -394,6 +400,7 @@ private:
     std::vector<float> mPolyX, mPolyY;
     std::string mText; // the painters' formatted texts
     std::vector<int> mReadingsPainted, mReadingsNow; // band readings at the last paint, and now
+    std::optional<uint32_t> mBandPictureFollowed;     // the owner's count that FollowBandPicture saw last
 
     float mInset = 4.f;
     IRECT mPlot;

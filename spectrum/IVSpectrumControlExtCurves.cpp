@@ -389,6 +389,12 @@ void IVSpectrumControlExt::PaintEqTrace(IGraphics& g, const EqTrace& t) {
     g.PathStroke(IPattern(t.color), t.width, &mBlend);
 }
 
+const std::vector<float>* IVSpectrumControlExt::PaintedEqCurve(const IColor& color) const {
+    for (size_t i = 0; i < mEqTraceCount; ++i)
+        if (mEqTraces[i].color == color) return &mEqTraces[i].curve;
+    return nullptr;
+}
+
 void IVSpectrumControlExt::DrawEqCurves(IGraphics& g) {
     if (mPlot.W() < 1.f || mPlot.H() <= 0.f) return;
     mEqTraceCount = 0;
