@@ -391,9 +391,10 @@ int IPlugVST3::ProgramAt(double normalizedValue) const {
 }
 
 void IPlugVST3::RecallProgram(int index) {
-    // The program the controller recalled last, chosen again, changes nothing: hosts set it again
-    // when they restore their own view of the program (after trying others they never sent, say),
-    // and the values set since stay.
+    // The program recalled last, chosen again, changes nothing: hosts set it again when they restore
+    // their own view of the program (after trying others they never sent, say), and the values set
+    // since stay. The plug-in's own preset menu recalls programs too: then the host's choice of the
+    // program it shows from before recalls that one.
     if (index == mRecalledProgram.load()) return;
     if (!mHooks.recallProgram || !mHooks.recallProgram(index)) return;
     mRecalledProgram.store(index);
@@ -796,7 +797,22 @@ void IPlugVST3::IOChanged() {
     RequestRestart(kIoChanged);
 }
 
+void IPlugVST3::FollowRestoredProgram() {
+    const int n = NPrograms();
+    if (n == 0) return;
+    const std::string name = mPlug->GetPresetName(mPlug->GetCurrentPresetIdx());
+    int index = -1;
+    for (int i = 0; i < n && index < 0; ++i)
+        if (mHooks.programNames[static_cast<std::size_t>(i)] == name) index = i;
+    mRecalledProgram.store(index);
+    // A preset that is none of the list leaves the list showing the program before it.
+    if (index >= 0) mProgram.store(index);
+}
+
 void IPlugVST3::ParametersChanged() {
+    // Every restore comes here, whoever asked for it (the host's program list or state, the plug-in's
+    // preset menu): the host reads the program parameter with the other values.
+    FollowRestoredProgram();
     // The host reads every value again: edits noted before it would only put back values that
     // the change (a restored state, say) has replaced.
     mNotifier.DropEdits();

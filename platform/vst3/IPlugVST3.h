@@ -217,6 +217,9 @@ private:
     int ProgramAt(double normalizedValue) const;
     /// Recalls a program from the host's list (controller side) and tells the host its changed values.
     void RecallProgram(int index);
+    /// After a restore from either side: the program the restored preset names (its name is the
+    /// preset slot's), if it is one of the list.
+    void FollowRestoredProgram();
     void UpdateConnections();
     /// One process call's work on the audio thread: parameter changes, audio, output changes.
     vst3::tresult ProcessBlock(vst3::ProcessData& data);
@@ -247,8 +250,9 @@ private:
     std::unique_ptr<std::atomic<double>[]> mHostValues;
     std::unique_ptr<std::atomic<double>[]> mSavedHostValues;
 
-    /// The program the host's list shows as chosen, and the one the controller recalled last (-1: none
-    /// since the instance was made).
+    /// The program the host's list shows as chosen, and the one recalled last from either side: the
+    /// host's list or the plug-in's own preset menu (-1: none since the instance was made, or the
+    /// preset recalled or restored last is none of the list).
     std::atomic<int> mProgram{0};
     std::atomic<int> mRecalledProgram{-1};
     vst3::int32 mSampleSize = vst3::kSample32;

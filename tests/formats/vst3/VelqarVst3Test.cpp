@@ -4,6 +4,7 @@
 #include "VelqarVst3Instance.h"
 #include "core/GainReduction.h"
 #include "core/Velqar.h"
+#include "editor/VelqarPresetLink.h"
 #include "formats/vst3/VelqarVst3Info.h"
 #include "formats/vst3/VelqarVst3Plugin.h"
 #include "support/TempDataHome.h"
@@ -281,6 +282,92 @@ TEST(VelqarVst3, OffersTheFactoryPresetsAsAProgramList) {
     EXPECT_EQ(t.plug->GetPresetName(0), "De-ess");
     EXPECT_NE(t.handler.restartFlags & kParamValuesChanged, 0) << "the host re-reads the values";
     EXPECT_DOUBLE_EQ(t.w->getParamNormalized(info.id), 0.6);
+}
+
+} // namespace
+
+namespace {
+
+// The program list as the host reads it follows recalls from both sides: its own list, the editor's
+// preset menu (factory presets, a preset of the user's) and state restores.
+TEST(VelqarVst3, TheProgramListFollowsRecallsFromEitherSide) {
+    VelqarVst3 t;
+    ParameterInfo info{};
+    ASSERT_EQ(t.w->getParameterInfo(t.w->getParameterCount() - 1, info), kResultOk);
+    ASSERT_NE(info.flags & kIsProgramChange, 0);
+    const int deEss = 6, oneBandDyn = 2, last = 10;
+    const int band6Freq = 13 + 13 * 5 + 3;
+    velqar::editor::VelqarPresetLink menu(*t.plug);
+    // As the preset menu recalls: restricted to the preset parameters, then every value to the host.
+    const auto editorRecall = [&](auto&& copy) {
+        menu.SetPresetRestrict(true);
+        copy();
+        menu.RestorePresetSlot(0);
+        menu.PushAllParamsToHost();
+        menu.SetPresetRestrict(false);
+    };
+    std::vector<char> saved;
+
+    enum Step { kHostChooses, kEditorRecalls, kEditorRecallsUsersPreset, kSaveState, kRestoreState };
+    struct Row {
+        Step step;
+        int program;       // chosen or recalled
+        int shown;         // the program the host then reads
+        double band6Freq;  // Hz: De-ess puts band 6 at 3800, "1 Band Dyn" at 3000
+        bool readAgain;    // the host is asked to read the values again
+    };
+    const std::vector<Row> rows = {
+        {kHostChooses, deEss, deEss, 3800.0, true},
+        {kEditorRecalls, oneBandDyn, oneBandDyn, 3000.0, true},
+        // The host chooses what it showed before: a recall, as the editor changed the program since.
+        {kHostChooses, deEss, deEss, 3800.0, true},
+        {kSaveState, -1, deEss, 3800.0, false},
+        {kEditorRecalls, oneBandDyn, oneBandDyn, 3000.0, true},
+        // The state names De-ess: the host reads it, and choosing it again changes nothing.
+        {kRestoreState, -1, deEss, 3800.0, true},
+        {kHostChooses, deEss, deEss, 3800.0, false},
+        // A preset of the user's is none of the list: the list keeps showing the program before it, and
+        // choosing that one recalls it.
+        {kEditorRecallsUsersPreset, -1, deEss, 500.0, true},
+        {kHostChooses, deEss, deEss, 3800.0, true},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE("row " + std::to_string(i));
+        switch (r.step) {
+        case kHostChooses:
+            ASSERT_EQ(t.w->setParamNormalized(info.id, static_cast<double>(r.program) / last), kResultOk);
+            break;
+        case kEditorRecalls:
+            editorRecall([&] { menu.CopyFactoryPresetToSlot(r.program); });
+            break;
+        case kEditorRecallsUsersPreset:
+            editorRecall([&] {
+                PresetRecord mine;
+                const NamedParamValue values[] = {{band6Freq, 500.0}};
+                t.plug->FillPresetFromNamedParams(mine, "My Mix", values);
+                t.plug->CopyPresetToSlot(mine, 0);
+            });
+            break;
+        case kSaveState: {
+            Stream out;
+            ASSERT_EQ(static_cast<IComponent&>(*t.w).getState(&out), kResultOk);
+            saved = out.bytes;
+            break;
+        }
+        case kRestoreState: {
+            Stream in(saved);
+            ASSERT_EQ(static_cast<IComponent&>(*t.w).setState(&in), kResultOk);
+            break;
+        }
+        }
+        t.loop.Tick();
+        EXPECT_DOUBLE_EQ(t.w->getParamNormalized(info.id), static_cast<double>(r.shown) / last);
+        EXPECT_NEAR(t.plug->GetParam(band6Freq)->Value(), r.band6Freq, 1e-6);
+        // A recall or a restore tells the host to read the values again, the program's among them.
+        EXPECT_EQ((t.handler.restartFlags & kParamValuesChanged) != 0, r.readAgain);
+        t.handler.restartFlags = 0;
+    }
 }
 
 } // namespace
