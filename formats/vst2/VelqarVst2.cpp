@@ -63,7 +63,7 @@ std::intptr_t VelqarVST2::VendorSpecific(std::int32_t index, std::intptr_t value
             const double normalized =
                 std::isfinite(opt) ? std::clamp(static_cast<double>(opt), 0.0, 1.0) : 0.0;
             CopyToHost(static_cast<char*>(ptr), param->GetDisplay(param->FromNormalized(normalized)),
-                       kVstMaxParamStrLen);
+                       kVstParamTextLen);
         }
         return kCockosAnswer;
     }

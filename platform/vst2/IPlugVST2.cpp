@@ -44,6 +44,11 @@ bool DrivesEditor(std::int32_t opcode) {
     }
 }
 
+// A byte that continues a UTF-8 character rather than starting one.
+bool IsUtf8Continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
 // A text the host passed in, read no further than limit bytes.
 std::string_view HostText(const void* ptr, std::size_t limit) {
     const auto* text = static_cast<const char*>(ptr);
@@ -153,7 +158,11 @@ void IPlugVST2::SetChannelLabel(ERoute direction, int index, std::string_view la
 
 void IPlugVST2::CopyToHost(char* dst, std::string_view text, std::size_t size) {
     if (dst == nullptr || size == 0) return;
-    const std::size_t n = std::min(text.size(), size - 1);
+    std::size_t n = std::min(text.size(), size - 1);
+    // A cut inside a UTF-8 character goes back to where the character starts (a character has at
+    // most three bytes after its first).
+    if (n < text.size())
+        for (int back = 0; back < 3 && n > 0 && IsUtf8Continuation(text[n]); ++back) --n;
     std::memcpy(dst, text.data(), n);
     dst[n] = '\0';
 }
@@ -320,7 +329,8 @@ std::intptr_t IPlugVST2::Dispatch(std::int32_t opcode, std::int32_t index, std::
         const std::string text = opcode == effGetParamLabel  ? param->GetLabel()
                                  : opcode == effGetParamName ? param->GetName()
                                                              : param->GetDisplay();
-        CopyToHost(static_cast<char*>(ptr), text, kVstMaxParamStrLen);
+        const std::size_t size = opcode == effGetParamName ? kVstParamNameLen : kVstParamTextLen;
+        CopyToHost(static_cast<char*>(ptr), text, size);
         return 1;
     }
     case effSetSampleRate:

@@ -92,7 +92,8 @@ public:
     /// no editor and the editor opcodes answer as for a plug-in without one.
     void SetEditorInHostWindow(bool enabled) { mEditorInHostWindow = enabled; }
 
-    /// Copies text into a host buffer of the given size: cut to size - 1 bytes and terminated.
+    /// Copies text into a host buffer of the given size, terminated: cut to size - 1 bytes at most,
+    /// never inside a UTF-8 character.
     static void CopyToHost(char* dst, std::string_view text, std::size_t size);
 
 protected:

@@ -180,7 +180,10 @@ enum PlugCategories : std::int32_t {
 
 /// Buffer sizes of the texts the plug-in writes for the host, terminator included.
 inline constexpr std::size_t kVstMaxProgNameLen = 24;
-inline constexpr std::size_t kVstMaxParamStrLen = 8;
+/// Parameter name; display text and unit label: hosts size these buffers for the 32 and 24 characters
+/// plug-ins widely return, not for the interface's nominal 8 bytes.
+inline constexpr std::size_t kVstParamNameLen = 33;
+inline constexpr std::size_t kVstParamTextLen = 25;
 inline constexpr std::size_t kVstMaxVendorStrLen = 64;
 inline constexpr std::size_t kVstMaxProductStrLen = 64;
 inline constexpr std::size_t kVstMaxEffectNameLen = 32;

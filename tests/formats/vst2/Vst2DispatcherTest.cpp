@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -39,8 +41,8 @@ TEST_F(Vst2Dispatcher, OpcodeTable) {
         const char* text; // expected text, null: the buffer stays untouched
     };
     const iplug::IParam& gain = *e.Plug().GetParam(kOutputGain);
-    const std::string gainName = gain.GetName().substr(0, 7);
-    const std::string gainDisplay = gain.GetDisplay().substr(0, 7);
+    const std::string gainName = gain.GetName();
+    const std::string gainDisplay = gain.GetDisplay();
     const Case cases[] = {
         {effIdentify, 0, 0, false, FourCC('N', 'v', 'E', 'f'), nullptr},
         {effGetVendorVersion, 0, 0, false, 4400, nullptr},
@@ -113,8 +115,8 @@ TEST_F(Vst2Dispatcher, TextsNeverExceedTheInterfaceSizes) {
         std::size_t size;
     };
     for (const Case& c :
-         {Case{effGetProgramName, 0, 24}, Case{effGetProgramNameIndexed, 0, 24}, Case{effGetParamName, 0, 8},
-          Case{effGetParamLabel, kOutputGain, 8}, Case{effGetParamDisplay, 0, 8},
+         {Case{effGetProgramName, 0, 24}, Case{effGetProgramNameIndexed, 0, 24}, Case{effGetParamName, 0, 33},
+          Case{effGetParamLabel, kOutputGain, 25}, Case{effGetParamDisplay, 0, 25},
           Case{effGetEffectName, 0, 32}, Case{effGetVendorString, 0, 64}, Case{effGetProductString, 0, 64}}) {
         std::vector<char> buffer(300, 'X');
         e.Call(c.opcode, c.index, 0, buffer.data());
@@ -122,11 +124,118 @@ TEST_F(Vst2Dispatcher, TextsNeverExceedTheInterfaceSizes) {
         EXPECT_LT(length, c.size) << "opcode " << c.opcode;
         EXPECT_EQ(buffer[c.size], 'X') << "opcode " << c.opcode << " wrote past its size";
     }
+}
+
+// The values a parameter's display texts are read at: every step of a list, switch or short integer
+// range, else five points of the range.
+std::vector<float> ValuesToShow(const iplug::IParam& p) {
+    std::vector<float> values;
+    const bool stepped = p.Type() != iplug::IParam::kTypeDouble && p.GetRange() <= 64.0;
+    const int steps = stepped ? std::max(1, static_cast<int>(std::lround(p.GetRange()))) : 4;
+    for (int k = 0; k <= steps; ++k) values.push_back(static_cast<float>(k) / static_cast<float>(steps));
+    return values;
+}
+
+TEST_F(Vst2Dispatcher, ParameterTextsReachTheHostWhole) {
+    // Each answer goes into a host buffer of 64 guard bytes: the text comes whole, and nothing is
+    // written past its terminator (so never past 33 bytes for a name, 25 for a display text or label).
+    constexpr char kGuard = '\x7f';
+    const auto answer = [&](std::int32_t opcode, int index, std::size_t size) {
+        std::array<char, 64> buffer;
+        buffer.fill(kGuard);
+        EXPECT_EQ(e.Call(opcode, index, 0, buffer.data()), 1);
+        const std::size_t length = strnlen(buffer.data(), buffer.size());
+        EXPECT_LT(length, size) << "opcode " << opcode << " parameter " << index;
+        for (std::size_t i = length + 1; i < buffer.size(); ++i)
+            if (buffer[i] != kGuard) {
+                ADD_FAILURE() << "opcode " << opcode << " parameter " << index << " wrote byte " << i;
+                break;
+            }
+        return std::string(buffer.data(), length);
+    };
+    std::size_t longestName = 0, longestDisplay = 0;
     for (int i = 0; i < e->numParams; ++i) {
-        std::vector<char> buffer(64, 'X');
-        e.Call(effGetParamName, i, 0, buffer.data());
-        ASSERT_EQ(buffer[8], 'X');
-        EXPECT_EQ(std::string(buffer.data()), e.Plug().GetParam(i)->GetName().substr(0, 7));
+        const iplug::IParam& p = *e.Plug().GetParam(i);
+        EXPECT_EQ(answer(effGetParamName, i, 33), p.GetName());
+        EXPECT_EQ(answer(effGetParamLabel, i, 25), p.GetLabel());
+        longestName = std::max(longestName, p.GetName().size());
+        for (float v : ValuesToShow(p)) {
+            e->setParameter(e.Record(), i, v);
+            const std::string display = p.GetDisplay();
+            EXPECT_EQ(answer(effGetParamDisplay, i, 25), display) << p.GetName() << " at " << v;
+            longestDisplay = std::max(longestDisplay, display.size());
+        }
+    }
+    EXPECT_GT(longestName, 24u) << "names longer than a display text are among them";
+    EXPECT_GT(longestDisplay, 8u);
+}
+
+TEST_F(Vst2Dispatcher, LongerParameterTextsAreCutAtTheStartOfACharacter) {
+    // A parameter given texts one character longer than the host's buffers take, each ending in a
+    // character of several bytes that straddles the limit.
+    const std::string name = std::string(31, 'n') + "\xC2\xB0";        // 33 bytes, 2-byte character
+    const std::string label = std::string(23, 'l') + "\xC2\xB5";       // 25 bytes, 2-byte character
+    const std::string display = std::string(22, 'd') + "\xE2\x82\xAC"; // 25 bytes, 3-byte character
+    iplug::IParam& p = *e.Plug().GetParam(kOutputGain);
+    p.InitBool(name, false, label, 0, "", display, display);
+    struct Case {
+        std::int32_t opcode;
+        std::int32_t index;
+        std::intptr_t value;
+        std::string want;
+    };
+    const Case cases[] = {
+        {effGetParamName, kOutputGain, 0, std::string(31, 'n')},
+        {effGetParamLabel, kOutputGain, 0, std::string(23, 'l')},
+        {effGetParamDisplay, kOutputGain, 0, std::string(22, 'd')},
+        {effVendorSpecific, effGetParamDisplay, kOutputGain, std::string(22, 'd')},
+    };
+    constexpr char kGuard = '\x7f';
+    for (const Case& c : cases) {
+        std::array<char, 64> buffer;
+        buffer.fill(kGuard);
+        e.Call(c.opcode, c.index, c.value, buffer.data());
+        EXPECT_EQ(std::string(buffer.data(), strnlen(buffer.data(), buffer.size())), c.want)
+            << "opcode " << c.opcode << " index " << c.index;
+        for (std::size_t i = c.want.size() + 1; i < buffer.size(); ++i)
+            ASSERT_EQ(buffer[i], kGuard) << "opcode " << c.opcode << " index " << c.index << ": byte " << i;
+    }
+}
+
+TEST(Vst2HostText, CutsNeverSplitAUtf8Character) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t size; // the host's buffer, terminator included
+        std::string want;
+    };
+    const std::string a23(23, 'a');
+    const Case cases[] = {
+        {"empty", "", 9, ""},
+        {"ASCII at the limit", "abcdefgh", 9, "abcdefgh"},
+        {"ASCII one over", "abcdefghi", 9, "abcdefgh"},
+        {"2-byte character ending at the limit", "abcdef\xC3\xA9", 9, "abcdef\xC3\xA9"},
+        {"2-byte character straddling", "abcdefg\xC3\xA9", 9, "abcdefg"},
+        {"3-byte character, one byte in", "abcdefg\xE2\x82\xAC", 9, "abcdefg"},
+        {"3-byte character, two bytes in", "abcdef\xE2\x82\xAC", 9, "abcdef"},
+        {"4-byte character, three bytes in", "abcde\xF0\x9D\x84\x9E", 9, "abcde"},
+        {"character after the limit", "abcdefgh\xC3\xA9", 9, "abcdefgh"},
+        {"display text size", a23 + "\xC2\xB5s", iplug::vst2::kVstParamTextLen, a23},
+        {"name size, fits", std::string(30, 'n') + "\xC2\xB0", iplug::vst2::kVstParamNameLen,
+         std::string(30, 'n') + "\xC2\xB0"},
+        {"name size, straddling", std::string(31, 'n') + "\xC2\xB0", iplug::vst2::kVstParamNameLen,
+         std::string(31, 'n')},
+        {"a single byte of room", "\xC3\xA9", 2, ""},
+        {"no room", "abc", 1, ""},
+    };
+    constexpr char kGuard = '\x7f';
+    for (const Case& c : cases) {
+        std::array<char, 64> buffer;
+        buffer.fill(kGuard);
+        iplug::IPlugVST2::CopyToHost(buffer.data(), c.text, c.size);
+        EXPECT_EQ(std::string(buffer.data(), strnlen(buffer.data(), buffer.size())), c.want) << c.name;
+        for (std::size_t i = c.want.size() + 1; i < buffer.size(); ++i)
+            ASSERT_EQ(buffer[i], kGuard) << c.name << ": byte " << i << " written";
     }
 }
 
@@ -330,7 +439,7 @@ TEST_F(Vst2Dispatcher, CockosVendorQueries) {
     char text[64];
     std::memset(text, 'X', sizeof text);
     EXPECT_EQ(e.Call(effVendorSpecific, effGetParamDisplay, kOutputGain, text, half), 0xbeef);
-    EXPECT_EQ(std::string(text), gain.GetDisplay(gain.FromNormalized(0.5)).substr(0, 7));
+    EXPECT_EQ(std::string(text), gain.GetDisplay(gain.FromNormalized(0.5)));
     EXPECT_EQ(gain.Value(), before) << "a display query changes nothing";
     std::memset(text, 'X', sizeof text);
     EXPECT_EQ(e.Call(effVendorSpecific, effGetParamDisplay, 164, text, half), 0xbeef);
