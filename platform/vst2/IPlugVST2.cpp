@@ -49,6 +49,19 @@ bool IsUtf8Continuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
+// The opcodes hosts call from their main or user-interface thread, never while processing.
+bool StartsMessageThread(std::int32_t opcode) {
+    switch (opcode) {
+    case effOpen:
+    case effSetSampleRate:
+    case effSetBlockSize:
+    case effMainsChanged:
+        return true;
+    default:
+        return DrivesEditor(opcode);
+    }
+}
+
 // A text the host passed in, read no further than limit bytes.
 std::string_view HostText(const void* ptr, std::size_t limit) {
     const auto* text = static_cast<const char*>(ptr);
@@ -183,46 +196,62 @@ std::intptr_t IPlugVST2::VSTDispatcher(VST2EffectRecord* effect, std::int32_t op
         self->CloseFromHost();
         return 0;
     }
-    if (DrivesEditor(opcode)) return self->Dispatch(opcode, index, value, ptr, opt);
-    HostCallScope scope;
-    return self->Dispatch(opcode, index, value, ptr, opt);
+    std::intptr_t result = 0;
+    if (DrivesEditor(opcode)) {
+        result = self->Dispatch(opcode, index, value, ptr, opt);
+    } else {
+        HostCallScope scope;
+        result = self->Dispatch(opcode, index, value, ptr, opt);
+    }
+    // What the process calls left for the message thread goes to it now, starting it if need be: a
+    // host that processes without switching the plug-in on never had it started.
+    if (StartsMessageThread(opcode)) self->mNotifier.Schedule();
+    return result;
 }
+
+// The process calls run as audio from start to end: nothing in them allocates, and notices they
+// leave wait for the message thread, which they never start.
 
 void IPlugVST2::VSTProcess(VST2EffectRecord* effect, float** inputs, float** outputs, std::int32_t frames) {
     HostCallScope scope;
+    AudioThreadScope audio;
     if (IPlugVST2* self = Wrapper(effect)) self->ProcessHostBuffers(inputs, outputs, frames, true);
 }
 
 void IPlugVST2::VSTProcessReplacing(VST2EffectRecord* effect, float** inputs, float** outputs,
                                     std::int32_t frames) {
     HostCallScope scope;
+    AudioThreadScope audio;
     if (IPlugVST2* self = Wrapper(effect)) self->ProcessHostBuffers(inputs, outputs, frames, false);
 }
 
 void IPlugVST2::VSTProcessDoubleReplacing(VST2EffectRecord* effect, double** inputs, double** outputs,
                                           std::int32_t frames) {
     HostCallScope scope;
+    AudioThreadScope audio;
     if (IPlugVST2* self = Wrapper(effect)) self->ProcessHostBuffers(inputs, outputs, frames, false);
 }
 
 void IPlugVST2::VSTSetParameter(VST2EffectRecord* effect, std::int32_t index, float value) {
     HostCallScope scope;
-    if (IPlugVST2* self = Wrapper(effect)) {
-        if (!std::isfinite(value)) return;
-        // The host's own value replaces an edit of ours that it has not heard of yet.
-        self->mNotifier.DropEdit(index);
-        // Edits the change makes (exclusive solos) go to the message thread.
-        const auto set = [self, index, value] {
-            self->mPlug->SetParameterValueFromHost(index, std::clamp(value, 0.0f, 1.0f));
-            self->mNotifier.Schedule();
-        };
-        if (std::this_thread::get_id() == self->mProcessThread.load(std::memory_order_relaxed)) {
-            AudioThreadScope audio;
-            set();
-        } else {
-            set();
-        }
+    IPlugVST2* self = Wrapper(effect);
+    if (self == nullptr || !std::isfinite(value)) return;
+    // On the process thread the change comes with the audio and is handled as such, all of it.
+    if (std::this_thread::get_id() == self->mProcessThread.load(std::memory_order_relaxed)) {
+        AudioThreadScope audio;
+        self->SetParameterFromHost(index, value);
+    } else {
+        self->SetParameterFromHost(index, value);
     }
+}
+
+void IPlugVST2::SetParameterFromHost(int index, float value) {
+    // The host's own value replaces an edit of ours that it has not heard of yet.
+    mNotifier.DropEdit(index);
+    mPlug->SetParameterValueFromHost(index, std::clamp(value, 0.0f, 1.0f));
+    // Edits the change makes (exclusive solos) go to the message thread; on the audio thread they
+    // wait for it to be started.
+    mNotifier.Schedule();
 }
 
 float IPlugVST2::VSTGetParameter(VST2EffectRecord* effect, std::int32_t index) {
@@ -232,6 +261,8 @@ float IPlugVST2::VSTGetParameter(VST2EffectRecord* effect, std::int32_t index) {
 }
 
 // ---- processing ---------------------------------------------------------------------------------
+
+static_assert(IPlugVST2::kDefaultScratchFrames > 0, "the block loop advances by the scratch's size");
 
 void IPlugVST2::SizeScratch(int frames) {
     if (frames <= mScratchFrames) return;
@@ -253,7 +284,10 @@ void IPlugVST2::ProcessHostBuffers(T** inputs, T** outputs, int frames, bool acc
     mPlug->SetRenderingOffline(CallHost(audioMasterGetCurrentProcessLevel) == kVstProcessLevelOffline);
     const int nIn = mEffect.numInputs;
     const int nOut = mEffect.numOutputs;
-    // The host may process in place: its inputs are copied before anything is written.
+    // The scratch holds kDefaultScratchFrames from construction on and grows only when the host sets
+    // a block size or switches the plug-in on: longer calls, and those of a host that did neither,
+    // run in pieces of the scratch's size. The host may process in place: its inputs are copied
+    // before anything is written.
     for (int pos = 0; pos < frames; pos += mScratchFrames) {
         const int n = std::min(mScratchFrames, frames - pos);
         for (int c = 0; c < nIn; ++c) {
@@ -281,7 +315,7 @@ void IPlugVST2::ProcessHostBuffers(T** inputs, T** outputs, int frames, bool acc
             }
         }
     }
-    // Edits the block made go to the message thread.
+    // Edits the block made wait for the message thread (posted, not started: this is the audio thread).
     mNotifier.Schedule();
 }
 

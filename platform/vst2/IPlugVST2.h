@@ -8,9 +8,11 @@
 // the host's audio thread or from inside a host call that may hold the host's
 // locks (a parameter set, a chunk or program restore, processing, ...): they
 // are noted there and sent from the plug-in's message thread (VST2 offers no
-// run loop). Elsewhere (the editor, driven by effEditIdle on the host's
-// user-interface thread) they go out at once. The user's own gestures in the
-// editor (begin, automate, end) are sent as they happen. See HostNotifier.
+// run loop). A process call never starts that thread: effMainsChanged does,
+// or for a host that processes without it, its next setup or editor call.
+// Elsewhere (the editor, driven by effEditIdle on the host's user-interface
+// thread) they go out at once. The user's own gestures in the editor (begin,
+// automate, end) are sent as they happen. See HostNotifier.
 //
 // effClose ends the link: the host callback hears nothing more once it has
 // returned. The instance ends then, or when the message thread's delivery in
@@ -131,6 +133,8 @@ private:
     std::intptr_t GetParameterProperties(int index, vst2::VstParameterProperties* props);
     std::intptr_t StringToParameter(int index, const char* text);
     void SetProgram(int index);
+    /// setParameter's change, with the audio-thread scope already open when it comes with the audio.
+    void SetParameterFromHost(int index, float value);
     /// Grows the process buffers to hold at least frames (never on the audio thread).
     void SizeScratch(int frames);
     template <typename T> void ProcessHostBuffers(T** inputs, T** outputs, int frames, bool accumulate);
