@@ -1,5 +1,7 @@
 #include "tools/velqar-host/HostWindow.h"
 
+#include <algorithm>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -96,6 +98,10 @@ int HostWindow::Fd() const {
 
 void HostWindow::Resize(int width, int height) {
     if (width <= 0 || height <= 0) return;
+    // Only a change comes back as a configure event (a window manager may give another size: then
+    // none of these comes back, and the oldest are forgotten).
+    if (width != mWidth || height != mHeight) mRequested.emplace_back(width, height);
+    if (mRequested.size() > 16) mRequested.pop_front();
     mWidth = width;
     mHeight = height;
     XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
@@ -113,10 +119,18 @@ bool HostWindow::ProcessEvents(bool& resized) {
         XNextEvent(mDisplay, &ev);
         if (ev.type == ClientMessage && static_cast<unsigned long>(ev.xclient.data.l[0]) == mDeleteAtom)
             mClosed = true;
-        if (ev.type == ConfigureNotify && ev.xconfigure.window == mWindow &&
-            (ev.xconfigure.width != mWidth || ev.xconfigure.height != mHeight)) {
-            mWidth = ev.xconfigure.width;
-            mHeight = ev.xconfigure.height;
+        if (ev.type != ConfigureNotify || ev.xconfigure.window != mWindow) continue;
+        // The echo of a size the plug-in asked for is no resize of the user's: after two quick requests
+        // the first one's echo would otherwise undo the second.
+        const std::pair<int, int> size{ev.xconfigure.width, ev.xconfigure.height};
+        const auto echo = std::find(mRequested.begin(), mRequested.end(), size);
+        if (echo != mRequested.end()) {
+            mRequested.erase(mRequested.begin(), echo + 1);
+            continue;
+        }
+        if (size.first != mWidth || size.second != mHeight) {
+            mWidth = size.first;
+            mHeight = size.second;
             resized = true;
         }
     }

@@ -5,8 +5,10 @@
 // closed by the window manager's close button; and a grab of what it shows as a
 // PNG file.
 
+#include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 
 struct _XDisplay;
 
@@ -52,6 +54,8 @@ private:
     unsigned long mWindow = 0;
     unsigned long mDeleteAtom = 0;
     int mWidth = 0, mHeight = 0;
+    /// Sizes asked of the server whose configure events have not come back yet, oldest first.
+    std::deque<std::pair<int, int>> mRequested;
     bool mClosed = false;
 };
 
