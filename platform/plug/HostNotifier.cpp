@@ -1,27 +1,52 @@
 #include "platform/plug/HostNotifier.h"
 
+#include "platform/plug/KeepModuleLoaded.h"
+
 namespace iplug {
 
 namespace {
 // The innermost call into a host through a notifier on this thread (the scopes nest: a host may call
 // the plug-in back from inside a notice, and the plug-in may tell it of something again).
 thread_local const void* tInnermostCall = nullptr;
+
+std::atomic<HostNotifier::CloseWaitObserver*> gCloseWaitObserver{nullptr};
+
+// The two halves of HostNotifier::mCalls.
+std::uint32_t Round(std::uint64_t calls) {
+    return static_cast<std::uint32_t>(calls >> 32);
+}
+std::uint32_t CallsInRound(std::uint64_t calls) {
+    return static_cast<std::uint32_t>(calls);
+}
+std::uint64_t NextRound(std::uint64_t calls) {
+    return static_cast<std::uint64_t>(Round(calls) + 1u) << 32;
+}
 } // namespace
 
 HostNotifier::CallScope::CallScope(HostNotifier& notifier)
-    : mNotifier(notifier), mOuter(static_cast<const CallScope*>(tInnermostCall)) {
-    mNotifier.mCalls.fetch_add(1);
+    : mNotifier(notifier), mOuter(static_cast<const CallScope*>(tInnermostCall)),
+      mRound(Round(notifier.mCalls.fetch_add(1))) {
     tInnermostCall = this;
 }
 
 HostNotifier::CallScope::~CallScope() {
     tInnermostCall = mOuter;
-    // A closing call that waits hears of the end of the last call in progress. (It counts itself as a
-    // waiter before it looks at the calls, so either it sees this one gone or this one sees it.)
-    if (mNotifier.mCalls.fetch_sub(1) == 1 && mNotifier.mWaiters.load() > 0) {
-        std::lock_guard<std::mutex> guard(mNotifier.mCallsLock);
-        mNotifier.mCallsEnded.notify_all();
+    std::uint64_t calls = mNotifier.mCalls.load();
+    // A call of a round given up on ends unseen.
+    while (Round(calls) == mRound) {
+        if (!mNotifier.mCalls.compare_exchange_weak(calls, calls - 1)) continue;
+        // A closing call that waits hears of the end of the last call in progress. (It counts itself
+        // as a waiter before it looks at the calls, so either it sees this one gone or this one sees it.)
+        if (CallsInRound(calls) == 1 && mNotifier.mWaiters.load() > 0) {
+            std::lock_guard<std::mutex> guard(mNotifier.mCallsLock);
+            mNotifier.mCallsEnded.notify_all();
+        }
+        return;
     }
+}
+
+void HostNotifier::ObserveCloseWaits(CloseWaitObserver* observer) {
+    gCloseWaitObserver.store(observer);
 }
 
 bool HostNotifier::CallingFromThisThread() const {
@@ -46,10 +71,26 @@ void HostNotifier::WaitForCalls() {
     // The message thread must go on with the other instances' notices; a call from inside a call of
     // ours would wait for itself.
     if (MessageThread::Get().OnThread() || CallingFromThisThread()) return;
-    std::unique_lock<std::mutex> lock(mCallsLock);
-    mWaiters.fetch_add(1);
-    mCallsEnded.wait_for(lock, kCloseWait, [this] { return mCalls.load() == 0; });
-    mWaiters.fetch_sub(1);
+    if (CallsInRound(mCalls.load()) == 0) return;
+    CloseWaitObserver* const observer = gCloseWaitObserver.load();
+    if (observer) observer->WaitBegins();
+    bool ended = false;
+    {
+        std::unique_lock<std::mutex> lock(mCallsLock);
+        mWaiters.fetch_add(1);
+        ended = mCallsEnded.wait_for(lock, kCloseWait, [this] { return CallsInRound(mCalls.load()) == 0; });
+        mWaiters.fetch_sub(1);
+    }
+    if (!ended) {
+        // Given up: the calls in progress finish when the host lets them, into code that must still be
+        // there then, and no closing call waits for them again.
+        std::uint64_t calls = mCalls.load();
+        while (CallsInRound(calls) > 0 && !mCalls.compare_exchange_weak(calls, NextRound(calls))) {
+        }
+        ended = CallsInRound(calls) == 0;
+        if (!ended) KeepModuleLoaded();
+    }
+    if (observer) observer->WaitEnds(!ended);
 }
 
 void HostNotifier::SetRunLoopSends(bool sends) {

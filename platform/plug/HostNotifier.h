@@ -18,6 +18,10 @@
 // waits meanwhile, and a host that holds its own lock across the closing call while that call waits
 // for the lock must get its closing call back. It does not wait on the message thread, nor when it is
 // made from inside a call through the link (a host that removes the plug-in from its callback).
+// A wait that runs out leaves the calls in progress to finish on their own: the module stays loaded
+// for them (see KeepModuleLoaded), and no later closing call of the instance waits for them again;
+// it waits only for calls that began after the wait ran out (none do through a closed link). So a
+// host that makes several closing calls in a row while it holds its lock waits the bound once.
 //
 // Life. The owner (the format wrapper) holds the notifier until the host is done with the instance
 // (DropOwnerHold); a delivery, and every send, holds it too. The instance ends when the last of them
@@ -30,6 +34,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -52,8 +57,24 @@ public:
         ~Format() = default;
     };
 
-    /// The longest a closing call waits for a call into the host in progress on another thread.
-    static constexpr std::chrono::milliseconds kCloseWait{500};
+    /// The longest a closing call waits for a call into the host in progress on another thread: the
+    /// bound of the module exit's wait for the message thread too.
+    static constexpr std::chrono::milliseconds kCloseWait = MessageThread::kStopWait;
+
+    /// Hears of the closing waits of every instance in the module: for tests and diagnostics. Called
+    /// on the thread of the closing call, holding no lock of ours.
+    class CloseWaitObserver {
+    public:
+        /// A closing call begins to wait for calls into the host in progress on other threads.
+        virtual void WaitBegins() = 0;
+        /// The wait is over: the calls ended, or the wait ran out and gave up on them.
+        virtual void WaitEnds(bool gaveUp) = 0;
+
+    protected:
+        ~CloseWaitObserver() = default;
+    };
+    /// Sets the observer (null for none); not while a closing call may be waiting.
+    static void ObserveCloseWaits(CloseWaitObserver* observer);
 
     explicit HostNotifier(Format& format);
     ~HostNotifier();
@@ -69,6 +90,7 @@ public:
     bool IsOpen() const { return mOpen.load(); }
     /// Waits, as Close does, for the calls through the link in progress on other threads: after the
     /// host has replaced what the link holds (a new handler), none of them uses the old one any more.
+    /// (Calls an earlier wait gave up on are not waited for again.)
     void WaitForCalls();
     /// Runs call() as a call into the host, unless the link is closed; false then.
     template <typename F> bool CallHost(F&& call) {
@@ -151,6 +173,7 @@ private:
         friend class HostNotifier;
         HostNotifier& mNotifier;
         const CallScope* mOuter;
+        std::uint32_t mRound; // see mCalls
     };
     /// Whether the calling thread is inside a call into the host through this notifier.
     bool CallingFromThisThread() const;
@@ -171,8 +194,11 @@ private:
     std::atomic<int> mHolds{1}; // the owner's and those of deliveries and sends
     std::shared_ptr<MessageThread::Slot> mSlot;
 
-    // Calls into the host in progress, and the closing calls that wait for them to end.
-    std::atomic<int> mCalls{0};
+    // Calls into the host in progress, and the closing calls that wait for them to end. mCalls holds
+    // a round (the high half) and how many calls that began in it are in progress (the low half). A
+    // closing wait that runs out begins a new round: the calls it gave up on stay in the old one, which
+    // no one waits for any more, and end unseen.
+    std::atomic<std::uint64_t> mCalls{0};
     std::atomic<int> mWaiters{0};
     std::mutex mCallsLock;
     std::condition_variable mCallsEnded;

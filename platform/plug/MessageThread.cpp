@@ -1,9 +1,14 @@
 #include "platform/plug/MessageThread.h"
 
 #include "platform/plug/AudioThread.h"
+#include "platform/plug/KeepModuleLoaded.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
+#include <new>
+#include <pthread.h>
+#include <system_error>
 
 namespace iplug {
 
@@ -45,19 +50,74 @@ void MessageThread::Slot::Deliver() {
 
 // ---- thread ---------------------------------------------------------------------------------------
 
+namespace {
+thread_local bool tOnMessageThread = false;
+
+/// Joins thread unless it runs on past limit; true when joined.
+bool JoinWithin(pthread_t thread, std::chrono::milliseconds limit) {
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    const long long nanoseconds =
+        deadline.tv_nsec + std::chrono::duration_cast<std::chrono::nanoseconds>(limit).count();
+    deadline.tv_sec += static_cast<time_t>(nanoseconds / 1'000'000'000);
+    deadline.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
+    int error = 0;
+    while ((error = pthread_timedjoin_np(thread, nullptr, &deadline)) == EINTR) {
+    }
+    return error == 0;
+}
+} // namespace
+
+struct MessageThread::Run {
+    explicit Run(MessageThread& owner) : owner(owner) { sem_init(&wake, 0, 0); }
+    ~Run() { sem_destroy(&wake); }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    MessageThread& owner;
+    pthread_t thread{};
+    sem_t wake{};
+    std::atomic<bool> work{false}; // a wake-up is pending: posts meanwhile add none
+    std::atomic<bool> stopping{false};
+    bool ended = false;      // the thread is past its last delivery (guarded by mStateLock)
+    bool leftBehind = false; // Stop gave up waiting for it (guarded by mStateLock)
+    std::vector<std::shared_ptr<Slot>> due; // the thread's own: the slots of one round
+};
+
+// The thread object, in static storage: stopped when the module is unloaded (or the program ends),
+// and destroyed then unless Stop has ever left a thread behind, which may still use it.
+class MessageThread::Storage {
+public:
+    Storage() { new (&mThread) MessageThread(); }
+    ~Storage() {
+        mThread.Stop();
+        bool anyLeftBehind = false;
+        {
+            std::lock_guard<std::mutex> guard(mThread.mStartLock);
+            anyLeftBehind = !mThread.mRunsLeftBehind.empty();
+        }
+        if (!anyLeftBehind) mThread.~MessageThread();
+    }
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+    MessageThread& Thread() { return mThread; }
+
+private:
+    union {
+        MessageThread mThread;
+    };
+};
+
 MessageThread& MessageThread::Get() {
-    // Destroyed when the module is unloaded (or the program ends): the destructor stops the thread.
-    static MessageThread thread;
-    return thread;
+    static Storage storage;
+    return storage.Thread();
 }
 
-MessageThread::MessageThread() {
-    sem_init(&mWake, 0, 0);
-}
+MessageThread::MessageThread() = default;
+MessageThread::~MessageThread() = default;
 
-MessageThread::~MessageThread() {
-    Stop();
-    sem_destroy(&mWake);
+bool MessageThread::OnThread() const {
+    return tOnMessageThread;
 }
 
 std::shared_ptr<MessageThread::Slot> MessageThread::Register(NoticeClient& client) {
@@ -84,8 +144,10 @@ void MessageThread::Unregister(const Slot* slot) {
 
 void MessageThread::Wake() noexcept {
     // One wake-up at a time: the thread clears the flag before it looks at the slots, so a post
-    // that comes after that look wakes it again.
-    if (!mWork.exchange(true)) sem_post(&mWake);
+    // that comes after that look wakes it again. (A run is never freed while the object lives: a post
+    // that races a stop wakes, at worst, a thread that is ending.)
+    Run* run = mWakeRun.load();
+    if (run != nullptr && !run->work.exchange(true)) sem_post(&run->wake);
 }
 
 void MessageThread::Start() {
@@ -105,42 +167,75 @@ void MessageThread::TryStart() noexcept {
 
 void MessageThread::StartLocked() {
     if (mRunning.load()) return;
-    mStopping.store(false);
-    // Room for the slots of many instances before the thread runs: a delivery allocates nothing.
-    mDue.reserve(256);
-    mThread = std::thread([this] { Run(); });
-    mThreadId.store(mThread.get_id());
-    mRunning.store(true);
-    mWork.store(true);
-    sem_post(&mWake);
-}
-
-void MessageThread::Stop() {
-    // A stopped thread takes no lock: a post meanwhile starts it (see TryStart).
-    if (!mRunning.load()) return;
-    std::lock_guard<std::mutex> guard(mStartLock);
-    if (!mRunning.load() || OnThread()) return;
+    // The last run again, unless its thread was left behind: that one keeps its own.
+    if (!mRun) mRun = std::make_unique<Run>(*this);
+    Run& run = *mRun;
+    run.stopping.store(false);
     {
         std::lock_guard<std::mutex> state(mStateLock);
-        mStopping.store(true);
+        run.ended = false;
     }
-    mStateChanged.notify_all();
-    sem_post(&mWake);
-    mThread.join();
-    mThreadId.store(std::thread::id());
-    mRunning.store(false);
-    mWork.store(false);
+    // Wake-ups left from posts that raced the last stop: the start below wakes the thread anyway.
+    while (sem_trywait(&run.wake) == 0) {
+    }
+    // Room for the slots of many instances before the thread runs: a delivery allocates nothing.
+    run.due.reserve(256);
+    run.work.store(true);
+    if (const int error = pthread_create(&run.thread, nullptr, &MessageThread::ThreadMain, &run); error != 0)
+        throw std::system_error(error, std::generic_category(), "message thread");
+    mWakeRun.store(&run);
+    mRunning.store(true);
+    sem_post(&run.wake);
 }
 
-void MessageThread::Run() {
-    // Known as the message thread before the first delivery, whatever the wake-ups left from before.
-    mThreadId.store(std::this_thread::get_id());
-    std::vector<std::shared_ptr<Slot>>& due = mDue;
-    for (;;) {
-        while (sem_wait(&mWake) != 0 && errno == EINTR) {
+bool MessageThread::Stop() {
+    // A stopped thread takes no lock: a post meanwhile starts it (see TryStart).
+    if (!mRunning.load()) return true;
+    bool ended = true;
+    {
+        std::lock_guard<std::mutex> guard(mStartLock);
+        if (!mRunning.load()) return true;
+        if (OnThread()) return false;
+        Run& run = *mRun;
+        {
+            std::lock_guard<std::mutex> state(mStateLock);
+            run.stopping.store(true);
         }
-        if (mStopping.load()) break;
-        mWork.store(false);
+        mStateChanged.notify_all();
+        sem_post(&run.wake);
+        ended = JoinWithin(run.thread, kStopWait);
+        if (!ended) {
+            // Still inside a delivery: the thread finishes it on its own and ends. It keeps its run,
+            // and this object outlives it (see Storage).
+            {
+                std::lock_guard<std::mutex> state(mStateLock);
+                run.leftBehind = true;
+                if (!run.ended) ++mThreadsLeftBehind;
+            }
+            pthread_detach(run.thread);
+            mRunsLeftBehind.push_back(std::move(mRun));
+        }
+        mRunning.store(false);
+    }
+    // The module stays loaded for the thread, before the host can unload it.
+    if (!ended) KeepModuleLoaded();
+    return ended;
+}
+
+void* MessageThread::ThreadMain(void* run) {
+    auto& own = *static_cast<Run*>(run);
+    own.owner.Deliveries(own);
+    return nullptr;
+}
+
+void MessageThread::Deliveries(Run& run) {
+    tOnMessageThread = true;
+    std::vector<std::shared_ptr<Slot>>& due = run.due;
+    for (;;) {
+        while (sem_wait(&run.wake) != 0 && errno == EINTR) {
+        }
+        if (run.stopping.load()) break;
+        run.work.store(false);
         {
             std::lock_guard<std::mutex> guard(mSlotsLock);
             if (due.capacity() < mSlots.size()) due.reserve(mSlots.size() * 2);
@@ -150,19 +245,25 @@ void MessageThread::Run() {
         if (due.empty()) continue;
         {
             std::lock_guard<std::mutex> state(mStateLock);
-            mDelivering = true;
+            ++mDelivering;
         }
-        for (const auto& slot : due) slot->Deliver();
+        for (const auto& slot : due) {
+            // Stopped meanwhile (and left behind, perhaps): the rest waits for the next start.
+            if (run.stopping.load()) break;
+            slot->Deliver();
+        }
         due.clear();
         std::unique_lock<std::mutex> state(mStateLock);
-        mDelivering = false;
+        --mDelivering;
         mStateChanged.notify_all();
         // What is posted from here on goes out together at the next tick.
-        mStateChanged.wait_for(state, kTick, [this] { return mStopping.load(); });
-        if (mStopping.load()) break;
+        mStateChanged.wait_for(state, kTick, [&run] { return run.stopping.load(); });
+        if (run.stopping.load()) break;
     }
+    // The last this thread touches of the object.
     std::lock_guard<std::mutex> state(mStateLock);
-    mDelivering = false;
+    run.ended = true;
+    if (run.leftBehind) --mThreadsLeftBehind;
     mStateChanged.notify_all();
 }
 
@@ -175,7 +276,12 @@ bool MessageThread::WaitUntilIdle(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::unique_lock<std::mutex> state(mStateLock);
     // Deliveries end under mStateLock with a notification, so no end is missed between look and wait.
-    return mStateChanged.wait_until(state, deadline, [this] { return !mDelivering && !AnyPosted(); });
+    return mStateChanged.wait_until(state, deadline, [this] { return mDelivering == 0 && !AnyPosted(); });
+}
+
+bool MessageThread::WaitForThreadsLeftBehind(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> state(mStateLock);
+    return mStateChanged.wait_for(state, limit, [this] { return mThreadsLeftBehind == 0; });
 }
 
 } // namespace iplug

@@ -3,14 +3,20 @@
 // values again, an edit the plug-in made by itself) may arise on the host's audio thread or inside a
 // host call across which the host holds its own locks; hosts take those notices only from a thread
 // that is neither. Where the host offers a run loop its timer sends them; where it offers none, this
-// thread does: one per module, started when first needed, asleep while nothing waits, stopped and
-// joined before the module is unloaded.
+// thread does: one per module, started when first needed, asleep while nothing waits, stopped before
+// the module is unloaded.
 //
 // Each instance that may need it registers a client and keeps the slot it is given. Posting to the
 // slot is lock-free and allocation-free, so the audio thread may do it. The thread delivers a posted
 // client's notices holding no lock of ours, with the client pinned for the duration of the call: an
 // instance the host removes meanwhile ends only once the call has returned, on this thread then.
 // Notices posted while a delivery runs go out together, one tick later.
+//
+// Stopping waits for the thread at most kStopWait, the bound a closing call waits for the host too: a
+// delivery may be inside a call into the host that waits for a lock the host holds across its module
+// exit. Such a thread is left to finish on its own: it delivers nothing more, the module keeps itself
+// loaded for it (see KeepModuleLoaded), and what it still uses outlives it (the thread object is never
+// destroyed once it has left a thread behind). A later start makes a new thread.
 
 #include <atomic>
 #include <chrono>
@@ -18,7 +24,6 @@
 #include <memory>
 #include <mutex>
 #include <semaphore.h>
-#include <thread>
 #include <vector>
 
 namespace iplug {
@@ -42,6 +47,8 @@ class MessageThread {
 public:
     /// Deliveries are at least this far apart: what is posted meanwhile goes out together.
     static constexpr std::chrono::milliseconds kTick{20};
+    /// The longest Stop waits for the thread to end (a delivery in progress included).
+    static constexpr std::chrono::milliseconds kStopWait{500};
 
     /// A client's place on the thread.
     class Slot {
@@ -81,47 +88,56 @@ public:
     /// Start, unless a start or stop is under way on another thread (a start delivers what is posted;
     /// after a stop, what is posted waits for the next post). Never blocks; never throws.
     void TryStart() noexcept;
-    /// Stops and joins the thread; posted notices wait for the next start. Never from the thread itself.
-    /// The host calls it (module exit, unload) once it has closed its instances, whose closing calls
-    /// have waited for their deliveries' calls into the host: the join waits for no host call.
-    void Stop();
+    /// Stops the thread; posted notices wait for the next start. Waits for the thread to end at most
+    /// kStopWait: a delivery still in progress then is left to finish on its thread, which delivers
+    /// nothing more (see above). True when the thread has ended (or none ran), false when it was left
+    /// behind. Never from the thread itself. The host calls it at module exit, and the thread object's
+    /// destructor at unload.
+    bool Stop();
     bool Running() const { return mRunning.load(); }
-    /// Waits until no registered slot is posted and no delivery runs, at most limit; true when so.
-    /// For tests and for hosts that must know the notices are out.
+    /// Waits until no registered slot is posted and no delivery runs (on a thread left behind
+    /// either), at most limit; true when so. For tests and for hosts that must know the notices are out.
     bool WaitUntilIdle(std::chrono::milliseconds limit);
-    /// Whether the calling thread is the message thread.
-    bool OnThread() const { return std::this_thread::get_id() == mThreadId.load(); }
+    /// Waits until every thread Stop left behind has ended, at most limit; true when so.
+    bool WaitForThreadsLeftBehind(std::chrono::milliseconds limit);
+    /// Whether the calling thread is a message thread of this module (one left behind included).
+    bool OnThread() const;
 
     MessageThread(const MessageThread&) = delete;
     MessageThread& operator=(const MessageThread&) = delete;
 
 private:
+    // One run of the thread, from a start to its stop: the thread's own state. Kept by the thread
+    // object as long as it lives, so that neither the thread nor a late post ever finds it gone.
+    struct Run;
+    class Storage;
+
     MessageThread();
     ~MessageThread();
     void Wake() noexcept;
     /// Start, with mStartLock held.
     void StartLocked();
-    void Run();
+    static void* ThreadMain(void* run);
+    void Deliveries(Run& run);
     void Unregister(const Slot* slot);
     /// Whether a registered slot is posted.
     bool AnyPosted();
 
     std::mutex mStartLock; // serialises Start and Stop
-    std::thread mThread;
-    std::atomic<std::thread::id> mThreadId{};
+    std::unique_ptr<Run> mRun; // the latest run (guarded by mStartLock)
+    std::vector<std::unique_ptr<Run>> mRunsLeftBehind; // guarded by mStartLock
+    std::atomic<Run*> mWakeRun{nullptr}; // the run a post wakes while the thread runs
     std::atomic<bool> mRunning{false};
-    std::atomic<bool> mStopping{false};
-    std::atomic<bool> mWork{false};
-    sem_t mWake{};
 
     std::mutex mSlotsLock;
     std::vector<std::shared_ptr<Slot>> mSlots;
-    std::vector<std::shared_ptr<Slot>> mDue; // the thread's own: the slots of one delivery
 
-    // The pause between deliveries, cut short by Stop; the idle condition for WaitUntilIdle.
+    // The pause between deliveries, cut short by Stop; the idle condition for WaitUntilIdle; the
+    // threads left behind.
     std::mutex mStateLock;
     std::condition_variable mStateChanged;
-    bool mDelivering = false;
+    int mDelivering = 0; // threads inside a round of deliveries
+    int mThreadsLeftBehind = 0; // left behind by Stop and not ended yet
 };
 
 } // namespace iplug

@@ -47,7 +47,9 @@ VELQAR_VST3_EXPORT bool ModuleExit() {
     if (count == 1) {
         gModuleHandle.store(nullptr);
         // The host may unload the module now: its message thread ends first (it starts again should
-        // the host go on using the module).
+        // the host go on using the module). The host may hold a lock here that a delivery in progress
+        // waits for inside its call: Stop waits no longer than a closing call does, and a thread still
+        // inside then is left to finish on its own, with the module kept loaded for it.
         iplug::MessageThread::Get().Stop();
     }
     return count > 0;

@@ -1,6 +1,7 @@
 // The plug-in's message thread: deliveries on its own thread with the client pinned, stop and
-// restart (the module's exit and a later use), closed slots, posts while it is stopped (from the
-// audio thread too), and posts during a delivery going out together one tick later.
+// restart (the module's exit and a later use), a stop that gives up on a delivery stuck in the host,
+// closed slots, posts while it is stopped (from the audio thread too), and posts during a delivery
+// going out together one tick later.
 
 #include "platform/plug/MessageThread.h"
 
@@ -156,6 +157,8 @@ protected:
         for (const auto& slot : mSlots) slot->Close();
         mThread.Stop();
         EXPECT_FALSE(mThread.Running());
+        // A thread a stop left behind is done with the test's clients before they go.
+        EXPECT_TRUE(mThread.WaitForThreadsLeftBehind(kGuard));
         for (const Client& client : mClients) {
             const Client::Counts counts = client.Now();
             EXPECT_EQ(counts.pins, counts.unpins);
@@ -190,8 +193,9 @@ TEST_F(MessageThreadTest, DeliversOnItsOwnThreadStopJoinsItAndItRestarts) {
     EXPECT_EQ(client.Now().deliveries, 1);
     EXPECT_FALSE(slot.Posted());
 
-    // Stop joins the thread: a delivery under way when it is called has returned, and dropped its
-    // pin, by the time Stop does.
+    // Stop ends the thread: a delivery under way when it is called has returned, and dropped its
+    // pin, once the thread has ended. (Stop waits for it within its bound, which only a machine too
+    // loaded to return from the delivery meanwhile runs out of: the thread ends on its own then.)
     Gate& inside = NewGate();
     Gate& release = NewGate();
     client.OnDeliver([gates = std::pair{&inside, &release}](int) {
@@ -200,11 +204,15 @@ TEST_F(MessageThreadTest, DeliversOnItsOwnThreadStopJoinsItAndItRestarts) {
     });
     slot.Post();
     ASSERT_TRUE(inside.Wait());
-    std::jthread stopper([&] { mThread.Stop(); });
+    bool ended = false;
+    std::jthread stopper([&] { ended = mThread.Stop(); });
     release.Open();
     stopper.join();
     EXPECT_FALSE(mThread.Running());
     EXPECT_FALSE(mThread.OnThread());
+    if (!ended) {
+        ASSERT_TRUE(mThread.WaitForThreadsLeftBehind(kGuard));
+    }
     EXPECT_EQ(client.Now().deliveries, 2);
     EXPECT_EQ(client.Now().unpins, 2);
     client.OnDeliver(nullptr);
@@ -234,6 +242,76 @@ TEST_F(MessageThreadTest, DeliversOnItsOwnThreadStopJoinsItAndItRestarts) {
     EXPECT_EQ(counts.pins, 4);
     EXPECT_EQ(counts.unpins, 4);
     EXPECT_TRUE(client.AllOnThreadAndPinned());
+}
+
+// The module's exit while a delivery is inside a call into the host that waits for a lock the host
+// holds across the exit: Stop gives up after its bound and leaves the thread to finish on its own.
+// A start makes a new thread meanwhile, which delivers what the stuck round had not reached; the old
+// one, once its call returns, delivers nothing more and ends.
+TEST_F(MessageThreadTest, StopGivesUpOnAStuckDeliveryAndANewThreadTakesOver) {
+    Client& stuck = NewClient();
+    Client& next = NewClient();
+    MessageThread::Slot& stuckSlot = Register(stuck);
+    MessageThread::Slot& nextSlot = Register(next);
+    {
+        iplug::AudioThreadScope audio; // both due in the first round: stuck first, as registered
+        stuckSlot.Post();
+        nextSlot.Post();
+    }
+    Gate& inside = NewGate();
+    Gate& release = NewGate();
+    const auto stuckThread = std::make_shared<std::atomic<std::thread::id>>();
+    stuck.OnDeliver([gates = std::pair{&inside, &release}, stuckThread](int) {
+        stuckThread->store(std::this_thread::get_id());
+        gates.first->Open();
+        gates.second->Wait();
+    });
+    Gate& nextDelivered = NewGate();
+    const auto nextThread = std::make_shared<std::atomic<std::thread::id>>();
+    next.OnDeliver([gate = &nextDelivered, nextThread](int) {
+        nextThread->store(std::this_thread::get_id());
+        gate->Open();
+    });
+    mThread.Start();
+    ASSERT_TRUE(inside.Wait());
+
+    // The stop returns, having waited its bound (a lower bound: a slow machine only makes it longer).
+    Gate& stopped = NewGate();
+    std::atomic<bool> ended{true};
+    std::atomic<Clock::duration> took{};
+    std::jthread stopper([&] {
+        const Clock::time_point start = Clock::now();
+        ended = mThread.Stop();
+        took = Clock::now() - start;
+        stopped.Open();
+    });
+    ASSERT_TRUE(stopped.Wait()) << "Stop waits for the stuck delivery without bound";
+    stopper.join();
+    EXPECT_FALSE(ended);
+    EXPECT_GE(took.load(), MessageThread::kStopWait);
+    EXPECT_FALSE(mThread.Running());
+    EXPECT_TRUE(nextSlot.Posted()) << "the stuck round had not reached it";
+    EXPECT_EQ(stuck.Now().unpins, 0);
+
+    // A later start: a new thread, beside the stuck one.
+    mThread.Start();
+    EXPECT_TRUE(mThread.Running());
+    ASSERT_TRUE(nextDelivered.Wait());
+    EXPECT_NE(nextThread->load(), stuckThread->load());
+
+    // The host lets the call return: the old thread ends (it would go on delivering otherwise).
+    release.Open();
+    ASSERT_TRUE(mThread.WaitForThreadsLeftBehind(kGuard));
+    EXPECT_EQ(stuck.Now().deliveries, 1);
+    EXPECT_EQ(stuck.Now().unpins, 1);
+    EXPECT_EQ(next.Now().deliveries, 1);
+
+    // The new thread delivers on, and stops as any does.
+    stuckSlot.Post();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(stuck.Now().deliveries, 2);
+    mThread.Stop();
+    EXPECT_FALSE(mThread.Running());
 }
 
 TEST_F(MessageThreadTest, AClosedSlotGetsNoDeliveryAndARefusedPinGetsNone) {

@@ -1,0 +1,160 @@
+// The closing wait of the host notifier: a closing call waits for the calls into the host in progress
+// on other threads, at most its bound. Once a wait has given up on a call (the host keeps it waiting
+// for a lock it holds across its closing calls), the instance's later closing calls do not wait for
+// that call again, though they do wait for calls that began after; and the call given up on, when
+// it ends at last, leaves the count of calls in progress as it found it.
+
+#include "platform/plug/HostNotifier.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace {
+
+using iplug::HostNotifier;
+
+// How long a hand-shake may take before the test counts as failed; never reached when things go right.
+constexpr std::chrono::seconds kGuard{10};
+
+// A format with nothing to send: the calls into the host are the test's own.
+class QuietFormat final : public HostNotifier::Format {
+public:
+    void SendNotices() override {}
+    void EndOfLife() override { ended = true; }
+    bool ended = false;
+};
+
+// Counts the closing waits and what became of them; runs a hook as each wait begins.
+class Waits final : public HostNotifier::CloseWaitObserver {
+public:
+    Waits() { HostNotifier::ObserveCloseWaits(this); }
+    ~Waits() { HostNotifier::ObserveCloseWaits(nullptr); }
+    void WaitBegins() override {
+        ++begun;
+        if (onBegin) onBegin();
+    }
+    void WaitEnds(bool gaveUp) override {
+        if (gaveUp) ++gaveUps;
+    }
+    std::atomic<int> begun{0};
+    std::atomic<int> gaveUps{0};
+    std::function<void()> onBegin;
+};
+
+// A call into the host on a thread of its own, which the host keeps inside until Return.
+class HostCall {
+public:
+    explicit HostCall(HostNotifier& notifier)
+        : mThread([this, &notifier] {
+              notifier.CallHost([this] {
+                  std::unique_lock<std::mutex> lock(mLock);
+                  mInside = true;
+                  mChanged.notify_all();
+                  mChanged.wait(lock, [this] { return mReturn; });
+              });
+          }) {}
+    ~HostCall() { Join(); }
+    bool WaitUntilInside() {
+        std::unique_lock<std::mutex> lock(mLock);
+        return mChanged.wait_for(lock, kGuard, [this] { return mInside; });
+    }
+    void Return() {
+        std::lock_guard<std::mutex> lock(mLock);
+        mReturn = true;
+        mChanged.notify_all();
+    }
+    void Join() {
+        Return();
+        if (mThread.joinable()) mThread.join();
+    }
+
+private:
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    bool mInside = false;
+    bool mReturn = false;
+    std::thread mThread; // last: it starts once the rest is there
+};
+
+TEST(HostNotifierClosingWait, AWaitThatGaveUpOnACallDoesNotWaitForItAgain) {
+    QuietFormat format;
+    Waits waits;
+    {
+        HostNotifier notifier(format);
+        notifier.Open();
+
+        // A call the host keeps inside: the handler's replacement waits for it, and gives up.
+        HostCall stuck(notifier);
+        ASSERT_TRUE(stuck.WaitUntilInside());
+        notifier.WaitForCalls();
+        EXPECT_EQ(waits.begun, 1);
+        EXPECT_EQ(waits.gaveUps, 1);
+
+        // The next closing calls find it still inside, and return without waiting.
+        notifier.WaitForCalls();
+        EXPECT_EQ(waits.begun, 1) << "waited again for the call given up on";
+
+        // A call that began after the wait gave up is waited for (the host lets it return once the
+        // wait has begun), while the stuck one is still inside.
+        {
+            HostCall later(notifier);
+            ASSERT_TRUE(later.WaitUntilInside());
+            waits.onBegin = [&later] { later.Return(); };
+            notifier.WaitForCalls();
+            EXPECT_EQ(waits.begun, 2) << "did not wait for a call that began later";
+            waits.onBegin = nullptr;
+        }
+
+        // The call given up on ends at last; the calls in progress are counted as before it: a closing
+        // call with none in progress does not wait, one with a call in progress does.
+        stuck.Join();
+        const int begun = waits.begun;
+        notifier.WaitForCalls();
+        EXPECT_EQ(waits.begun, begun) << "the end of the call given up on upset the count";
+        {
+            HostCall another(notifier);
+            ASSERT_TRUE(another.WaitUntilInside());
+            waits.onBegin = [&another] { another.Return(); };
+            notifier.Close();
+            EXPECT_EQ(waits.begun, begun + 1);
+            waits.onBegin = nullptr;
+        }
+        notifier.Close();
+        EXPECT_EQ(waits.begun, begun + 1);
+        notifier.DropOwnerHold();
+    }
+    EXPECT_TRUE(format.ended);
+}
+
+// A closing call closes the link first: a call that begins after it (the host's other thread calling
+// in meanwhile) reaches nothing, and the closing call waits only for the call already inside.
+TEST(HostNotifierClosingWait, NoCallBeginsThroughAClosedLink) {
+    QuietFormat format;
+    Waits waits;
+    HostNotifier notifier(format);
+    notifier.Open();
+    HostCall inside(notifier);
+    ASSERT_TRUE(inside.WaitUntilInside());
+    bool lateCallRan = true;
+    waits.onBegin = [&] {
+        lateCallRan = notifier.CallHost([] {});
+        inside.Return();
+    };
+    notifier.Close();
+    waits.onBegin = nullptr;
+    EXPECT_EQ(waits.begun, 1);
+    EXPECT_FALSE(lateCallRan);
+    EXPECT_FALSE(notifier.IsOpen());
+    inside.Join();
+    notifier.DropOwnerHold();
+    EXPECT_TRUE(format.ended);
+}
+
+} // namespace
