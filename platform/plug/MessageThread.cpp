@@ -53,18 +53,23 @@ void MessageThread::Slot::Deliver() {
 namespace {
 thread_local bool tOnMessageThread = false;
 
-/// Joins thread unless it runs on past limit; true when joined.
+/// Joins thread unless it runs on past limit; true when joined. The join takes a time of the real-time
+/// clock, which may be set meanwhile: the limit is kept on the steady clock.
 bool JoinWithin(pthread_t thread, std::chrono::milliseconds limit) {
-    timespec deadline{};
-    clock_gettime(CLOCK_REALTIME, &deadline);
-    const long long nanoseconds =
-        deadline.tv_nsec + std::chrono::duration_cast<std::chrono::nanoseconds>(limit).count();
-    deadline.tv_sec += static_cast<time_t>(nanoseconds / 1'000'000'000);
-    deadline.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
-    int error = 0;
-    while ((error = pthread_timedjoin_np(thread, nullptr, &deadline)) == EINTR) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return pthread_tryjoin_np(thread, nullptr) == 0;
+        timespec deadline{};
+        clock_gettime(CLOCK_REALTIME, &deadline);
+        const long long nanoseconds = deadline.tv_nsec + left.count();
+        deadline.tv_sec += static_cast<time_t>(nanoseconds / 1'000'000'000);
+        deadline.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
+        const int error = pthread_timedjoin_np(thread, nullptr, &deadline);
+        if (error == 0) return true;
+        if (error != ETIMEDOUT && error != EINTR) return false;
     }
-    return error == 0;
 }
 } // namespace
 
@@ -90,7 +95,9 @@ class MessageThread::Storage {
 public:
     Storage() { new (&mThread) MessageThread(); }
     ~Storage() {
-        mThread.Stop();
+        // Kept while a thread may still use it: one Stop leaves behind now or left before, or the
+        // running one when the program ends on the message thread itself (Stop refuses there).
+        if (!mThread.Stop()) return;
         bool anyLeftBehind = false;
         {
             std::lock_guard<std::mutex> guard(mThread.mStartLock);
