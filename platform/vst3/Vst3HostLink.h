@@ -37,8 +37,8 @@ public:
     HostLink& operator=(const HostLink&) = delete;
 
     /// Keeps (and references) the host's component handler in place of the one held; null drops it.
-    /// Calls through the old one in progress on other threads end before this returns (see
-    /// HostNotifier::WaitForCalls).
+    /// Calls through the old one in progress on other threads end before this returns, unless the
+    /// closing wait's bound passes first (see HostNotifier::WaitForCalls).
     void SetHandler(IComponentHandler* handler);
     /// The run loop the host offers with its context (null: none). Kept, with the timer on it, until
     /// it is replaced or Detach is called.

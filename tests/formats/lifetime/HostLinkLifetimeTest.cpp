@@ -16,6 +16,7 @@
 #include "platform/plug/HostNotifier.h"
 #include "platform/vst3/Vst3Module.h"
 #include "support/BuiltModules.h"
+#include "support/CloseWaits.h"
 #include "support/TempDataHome.h"
 
 #include <gtest/gtest.h>
@@ -141,25 +142,7 @@ private:
     std::atomic<int> mLateCalls{0};
 };
 
-// Counts the closing waits (of the code linked into this test) and what became of them; runs a hook on
-// the closing call's thread as each wait begins.
-class CloseWaits final : public HostNotifier::CloseWaitObserver {
-public:
-    CloseWaits() { HostNotifier::ObserveCloseWaits(this); }
-    ~CloseWaits() { HostNotifier::ObserveCloseWaits(nullptr); }
-    CloseWaits(const CloseWaits&) = delete;
-    CloseWaits& operator=(const CloseWaits&) = delete;
-    void WaitBegins() override {
-        ++begun;
-        if (onBegin) onBegin();
-    }
-    void WaitEnds(bool gaveUp) override {
-        if (gaveUp) ++gaveUps;
-    }
-    std::atomic<int> begun{0};
-    std::atomic<int> gaveUps{0};
-    std::function<void()> onBegin; // set before the closing call
-};
+using velqar_test::CloseWaits;
 
 // A call the host makes on its user-interface thread, while the test thread (holding the host's lock,
 // perhaps) sees whether it returns.

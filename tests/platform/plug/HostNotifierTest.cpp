@@ -5,6 +5,7 @@
 // it ends at last, leaves the count of calls in progress as it found it.
 
 #include "platform/plug/HostNotifier.h"
+#include "support/CloseWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 namespace {
 
 using iplug::HostNotifier;
+using velqar_test::CloseWaits;
 
 // How long a hand-shake may take before the test counts as failed; never reached when things go right.
 constexpr std::chrono::seconds kGuard{10};
@@ -29,23 +31,6 @@ public:
     void SendNotices() override {}
     void EndOfLife() override { ended = true; }
     bool ended = false;
-};
-
-// Counts the closing waits and what became of them; runs a hook as each wait begins.
-class Waits final : public HostNotifier::CloseWaitObserver {
-public:
-    Waits() { HostNotifier::ObserveCloseWaits(this); }
-    ~Waits() { HostNotifier::ObserveCloseWaits(nullptr); }
-    void WaitBegins() override {
-        ++begun;
-        if (onBegin) onBegin();
-    }
-    void WaitEnds(bool gaveUp) override {
-        if (gaveUp) ++gaveUps;
-    }
-    std::atomic<int> begun{0};
-    std::atomic<int> gaveUps{0};
-    std::function<void()> onBegin;
 };
 
 // A call into the host on a thread of its own, which the host keeps inside until Return.
@@ -85,7 +70,7 @@ private:
 
 TEST(HostNotifierClosingWait, AWaitThatGaveUpOnACallDoesNotWaitForItAgain) {
     QuietFormat format;
-    Waits waits;
+    CloseWaits waits;
     {
         HostNotifier notifier(format);
         notifier.Open();
@@ -137,7 +122,7 @@ TEST(HostNotifierClosingWait, AWaitThatGaveUpOnACallDoesNotWaitForItAgain) {
 // in meanwhile) reaches nothing, and the closing call waits only for the call already inside.
 TEST(HostNotifierClosingWait, NoCallBeginsThroughAClosedLink) {
     QuietFormat format;
-    Waits waits;
+    CloseWaits waits;
     HostNotifier notifier(format);
     notifier.Open();
     HostCall inside(notifier);
