@@ -77,7 +77,7 @@ void Velqar::RunEditorIdleTasks() {
         selector->FollowPresetName();
 
     // The graph follows the bands however they changed, with or without audio.
-    if (auto* display = dynamic_cast<IVSpectrumControlExt*>(g->GetControlWithTag(kCtrlTag_Spectrum)))
+    if (IVSpectrumControlExt* display = SpectrumControl())
         display->FollowBandPicture(mBandPictureVersion.load(std::memory_order_acquire));
 
     // 8. Every waiting analyser frame, oldest first, to the control its header names.

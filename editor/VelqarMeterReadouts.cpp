@@ -133,8 +133,7 @@ void Velqar::UpdateMeterReadouts() {
         ShowValue(control(kMainMeter_PeakLed), v.led);
     }
     // The spectrum display shows some of the band readings (gauge, dynamic curves).
-    if (auto* display = dynamic_cast<IVSpectrumControlExt*>(GetUI()->GetControlWithTag(kCtrlTag_Spectrum)))
-        display->FollowBandReadings();
+    if (IVSpectrumControlExt* display = SpectrumControl()) display->FollowBandReadings();
 }
 
 void Velqar::UpdateBandMeterReadouts(int band, int levelMeter, int levelPeak, int levelText, int grMeter,
