@@ -526,24 +526,19 @@ std::intptr_t IPlugVST2::GetParameterProperties(int index, VstParameterPropertie
     const IParam* param = mPlug->GetParam(index);
     if (param == nullptr || props == nullptr) return 0;
     *props = VstParameterProperties{};
-    switch (param->Type()) {
-    case IParam::kTypeBool:
+    if (param->Type() == IParam::kTypeBool) {
         props->flags = kVstParameterIsSwitch;
-        break;
-    case IParam::kTypeInt:
-    case IParam::kTypeEnum:
-        props->flags = kVstParameterUsesIntegerMinMax | kVstParameterUsesIntStep;
-        props->minInteger = static_cast<std::int32_t>(param->GetMin());
-        props->maxInteger = static_cast<std::int32_t>(param->GetMax());
-        props->stepInteger = 1;
-        props->largeStepInteger = 1;
-        break;
-    default:
+    } else {
+        // Steps in the units the host passes to setParameter, 0 to 1: hosts take an integer minimum
+        // and maximum for the range of that value, and an integer step keeps it whole, so neither is
+        // given. A list or a whole number steps one of its values; a continuous parameter its own
+        // step, as a fraction of its range.
+        const double range = param->GetRange();
+        const double step = range > 0.0 && param->GetStep() > 0.0 ? std::min(param->GetStep() / range, 1.0) : 1.0;
         props->flags = kVstParameterUsesFloatStep;
-        props->stepFloat = static_cast<float>(param->GetStep());
+        props->stepFloat = static_cast<float>(step);
         props->smallStepFloat = props->stepFloat;
         props->largeStepFloat = props->stepFloat;
-        break;
     }
     // The long label is the one hosts show for the parameter: its full name.
     CopyToHost(props->label, param->GetName(), kVstMaxLabelLen);

@@ -104,6 +104,7 @@ struct ParamProps {
 static_assert(sizeof(ParamProps) == 152 && offsetof(ParamProps, flags) == 76);
 inline constexpr std::int32_t kParamIsSwitch = 1 << 0;
 inline constexpr std::int32_t kParamIntMinMax = 1 << 1;
+inline constexpr std::int32_t kParamFloatStep = 1 << 2;
 
 struct Speaker {
     float position[4];

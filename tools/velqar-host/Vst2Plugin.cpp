@@ -88,8 +88,7 @@ std::unique_ptr<Vst2Instance> Vst2Instance::Load(const std::string& path, const 
         vst2::ParamProps props{};
         if (inst->Call(vst2::op::parameterProperties, i, 0, &props) == 1 && props.label[0] != '\0') {
             d.title = Field(props.label, sizeof props.label);
-            if (props.flags & vst2::kParamIntMinMax) d.stepCount = props.maxInteger - props.minInteger;
-            if (props.flags & vst2::kParamIsSwitch) d.stepCount = 1;
+            d.stepCount = inst->StepCountOf(i, props);
         } else {
             d.title = inst->Text(vst2::op::getParamName, i);
         }
@@ -201,7 +200,46 @@ std::optional<std::pair<double, double>> Vst2Instance::PlainRange(int index) con
     const auto hi = DisplayOf(index, 1.0);
     double a = 0.0, b = 0.0;
     if (lo && hi && ParseNumber(*lo, a) && ParseNumber(*hi, b)) return std::pair<double, double>(a, b);
+    // A list of words: its values are counted from 0, as the plug-in reads a number for it.
+    const auto it = std::find_if(mParams.begin(), mParams.end(),
+                                 [index](const ParamDescription& p) { return p.id == static_cast<ParamID>(index); });
+    if (it != mParams.end() && it->stepCount > 0) return std::pair<double, double>(0.0, it->stepCount);
     return std::nullopt;
+}
+
+std::int32_t Vst2Instance::StepCountOf(int index, const vst2::ParamProps& props) const {
+    if (props.flags & vst2::kParamIsSwitch) return 1;
+    if (props.flags & vst2::kParamIntMinMax) return props.maxInteger - props.minInteger;
+    // A float step of the value setParameter takes (0 to 1) that divides it evenly may be one value of a
+    // list or whole number, or just the fineness of a continuous parameter: what the plug-in makes of a
+    // number half a step off (Cockos query) tells which.
+    const float step = props.steps[0];
+    if (!(props.flags & vst2::kParamFloatStep) || !(step > 0.0f) || step > 1.0f) return 0;
+    const double steps = 1.0 / step;
+    const long n = std::lround(steps);
+    if (n < 1 || n > 1'000'000 || std::fabs(steps - static_cast<double>(n)) > 1e-3) return 0;
+    double lo = 0.0, hi = static_cast<double>(n);
+    const auto shownLo = DisplayOf(index, 0.0);
+    const auto shownHi = DisplayOf(index, 1.0);
+    double a = 0.0, b = 0.0;
+    if (shownLo && shownHi && ParseNumber(*shownLo, a) && ParseNumber(*shownHi, b)) {
+        lo = a;
+        hi = b;
+    }
+    // The number of the second value must be read as that value, and a number half a step further on
+    // as one of the two values around it.
+    const auto stepsOf = [&](double k) -> std::optional<double> {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.9g", lo + (hi - lo) * k / static_cast<double>(n));
+        const auto normalized = NormalizedOf(index, text);
+        if (!normalized) return std::nullopt;
+        return *normalized * static_cast<double>(n);
+    };
+    const auto second = stepsOf(1.0);
+    const auto half = stepsOf(1.5);
+    if (!second || !half || std::fabs(*second - 1.0) > 1e-6 || std::fabs(*half - std::round(*half)) > 1e-6)
+        return 0;
+    return static_cast<std::int32_t>(n);
 }
 
 bool Vst2Instance::ApplySetting(const std::string& assignment, std::string& error) {

@@ -154,6 +154,8 @@ private:
     std::optional<double> NormalizedOf(int index, const std::string& text) const;
     /// The plain value range of a parameter, when the plug-in's answers tell it.
     std::optional<std::pair<double, double>> PlainRange(int index) const;
+    /// The number of steps of a parameter whose values lie on steps (0 for a continuous one).
+    std::int32_t StepCountOf(int index, const vst2::ParamProps& props) const;
     bool ApplyArrangement();
 
     void* mLibrary = nullptr;

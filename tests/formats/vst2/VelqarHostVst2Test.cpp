@@ -192,7 +192,13 @@ TEST_F(VelqarHostVst2, InfoListsTheRecordPinsProgramsAndParameters) {
          {"effect: \"Velqar\" vendor \"Kelmora\" product \"Velqar\" version 4400 id QV64 category 4\n",
           "record: 4 inputs, 2 outputs, flags 0x1031, version 4400\n",
           "input pin: \"Side-Chain 3\", stereo\n", "output pin: \"Output 2\"\n", "programs: 1\n  0\tInit\n",
-          "parameters: 164\n", "  10\tOutput Gain\t0.0 dB\n"})
+          "parameters: 164\n", "  10\tOutput Gain\t0.0 dB\n",
+          // Lists, whole numbers and continuous parameters, read from the float steps the module
+          // answers and what it makes of a number between two steps.
+          "  1\tGUI Width\t1364\n      range 1364 to 4092, whole numbers\n",
+          "  4\tOS Mode\tOff\n      range 0 to 2, whole numbers; texts: \"Off\", \"2x\", \"4x\"\n",
+          "  17\tQ 1\t0.70\n      range 0.01 to 100\n",
+          "  23\tRange 1\t-9.0 dB\n      any text the plug-in shows for the parameter\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin:\n" << r.out;
 }
 

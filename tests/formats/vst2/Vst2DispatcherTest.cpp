@@ -384,37 +384,84 @@ TEST_F(Vst2Dispatcher, KeyRule) {
     plug.CloseEditor();
 }
 
-TEST_F(Vst2Dispatcher, ParameterProperties) {
-    bool seen[3] = {};
+// A parameter as the VST2 hosts of this platform (Ardour, Qtractor, Carla, MusE) read its properties:
+// the range of the value they hand setParameter, whether they keep that value whole, and their step.
+struct HostReading {
+    explicit HostReading(const VstParameterProperties& p) {
+        toggle = (p.flags & kVstParameterIsSwitch) != 0;
+        if (p.flags & kVstParameterUsesIntegerMinMax) {
+            lower = p.minInteger;
+            upper = p.maxInteger;
+        }
+        const double range = upper - lower;
+        if ((p.flags & kVstParameterUsesIntStep) && p.stepInteger < range) {
+            step = p.stepInteger;
+            whole = true;
+        } else if ((p.flags & kVstParameterUsesFloatStep) && p.stepFloat < range) {
+            step = p.stepFloat;
+        } else {
+            step = range / 100.0;
+        }
+    }
+    /// A value as the host holds it (and stores it in its session).
+    double Hold(double v) const {
+        v = std::clamp(v, lower, upper);
+        return whole ? std::round(v) : v;
+    }
+    /// The values the host's own steps reach, from the bottom of its range to the top.
+    std::vector<double> Steps() const {
+        if (toggle) return {lower, upper};
+        std::vector<double> out;
+        for (int k = 0; lower + k * step <= upper + 1e-6; ++k) out.push_back(Hold(lower + k * step));
+        return out;
+    }
+    double lower = 0.0;
+    double upper = 1.0;
+    double step = 0.0;
+    bool whole = false;
+    bool toggle = false;
+};
+
+TEST_F(Vst2Dispatcher, ParameterPropertiesLetHostsReachEveryValueWithTheirOwnSteps) {
+    const auto display = [&](int i) { return e.Text(effGetParamDisplay, i); };
     for (int i = 0; i < e->numParams; ++i) {
         const iplug::IParam& p = *e.Plug().GetParam(i);
+        SCOPED_TRACE(p.GetName());
         VstParameterProperties props;
         std::memset(&props, 'X', sizeof props);
         ASSERT_EQ(e.Call(effGetParameterProperties, i, 0, &props), 1);
         EXPECT_EQ(std::string(props.label), p.GetName().substr(0, 63));
         EXPECT_EQ(std::string(props.shortLabel, strnlen(props.shortLabel, 8)), p.GetName().substr(0, 7));
-        switch (p.Type()) {
-        case iplug::IParam::kTypeBool:
-            EXPECT_EQ(props.flags, 1);
-            seen[0] = true;
-            break;
-        case iplug::IParam::kTypeInt:
-        case iplug::IParam::kTypeEnum:
-            EXPECT_EQ(props.flags, 10);
-            EXPECT_EQ(props.minInteger, static_cast<int>(p.GetMin()));
-            EXPECT_EQ(props.maxInteger, static_cast<int>(p.GetMax()));
-            EXPECT_EQ(props.stepInteger, 1);
-            seen[1] = true;
-            break;
-        default:
-            EXPECT_EQ(props.flags, 4);
-            EXPECT_EQ(props.stepFloat, static_cast<float>(p.GetStep()));
-            EXPECT_EQ(props.largeStepFloat, props.stepFloat);
-            seen[2] = true;
-            break;
+        const HostReading host(props);
+        EXPECT_EQ(host.toggle, p.Type() == iplug::IParam::kTypeBool) << "a switch stays a switch";
+
+        if (p.Type() == iplug::IParam::kTypeDouble) {
+            // A continuous parameter: the host's smallest step is no coarser than the parameter's own.
+            EXPECT_GT(host.step, 0.0);
+            EXPECT_LE(host.step / (host.upper - host.lower) * p.GetRange(), p.GetStep() * 1.0001);
+        } else {
+            // A list, a whole number or a switch: the host's own steps reach every one of its values,
+            // in order, each once.
+            std::vector<std::string> reached;
+            for (double v : host.Steps()) {
+                e.SetParameter(i, static_cast<float>(v));
+                if (reached.empty() || reached.back() != display(i)) reached.push_back(display(i));
+            }
+            std::vector<std::string> values;
+            for (int k = 0; p.GetMin() + k <= p.GetMax(); ++k) values.push_back(p.GetDisplay(p.GetMin() + k));
+            EXPECT_EQ(reached, values);
+        }
+
+        // What the host reads back, holds (in its session, say) and sets again shows the same text.
+        for (double v : {host.lower, host.Hold(host.lower + host.step), host.Hold((host.lower + host.upper) / 2),
+                         host.upper}) {
+            if (host.toggle && v != host.lower && v != host.upper) continue;
+            e.SetParameter(i, static_cast<float>(v));
+            const std::string shown = display(i);
+            e.SetParameter(i, static_cast<float>(host.Hold(e->getParameter(e.Record(), i))));
+            EXPECT_EQ(display(i), shown) << "set " << v << ", read back and set again";
         }
     }
-    EXPECT_TRUE(seen[1] && seen[2]) << "lists and continuous parameters are both answered";
 }
 
 TEST_F(Vst2Dispatcher, ParametersFromTheHost) {
