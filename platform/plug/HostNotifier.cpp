@@ -83,12 +83,16 @@ void HostNotifier::WaitForCalls() {
     }
     if (!ended) {
         // Given up: the calls in progress finish when the host lets them, into code that must still be
-        // there then, and no closing call waits for them again.
+        // there then, and no closing call waits for them again, nor does the module's exit wait for the
+        // message thread's delivery of this instance (the call may be that delivery's).
         std::uint64_t calls = mCalls.load();
         while (CallsInRound(calls) > 0 && !mCalls.compare_exchange_weak(calls, NextRound(calls))) {
         }
         ended = CallsInRound(calls) == 0;
-        if (!ended) KeepModuleLoaded();
+        if (!ended) {
+            KeepModuleLoaded();
+            MessageThread::Get().GiveUpOnDelivery(*mSlot);
+        }
     }
     if (observer) observer->WaitEnds(!ended);
 }

@@ -20,8 +20,11 @@
 // made from inside a call through the link (a host that removes the plug-in from its callback).
 // A wait that runs out leaves the calls in progress to finish on their own: the module stays loaded
 // for them (see KeepModuleLoaded), and no later closing call of the instance waits for them again;
-// it waits only for calls that began after the wait ran out (none do through a closed link). So a
-// host that makes several closing calls in a row while it holds its lock waits the bound once.
+// it waits only for calls that began after the wait ran out (none do through a closed link). Nor
+// does the module's exit wait for the message thread's delivery of the instance in progress then
+// (MessageThread::GiveUpOnDelivery; should the call given up on be another thread's, that delivery is
+// left to end on its own too). So a host that makes several closing calls in a row and then exits
+// the module, all while it holds its lock, waits the bound once.
 //
 // Life. The owner (the format wrapper) holds the notifier until the host is done with the instance
 // (DropOwnerHold); a delivery, and every send, holds it too. The instance ends when the last of them

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <new>
 #include <pthread.h>
 #include <system_error>
@@ -53,24 +52,7 @@ void MessageThread::Slot::Deliver() {
 namespace {
 thread_local bool tOnMessageThread = false;
 
-/// Joins thread unless it runs on past limit; true when joined. The join takes a time of the real-time
-/// clock, which may be set meanwhile: the limit is kept on the steady clock.
-bool JoinWithin(pthread_t thread, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return pthread_tryjoin_np(thread, nullptr) == 0;
-        timespec deadline{};
-        clock_gettime(CLOCK_REALTIME, &deadline);
-        const long long nanoseconds = deadline.tv_nsec + left.count();
-        deadline.tv_sec += static_cast<time_t>(nanoseconds / 1'000'000'000);
-        deadline.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
-        const int error = pthread_timedjoin_np(thread, nullptr, &deadline);
-        if (error == 0) return true;
-        if (error != ETIMEDOUT && error != EINTR) return false;
-    }
-}
+std::atomic<MessageThread::StopWaitObserver*> gStopWaitObserver{nullptr};
 } // namespace
 
 struct MessageThread::Run {
@@ -86,11 +68,23 @@ struct MessageThread::Run {
     std::atomic<bool> stopping{false};
     bool ended = false;      // the thread is past its last delivery (guarded by mStateLock)
     bool leftBehind = false; // Stop gave up waiting for it (guarded by mStateLock)
+    // The slot being delivered, and whether a closing call gave up on a call into the host it may be
+    // inside (GiveUpOnDelivery); both cleared when the delivery returns (guarded by mStateLock).
+    const Slot* delivering = nullptr;
+    bool givenUp = false;
     std::vector<std::shared_ptr<Slot>> due; // the thread's own: the slots of one round
 };
 
-// The thread object, in static storage: stopped when the module is unloaded (or the program ends),
-// and destroyed then unless Stop has ever left a thread behind, which may still use it.
+// The thread object, in static storage: stopped when the module's static objects go (at its unload,
+// or when the program ends), and destroyed then unless Stop has ever left a thread behind, which may
+// still use it.
+//
+// A stop from here cannot keep the module loaded: by the time a module's static destructors run at
+// its unload, the loader has decided to unmap it, and opening it again does not change that. A call
+// into the host left waiting is covered before: the closing call that gave up waiting for it (VST2
+// effClose, the VST3 closing calls) kept the module loaded then, and VST3's module exit stops the
+// thread before the host may unload. A module kept loaded meets this destructor only as the process
+// ends, and then leaves a delivery given up on behind without waiting for it again.
 class MessageThread::Storage {
 public:
     Storage() { new (&mThread) MessageThread(); }
@@ -122,6 +116,10 @@ MessageThread& MessageThread::Get() {
 
 MessageThread::MessageThread() = default;
 MessageThread::~MessageThread() = default;
+
+void MessageThread::ObserveStopWaits(StopWaitObserver* observer) {
+    gStopWaitObserver.store(observer);
+}
 
 bool MessageThread::OnThread() const {
     return tOnMessageThread;
@@ -204,21 +202,36 @@ bool MessageThread::Stop() {
         if (!mRunning.load()) return true;
         if (OnThread()) return false;
         Run& run = *mRun;
+        bool waits = true;
         {
             std::lock_guard<std::mutex> state(mStateLock);
             run.stopping.store(true);
+            // A call a closing call has waited for already is not waited for again.
+            waits = !run.givenUp;
         }
         mStateChanged.notify_all();
         sem_post(&run.wake);
-        ended = JoinWithin(run.thread, kStopWait);
-        if (!ended) {
-            // Still inside a delivery: the thread finishes it on its own and ends. It keeps its run,
-            // and this object outlives it (see Storage).
-            {
-                std::lock_guard<std::mutex> state(mStateLock);
+        StopWaitObserver* const observer = waits ? gStopWaitObserver.load() : nullptr;
+        if (observer) observer->WaitBegins();
+        {
+            // The thread's end, on the steady clock, whatever is done to the system's time meanwhile.
+            // A closing call that gives up on the delivery in progress ends the wait too.
+            const auto deadline = std::chrono::steady_clock::now() + kStopWait;
+            std::unique_lock<std::mutex> state(mStateLock);
+            mStateChanged.wait_until(state, deadline, [&run] { return run.ended || run.givenUp; });
+            ended = run.ended;
+            if (!ended) {
+                // Still inside a delivery: the thread finishes it on its own and ends. It keeps its
+                // run, and this object outlives it (see Storage).
                 run.leftBehind = true;
-                if (!run.ended) ++mThreadsLeftBehind;
+                ++mThreadsLeftBehind;
             }
+        }
+        if (observer) observer->WaitEnds(!ended);
+        if (ended) {
+            // Past its last touch of this object: it only returns.
+            pthread_join(run.thread, nullptr);
+        } else {
             pthread_detach(run.thread);
             mRunsLeftBehind.push_back(std::move(mRun));
         }
@@ -227,6 +240,17 @@ bool MessageThread::Stop() {
     // The module stays loaded for the thread, before the host can unload it.
     if (!ended) KeepModuleLoaded();
     return ended;
+}
+
+void MessageThread::GiveUpOnDelivery(const Slot& slot) {
+    {
+        // The run of the latest start: a thread left behind before is not waited for anyway.
+        std::lock_guard<std::mutex> state(mStateLock);
+        Run* run = mWakeRun.load();
+        if (run == nullptr || run->delivering != &slot || run->givenUp) return;
+        run->givenUp = true;
+    }
+    mStateChanged.notify_all();
 }
 
 void* MessageThread::ThreadMain(void* run) {
@@ -257,7 +281,14 @@ void MessageThread::Deliveries(Run& run) {
         for (const auto& slot : due) {
             // Stopped meanwhile (and left behind, perhaps): the rest waits for the next start.
             if (run.stopping.load()) break;
+            {
+                std::lock_guard<std::mutex> state(mStateLock);
+                run.delivering = slot.get();
+            }
             slot->Deliver();
+            std::lock_guard<std::mutex> state(mStateLock);
+            run.delivering = nullptr;
+            run.givenUp = false;
         }
         due.clear();
         std::unique_lock<std::mutex> state(mStateLock);

@@ -14,9 +14,14 @@
 //
 // Stopping waits for the thread at most kStopWait, the bound a closing call waits for the host too: a
 // delivery may be inside a call into the host that waits for a lock the host holds across its module
-// exit. Such a thread is left to finish on its own: it delivers nothing more, the module keeps itself
-// loaded for it (see KeepModuleLoaded), and what it still uses outlives it (the thread object is never
-// destroyed once it has left a thread behind). A later start makes a new thread.
+// exit. A stuck call costs the host that bound once: when an instance's closing call has already waited
+// for it and given up (GiveUpOnDelivery), Stop does not wait for the same delivery again. Such a thread
+// is left to finish on its own: it delivers nothing more, the module stays loaded for it (see
+// KeepModuleLoaded), and what it still uses outlives it (the thread object is never destroyed once it
+// has left a thread behind). A later start makes a new thread. Stop keeps the module loaded when it is
+// called before the host may unload (VST3's module exit); VST2 has no such call, and its unload runs
+// the last stop from a static destructor, too late for that: there the closing call (effClose) that
+// gave up on the call has kept the module loaded already.
 
 #include <atomic>
 #include <chrono>
@@ -78,6 +83,21 @@ public:
         NoticeClient* mClient;
     };
 
+    /// Hears of Stop's waits for the thread: for tests and diagnostics. Called on the stopping thread
+    /// with the start lock held (the observer must not start or stop the thread), no other lock of ours.
+    class StopWaitObserver {
+    public:
+        /// Stop begins to wait for the thread to end (it has not given up on the delivery in progress).
+        virtual void WaitBegins() = 0;
+        /// The wait is over: the thread ended, or it was left behind.
+        virtual void WaitEnds(bool leftBehind) = 0;
+
+    protected:
+        ~StopWaitObserver() = default;
+    };
+    /// Sets the observer (null for none); not while a stop may be waiting.
+    static void ObserveStopWaits(StopWaitObserver* observer);
+
     /// The module's message thread.
     static MessageThread& Get();
 
@@ -89,11 +109,17 @@ public:
     /// after a stop, what is posted waits for the next post). Never blocks; never throws.
     void TryStart() noexcept;
     /// Stops the thread; posted notices wait for the next start. Waits for the thread to end at most
-    /// kStopWait: a delivery still in progress then is left to finish on its thread, which delivers
-    /// nothing more (see above). True when the thread has ended (or none ran), false when it was left
-    /// behind. Never from the thread itself. The host calls it at module exit, and the thread object's
-    /// destructor at unload.
+    /// kStopWait, and not at all while its delivery in progress is one a closing call gave up on
+    /// (GiveUpOnDelivery): a delivery still in progress then is left to finish on its thread, which
+    /// delivers nothing more (see above). True when the thread has ended (or none ran), false when it
+    /// was left behind. Never from the thread itself. The host calls it at module exit, and the thread
+    /// object's destructor at unload (or at the end of the process).
     bool Stop();
+    /// A closing call gave up waiting for a call into the host that the slot's delivery may be inside:
+    /// when the slot is being delivered now, Stop leaves that delivery's thread behind at once rather
+    /// than wait for it again (and ends a wait under way). This holds until that delivery returns.
+    /// Never waits; not on the audio thread.
+    void GiveUpOnDelivery(const Slot& slot);
     bool Running() const { return mRunning.load(); }
     /// Waits until no registered slot is posted and no delivery runs (on a thread left behind
     /// either), at most limit; true when so. For tests and for hosts that must know the notices are out.
@@ -133,7 +159,7 @@ private:
     std::vector<std::shared_ptr<Slot>> mSlots;
 
     // The pause between deliveries, cut short by Stop; the idle condition for WaitUntilIdle; the
-    // threads left behind.
+    // threads left behind; the delivery in progress and whether a closing wait gave up on it (see Run).
     std::mutex mStateLock;
     std::condition_variable mStateChanged;
     int mDelivering = 0; // threads inside a round of deliveries

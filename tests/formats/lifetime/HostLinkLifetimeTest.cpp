@@ -516,8 +516,8 @@ void ExpectNoticesFromAFreshInstance() {
 
 // A host that holds its lock across all three closing calls of a VST3 instance and its module exit,
 // while the message thread's delivery waits for that lock inside the handler. The first closing call
-// waits its bound and gives up; the other two do not wait for the same call again, and the module exit
-// returns too, leaving the delivery to finish on its own once the host lets go of its lock.
+// waits its bound and gives up; the other two do not wait for the same call again, nor does the module
+// exit, which leaves the delivery to finish on its own once the host lets go of its lock.
 TEST(HostLinkLifetimeUnderTheHostsLock, Vst3ClosingCallsWaitOnceAndTheModuleExitReturns) {
     velqar_test::TempDataHome home;
     ASSERT_TRUE(ModuleEntry(nullptr));
@@ -552,6 +552,7 @@ TEST(HostLinkLifetimeUnderTheHostsLock, Vst3ClosingCallsWaitOnceAndTheModuleExit
     instance.FreeHostData(false);
 
     {
+        velqar_test::StopWaits stopWaits;
         bool moreEntries = true;
         HostUiCall exit([&] { moreEntries = ModuleExit(); });
         if (!exit.Returns()) {
@@ -560,6 +561,7 @@ TEST(HostLinkLifetimeUnderTheHostsLock, Vst3ClosingCallsWaitOnceAndTheModuleExit
             return;
         }
         EXPECT_TRUE(moreEntries);
+        EXPECT_EQ(stopWaits.begun, 0) << "the module exit waited again for the call the closing calls gave up on";
     }
     EXPECT_FALSE(MessageThread::Get().Running());
     EXPECT_TRUE(host.Inside());

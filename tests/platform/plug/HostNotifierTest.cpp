@@ -1,8 +1,9 @@
 // The closing wait of the host notifier: a closing call waits for the calls into the host in progress
 // on other threads, at most its bound. Once a wait has given up on a call (the host keeps it waiting
 // for a lock it holds across its closing calls), the instance's later closing calls do not wait for
-// that call again, though they do wait for calls that began after; and the call given up on, when
-// it ends at last, leaves the count of calls in progress as it found it.
+// that call again, though they do wait for calls that began after; nor does the module's exit, when
+// the call is the message thread's; and the call given up on, when it ends at last, leaves the count
+// of calls in progress as it found it.
 
 #include "platform/plug/HostNotifier.h"
 #include "support/CloseWaits.h"
@@ -20,7 +21,9 @@
 namespace {
 
 using iplug::HostNotifier;
+using iplug::MessageThread;
 using velqar_test::CloseWaits;
+using velqar_test::StopWaits;
 
 // How long a hand-shake may take before the test counts as failed; never reached when things go right.
 constexpr std::chrono::seconds kGuard{10};
@@ -31,6 +34,45 @@ public:
     void SendNotices() override {}
     void EndOfLife() override { ended = true; }
     bool ended = false;
+};
+
+// The host keeps a call inside until it is let go.
+class Hold {
+public:
+    void Enter() {
+        std::unique_lock<std::mutex> lock(mLock);
+        mInside = true;
+        mChanged.notify_all();
+        mChanged.wait(lock, [this] { return mReturn; });
+    }
+    bool WaitUntilInside() {
+        std::unique_lock<std::mutex> lock(mLock);
+        return mChanged.wait_for(lock, kGuard, [this] { return mInside; });
+    }
+    void Return() {
+        std::lock_guard<std::mutex> lock(mLock);
+        mReturn = true;
+        mChanged.notify_all();
+    }
+
+private:
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    bool mInside = false;
+    bool mReturn = false;
+};
+
+// A format whose notice is a call into the host that the host keeps inside.
+class HeldFormat final : public HostNotifier::Format {
+public:
+    void SendNotices() override {
+        notifier->TakeFlags();
+        notifier->CallHost([this] { hold.Enter(); });
+    }
+    void EndOfLife() override { ended = true; }
+    HostNotifier* notifier = nullptr;
+    Hold hold;
+    std::atomic<bool> ended{false};
 };
 
 // A call into the host on a thread of its own, which the host keeps inside until Return.
@@ -139,6 +181,39 @@ TEST(HostNotifierClosingWait, NoCallBeginsThroughAClosedLink) {
     EXPECT_FALSE(notifier.IsOpen());
     inside.Join();
     notifier.DropOwnerHold();
+    EXPECT_TRUE(format.ended);
+}
+
+// The message thread's delivery is the call the host keeps waiting: the closing call waits its bound
+// and gives up, and the module's exit that follows leaves the thread behind without waiting again.
+TEST(HostNotifierClosingWait, TheModuleExitDoesNotWaitAgainForADeliveryAClosingWaitGaveUpOn) {
+    MessageThread& thread = MessageThread::Get();
+    thread.Stop();
+    HeldFormat format;
+    CloseWaits waits;
+    {
+        HostNotifier notifier(format);
+        format.notifier = &notifier;
+        notifier.Open();
+        {
+            iplug::HostCallScope insideAHostCall; // noted there: the message thread sends it
+            notifier.Note(1);
+        }
+        ASSERT_TRUE(format.hold.WaitUntilInside());
+        EXPECT_TRUE(thread.Running());
+        notifier.Close();
+        EXPECT_EQ(waits.begun, 1);
+        EXPECT_EQ(waits.gaveUps, 1);
+
+        StopWaits stopWaits;
+        EXPECT_FALSE(thread.Stop()) << "the delivery was not left inside the host";
+        EXPECT_EQ(stopWaits.begun, 0) << "the module exit waited again for the call given up on";
+        EXPECT_FALSE(thread.Running());
+
+        format.hold.Return();
+        ASSERT_TRUE(thread.WaitForThreadsLeftBehind(kGuard));
+        notifier.DropOwnerHold();
+    }
     EXPECT_TRUE(format.ended);
 }
 

@@ -1,11 +1,13 @@
 // The plug-in's message thread: deliveries on its own thread with the client pinned, stop and
-// restart (the module's exit and a later use), a stop that gives up on a delivery stuck in the host,
-// closed slots, posts while it is stopped (from the audio thread too), and posts during a delivery
-// going out together one tick later.
+// restart (the module's exit and a later use), a stop that gives up on a delivery stuck in the host
+// (at once when a closing call gave up on it already), a thread left behind that delivers nothing
+// more, closed slots, posts while it is stopped (from the audio thread too), and posts during a
+// delivery going out together one tick later.
 
 #include "platform/plug/MessageThread.h"
 
 #include "platform/plug/AudioThread.h"
+#include "support/CloseWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@
 namespace {
 
 using iplug::MessageThread;
+using velqar_test::StopWaits;
 using Clock = std::chrono::steady_clock;
 
 // How long a hand-shake may take before the test counts as failed. Only ever a guard against a hang:
@@ -550,6 +553,124 @@ TEST_F(MessageThreadTest, ADeliveryThatPostsAgainIsDeliveredAgain) {
 
     EXPECT_EQ(client.Now().deliveries, 3);
     EXPECT_EQ(client.Now().unpins, 3);
+}
+
+
+// What a closing call gave up on before the module's exit, while the slot's delivery is held inside the
+// host.
+enum class GivenUp { Nothing, TheDeliveryInProgress, AnotherSlot, AnEarlierDeliveryOfTheSlot };
+
+struct GiveUpCase {
+    const char* what;
+    GivenUp givenUp;
+    bool stopWaits;
+};
+
+TEST_F(MessageThreadTest, StopDoesNotWaitAgainForTheDeliveryAClosingCallGaveUpOn) {
+    const GiveUpCase cases[] = {
+        {"nothing given up on", GivenUp::Nothing, true},
+        {"the delivery in progress given up on", GivenUp::TheDeliveryInProgress, false},
+        {"another slot given up on, not being delivered", GivenUp::AnotherSlot, true},
+        {"an earlier delivery of the slot given up on, returned since", GivenUp::AnEarlierDeliveryOfTheSlot, true},
+    };
+    for (const GiveUpCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Client& client = NewClient();
+        Client& other = NewClient();
+        MessageThread::Slot& slot = Register(client);
+        MessageThread::Slot& otherSlot = Register(other);
+        // The held delivery is the slot's first, or its second after an earlier one given up on.
+        const bool earlier = c.givenUp == GivenUp::AnEarlierDeliveryOfTheSlot;
+        const int held = earlier ? 2 : 1;
+        Gate& earlierInside = NewGate();
+        Gate& earlierRelease = NewGate();
+        Gate& inside = NewGate();
+        Gate& release = NewGate();
+        client.OnDeliver([held, earlierGates = std::pair{&earlierInside, &earlierRelease},
+                          gates = std::pair{&inside, &release}](int n) {
+            if (n > held) return;
+            const auto& [in, out] = n == held ? gates : earlierGates;
+            in->Open();
+            out->Wait();
+        });
+        if (earlier) {
+            slot.Post();
+            ASSERT_TRUE(earlierInside.Wait());
+            mThread.GiveUpOnDelivery(slot);
+            earlierRelease.Open();
+            ASSERT_TRUE(Idle());
+        }
+        slot.Post();
+        ASSERT_TRUE(inside.Wait());
+        if (c.givenUp == GivenUp::TheDeliveryInProgress) mThread.GiveUpOnDelivery(slot);
+        if (c.givenUp == GivenUp::AnotherSlot) mThread.GiveUpOnDelivery(otherSlot);
+
+        // A stop that waits lets the host return the call as its wait begins (it ends within the bound
+        // or is left behind: either way the wait is what this counts).
+        StopWaits waits;
+        waits.onBegin = [gate = &release] { gate->Open(); };
+        const bool ended = mThread.Stop();
+        EXPECT_FALSE(mThread.Running());
+        EXPECT_EQ(waits.begun, c.stopWaits ? 1 : 0);
+        if (!c.stopWaits) {
+            EXPECT_FALSE(ended);
+            EXPECT_EQ(client.Now().unpins, held - 1) << "the delivery given up on was not left inside";
+        }
+        release.Open();
+        ASSERT_TRUE(mThread.WaitForThreadsLeftBehind(kGuard));
+        EXPECT_EQ(client.Now().deliveries, held);
+        EXPECT_EQ(client.Now().unpins, held);
+        EXPECT_EQ(other.Now().pinCalls, 0);
+        slot.Close();
+        otherSlot.Close();
+    }
+}
+
+// A thread left behind inside a delivery, once the host lets its call return, delivers nothing more:
+// neither the rest of its round nor what is posted after the stop. It ends, and the next start
+// delivers those, once each.
+TEST_F(MessageThreadTest, AThreadLeftBehindDeliversNothingMoreOnceItsCallReturns) {
+    Client& stuck = NewClient();
+    Client& sameRound = NewClient();
+    Client& postedLater = NewClient();
+    MessageThread::Slot& stuckSlot = Register(stuck);
+    MessageThread::Slot& sameRoundSlot = Register(sameRound);
+    MessageThread::Slot& postedLaterSlot = Register(postedLater);
+    {
+        iplug::AudioThreadScope audio; // both due in the first round: stuck first, as registered
+        stuckSlot.Post();
+        sameRoundSlot.Post();
+    }
+    Gate& inside = NewGate();
+    Gate& release = NewGate();
+    stuck.OnDeliver([gates = std::pair{&inside, &release}](int n) {
+        if (n != 1) return;
+        gates.first->Open();
+        gates.second->Wait();
+    });
+    mThread.Start();
+    ASSERT_TRUE(inside.Wait());
+    mThread.GiveUpOnDelivery(stuckSlot); // the stop need not wait its bound (it would leave it all the same)
+    EXPECT_FALSE(mThread.Stop());
+    {
+        iplug::AudioThreadScope audio; // marks the slot, starts nothing
+        postedLaterSlot.Post();
+    }
+    EXPECT_FALSE(mThread.Running());
+
+    release.Open();
+    ASSERT_TRUE(mThread.WaitForThreadsLeftBehind(kGuard)) << "the thread left behind went on";
+    EXPECT_EQ(stuck.Now().unpins, 1);
+    EXPECT_EQ(sameRound.Now().pinCalls, 0);
+    EXPECT_EQ(postedLater.Now().pinCalls, 0);
+    EXPECT_TRUE(sameRoundSlot.Posted());
+    EXPECT_TRUE(postedLaterSlot.Posted());
+
+    mThread.Start();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(stuck.Now().deliveries, 1);
+    EXPECT_EQ(sameRound.Now().deliveries, 1);
+    EXPECT_EQ(postedLater.Now().deliveries, 1);
 }
 
 } // namespace
