@@ -3,6 +3,11 @@
 // that a closing call or the module's exit gave up waiting for) must not be unloaded under it: the
 // call returns into that code whenever the host lets it. The module then keeps itself loaded for
 // the rest of the process, whatever the host closes and unloads.
+//
+// Who keeps it: the closing call that gives up (HostNotifier, for every format: at a VST2 unload this
+// is what keeps the module, since VST2 has no module exit before it), and the message thread's stop
+// at VST3's module exit, which comes before the host may unload. A stop from the module's static
+// destructors at its unload keeps nothing: the loader has decided to unmap the module by then.
 
 namespace iplug {
 

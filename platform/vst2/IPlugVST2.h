@@ -16,7 +16,8 @@
 //
 // effClose ends the link: the host callback hears nothing more once it has
 // returned. The instance ends then, or when the message thread's delivery in
-// progress does.
+// progress does. An effClose that gives up waiting for that delivery keeps the
+// module loaded for it: VST2 has no module exit, and the unload is too late.
 
 #include "platform/plug/IByteChunk.h"
 #include "platform/plug/IPlugAPIBase.h"
