@@ -124,6 +124,7 @@ IPlugVST2::IPlugVST2(std::unique_ptr<IPlugAPIBase> plug, HostCallback hostCallba
     mPlug->SetChannelConnections(kOutput, nOut);
     SizeScratch(kDefaultScratchFrames);
     mNotifier.ReserveEdits(mPlug->NParams());
+    mNotifier.NameMessageThread(mPlug->GetPluginName());
     mNotifier.Open();
     mPlug->SetHost(this);
 }
@@ -526,7 +527,9 @@ std::intptr_t IPlugVST2::GetParameterProperties(int index, VstParameterPropertie
     const IParam* param = mPlug->GetParam(index);
     if (param == nullptr || props == nullptr) return 0;
     *props = VstParameterProperties{};
-    if (param->Type() == IParam::kTypeBool) {
+    // Two values, on and off: a switch, as the hosts' toggle query takes it too.
+    const bool whole = param->Type() == IParam::kTypeInt || param->Type() == IParam::kTypeEnum;
+    if (param->Type() == IParam::kTypeBool || (whole && param->GetRange() < 1.5)) {
         props->flags = kVstParameterIsSwitch;
     } else {
         // Steps in the units the host passes to setParameter, 0 to 1: hosts take an integer minimum

@@ -433,7 +433,9 @@ TEST_F(Vst2Dispatcher, ParameterPropertiesLetHostsReachEveryValueWithTheirOwnSte
         EXPECT_EQ(std::string(props.label), p.GetName().substr(0, 63));
         EXPECT_EQ(std::string(props.shortLabel, strnlen(props.shortLabel, 8)), p.GetName().substr(0, 7));
         const HostReading host(props);
-        EXPECT_EQ(host.toggle, p.Type() == iplug::IParam::kTypeBool) << "a switch stays a switch";
+        const bool twoValues = p.Type() == iplug::IParam::kTypeBool ||
+                               (p.Type() != iplug::IParam::kTypeDouble && p.GetMax() - p.GetMin() == 1.0);
+        EXPECT_EQ(host.toggle, twoValues) << "on and off make a switch";
 
         if (p.Type() == iplug::IParam::kTypeDouble) {
             // A continuous parameter: the host's smallest step is no coarser than the parameter's own.
