@@ -106,6 +106,10 @@ void HostNotifier::SetRunLoopSends(bool sends) {
     Schedule();
 }
 
+void HostNotifier::NameMessageThread(std::string_view pluginName) {
+    MessageThread::Get().SetThreadName(pluginName);
+}
+
 void HostNotifier::PrepareMessageThread() {
     if (!mRunLoopSends.load() && mOpen.load()) MessageThread::Get().Start();
 }

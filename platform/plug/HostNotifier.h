@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 namespace iplug {
@@ -110,6 +111,8 @@ public:
     /// Starts the message thread where no run loop sends, so that the audio thread can hand notices
     /// to it. Not on the audio thread.
     void PrepareMessageThread();
+    /// Names the message thread after the plug-in (see MessageThread::SetThreadName).
+    void NameMessageThread(std::string_view pluginName);
 
     // --- notices ------------------------------------------------------------------------------------
     /// Makes room for edits of parameters 0 ... count-1 (before any other call).

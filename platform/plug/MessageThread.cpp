@@ -53,6 +53,22 @@ namespace {
 thread_local bool tOnMessageThread = false;
 
 std::atomic<MessageThread::StopWaitObserver*> gStopWaitObserver{nullptr};
+
+bool IsUtf8Continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+/// The name as the system keeps it: up to the first zero, at most kMaxNameBytes bytes, and never half a
+/// character (a cut inside a UTF-8 sequence moves back to its start).
+std::array<char, MessageThread::kMaxNameBytes + 1> CutThreadName(std::string_view name) {
+    name = name.substr(0, name.find('\0'));
+    std::size_t bytes = std::min(name.size(), MessageThread::kMaxNameBytes);
+    if (bytes < name.size())
+        while (bytes > 0 && IsUtf8Continuation(name[bytes])) --bytes;
+    std::array<char, MessageThread::kMaxNameBytes + 1> cut{};
+    std::copy_n(name.begin(), bytes, cut.begin());
+    return cut;
+}
 } // namespace
 
 struct MessageThread::Run {
@@ -73,6 +89,7 @@ struct MessageThread::Run {
     const Slot* delivering = nullptr;
     bool givenUp = false;
     std::vector<std::shared_ptr<Slot>> due; // the thread's own: the slots of one round
+    unsigned nameVersion = 0;               // the thread's own: the name it took
 };
 
 // The thread object, in static storage: stopped when the module's static objects go (at its unload,
@@ -119,6 +136,26 @@ MessageThread::~MessageThread() = default;
 
 void MessageThread::ObserveStopWaits(StopWaitObserver* observer) {
     gStopWaitObserver.store(observer);
+}
+
+void MessageThread::SetThreadName(std::string_view name) {
+    const auto cut = CutThreadName(name);
+    std::lock_guard<std::mutex> guard(mNameLock);
+    if (cut == mName) return;
+    mName = cut;
+    mNameVersion.fetch_add(1);
+}
+
+void MessageThread::TakeName(Run& run) {
+    const unsigned version = mNameVersion.load();
+    if (version == run.nameVersion) return;
+    std::array<char, kMaxNameBytes + 1> name{};
+    {
+        std::lock_guard<std::mutex> guard(mNameLock);
+        name = mName;
+        run.nameVersion = mNameVersion.load();
+    }
+    if (name[0] != '\0') pthread_setname_np(pthread_self(), name.data());
 }
 
 bool MessageThread::OnThread() const {
@@ -180,6 +217,7 @@ void MessageThread::StartLocked() {
         std::lock_guard<std::mutex> state(mStateLock);
         run.ended = false;
     }
+    run.nameVersion = 0; // a new thread has the name of this one, until it takes the one set
     // Wake-ups left from posts that raced the last stop: the start below wakes the thread anyway.
     while (sem_trywait(&run.wake) == 0) {
     }
@@ -261,12 +299,14 @@ void* MessageThread::ThreadMain(void* run) {
 
 void MessageThread::Deliveries(Run& run) {
     tOnMessageThread = true;
+    TakeName(run);
     std::vector<std::shared_ptr<Slot>>& due = run.due;
     for (;;) {
         while (sem_wait(&run.wake) != 0 && errno == EINTR) {
         }
         if (run.stopping.load()) break;
         run.work.store(false);
+        TakeName(run);
         {
             std::lock_guard<std::mutex> guard(mSlotsLock);
             if (due.capacity() < mSlots.size()) due.reserve(mSlots.size() * 2);

@@ -22,13 +22,19 @@
 // called before the host may unload (VST3's module exit); VST2 has no such call, and its unload runs
 // the last stop from a static destructor, too late for that: there the closing call (effClose) that
 // gave up on the call has kept the module loaded already.
+//
+// The thread carries the plug-in's name (SetThreadName), not the host's thread's it was started from,
+// for whoever looks at the host's threads in a debugger or a process list.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <semaphore.h>
+#include <string_view>
 #include <vector>
 
 namespace iplug {
@@ -83,6 +89,9 @@ public:
         NoticeClient* mClient;
     };
 
+    /// The longest thread name the system keeps, in bytes.
+    static constexpr std::size_t kMaxNameBytes = 15;
+
     /// Hears of Stop's waits for the thread: for tests and diagnostics. Called on the stopping thread
     /// with the start lock held (the observer must not start or stop the thread), no other lock of ours.
     class StopWaitObserver {
@@ -100,6 +109,11 @@ public:
 
     /// The module's message thread.
     static MessageThread& Get();
+
+    /// Names the thread (the plug-in's name): its first kMaxNameBytes bytes, cut where a UTF-8
+    /// character starts. A running thread takes it before its next round of deliveries. With an empty
+    /// name a thread keeps the name of the thread that started it.
+    void SetThreadName(std::string_view name);
 
     /// Registers a client; its slot stays registered until it is closed. Not on the audio thread.
     std::shared_ptr<Slot> Register(NoticeClient& client);
@@ -144,6 +158,8 @@ private:
     /// Start, with mStartLock held.
     void StartLocked();
     static void* ThreadMain(void* run);
+    /// On the thread: takes the name last set, unless the thread has it already.
+    void TakeName(Run& run);
     void Deliveries(Run& run);
     void Unregister(const Slot* slot);
     /// Whether a registered slot is posted.
@@ -154,6 +170,10 @@ private:
     std::vector<std::unique_ptr<Run>> mRunsLeftBehind; // guarded by mStartLock
     std::atomic<Run*> mWakeRun{nullptr}; // the run a post wakes while the thread runs
     std::atomic<bool> mRunning{false};
+
+    std::mutex mNameLock;
+    std::array<char, kMaxNameBytes + 1> mName{}; // guarded by mNameLock
+    std::atomic<unsigned> mNameVersion{0};        // counts the names set
 
     std::mutex mSlotsLock;
     std::vector<std::shared_ptr<Slot>> mSlots;

@@ -47,6 +47,7 @@ IPlugVST3::IPlugVST3(std::unique_ptr<IPlugAPIBase> plug, Vst3ProductHooks hooks)
       mPoints(std::make_unique<std::array<ChangePoint, kMaxChangePoints>>()) {
     const auto n = static_cast<std::size_t>(mPlug->NParams());
     mNotifier.ReserveEdits(mPlug->NParams());
+    mNotifier.NameMessageThread(mPlug->GetPluginName());
     mOpenGestures = std::make_unique<std::atomic<int>[]>(n);
     mHostValues = std::make_unique<std::atomic<double>[]>(n);
     mSavedHostValues = std::make_unique<std::atomic<double>[]>(n);

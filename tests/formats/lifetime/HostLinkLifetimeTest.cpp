@@ -6,9 +6,11 @@
 // a host that holds its own lock across the closing call, while that call waits for the lock, gets its
 // closing call back all the same, after one bound for all its closing calls, and so does its module exit.
 // The call left waiting finishes once the host lets it, and the module it returns into is still there:
-// a loaded module keeps itself loaded for it whatever the host unloads.
+// a loaded module keeps itself loaded for it whatever the host unloads. The notices come from a thread
+// named after the plug-in.
 
 #include "core/Velqar.h"
+#include "core/VelqarConfig.h"
 #include "core/VelqarParams.h"
 #include "formats/vst2/VelqarVst2.h"
 #include "formats/vst3/VelqarVst3Plugin.h"
@@ -30,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <utility>
@@ -77,6 +80,9 @@ public:
         if (call > 1) return;
         std::unique_lock<std::mutex> lock(mLock);
         if (call == 0) {
+            char name[MessageThread::kMaxNameBytes + 1] = {};
+            pthread_getname_np(pthread_self(), name, sizeof name);
+            mFirstThreadName = name;
             mAtFirst = true;
             mChanged.notify_all();
             mChanged.wait(lock, [this] { return mProceed; });
@@ -94,6 +100,11 @@ public:
         mChanged.notify_all();
     }
 
+    /// The name of the thread that made the first notice call.
+    std::string FirstThreadName() {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mFirstThreadName;
+    }
     void WaitAtTheFirst() {
         std::unique_lock<std::mutex> lock(mLock);
         ASSERT_TRUE(mChanged.wait_for(lock, kGuard, [this] { return mAtFirst; })) << "no notice reached the host";
@@ -137,6 +148,7 @@ private:
     bool mProceed = false;
     bool mInside = false;
     bool mRelease = false;
+    std::string mFirstThreadName;
     std::atomic<int> mCalls{0};
     std::atomic<bool> mClosing{false};
     std::atomic<int> mLateCalls{0};
@@ -476,6 +488,11 @@ TEST_P(HostLinkLifetime, NoCallReachesTheHostOnceItsClosingCallHasBegun) {
     // The delivery ends (the instance with it, after the last release); nothing more reaches the host.
     ASSERT_TRUE(MessageThread::Get().WaitUntilIdle(kGuard));
     EXPECT_EQ(host.LateCalls(), 0);
+    // The message thread carries the plug-in's name (short enough to be kept whole).
+    const std::string name =
+        MakeVelqarConfig(IsVst2(c.closing) ? iplug::PluginFormat::VST2 : iplug::PluginFormat::VST3).pluginName;
+    ASSERT_LE(name.size(), MessageThread::kMaxNameBytes);
+    EXPECT_EQ(host.FirstThreadName(), name);
 }
 
 void PrintTo(const LifetimeCase& c, std::ostream* os) {

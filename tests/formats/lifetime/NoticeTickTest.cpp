@@ -1,6 +1,7 @@
 // The message thread's tick, seen by a VST3 host that offers no run loop: after a delivery, what the
 // plug-in notes within the next tick goes out together, so a host that automates a parameter whose
-// changes move the latency hears of it once a tick, not once a change.
+// changes move the latency hears of it once a tick, not once a change. The thread that tells the host
+// carries the plug-in's name.
 
 #include "formats/vst3/Vst3TestObjects.h"
 #include "platform/plug/MessageThread.h"
@@ -11,6 +12,8 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
+#include <string>
 #include <thread>
 
 using namespace vst3_test;
@@ -69,9 +72,13 @@ TEST(Vst3NoticeTick, LatencyChangesAMomentApartAfterADeliveryGoOutInAtMostTwoReq
 
     std::mutex lock;
     Clock::time_point returned{};
+    std::string threadName;
     handler.onRestart = [&] {
+        char name[MessageThread::kMaxNameBytes + 1] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
         std::lock_guard<std::mutex> guard(lock);
         returned = Clock::now();
+        threadName = name;
     };
     const auto setLatency = [&](int samples) {
         HostCall(handler, "setParamNormalized",
@@ -85,6 +92,7 @@ TEST(Vst3NoticeTick, LatencyChangesAMomentApartAfterADeliveryGoOutInAtMostTwoReq
     {
         std::lock_guard<std::mutex> guard(lock);
         first = returned;
+        EXPECT_EQ(threadName, "Latency") << "the message thread does not carry the plug-in's name";
     }
 
     int changes = 0;

@@ -1,8 +1,8 @@
 // The plug-in's message thread: deliveries on its own thread with the client pinned, stop and
 // restart (the module's exit and a later use), a stop that gives up on a delivery stuck in the host
 // (at once when a closing call gave up on it already), a thread left behind that delivers nothing
-// more, closed slots, posts while it is stopped (from the audio thread too), and posts during a
-// delivery going out together one tick later.
+// more, closed slots, posts while it is stopped (from the audio thread too), posts during a delivery
+// going out together one tick later, and the thread's name.
 
 #include "platform/plug/MessageThread.h"
 
@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -671,6 +673,68 @@ TEST_F(MessageThreadTest, AThreadLeftBehindDeliversNothingMoreOnceItsCallReturns
     EXPECT_EQ(stuck.Now().deliveries, 1);
     EXPECT_EQ(sameRound.Now().deliveries, 1);
     EXPECT_EQ(postedLater.Now().deliveries, 1);
+}
+
+// The name of the thread a delivery runs on, as the system shows it.
+std::string ThisThreadsName() {
+    char name[MessageThread::kMaxNameBytes + 1] = {};
+    if (pthread_getname_np(pthread_self(), name, sizeof name) != 0) return "?";
+    return name;
+}
+
+struct NameCase {
+    const char* what;
+    std::string name;
+    std::string shown;
+};
+
+TEST_F(MessageThreadTest, TheThreadCarriesThePlugInsNameCutWhereACharacterStarts) {
+    const NameCase cases[] = {
+        {"a short name", "Notices", "Notices"},
+        {"fifteen bytes, the most kept", "Fifteen bytes!!", "Fifteen bytes!!"},
+        {"a longer name", "A plug-in with a long name", "A plug-in with "},
+        {"a two-byte character across the cut", "Fourteen bytes\xc3\xa9", "Fourteen bytes"},
+        {"a two-byte character that ends at the cut", "Thirteen byte\xc3\xa9s", "Thirteen byte\xc3\xa9"},
+        {"a four-byte character across the cut", "Twelve bytes\xf0\x9f\x8e\x9b", "Twelve bytes"},
+        {"a zero byte in the name", std::string("Short\0tail", 10), "Short"},
+    };
+    Client& client = NewClient();
+    MessageThread::Slot& slot = Register(client);
+    const auto seen = std::make_shared<std::string>();
+    const auto seenLock = std::make_shared<std::mutex>();
+    client.OnDeliver([seen, seenLock](int) {
+        std::string name = ThisThreadsName();
+        std::lock_guard<std::mutex> lock(*seenLock);
+        *seen = std::move(name);
+    });
+    const auto nameSeen = [&] {
+        std::lock_guard<std::mutex> lock(*seenLock);
+        return *seen;
+    };
+    mThread.Start();
+
+    // The running thread takes each name before its next round of deliveries.
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        mThread.SetThreadName(c.name);
+        slot.Post();
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(nameSeen(), c.shown);
+    }
+
+    // A thread started later takes it from its start.
+    mThread.SetThreadName("Notices");
+    mThread.Stop();
+    slot.Post();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(nameSeen(), "Notices");
+
+    // Without a name, a new thread has the name of the thread that started it.
+    mThread.SetThreadName("");
+    mThread.Stop();
+    slot.Post();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(nameSeen(), ThisThreadsName());
 }
 
 } // namespace
