@@ -13,23 +13,17 @@ namespace velqar::vst2 {
 using namespace iplug::vst2;
 
 std::string PinName(iplug::ERoute direction, int index, int nConnectedOutputs, std::string_view ownLabel) {
-    char text[kVstMaxLabelLen];
-    if (!ownLabel.empty()) {
-        std::snprintf(text, sizeof text, "%.*s %d", static_cast<int>(ownLabel.size()), ownLabel.data(),
-                      index + 1);
-    } else if (direction == iplug::kOutput) {
-        std::snprintf(text, sizeof text, "Output %d", index + 1);
-    } else if (nConnectedOutputs == 1) {
-        if (index == 1)
-            std::snprintf(text, sizeof text, "Side-Chain %d", 2);
-        else
-            std::snprintf(text, sizeof text, "Input %d", index + 1);
-    } else if (index == 2 || index == 3) {
-        std::snprintf(text, sizeof text, "Side-Chain %d", index + 1);
-    } else {
-        std::snprintf(text, sizeof text, "Input %d", index + 1);
-    }
-    return text;
+    // Whole here: the host's field cuts it where a character starts.
+    std::string name;
+    if (!ownLabel.empty())
+        name = ownLabel;
+    else if (direction == iplug::kOutput)
+        name = "Output";
+    else if (nConnectedOutputs == 1)
+        name = index == 1 ? "Side-Chain" : "Input";
+    else
+        name = index == 2 || index == 3 ? "Side-Chain" : "Input";
+    return name + ' ' + std::to_string(index + 1);
 }
 
 VelqarVST2::VelqarVST2(std::unique_ptr<Velqar> plug, HostCallback hostCallback)
@@ -41,7 +35,7 @@ std::intptr_t VelqarVST2::GetPinProperties(iplug::ERoute direction, int index, V
     if (index % 2 == 0 && index < NChannels(direction) - 1) props.flags |= kVstPinIsStereo;
     const std::string name =
         PinName(direction, index, NChannelsConnected(iplug::kOutput), ChannelLabel(direction, index));
-    CopyToHost(props.label, name, kVstMaxLabelLen);
+    iplug::CopyToHost(props.label, name, kVstMaxLabelLen);
     return 1;
 }
 
@@ -62,8 +56,8 @@ std::intptr_t VelqarVST2::VendorSpecific(std::int32_t index, std::intptr_t value
         if (param != nullptr) {
             const double normalized =
                 std::isfinite(opt) ? std::clamp(static_cast<double>(opt), 0.0, 1.0) : 0.0;
-            CopyToHost(static_cast<char*>(ptr), param->GetDisplay(param->FromNormalized(normalized)),
-                       kVstParamTextLen);
+            iplug::CopyToHost(static_cast<char*>(ptr), param->GetDisplay(param->FromNormalized(normalized)),
+                              kVstParamTextLen);
         }
         return kCockosAnswer;
     }
@@ -80,10 +74,11 @@ std::intptr_t VelqarVST2::VendorSpecific(std::int32_t index, std::intptr_t value
         const iplug::IParam* param = paramOf(value);
         if (param == nullptr) return 0;
         auto* text = static_cast<char*>(ptr);
-        const std::string_view given(text, strnlen(text, 256));
+        const std::string_view given = iplug::TextFromHost(text, kHostTextLimit);
         if (given.empty()) return kCockosAnswer;
-        const double normalized = param->ToNormalized(param->StringToValue(given));
-        std::snprintf(text, 20, "%.17f", normalized);
+        char answer[32];
+        std::snprintf(answer, sizeof answer, "%.17f", param->ToNormalized(param->StringToValue(given)));
+        iplug::CopyToHost(text, answer, kCockosNumberLen);
         return kCockosAnswer;
     }
     return 0;

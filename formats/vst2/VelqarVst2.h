@@ -20,6 +20,9 @@ inline constexpr std::int32_t kPreSonusVendor = iplug::vst2::FourCC('P', 'r', 'e
 inline constexpr std::int32_t kGainReductionQuery = iplug::vst2::FourCC('G', 'R', 'd', 'B');
 /// The answer of the Cockos vendor queries.
 inline constexpr std::intptr_t kCockosAnswer = 0xbeef;
+/// The room the Cockos text-to-value query's answer (a normalised value as text) takes of the host's
+/// buffer, terminator included.
+inline constexpr std::size_t kCockosNumberLen = 20;
 /// The host that keeps its own key shortcuts (HostCode of "reaper").
 inline constexpr int kHostReaper = 1;
 

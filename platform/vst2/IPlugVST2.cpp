@@ -6,8 +6,8 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace iplug {
 
@@ -44,11 +44,6 @@ bool DrivesEditor(std::int32_t opcode) {
     }
 }
 
-// A byte that continues a UTF-8 character rather than starting one.
-bool IsUtf8Continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 // The opcodes hosts call from their main or user-interface thread, never while processing.
 bool StartsMessageThread(std::int32_t opcode) {
     switch (opcode) {
@@ -60,12 +55,6 @@ bool StartsMessageThread(std::int32_t opcode) {
     default:
         return DrivesEditor(opcode);
     }
-}
-
-// A text the host passed in, read no further than limit bytes.
-std::string_view HostText(const void* ptr, std::size_t limit) {
-    const auto* text = static_cast<const char*>(ptr);
-    return std::string_view(text, strnlen(text, limit));
 }
 
 std::int32_t ArrangementType(int channels) {
@@ -168,17 +157,6 @@ void IPlugVST2::SetChannelLabel(ERoute direction, int index, std::string_view la
     auto& labels = mChannelLabels[direction];
     if (index >= 0 && static_cast<std::size_t>(index) < labels.size())
         labels[static_cast<std::size_t>(index)].assign(label);
-}
-
-void IPlugVST2::CopyToHost(char* dst, std::string_view text, std::size_t size) {
-    if (dst == nullptr || size == 0) return;
-    std::size_t n = std::min(text.size(), size - 1);
-    // A cut inside a UTF-8 character goes back to where the character starts (a character has at
-    // most three bytes after its first).
-    if (n < text.size())
-        for (int back = 0; back < 3 && n > 0 && IsUtf8Continuation(text[n]); ++back) --n;
-    std::memcpy(dst, text.data(), n);
-    dst[n] = '\0';
 }
 
 std::intptr_t IPlugVST2::CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
@@ -347,7 +325,8 @@ std::intptr_t IPlugVST2::Dispatch(std::int32_t opcode, std::int32_t index, std::
         return mPlug->GetCurrentPresetIdx();
     case effSetProgramName:
         if (ptr != nullptr) {
-            mPlug->ModifyCurrentPreset(HostText(ptr, kVstMaxProgNameLen - 1));
+            // Hosts pass a buffer of the program name's length; a longer name is cut as one we give.
+            mPlug->ModifyCurrentPreset(TextFromHost(static_cast<const char*>(ptr), kVstMaxProgNameLen));
             OnPresetsModified();
         }
         return 0;
@@ -466,7 +445,7 @@ std::intptr_t IPlugVST2::Dispatch(std::int32_t opcode, std::int32_t index, std::
     case effVendorSpecific:
         return VendorSpecific(index, value, ptr, opt);
     case effCanDo:
-        return ptr != nullptr ? CanDo(HostText(ptr, 256)) : 0;
+        return ptr != nullptr ? CanDo(TextFromHost(static_cast<const char*>(ptr), kHostTextLimit)) : 0;
     case effGetTailSize:
         return 0;
     case effGetParameterProperties:
@@ -490,10 +469,10 @@ std::intptr_t IPlugVST2::Dispatch(std::int32_t opcode, std::int32_t index, std::
 
 std::intptr_t IPlugVST2::OpenInstance() {
     if (mPlug->GetHostCode() == kHostUninit) {
-        char name[256] = {};
-        CallHost(audioMasterGetProductString, 0, 0, name);
-        name[sizeof name - 1] = '\0';
-        if (name[0] != '\0') {
+        char buffer[256] = {};
+        CallHost(audioMasterGetProductString, 0, 0, buffer);
+        const std::string_view name = TextFromHost(buffer, sizeof buffer);
+        if (!name.empty()) {
             // The host's version is decimal AABBCC: major AA, minor BB, patch CC.
             const std::intptr_t decimal = CallHost(audioMasterGetVendorVersion);
             const long long v = decimal > 0 ? static_cast<long long>(decimal) : 0;
@@ -516,7 +495,7 @@ std::intptr_t IPlugVST2::StringToParameter(int index, const char* text) {
     if (param == nullptr || text == nullptr) return 0;
     // Exactly a display text or a number within the range, as the VST3 side takes them.
     double plain = 0.0;
-    if (!param->HostTextToValue(HostText(text, 256), plain)) return 0;
+    if (!param->HostTextToValue(TextFromHost(text, kHostTextLimit), plain)) return 0;
     param->SetFromHost(plain);
     mPlug->MarkParamForEditor(index);
     mPlug->OnParamChange(index, kHost, -1);
@@ -625,12 +604,9 @@ std::intptr_t IPlugVST2::GetPinProperties(ERoute direction, int index, VstPinPro
     const int n = NChannels(direction);
     props.flags = kVstPinIsActive;
     if (index % 2 == 0 && index < n - 1) props.flags |= kVstPinIsStereo;
-    char text[kVstMaxLabelLen];
     const std::string& label = ChannelLabel(direction, index);
-    if (!label.empty())
-        std::snprintf(text, sizeof text, "%s %d", label.c_str(), index + 1);
-    else
-        std::snprintf(text, sizeof text, "%s %d", direction == kInput ? "Input" : "Output", index + 1);
+    const std::string text = (label.empty() ? std::string(direction == kInput ? "Input" : "Output") : label) +
+                             ' ' + std::to_string(index + 1);
     CopyToHost(props.label, text, kVstMaxLabelLen);
     return 1;
 }

@@ -22,6 +22,7 @@
 #include "platform/plug/IByteChunk.h"
 #include "platform/plug/IPlugAPIBase.h"
 #include "platform/plug/HostNotifier.h"
+#include "platform/plug/HostText.h"
 #include "platform/plug/IPlugHost.h"
 #include "platform/vst2/Vst2Interface.h"
 
@@ -95,9 +96,9 @@ public:
     /// no editor and the editor opcodes answer as for a plug-in without one.
     void SetEditorInHostWindow(bool enabled) { mEditorInHostWindow = enabled; }
 
-    /// Copies text into a host buffer of the given size, terminated: cut to size - 1 bytes at most,
-    /// never inside a UTF-8 character.
-    static void CopyToHost(char* dst, std::string_view text, std::size_t size);
+    /// How far a text the host passes without a stated size is read (capability texts, a parameter's
+    /// text to take), terminator included.
+    static constexpr std::size_t kHostTextLimit = 256;
 
 protected:
     // --- answers a product may give in place of the framework's ------------------------------------

@@ -202,40 +202,28 @@ TEST_F(Vst2Dispatcher, LongerParameterTextsAreCutAtTheStartOfACharacter) {
     }
 }
 
-TEST(Vst2HostText, CutsNeverSplitAUtf8Character) {
+// A program name from the host is read no further than the program name's buffer (24 bytes with the
+// terminator); one that does not fit is cut where a character starts, as the names we give are.
+TEST_F(Vst2Dispatcher, ProgramNamesFromTheHostAreCutWhereACharacterStarts) {
     struct Case {
         const char* name;
-        std::string text;
-        std::size_t size; // the host's buffer, terminator included
+        std::string given;
         std::string want;
     };
-    const std::string a23(23, 'a');
     const Case cases[] = {
-        {"empty", "", 9, ""},
-        {"ASCII at the limit", "abcdefgh", 9, "abcdefgh"},
-        {"ASCII one over", "abcdefghi", 9, "abcdefgh"},
-        {"2-byte character ending at the limit", "abcdef\xC3\xA9", 9, "abcdef\xC3\xA9"},
-        {"2-byte character straddling", "abcdefg\xC3\xA9", 9, "abcdefg"},
-        {"3-byte character, one byte in", "abcdefg\xE2\x82\xAC", 9, "abcdefg"},
-        {"3-byte character, two bytes in", "abcdef\xE2\x82\xAC", 9, "abcdef"},
-        {"4-byte character, three bytes in", "abcde\xF0\x9D\x84\x9E", 9, "abcde"},
-        {"character after the limit", "abcdefgh\xC3\xA9", 9, "abcdefgh"},
-        {"display text size", a23 + "\xC2\xB5s", iplug::vst2::kVstParamTextLen, a23},
-        {"name size, fits", std::string(30, 'n') + "\xC2\xB0", iplug::vst2::kVstParamNameLen,
-         std::string(30, 'n') + "\xC2\xB0"},
-        {"name size, straddling", std::string(31, 'n') + "\xC2\xB0", iplug::vst2::kVstParamNameLen,
-         std::string(31, 'n')},
-        {"a single byte of room", "\xC3\xA9", 2, ""},
-        {"no room", "abc", 1, ""},
+        {"short", "My Mix", "My Mix"},
+        {"23 bytes", std::string(23, 'p'), std::string(23, 'p')},
+        {"2-byte character ending at byte 23", std::string(21, 'p') + "\xC3\xA9", std::string(21, 'p') + "\xC3\xA9"},
+        {"2-byte character at bytes 23 and 24", std::string(22, 'p') + "\xC3\xA9", std::string(22, 'p')},
+        {"3-byte character at bytes 22 to 24", std::string(21, 'p') + "\xE2\x82\xAC", std::string(21, 'p')},
+        {"3-byte character at bytes 23 to 25", std::string(22, 'p') + "\xE2\x82\xAC" + "tail", std::string(22, 'p')},
     };
-    constexpr char kGuard = '\x7f';
     for (const Case& c : cases) {
-        std::array<char, 64> buffer;
-        buffer.fill(kGuard);
-        iplug::IPlugVST2::CopyToHost(buffer.data(), c.text, c.size);
-        EXPECT_EQ(std::string(buffer.data(), strnlen(buffer.data(), buffer.size())), c.want) << c.name;
-        for (std::size_t i = c.want.size() + 1; i < buffer.size(); ++i)
-            ASSERT_EQ(buffer[i], kGuard) << c.name << ": byte " << i << " written";
+        SCOPED_TRACE(c.name);
+        std::string given = c.given;
+        e.Call(effSetProgramName, 0, 0, given.data());
+        EXPECT_EQ(e.Plug().GetPresetName(0), c.want);
+        EXPECT_EQ(e.Text(effGetProgramName), c.want);
     }
 }
 
