@@ -2,45 +2,49 @@
 
 namespace iplug::vst3 {
 
-void CopyFieldUtf16(char16* field, std::size_t capacity, std::string_view text) {
-    std::fill(field, field + capacity, u'\0');
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < text.size() && out + 1 < capacity;) {
-        const auto c = static_cast<unsigned char>(text[i]);
+std::u16string Utf8ToUtf16(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = byte(i);
         char32_t cp = c;
         std::size_t len = 1;
         if (c >= 0xF0 && i + 3 < text.size()) {
-            cp = ((c & 0x07u) << 18) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 12) |
-                 ((static_cast<unsigned char>(text[i + 2]) & 0x3Fu) << 6) |
-                 (static_cast<unsigned char>(text[i + 3]) & 0x3Fu);
+            cp = ((c & 0x07u) << 18) | ((byte(i + 1) & 0x3Fu) << 12) | ((byte(i + 2) & 0x3Fu) << 6) |
+                 (byte(i + 3) & 0x3Fu);
             len = 4;
         } else if (c >= 0xE0 && i + 2 < text.size()) {
-            cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
-                 (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+            cp = ((c & 0x0Fu) << 12) | ((byte(i + 1) & 0x3Fu) << 6) | (byte(i + 2) & 0x3Fu);
             len = 3;
         } else if (c >= 0xC0 && i + 1 < text.size()) {
-            cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+            cp = ((c & 0x1Fu) << 6) | (byte(i + 1) & 0x3Fu);
             len = 2;
         }
         i += len;
         if (cp >= 0x10000) {
-            if (out + 2 >= capacity) break;
             cp -= 0x10000;
-            field[out++] = static_cast<char16>(0xD800 + (cp >> 10));
-            field[out++] = static_cast<char16>(0xDC00 + (cp & 0x3FF));
+            out += static_cast<char16>(0xD800 + (cp >> 10));
+            out += static_cast<char16>(0xDC00 + (cp & 0x3FF));
         } else {
-            field[out++] = static_cast<char16>(cp);
+            out += static_cast<char16>(cp);
         }
     }
+    return out;
 }
 
-std::string Utf16ToUtf8(const char16* text, std::size_t capacity) {
+void CopyFieldUtf16(char16* field, std::size_t capacity, std::string_view text) {
+    if (field == nullptr) return;
+    std::fill(field, field + capacity, u'\0');
+    CopyToHost(field, Utf8ToUtf16(text), capacity);
+}
+
+std::string Utf16ToUtf8(const char16* field, std::size_t capacity) {
     std::string out;
-    if (text == nullptr) return out;
-    for (std::size_t i = 0; i < capacity && text[i] != 0; ++i) {
+    const std::u16string_view text = TextFromHost(field, capacity);
+    for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t cp = text[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < capacity && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
             ++i;
         }

@@ -4,6 +4,7 @@
 
 #include "Vst3TestObjects.h"
 #include "platform/vst3/IPlugVST3.h"
+#include "platform/vst3/Vst3Factory.h"
 
 #include <gtest/gtest.h>
 
@@ -572,6 +573,28 @@ TEST(Vst3Wrapper, OffersProgramsAndRecallsThemOnlyFromTheController) {
 } // namespace
 
 namespace {
+
+// Texts that do not fit a fixed field are cut where a character starts: the 8-bit fields of the
+// factory and class descriptions (UTF-8), and the String128 fields (UTF-16, a surrogate pair whole).
+TEST(Vst3Wrapper, FixedFieldsCutTextsWhereACharacterStarts) {
+    const std::string euro = "\xE2\x82\xAC", clef = "\xF0\x9D\x84\x9E";
+    const PFactoryInfo factory =
+        iplug::vst3::MakeFactoryInfo(std::string(62, 'v') + euro, std::string(254, 'u') + euro, "", 0);
+    EXPECT_EQ(std::string(factory.vendor), std::string(62, 'v'));
+    EXPECT_EQ(std::string(factory.url), std::string(254, 'u'));
+
+    iplug::Vst3ProductHooks hooks;
+    hooks.programNames = {std::string(126, 'p') + clef, std::string(125, 'p') + clef};
+    Wrapped t(std::move(hooks));
+    const auto programName = [&](int32 index) {
+        String128 name;
+        std::fill(std::begin(name), std::end(name), u'\x7f');
+        EXPECT_EQ(t.w->getProgramName(IPlugVST3::kFactoryProgramListId, index, name), kResultOk);
+        return std::u16string(name, std::find(std::begin(name), std::end(name), u'\0'));
+    };
+    EXPECT_EQ(programName(0), std::u16string(126, u'p'));
+    EXPECT_EQ(programName(1), std::u16string(125, u'p') + u"\U0001D11E");
+}
 
 TEST(Vst3Buses, MidiEffectsGetADummyOutputAndMidiPlugInsEventBuses) {
     using iplug::vst3::Vst3BusSet;
