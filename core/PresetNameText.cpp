@@ -1,5 +1,7 @@
 #include "core/PresetNameText.h"
 
+#include "platform/plug/HostText.h"
+
 #include <array>
 #include <cstdint>
 
@@ -86,11 +88,6 @@ std::string PresetNameFromFile(std::string_view text) {
 }
 
 std::string_view CutAtCharacterBoundary(std::string_view text, size_t maxBytes) {
-    if (text.size() <= maxBytes) return text;
-    // A character has at most three continuation bytes; a longer run is not UTF-8 and is cut as bytes.
-    size_t cut = maxBytes;
-    for (int back = 0; back < 3 && cut > 0 && IsContinuation(static_cast<unsigned char>(text[cut])); ++back)
-        --cut;
-    if (IsContinuation(static_cast<unsigned char>(text[cut]))) cut = maxBytes;
-    return text.substr(0, cut);
+    // The names go to hosts and files: cut as every text that crosses an interface is.
+    return text.substr(0, iplug::Utf8CutLength(text, maxBytes));
 }
