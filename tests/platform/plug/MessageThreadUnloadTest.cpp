@@ -2,7 +2,8 @@
 // delivery's call returns into the module whenever the host lets it. Here the module's exit alone
 // (the message thread's stop) is what keeps it; no closing call gave up on the call before. The stop
 // waits its bound for the delivery, or leaves it at once when a closing call gave up on it already.
-// Each case loads its own copy of a small module built with the platform's message thread inside.
+// A module with nothing left behind goes as usual (else the others would prove nothing). Each case
+// loads its own copy of a small module built with the platform's message thread inside.
 
 #include "stuck_module/StuckDeliveryModule.h"
 #include "support/TempDir.h"
@@ -54,9 +55,15 @@ template <typename F> F* Symbol(void* module, const char* name) {
     return reinterpret_cast<F*>(dlsym(module, name));
 }
 
+enum class Exit {
+    NothingLeft,    // no delivery was made: the module goes
+    AfterItsBound,  // the stop waits for the stuck delivery its bound, then leaves it
+    GivenUpOnBefore // a closing call gave up on the delivery before: the stop leaves it at once
+};
+
 struct UnloadCase {
     const char* name;
-    bool givenUpBefore; // a closing call gave up on the delivery before the module's exit
+    Exit exit;
 };
 
 void PrintTo(const UnloadCase& c, std::ostream* os) {
@@ -65,7 +72,7 @@ void PrintTo(const UnloadCase& c, std::ostream* os) {
 
 class StuckDeliveryUnload : public ::testing::TestWithParam<UnloadCase> {};
 
-TEST_P(StuckDeliveryUnload, TheModuleStaysLoadedForTheDeliveryItsExitLeftBehind) {
+TEST_P(StuckDeliveryUnload, TheModuleStaysLoadedOnlyForADeliveryItsExitLeftBehind) {
     const UnloadCase& c = GetParam();
     // A copy of its own: a module kept loaded by an earlier case would prove nothing.
     velqar_test::TempDir dir;
@@ -80,11 +87,20 @@ TEST_P(StuckDeliveryUnload, TheModuleStaysLoadedForTheDeliveryItsExitLeftBehind)
     auto* stop = Symbol<StuckDeliveryStopFn>(module, kStuckDeliveryStop);
     ASSERT_TRUE(start && giveUp && stop);
 
+    if (c.exit == Exit::NothingLeft) {
+        EXPECT_TRUE(stop());
+        dlclose(module);
+        void* still = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_EQ(still, nullptr) << "the module stays though nothing was left behind";
+        if (still) dlclose(still);
+        return;
+    }
+
     // Outlives the test should the module go under the delivery: it is never let go then.
     auto* hold = new HostHold;
     start(&HostHold::Enter, hold);
     ASSERT_TRUE(hold->WaitUntilInside()) << "no delivery reached the host";
-    if (c.givenUpBefore) giveUp();
+    if (c.exit == Exit::GivenUpOnBefore) giveUp();
     EXPECT_FALSE(stop()) << "the stop did not leave the delivery behind";
     dlclose(module);
 
@@ -104,8 +120,9 @@ TEST_P(StuckDeliveryUnload, TheModuleStaysLoadedForTheDeliveryItsExitLeftBehind)
 }
 
 INSTANTIATE_TEST_SUITE_P(ModuleExit, StuckDeliveryUnload,
-                         ::testing::Values(UnloadCase{"AfterItsBound", false},
-                                           UnloadCase{"GivenUpOnBefore", true}),
+                         ::testing::Values(UnloadCase{"NothingLeft", Exit::NothingLeft},
+                                           UnloadCase{"AfterItsBound", Exit::AfterItsBound},
+                                           UnloadCase{"GivenUpOnBefore", Exit::GivenUpOnBefore}),
                          [](const ::testing::TestParamInfo<UnloadCase>& info) {
                              return std::string(info.param.name);
                          });
