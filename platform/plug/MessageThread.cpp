@@ -306,7 +306,6 @@ void MessageThread::Deliveries(Run& run) {
         }
         if (run.stopping.load()) break;
         run.work.store(false);
-        TakeName(run);
         {
             std::lock_guard<std::mutex> guard(mSlotsLock);
             if (due.capacity() < mSlots.size()) due.reserve(mSlots.size() * 2);
@@ -314,6 +313,8 @@ void MessageThread::Deliveries(Run& run) {
                 if (slot->Posted()) due.push_back(slot);
         }
         if (due.empty()) continue;
+        // A name set before any of these posts is taken before they are delivered.
+        TakeName(run);
         {
             std::lock_guard<std::mutex> state(mStateLock);
             ++mDelivering;

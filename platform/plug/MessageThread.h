@@ -111,8 +111,8 @@ public:
     static MessageThread& Get();
 
     /// Names the thread (the plug-in's name): its first kMaxNameBytes bytes, cut where a UTF-8
-    /// character starts. A running thread takes it before its next round of deliveries. With an empty
-    /// name a thread keeps the name of the thread that started it.
+    /// character starts. A running thread takes it before it delivers what is posted after this call.
+    /// With an empty name a thread keeps the name of the thread that started it.
     void SetThreadName(std::string_view name);
 
     /// Registers a client; its slot stays registered until it is closed. Not on the audio thread.

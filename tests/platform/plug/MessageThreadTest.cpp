@@ -713,7 +713,7 @@ TEST_F(MessageThreadTest, TheThreadCarriesThePlugInsNameCutWhereACharacterStarts
     };
     mThread.Start();
 
-    // The running thread takes each name before its next round of deliveries.
+    // The running thread takes each name before it delivers what is posted after it.
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.what);
         mThread.SetThreadName(c.name);
