@@ -3,6 +3,7 @@
 #include "core/StateChunk.h"
 #include "core/Velqar.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -179,6 +180,11 @@ int Velqar::MakeFactoryPresets() {
 void Velqar::CopyPresetToSlot(const PresetRecord& record, int slot) {
     iplug::IPreset* preset = GetPreset(slot);
     if (!preset) return;
+    if (slot == 0) {
+        const auto& list = mPresetLibrary.factoryPresets;
+        const auto found = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &record; });
+        mPresetLibrary.slotFactoryPreset.store(found != list.end() ? static_cast<int>(found - list.begin()) : -1);
+    }
     preset->mChunk.Clear();
     preset->mChunk.PutChunk(record.chunk);
     preset->mInitialized = true;

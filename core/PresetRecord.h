@@ -45,5 +45,9 @@ struct PresetLibrary {
     /// Set while the editor's preset selector recalls a preset: a state restore then changes only the
     /// table's parameters. Set on the user-interface thread, read by the state hook on the host's.
     std::atomic<bool> restrictToTable{false};
+    /// The factory preset last copied into the framework's preset slot 0, or -1 when another record was
+    /// copied there since (a preset of the user's, the default). Where the slot's values came from,
+    /// whatever their name.
+    std::atomic<int> slotFactoryPreset{-1};
     const PresetParamRow* paramTable = nullptr;
 };

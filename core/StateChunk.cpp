@@ -134,7 +134,8 @@ int StateChunkEnd(const iplug::IByteChunk& chunk, int start) {
     return CheckHeader(chunk, start, documentPos, result) ? result : -1;
 }
 
-bool StateChunkMatchesCurrent(const iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk, int start) {
+bool StateChunkMatchesCurrent(const iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk, int start,
+                              const PresetParamRow* table) {
     int documentPos = 0, result = 0;
     if (!CheckHeader(chunk, start, documentPos, result)) return false;
     ParamDocumentContent content;
@@ -142,6 +143,7 @@ bool StateChunkMatchesCurrent(const iplug::IPluginBase& plugin, const iplug::IBy
     std::vector<std::optional<double>> stored(static_cast<size_t>(plugin.NParams()));
     for (const auto& [index, value] : content.values) stored[static_cast<size_t>(index)] = value;
     for (int i = 0; i < plugin.NParams(); ++i) {
+        if (table != nullptr && !PresetTableHasIndex(table, i)) continue;
         const auto& value = stored[static_cast<size_t>(i)];
         const iplug::IParam* param = plugin.GetParam(i);
         if (!value || FormatFixed(param->Constrain(*value), 6) != FormatFixed(param->Value(), 6))

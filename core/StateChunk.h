@@ -60,7 +60,8 @@ int ReadStateChunkInto(iplug::IPluginBase& plugin, const iplug::IByteChunk& chun
 int StateChunkEnd(const iplug::IByteChunk& chunk, int start);
 
 /// Whether the state chunk at start holds the plug-in's current state: a sound chunk whose document
-/// names every host parameter with a value that, once constrained to the parameter, prints ("%f") as
-/// its current value does. The preset name is not compared. (Hosts ask this to show whether the
-/// settings differ from a stored chunk.)
-bool StateChunkMatchesCurrent(const iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk, int start);
+/// names every host parameter (with a table, every parameter of the table) with a value that, once
+/// constrained to the parameter, prints ("%f") as its current value does. The preset name is not
+/// compared. (Hosts ask this to show whether the settings differ from a stored chunk.)
+bool StateChunkMatchesCurrent(const iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk, int start,
+                              const PresetParamRow* table = nullptr);

@@ -231,6 +231,13 @@ public:
     /// the preset parameters changing; the undo history starts afresh. False for an index out of
     /// range or when the preset could not be restored.
     bool RecallFactoryPreset(int index);
+    /// The factory preset whose recall brought the values of preset slot 0, from either side (the
+    /// editor's preset menu, a host's program list): the one last copied into the slot, while the slot
+    /// still holds its chunk. -1 for any other preset, whatever its name (a preset of the user's, a
+    /// preset file, the default).
+    int RecalledFactoryPreset() const;
+    /// Whether the preset parameters hold the factory preset's values, those its recall sets.
+    bool HoldsFactoryPreset(int index) const;
 
     // --- band editing on the graph (editor/VelqarBandCommands.cpp) ---------------------------------
     // The commands act on the band under the pointer of the spectrum display's last gesture and report

@@ -2,6 +2,7 @@
 // recall of a factory preset from a host's program list.
 
 #include "core/GainReduction.h"
+#include "core/StateChunk.h"
 #include "core/Velqar.h"
 
 #include <algorithm>
@@ -48,4 +49,25 @@ bool Velqar::RecallFactoryPreset(int index) {
     // As after a recall from the editor's preset menu, the undo history starts afresh.
     ClearHistory();
     return restored;
+}
+
+int Velqar::RecalledFactoryPreset() const {
+    const PresetLibrary& library = mPresetLibrary;
+    const int index = library.slotFactoryPreset.load();
+    const iplug::IPreset* slot = GetPreset(0);
+    if (index < 0 || static_cast<std::size_t>(index) >= library.factoryPresets.size() || slot == nullptr ||
+        GetCurrentPresetIdx() != 0)
+        return -1;
+    // A file loaded into the slot refills it without a copy of a record.
+    const iplug::IByteChunk& chunk = library.factoryPresets[static_cast<std::size_t>(index)]->chunk;
+    const bool same = slot->mChunk.Size() == chunk.Size() &&
+                      std::equal(chunk.GetData(), chunk.GetData() + chunk.Size(), slot->mChunk.GetData());
+    return same ? index : -1;
+}
+
+bool Velqar::HoldsFactoryPreset(int index) const {
+    const PresetLibrary& library = mPresetLibrary;
+    if (index < 0 || static_cast<std::size_t>(index) >= library.factoryPresets.size()) return false;
+    return StateChunkMatchesCurrent(*this, library.factoryPresets[static_cast<std::size_t>(index)]->chunk, 0,
+                                    library.paramTable);
 }

@@ -13,6 +13,8 @@ iplug::Vst3ProductHooks MakeVst3Hooks(Velqar& plug) {
     hooks.programNames = plug.FactoryPresetNames();
     Velqar* p = &plug;
     hooks.recallProgram = [p](int index) { return p->RecallFactoryPreset(index); };
+    hooks.recalledProgram = [p] { return p->RecalledFactoryPreset(); };
+    hooks.holdsProgram = [p](int index) { return p->HoldsFactoryPreset(index); };
     hooks.gainReductionDb = [p] { return p->GainReductionDb(); };
     return hooks;
 }

@@ -227,6 +227,7 @@ tresult IPlugVST3::SetComponentState(IBStream* state) {
     const int end = mPlug->StateEnd(chunk, 0);
     if (end <= 0 || static_cast<long long>(end) + 4 != chunk.Size()) return kResultFalse;
     const int pos = mPlug->SetStateChunk(chunk, 0);
+    FollowRestoredState();
     // Our state is the plug-in's chunk and then the bypass flag, nothing else: a chunk that was
     // not read to its end, or that claims more data than there is, is not a state of ours.
     int32_t bypass = 0;
@@ -798,22 +799,36 @@ void IPlugVST3::IOChanged() {
     RequestRestart(kIoChanged);
 }
 
-void IPlugVST3::FollowRestoredProgram() {
+void IPlugVST3::FollowRecalledProgram() {
+    // The program the recall came from, not one that shares its name: a preset of the user's named as
+    // a program of the list is none of it, and choosing that program from the list then recalls it.
+    const int index = mHooks.recalledProgram ? mHooks.recalledProgram() : -1;
+    const bool listed = index >= 0 && index < NPrograms();
+    mRecalledProgram.store(listed ? index : -1);
+    // A preset that is none of the list leaves the list showing the program before it.
+    if (listed) mProgram.store(index);
+}
+
+void IPlugVST3::FollowRestoredState() {
     const int n = NPrograms();
     if (n == 0) return;
+    // A state carries its preset's name, not where the preset came from: the list shows the program of
+    // that name, but takes it as recalled (so that choosing it again changes nothing) only while the
+    // values are that program's. Otherwise choosing it recalls it, as after a preset of the user's.
     const std::string name = mPlug->GetPresetName(mPlug->GetCurrentPresetIdx());
     int index = -1;
     for (int i = 0; i < n && index < 0; ++i)
         if (mHooks.programNames[static_cast<std::size_t>(i)] == name) index = i;
-    mRecalledProgram.store(index);
-    // A preset that is none of the list leaves the list showing the program before it.
+    const bool holds = index >= 0 && mHooks.holdsProgram && mHooks.holdsProgram(index);
+    mRecalledProgram.store(holds ? index : -1);
     if (index >= 0) mProgram.store(index);
 }
 
 void IPlugVST3::ParametersChanged() {
     // Every restore comes here, whoever asked for it (the host's program list or state, the plug-in's
-    // preset menu): the host reads the program parameter with the other values.
-    FollowRestoredProgram();
+    // preset menu): the host reads the program parameter with the other values. A state the host
+    // restores then follows its own rule (SetComponentState), before the host is told.
+    FollowRecalledProgram();
     // The host reads every value again: edits noted before it would only put back values that
     // the change (a restored state, say) has replaced.
     mNotifier.DropEdits();

@@ -36,6 +36,11 @@ struct Vst3ProductHooks {
     std::vector<std::string> programNames;
     /// Recalls program i as the editor's preset menu does; false when it could not.
     std::function<bool(int index)> recallProgram;
+    /// After a recall on the plug-in's own side (its preset menu): the program of the list it recalled,
+    /// by where its values came from, not by their name; -1 for any other preset (none: always -1).
+    std::function<int()> recalledProgram;
+    /// Whether the plug-in holds program i's values, those its recall sets (none: never).
+    std::function<bool(int index)> holdsProgram;
     /// The answer to the host's gain-reduction query, in dB.
     std::function<double()> gainReductionDb;
 };
@@ -217,9 +222,10 @@ private:
     int ProgramAt(double normalizedValue) const;
     /// Recalls a program from the host's list (controller side) and tells the host its changed values.
     void RecallProgram(int index);
-    /// After a restore from either side: the program the restored preset names (its name is the
-    /// preset slot's), if it is one of the list.
-    void FollowRestoredProgram();
+    /// After a recall on the plug-in's own side: the program it recalled, if it is one of the list.
+    void FollowRecalledProgram();
+    /// After the host restored a state: the program the state names (its name is the preset slot's).
+    void FollowRestoredState();
     void UpdateConnections();
     /// One process call's work on the audio thread: parameter changes, audio, output changes.
     vst3::tresult ProcessBlock(vst3::ProcessData& data);
@@ -250,9 +256,10 @@ private:
     std::unique_ptr<std::atomic<double>[]> mHostValues;
     std::unique_ptr<std::atomic<double>[]> mSavedHostValues;
 
-    /// The program the host's list shows as chosen, and the one recalled last from either side: the
-    /// host's list or the plug-in's own preset menu (-1: none since the instance was made, or the
-    /// preset recalled or restored last is none of the list).
+    /// The program the host's list shows as chosen, and the one whose recall brought the values the
+    /// plug-in holds: from the host's list or the plug-in's own preset menu, or a restored state that
+    /// holds that program's values (-1: none since the instance was made, or the preset recalled or
+    /// restored last is none of the list).
     std::atomic<int> mProgram{0};
     std::atomic<int> mRecalledProgram{-1};
     vst3::int32 mSampleSize = vst3::kSample32;

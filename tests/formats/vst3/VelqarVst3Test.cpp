@@ -8,6 +8,7 @@
 #include "formats/vst3/VelqarVst3Info.h"
 #include "formats/vst3/VelqarVst3Plugin.h"
 #include "support/TempDataHome.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -289,32 +290,58 @@ TEST(VelqarVst3, OffersTheFactoryPresetsAsAProgramList) {
 namespace {
 
 // The program list as the host reads it follows recalls from both sides: its own list, the editor's
-// preset menu (factory presets, a preset of the user's) and state restores.
+// preset menu (factory presets, a preset of the user's, a preset file, the default) and state restores.
+// It follows the factory program a recall came from, never a preset that only shares its name.
 TEST(VelqarVst3, TheProgramListFollowsRecallsFromEitherSide) {
     VelqarVst3 t;
     ParameterInfo info{};
     ASSERT_EQ(t.w->getParameterInfo(t.w->getParameterCount() - 1, info), kResultOk);
     ASSERT_NE(info.flags & kIsProgramChange, 0);
-    const int deEss = 6, oneBandDyn = 2, last = 10;
+    const int init = 0, deEss = 6, oneBandDyn = 2, last = 10;
     const int band6Freq = 13 + 13 * 5 + 3;
+    const double initFreq = t.plug->GetParam(band6Freq)->GetDefault();
     velqar::editor::VelqarPresetLink menu(*t.plug);
-    // As the preset menu recalls: restricted to the preset parameters, then every value to the host.
-    const auto editorRecall = [&](auto&& copy) {
-        menu.SetPresetRestrict(true);
+    // As the preset menu recalls: restricted to the preset parameters (not "Reset to default"), then
+    // every value to the host.
+    const auto editorRecall = [&](bool restrict, auto&& copy) {
+        if (restrict) menu.SetPresetRestrict(true);
         copy();
         menu.RestorePresetSlot(0);
         menu.PushAllParamsToHost();
-        menu.SetPresetRestrict(false);
+        if (restrict) menu.SetPresetRestrict(false);
     };
+    // A preset file named "De-ess" with band 6 at 500 Hz, as "Save preset" writes one.
+    velqar_test::TempDir files;
+    const std::string file = files.File("De-ess.zrs");
+    {
+        const double before = t.plug->GetParam(band6Freq)->Value();
+        t.plug->GetParam(band6Freq)->Set(500.0);
+        ASSERT_TRUE(t.plug->SavePresetXML(*t.plug, file, "De-ess", false, false, nullptr));
+        t.plug->GetParam(band6Freq)->Set(before);
+    }
+    // A setting beside the preset parameters, which recalls leave as it is: a state holds a program's
+    // values whatever it holds there.
+    ASSERT_EQ(t.w->setParamNormalized(0, t.plug->GetParam(0)->ToNormalized(2.0)), kResultOk); // "GUI Scale"
+    t.loop.Tick();
+    t.handler.restartFlags = 0;
     std::vector<char> saved;
 
-    enum Step { kHostChooses, kEditorRecalls, kEditorRecallsUsersPreset, kSaveState, kRestoreState };
+    enum Step {
+        kHostChooses,
+        kEditorRecalls,
+        kEditorRecallsUsersPreset,
+        kEditorLoadsFile,
+        kEditorResets,
+        kSaveState,
+        kRestoreState
+    };
     struct Row {
         Step step;
         int program;       // chosen or recalled
         int shown;         // the program the host then reads
         double band6Freq;  // Hz: De-ess puts band 6 at 3800, "1 Band Dyn" at 3000
         bool readAgain;    // the host is asked to read the values again
+        const char* name = nullptr; // the name of the user's preset
     };
     const std::vector<Row> rows = {
         {kHostChooses, deEss, deEss, 3800.0, true},
@@ -323,12 +350,34 @@ TEST(VelqarVst3, TheProgramListFollowsRecallsFromEitherSide) {
         {kHostChooses, deEss, deEss, 3800.0, true},
         {kSaveState, -1, deEss, 3800.0, false},
         {kEditorRecalls, oneBandDyn, oneBandDyn, 3000.0, true},
-        // The state names De-ess: the host reads it, and choosing it again changes nothing.
+        // The state names De-ess and holds its values: the host reads it, and choosing it again changes
+        // nothing.
         {kRestoreState, -1, deEss, 3800.0, true},
         {kHostChooses, deEss, deEss, 3800.0, false},
         // A preset of the user's is none of the list: the list keeps showing the program before it, and
         // choosing that one recalls it.
-        {kEditorRecallsUsersPreset, -1, deEss, 500.0, true},
+        {kEditorRecallsUsersPreset, -1, deEss, 500.0, true, "My Mix"},
+        {kHostChooses, deEss, deEss, 3800.0, true},
+        // Also when it is named as a program of the list.
+        {kEditorRecalls, oneBandDyn, oneBandDyn, 3000.0, true},
+        {kEditorRecallsUsersPreset, -1, oneBandDyn, 500.0, true, "De-ess"},
+        {kHostChooses, deEss, deEss, 3800.0, true},
+        // A preset file (here after De-ess from the editor's menu) and the default are none of it either.
+        {kEditorRecalls, deEss, deEss, 3800.0, true},
+        {kEditorLoadsFile, -1, deEss, 500.0, true},
+        {kHostChooses, deEss, deEss, 3800.0, true},
+        {kEditorResets, -1, deEss, initFreq, true},
+        {kHostChooses, deEss, deEss, 3800.0, true},
+        // The default is none of the list even where its values are those of "Init".
+        {kEditorRecalls, init, init, initFreq, true},
+        {kEditorResets, -1, init, initFreq, true},
+        {kHostChooses, init, init, initFreq, true},
+        // A state that names De-ess but holds other values (the user's "De-ess"): the host reads the
+        // program it names, and choosing it recalls it.
+        {kEditorRecallsUsersPreset, -1, init, 500.0, true, "De-ess"},
+        {kSaveState, -1, init, 500.0, false},
+        {kEditorRecalls, oneBandDyn, oneBandDyn, 3000.0, true},
+        {kRestoreState, -1, deEss, 500.0, true},
         {kHostChooses, deEss, deEss, 3800.0, true},
     };
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -339,15 +388,21 @@ TEST(VelqarVst3, TheProgramListFollowsRecallsFromEitherSide) {
             ASSERT_EQ(t.w->setParamNormalized(info.id, static_cast<double>(r.program) / last), kResultOk);
             break;
         case kEditorRecalls:
-            editorRecall([&] { menu.CopyFactoryPresetToSlot(r.program); });
+            editorRecall(true, [&] { menu.CopyFactoryPresetToSlot(r.program); });
             break;
         case kEditorRecallsUsersPreset:
-            editorRecall([&] {
+            editorRecall(true, [&] {
                 PresetRecord mine;
                 const NamedParamValue values[] = {{band6Freq, 500.0}};
-                t.plug->FillPresetFromNamedParams(mine, "My Mix", values);
+                t.plug->FillPresetFromNamedParams(mine, r.name, values);
                 t.plug->CopyPresetToSlot(mine, 0);
             });
+            break;
+        case kEditorLoadsFile:
+            ASSERT_TRUE(t.plug->_LoadPresetXML(*t.plug, file, nullptr, false, false, false, false, nullptr));
+            break;
+        case kEditorResets:
+            editorRecall(false, [&] { menu.CopyInitPresetToSlot(); });
             break;
         case kSaveState: {
             Stream out;
