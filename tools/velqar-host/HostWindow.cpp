@@ -1,7 +1,5 @@
 #include "tools/velqar-host/HostWindow.h"
 
-#include <algorithm>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -45,8 +43,7 @@ std::unique_ptr<HostWindow> HostWindow::Open(const std::string& title, int width
     }
     std::unique_ptr<HostWindow> w(new HostWindow);
     w->mDisplay = display;
-    w->mWidth = width;
-    w->mHeight = height;
+    w->mSize = WindowSize(width, height);
     const int screen = DefaultScreen(display);
     w->mWindow = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
                                      static_cast<unsigned>(height), 0, BlackPixel(display, screen),
@@ -98,12 +95,7 @@ int HostWindow::Fd() const {
 
 void HostWindow::Resize(int width, int height) {
     if (width <= 0 || height <= 0) return;
-    // Only a change comes back as a configure event (a window manager may give another size: then
-    // none of these comes back, and the oldest are forgotten).
-    if (width != mWidth || height != mHeight) mRequested.emplace_back(width, height);
-    if (mRequested.size() > 16) mRequested.pop_front();
-    mWidth = width;
-    mHeight = height;
+    mSize.Ask(width, height);
     XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XFlush(mDisplay);
 }
@@ -120,37 +112,27 @@ bool HostWindow::ProcessEvents(bool& resized) {
         if (ev.type == ClientMessage && static_cast<unsigned long>(ev.xclient.data.l[0]) == mDeleteAtom)
             mClosed = true;
         if (ev.type != ConfigureNotify || ev.xconfigure.window != mWindow) continue;
-        // The echo of a size the plug-in asked for is no resize of the user's: after two quick requests
-        // the first one's echo would otherwise undo the second.
-        const std::pair<int, int> size{ev.xconfigure.width, ev.xconfigure.height};
-        const auto echo = std::find(mRequested.begin(), mRequested.end(), size);
-        if (echo != mRequested.end()) {
-            mRequested.erase(mRequested.begin(), echo + 1);
-            continue;
-        }
-        if (size.first != mWidth || size.second != mHeight) {
-            mWidth = size.first;
-            mHeight = size.second;
-            resized = true;
-        }
+        // The echo of a size the plug-in asked for is no resize of the user's (see WindowSize).
+        if (mSize.Configured(ev.xconfigure.width, ev.xconfigure.height)) resized = true;
     }
     return !mClosed;
 }
 
 bool HostWindow::SaveSnapshot(const std::string& path, std::string& error) {
     XSync(mDisplay, False);
-    XImage* image = XGetImage(mDisplay, mWindow, 0, 0, static_cast<unsigned>(mWidth),
-                              static_cast<unsigned>(mHeight), AllPlanes, ZPixmap);
+    const int width = mSize.Width(), height = mSize.Height();
+    XImage* image = XGetImage(mDisplay, mWindow, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
     if (image == nullptr) {
         error = "cannot read the window's pixels";
         return false;
     }
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, mWidth, mHeight);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < mHeight; ++y) {
+    for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < mWidth; ++x) row[x] = static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu;
+        for (int x = 0; x < width; ++x) row[x] = static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu;
     }
     cairo_surface_mark_dirty(surface);
     XDestroyImage(image);

@@ -5,10 +5,10 @@
 // closed by the window manager's close button; and a grab of what it shows as a
 // PNG file.
 
-#include <deque>
+#include "tools/velqar-host/WindowSize.h"
+
 #include <memory>
 #include <string>
-#include <utility>
 
 struct _XDisplay;
 
@@ -35,8 +35,8 @@ public:
     unsigned long Id() const { return mWindow; }
     /// The display connection's descriptor: readable when events wait.
     int Fd() const;
-    int Width() const { return mWidth; }
-    int Height() const { return mHeight; }
+    int Width() const { return mSize.Width(); }
+    int Height() const { return mSize.Height(); }
     /// Resizes the window (the plug-in asked for a new size).
     void Resize(int width, int height);
     /// True when events were read from the connection and not yet handled (then the loop must not sleep
@@ -53,9 +53,7 @@ private:
     ::_XDisplay* mDisplay = nullptr;
     unsigned long mWindow = 0;
     unsigned long mDeleteAtom = 0;
-    int mWidth = 0, mHeight = 0;
-    /// Sizes asked of the server whose configure events have not come back yet, oldest first.
-    std::deque<std::pair<int, int>> mRequested;
+    WindowSize mSize;
     bool mClosed = false;
 };
 
