@@ -52,7 +52,8 @@ TEST(HostText, Utf8CutsNeverSplitACharacterEitherWay) {
         {"program name, 2-byte character ending at byte 23", std::string(21, 'p') + "\xC3\xA9x", 24,
          std::string(21, 'p') + "\xC3\xA9"},
         // VST3's 8-bit fields (64 bytes).
-        {"class field, 2-byte character straddling", std::string(62, 'c') + "\xC3\xA9", 64, std::string(62, 'c')},
+        {"class field, 2-byte character straddling", std::string(62, 'c') + "\xC3\xA9", 64,
+         std::string(62, 'c')},
         {"a single byte of room", "\xC3\xA9", 2, ""},
         {"no room", "abc", 1, ""},
         // No UTF-8 there (more continuation bytes than a character has): cut as bytes.
@@ -89,8 +90,10 @@ TEST(HostText, Utf16CutsNeverSplitASurrogatePairEitherWay) {
         {"pair straddling", u"ab" + clef, 4, u"ab"},
         {"pair after the limit", u"abc" + clef, 4, u"abc"},
         {"String128, pair in the last two units", p126 + clef, 128, p126},
-        {"String128, pair ending before the terminator", p126.substr(1) + clef + u"x", 128, p126.substr(1) + clef},
-        {"a lone high surrogate is no pair", u"ab\xD834" u"c", 4, u"ab\xD834"},
+        {"String128, pair ending before the terminator", p126.substr(1) + clef + u"x", 128,
+         p126.substr(1) + clef},
+        {"a lone high surrogate is no pair", std::u16string{u'a', u'b', 0xD834, u'c'}, 4,
+         std::u16string{u'a', u'b', 0xD834}},
         {"no room", u"abc", 1, u""},
     };
     constexpr char16_t kGuard = u'\x7f';
@@ -102,7 +105,8 @@ TEST(HostText, Utf16CutsNeverSplitASurrogatePairEitherWay) {
         const auto end = std::find(buffer.begin(), buffer.end(), u'\0');
         ASSERT_NE(end, buffer.end()) << "no terminator";
         EXPECT_EQ(std::u16string(buffer.begin(), end), c.want);
-        for (auto i = end + 1; i < buffer.end(); ++i) ASSERT_EQ(*i, kGuard) << "unit " << (i - buffer.begin());
+        for (auto i = end + 1; i < buffer.end(); ++i)
+            ASSERT_EQ(*i, kGuard) << "unit " << (i - buffer.begin());
         const std::vector<char16_t> given = HostBuffer(c.text, c.size);
         EXPECT_EQ(std::u16string(iplug::TextFromHost(given.data(), given.size())), c.want);
     }
