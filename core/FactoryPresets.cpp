@@ -182,8 +182,9 @@ void Velqar::CopyPresetToSlot(const PresetRecord& record, int slot) {
     if (!preset) return;
     if (slot == 0) {
         const auto& list = mPresetLibrary.factoryPresets;
-        const auto found = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &record; });
-        mPresetLibrary.slotFactoryPreset.store(found != list.end() ? static_cast<int>(found - list.begin()) : -1);
+        const auto found =
+            std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &record; });
+        mPresetLibrary.slotFactoryPreset.store(found == list.end() ? -1 : static_cast<int>(found - list.begin()));
     }
     preset->mChunk.Clear();
     preset->mChunk.PutChunk(record.chunk);

@@ -121,8 +121,8 @@ bool HostWindow::ProcessEvents(bool& resized) {
 bool HostWindow::SaveSnapshot(const std::string& path, std::string& error) {
     XSync(mDisplay, False);
     const int width = mSize.Width(), height = mSize.Height();
-    XImage* image = XGetImage(mDisplay, mWindow, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              AllPlanes, ZPixmap);
+    XImage* image = XGetImage(mDisplay, mWindow, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image == nullptr) {
         error = "cannot read the window's pixels";
         return false;

@@ -213,10 +213,12 @@ TEST_F(Vst2Dispatcher, ProgramNamesFromTheHostAreCutWhereACharacterStarts) {
     const Case cases[] = {
         {"short", "My Mix", "My Mix"},
         {"23 bytes", std::string(23, 'p'), std::string(23, 'p')},
-        {"2-byte character ending at byte 23", std::string(21, 'p') + "\xC3\xA9", std::string(21, 'p') + "\xC3\xA9"},
+        {"2-byte character ending at byte 23", std::string(21, 'p') + "\xC3\xA9",
+         std::string(21, 'p') + "\xC3\xA9"},
         {"2-byte character at bytes 23 and 24", std::string(22, 'p') + "\xC3\xA9", std::string(22, 'p')},
         {"3-byte character at bytes 22 to 24", std::string(21, 'p') + "\xE2\x82\xAC", std::string(21, 'p')},
-        {"3-byte character at bytes 23 to 25", std::string(22, 'p') + "\xE2\x82\xAC" + "tail", std::string(22, 'p')},
+        {"3-byte character at bytes 23 to 25", std::string(22, 'p') + "\xE2\x82\xAC" + "tail",
+         std::string(22, 'p')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

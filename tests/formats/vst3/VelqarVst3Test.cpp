@@ -337,10 +337,10 @@ TEST(VelqarVst3, TheProgramListFollowsRecallsFromEitherSide) {
     };
     struct Row {
         Step step;
-        int program;       // chosen or recalled
-        int shown;         // the program the host then reads
-        double band6Freq;  // Hz: De-ess puts band 6 at 3800, "1 Band Dyn" at 3000
-        bool readAgain;    // the host is asked to read the values again
+        int program;                // chosen or recalled
+        int shown;                  // the program the host then reads
+        double band6Freq;           // Hz: De-ess puts band 6 at 3800, "1 Band Dyn" at 3000
+        bool readAgain;             // the host is asked to read the values again
         const char* name = nullptr; // the name of the user's preset
     };
     const std::vector<Row> rows = {
