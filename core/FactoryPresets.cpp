@@ -184,7 +184,8 @@ void Velqar::CopyPresetToSlot(const PresetRecord& record, int slot) {
         const auto& list = mPresetLibrary.factoryPresets;
         const auto found =
             std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &record; });
-        mPresetLibrary.slotFactoryPreset.store(found == list.end() ? -1 : static_cast<int>(found - list.begin()));
+        const int index = found == list.end() ? -1 : static_cast<int>(found - list.begin());
+        mPresetLibrary.slotFactoryPreset.store(index);
     }
     preset->mChunk.Clear();
     preset->mChunk.PutChunk(record.chunk);
