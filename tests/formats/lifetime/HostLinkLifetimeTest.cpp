@@ -4,7 +4,7 @@
 // free what it handed the plug-in (the callback's data, the component handler) from the moment its closing
 // call begins, and fails any call that begins after that. The closing call waits for the call in progress;
 // a host that holds its own lock across the closing call, while that call waits for the lock, gets its
-// closing call back all the same, after one bound for all its closing calls, and so does its module exit.
+// closing call back all the same, and its module exit too: one bound for all of them together.
 // The call left waiting finishes once the host lets it, and the module it returns into is still there:
 // a loaded module keeps itself loaded for it whatever the host unloads. The notices come from a thread
 // named after the plug-in.
