@@ -173,7 +173,7 @@ private:
 
     std::mutex mNameLock;
     std::array<char, kMaxNameBytes + 1> mName{}; // guarded by mNameLock
-    std::atomic<unsigned> mNameVersion{0};        // counts the names set
+    std::atomic<unsigned> mNameVersion{0};       // counts the names set
 
     std::mutex mSlotsLock;
     std::vector<std::shared_ptr<Slot>> mSlots;

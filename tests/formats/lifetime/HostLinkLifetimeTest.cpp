@@ -490,7 +490,8 @@ TEST_P(HostLinkLifetime, NoCallReachesTheHostOnceItsClosingCallHasBegun) {
     EXPECT_EQ(host.LateCalls(), 0);
     // The message thread carries the plug-in's name (short enough to be kept whole).
     const std::string name =
-        MakeVelqarConfig(IsVst2(c.closing) ? iplug::PluginFormat::VST2 : iplug::PluginFormat::VST3).pluginName;
+        MakeVelqarConfig(IsVst2(c.closing) ? iplug::PluginFormat::VST2 : iplug::PluginFormat::VST3)
+            .pluginName;
     ASSERT_LE(name.size(), MessageThread::kMaxNameBytes);
     EXPECT_EQ(host.FirstThreadName(), name);
 }
@@ -578,7 +579,8 @@ TEST(HostLinkLifetimeUnderTheHostsLock, Vst3ClosingCallsWaitOnceAndTheModuleExit
             return;
         }
         EXPECT_TRUE(moreEntries);
-        EXPECT_EQ(stopWaits.begun, 0) << "the module exit waited again for the call the closing calls gave up on";
+        EXPECT_EQ(stopWaits.begun, 0)
+            << "the module exit waited again for the call the closing calls gave up on";
     }
     EXPECT_FALSE(MessageThread::Get().Running());
     EXPECT_TRUE(host.Inside());

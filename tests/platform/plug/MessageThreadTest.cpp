@@ -557,7 +557,6 @@ TEST_F(MessageThreadTest, ADeliveryThatPostsAgainIsDeliveredAgain) {
     EXPECT_EQ(client.Now().unpins, 3);
 }
 
-
 // What a closing call gave up on before the module's exit, while the slot's delivery is held inside the
 // host.
 enum class GivenUp { Nothing, TheDeliveryInProgress, AnotherSlot, AnEarlierDeliveryOfTheSlot };
@@ -573,7 +572,8 @@ TEST_F(MessageThreadTest, StopDoesNotWaitAgainForTheDeliveryAClosingCallGaveUpOn
         {"nothing given up on", GivenUp::Nothing, true},
         {"the delivery in progress given up on", GivenUp::TheDeliveryInProgress, false},
         {"another slot given up on, not being delivered", GivenUp::AnotherSlot, true},
-        {"an earlier delivery of the slot given up on, returned since", GivenUp::AnEarlierDeliveryOfTheSlot, true},
+        {"an earlier delivery of the slot given up on, returned since", GivenUp::AnEarlierDeliveryOfTheSlot,
+         true},
     };
     for (const GiveUpCase& c : cases) {
         SCOPED_TRACE(c.what);
