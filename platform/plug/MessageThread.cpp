@@ -1,6 +1,7 @@
 #include "platform/plug/MessageThread.h"
 
 #include "platform/plug/AudioThread.h"
+#include "platform/plug/HostText.h"
 #include "platform/plug/KeepModuleLoaded.h"
 
 #include <algorithm>
@@ -54,19 +55,11 @@ thread_local bool tOnMessageThread = false;
 
 std::atomic<MessageThread::StopWaitObserver*> gStopWaitObserver{nullptr};
 
-bool IsUtf8Continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 /// The name as the system keeps it: up to the first zero, at most kMaxNameBytes bytes, and never half a
-/// character (a cut inside a UTF-8 sequence moves back to its start).
+/// character.
 std::array<char, MessageThread::kMaxNameBytes + 1> CutThreadName(std::string_view name) {
-    name = name.substr(0, name.find('\0'));
-    std::size_t bytes = std::min(name.size(), MessageThread::kMaxNameBytes);
-    if (bytes < name.size())
-        while (bytes > 0 && IsUtf8Continuation(name[bytes])) --bytes;
     std::array<char, MessageThread::kMaxNameBytes + 1> cut{};
-    std::copy_n(name.begin(), bytes, cut.begin());
+    CopyToHost(cut.data(), name.substr(0, name.find('\0')), cut.size());
     return cut;
 }
 } // namespace
