@@ -7,14 +7,13 @@
 
 #include "platform/plug/HostNotifier.h"
 #include "support/CloseWaits.h"
+#include "support/HeldCall.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -37,31 +36,6 @@ public:
 };
 
 // The host keeps a call inside until it is let go.
-class Hold {
-public:
-    void Enter() {
-        std::unique_lock<std::mutex> lock(mLock);
-        mInside = true;
-        mChanged.notify_all();
-        mChanged.wait(lock, [this] { return mReturn; });
-    }
-    bool WaitUntilInside() {
-        std::unique_lock<std::mutex> lock(mLock);
-        return mChanged.wait_for(lock, kGuard, [this] { return mInside; });
-    }
-    void Return() {
-        std::lock_guard<std::mutex> lock(mLock);
-        mReturn = true;
-        mChanged.notify_all();
-    }
-
-private:
-    std::mutex mLock;
-    std::condition_variable mChanged;
-    bool mInside = false;
-    bool mReturn = false;
-};
-
 // A format whose notice is a call into the host that the host keeps inside.
 class HeldFormat final : public HostNotifier::Format {
 public:
@@ -71,7 +45,7 @@ public:
     }
     void EndOfLife() override { ended = true; }
     HostNotifier* notifier = nullptr;
-    Hold hold;
+    velqar_test::HeldCall hold;
     std::atomic<bool> ended{false};
 };
 
@@ -79,34 +53,17 @@ public:
 class HostCall {
 public:
     explicit HostCall(HostNotifier& notifier)
-        : mThread([this, &notifier] {
-              notifier.CallHost([this] {
-                  std::unique_lock<std::mutex> lock(mLock);
-                  mInside = true;
-                  mChanged.notify_all();
-                  mChanged.wait(lock, [this] { return mReturn; });
-              });
-          }) {}
+        : mThread([this, &notifier] { notifier.CallHost([this] { mHeld.Enter(); }); }) {}
     ~HostCall() { Join(); }
-    bool WaitUntilInside() {
-        std::unique_lock<std::mutex> lock(mLock);
-        return mChanged.wait_for(lock, kGuard, [this] { return mInside; });
-    }
-    void Return() {
-        std::lock_guard<std::mutex> lock(mLock);
-        mReturn = true;
-        mChanged.notify_all();
-    }
+    bool WaitUntilInside() { return mHeld.WaitUntilInside(); }
+    void Return() { mHeld.Return(); }
     void Join() {
         Return();
         if (mThread.joinable()) mThread.join();
     }
 
 private:
-    std::mutex mLock;
-    std::condition_variable mChanged;
-    bool mInside = false;
-    bool mReturn = false;
+    velqar_test::HeldCall mHeld;
     std::thread mThread; // last: it starts once the rest is there
 };
 

@@ -6,15 +6,14 @@
 // loads its own copy of a small module built with the platform's message thread inside.
 
 #include "stuck_module/StuckDeliveryModule.h"
+#include "support/HeldCall.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <dlfcn.h>
 #include <filesystem>
-#include <mutex>
 #include <ostream>
 #include <string>
 
@@ -25,31 +24,9 @@ constexpr std::chrono::seconds kGuard{10};
 
 // The call the module's delivery makes, kept inside until Return. Without a bound: a module that went
 // meanwhile must not be returned into.
-class HostHold {
-public:
-    static void Enter(void* context) { static_cast<HostHold*>(context)->Wait(); }
-    bool WaitUntilInside() {
-        std::unique_lock<std::mutex> lock(mLock);
-        return mChanged.wait_for(lock, kGuard, [this] { return mInside; });
-    }
-    void Return() {
-        std::lock_guard<std::mutex> lock(mLock);
-        mReturn = true;
-        mChanged.notify_all();
-    }
-
-private:
-    void Wait() {
-        std::unique_lock<std::mutex> lock(mLock);
-        mInside = true;
-        mChanged.notify_all();
-        mChanged.wait(lock, [this] { return mReturn; });
-    }
-    std::mutex mLock;
-    std::condition_variable mChanged;
-    bool mInside = false;
-    bool mReturn = false;
-};
+void EnterHeldCall(void* context) {
+    static_cast<velqar_test::HeldCall*>(context)->Enter();
+}
 
 template <typename F> F* Symbol(void* module, const char* name) {
     return reinterpret_cast<F*>(dlsym(module, name));
@@ -97,8 +74,8 @@ TEST_P(StuckDeliveryUnload, TheModuleStaysLoadedOnlyForADeliveryItsExitLeftBehin
     }
 
     // Outlives the test should the module go under the delivery: it is never let go then.
-    auto* hold = new HostHold;
-    start(&HostHold::Enter, hold);
+    auto* hold = new velqar_test::HeldCall;
+    start(&EnterHeldCall, hold);
     ASSERT_TRUE(hold->WaitUntilInside()) << "no delivery reached the host";
     if (c.exit == Exit::GivenUpOnBefore) giveUp();
     EXPECT_FALSE(stop()) << "the stop did not leave the delivery behind";
