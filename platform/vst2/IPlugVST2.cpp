@@ -516,7 +516,8 @@ std::intptr_t IPlugVST2::GetParameterProperties(int index, VstParameterPropertie
         // given. A list or a whole number steps one of its values; a continuous parameter its own
         // step, as a fraction of its range.
         const double range = param->GetRange();
-        const double step = range > 0.0 && param->GetStep() > 0.0 ? std::min(param->GetStep() / range, 1.0) : 1.0;
+        const double step =
+            range > 0.0 && param->GetStep() > 0.0 ? std::min(param->GetStep() / range, 1.0) : 1.0;
         props->flags = kVstParameterUsesFloatStep;
         props->stepFloat = static_cast<float>(step);
         props->smallStepFloat = props->stepFloat;

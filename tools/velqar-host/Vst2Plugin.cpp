@@ -201,8 +201,9 @@ std::optional<std::pair<double, double>> Vst2Instance::PlainRange(int index) con
     double a = 0.0, b = 0.0;
     if (lo && hi && ParseNumber(*lo, a) && ParseNumber(*hi, b)) return std::pair<double, double>(a, b);
     // A list of words: its values are counted from 0, as the plug-in reads a number for it.
-    const auto it = std::find_if(mParams.begin(), mParams.end(),
-                                 [index](const ParamDescription& p) { return p.id == static_cast<ParamID>(index); });
+    const auto it = std::find_if(mParams.begin(), mParams.end(), [index](const ParamDescription& p) {
+        return p.id == static_cast<ParamID>(index);
+    });
     if (it != mParams.end() && it->stepCount > 0) return std::pair<double, double>(0.0, it->stepCount);
     return std::nullopt;
 }

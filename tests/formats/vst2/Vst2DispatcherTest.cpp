@@ -445,8 +445,8 @@ TEST_F(Vst2Dispatcher, ParameterPropertiesLetHostsReachEveryValueWithTheirOwnSte
         }
 
         // What the host reads back, holds (in its session, say) and sets again shows the same text.
-        for (double v : {host.lower, host.Hold(host.lower + host.step), host.Hold((host.lower + host.upper) / 2),
-                         host.upper}) {
+        for (double v : {host.lower, host.Hold(host.lower + host.step),
+                         host.Hold((host.lower + host.upper) / 2), host.upper}) {
             if (host.toggle && v != host.lower && v != host.upper) continue;
             e.SetParameter(i, static_cast<float>(v));
             const std::string shown = display(i);
@@ -559,8 +559,8 @@ TEST_F(Vst2Dispatcher, ProgramsAndProcessingSetUp) {
 // Text to parameter takes exactly the display texts and numbers within the range (with or
 // without the unit), as the VST3 side does; anything else is refused and changes nothing.
 TEST_F(Vst2Dispatcher, TextToParameterTakesDisplayTextsAndNumbersInRangeOnly) {
-    const int range1 = 13 + 10;  // "Range 1", -60 ("off") to 0 dB
-    const int extSC1 = 13 + 12;  // "Internal", "Internal+", "Side-Chain", "Side-Chain+"
+    const int range1 = 13 + 10; // "Range 1", -60 ("off") to 0 dB
+    const int extSC1 = 13 + 12; // "Internal", "Internal+", "Side-Chain", "Side-Chain+"
     const int varnel = kVarnelLiteMode;
     struct Case {
         int index;
