@@ -47,13 +47,13 @@ namespace iplug::igraphics {
 
 namespace {
 
-// Frequencies are kept with two decimals, as musicians' tables of equal-tempered pitches give them.
+// Key edges are kept to two decimals, like the key frequencies below.
 double Round2(double hz) {
     return std::round(hz * 100.0) / 100.0;
 }
 
-// The key frequencies as musicians' tables of equal-tempered pitches give them (A4 = 440 Hz), C0 to B8,
-// one octave a row from C. Their two decimals are not always the nearest ones (E5, D8).
+// Equal-tempered key frequencies (A4 = 440 Hz), C0 to B8, one octave a row from C, to two decimals.
+// Kept as a table rather than computed: a few entries (E5, D8) differ from 440 * 2^(n/12) rounded.
 constexpr std::array<double, 108> kKeyChart = {
     16.35,   17.32,   18.35,   19.45,   20.60,   21.83,   23.12,   24.50,   25.96,   27.50,   29.14,   30.87,
     32.70,   34.65,   36.71,   38.89,   41.20,   43.65,   46.25,   49.00,   51.91,   55.00,   58.27,   61.74,

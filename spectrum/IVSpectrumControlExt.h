@@ -64,7 +64,8 @@ float SlopeTermDb(float f, float pivot, float s);
 
 namespace iplug::igraphics {
 
-// float(plug-in, command, frequency Hz, spare (the display's sample rate), channel key, band)
+// Asks the plug-in for one EQ magnitude: (owner, query, frequency in Hz, the display's sample rate,
+// channel key, band) -> linear magnitude.
 using SpectrumResponseFunc = std::function<float(Velqar*, SpectrumReponseCommand, float, float, int, int)>;
 
 // The spectrum and EQ display of the editor: analysed spectra, spectrogram, EQ response curves, band
@@ -133,10 +134,8 @@ public:
         int eqCheatSheet = 0;           // 0 off, 1 piano keys, 2..14 the cheat sheets
     };
 
-    // Arguments as the editor's layout passes them: display mode (1), bounds, the five slot parameters,
-    // the response callback, two further callbacks (empty), the band link (may be null; copied), the
-    // owner, the name, the vector style, grid flag, draw-background flag, the sample rate and the
-    // analyser bin count.
+    // displayMode is 1; params holds the five slot parameters; second and third are unused (empty);
+    // bandLink may be null and is copied; bins is the analyser's bin count.
     IVSpectrumControlExt(int displayMode, const IRECT& bounds, const std::vector<int>& params,
                          SpectrumResponseFunc response, IActionFunction second, IActionFunction third,
                          const SpectrumBandLink* bandLink, Velqar* owner, const std::string& name,
@@ -437,7 +436,7 @@ private:
     bool mHasBandLink = false;
     SpectrumBandLink mBandLink;
 
-    // Gesture and band-menu state (the interaction).
+    // Gesture and band-menu state (IVSpectrumControlExtInteraction.cpp).
     SpectrumGesture mGesture;
     IPopupMenu mBandMenu;
     int mToggleItem = -1, mSoloItem = -1, mResetItem = -1, mInvertGainItem = -1, mInvertGainAllItem = -1,

@@ -1,6 +1,6 @@
-// How IVSpectrumControlExt draws what moves with the audio and the bands: the analysed spectra with
-// their max-hold (raw, smoothed, bars), the input/output difference on the EQ scale, the in-place level
-// strips, and the EQ response curves with their range areas.
+// IVSpectrumControlExt painting of what moves with the audio: the analysed spectra with their max-hold
+// (raw, smoothed, bars), the input/output difference on the EQ scale, the in-place level strips, and
+// the EQ response curves with their range areas.
 #include "spectrum/IVSpectrumControlExt.h"
 
 #include "platform/graphics/IGraphics.h"

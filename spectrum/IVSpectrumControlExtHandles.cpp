@@ -1,5 +1,5 @@
-// How IVSpectrumControlExt draws the bands on the graph: a handle for each band, the gain-reduction gauge
-// of the chosen dynamic band, and the box with the chosen band's values.
+// IVSpectrumControlExt painting of the bands: one handle per band, the gain-reduction gauge of the
+// selected dynamic band, and the box with the selected band's values.
 #include "spectrum/IVSpectrumControlExt.h"
 
 #include "platform/graphics/IGraphics.h"
