@@ -59,10 +59,7 @@ int Velqar::RecalledFactoryPreset() const {
         GetCurrentPresetIdx() != 0)
         return -1;
     // A file loaded into the slot refills it without a copy of a record.
-    const iplug::IByteChunk& chunk = library.factoryPresets[static_cast<std::size_t>(index)]->chunk;
-    const bool same = slot->mChunk.Size() == chunk.Size() &&
-                      std::equal(chunk.GetData(), chunk.GetData() + chunk.Size(), slot->mChunk.GetData());
-    return same ? index : -1;
+    return slot->mChunk == library.factoryPresets[static_cast<std::size_t>(index)]->chunk ? index : -1;
 }
 
 bool Velqar::HoldsFactoryPreset(int index) const {
