@@ -82,7 +82,6 @@ struct MessageThread::Run {
     const Slot* delivering = nullptr;
     bool givenUp = false;
     std::vector<std::shared_ptr<Slot>> due; // the thread's own: the slots of one round
-    unsigned nameVersion = 0;               // the thread's own: the name it took
 };
 
 // The thread object, in static storage: stopped when the module's static objects go (at its unload,
@@ -133,22 +132,10 @@ void MessageThread::ObserveStopWaits(StopWaitObserver* observer) {
 
 void MessageThread::SetThreadName(std::string_view name) {
     const auto cut = CutThreadName(name);
-    std::lock_guard<std::mutex> guard(mNameLock);
-    if (cut == mName) return;
+    std::lock_guard<std::mutex> guard(mStartLock);
     mName = cut;
-    mNameVersion.fetch_add(1);
-}
-
-void MessageThread::TakeName(Run& run) {
-    const unsigned version = mNameVersion.load();
-    if (version == run.nameVersion) return;
-    std::array<char, kMaxNameBytes + 1> name{};
-    {
-        std::lock_guard<std::mutex> guard(mNameLock);
-        name = mName;
-        run.nameVersion = mNameVersion.load();
-    }
-    if (name[0] != '\0') pthread_setname_np(pthread_self(), name.data());
+    // A running thread is renamed at once, before it delivers anything posted after this.
+    if (mRunning.load() && mName[0] != '\0') pthread_setname_np(mRun->thread, mName.data());
 }
 
 bool MessageThread::OnThread() const {
@@ -210,7 +197,6 @@ void MessageThread::StartLocked() {
         std::lock_guard<std::mutex> state(mStateLock);
         run.ended = false;
     }
-    run.nameVersion = 0; // a new thread has the name of this one, until it takes the one set
     // Wake-ups left from posts that raced the last stop: the start below wakes the thread anyway.
     while (sem_trywait(&run.wake) == 0) {
     }
@@ -219,6 +205,8 @@ void MessageThread::StartLocked() {
     run.work.store(true);
     if (const int error = pthread_create(&run.thread, nullptr, &MessageThread::ThreadMain, &run); error != 0)
         throw std::system_error(error, std::generic_category(), "message thread");
+    // Named before it is woken: it delivers nothing under the name of the thread that started it.
+    if (mName[0] != '\0') pthread_setname_np(run.thread, mName.data());
     mWakeRun.store(&run);
     mRunning.store(true);
     sem_post(&run.wake);
@@ -292,7 +280,6 @@ void* MessageThread::ThreadMain(void* run) {
 
 void MessageThread::Deliveries(Run& run) {
     tOnMessageThread = true;
-    TakeName(run);
     std::vector<std::shared_ptr<Slot>>& due = run.due;
     for (;;) {
         while (sem_wait(&run.wake) != 0 && errno == EINTR) {
@@ -306,8 +293,6 @@ void MessageThread::Deliveries(Run& run) {
                 if (slot->Posted()) due.push_back(slot);
         }
         if (due.empty()) continue;
-        // A name set before any of these posts is taken before they are delivered.
-        TakeName(run);
         {
             std::lock_guard<std::mutex> state(mStateLock);
             ++mDelivering;

@@ -158,22 +158,18 @@ private:
     /// Start, with mStartLock held.
     void StartLocked();
     static void* ThreadMain(void* run);
-    /// On the thread: takes the name last set, unless the thread has it already.
-    void TakeName(Run& run);
     void Deliveries(Run& run);
     void Unregister(const Slot* slot);
     /// Whether a registered slot is posted.
     bool AnyPosted();
 
-    std::mutex mStartLock; // serialises Start and Stop
-    std::unique_ptr<Run> mRun; // the latest run (guarded by mStartLock)
+    std::mutex mStartLock;                             // serialises Start and Stop
+    std::unique_ptr<Run> mRun;                         // the latest run (guarded by mStartLock)
     std::vector<std::unique_ptr<Run>> mRunsLeftBehind; // guarded by mStartLock
-    std::atomic<Run*> mWakeRun{nullptr}; // the run a post wakes while the thread runs
+    std::atomic<Run*> mWakeRun{nullptr};               // the run a post wakes while the thread runs
     std::atomic<bool> mRunning{false};
 
-    std::mutex mNameLock;
-    std::array<char, kMaxNameBytes + 1> mName{}; // guarded by mNameLock
-    std::atomic<unsigned> mNameVersion{0};       // counts the names set
+    std::array<char, kMaxNameBytes + 1> mName{}; // the thread's name (guarded by mStartLock)
 
     std::mutex mSlotsLock;
     std::vector<std::shared_ptr<Slot>> mSlots;
@@ -182,7 +178,7 @@ private:
     // threads left behind; the delivery in progress and whether a closing wait gave up on it (see Run).
     std::mutex mStateLock;
     std::condition_variable mStateChanged;
-    int mDelivering = 0; // threads inside a round of deliveries
+    int mDelivering = 0;        // threads inside a round of deliveries
     int mThreadsLeftBehind = 0; // left behind by Stop and not ended yet
 };
 
