@@ -9,7 +9,7 @@ namespace {
 // the plug-in back from inside a notice, and the plug-in may tell it of something again).
 thread_local const void* tInnermostCall = nullptr;
 
-std::atomic<HostNotifier::CloseWaitObserver*> gCloseWaitObserver{nullptr};
+std::atomic<BoundedWaitObserver*> gCloseWaitObserver{nullptr};
 
 // The two halves of HostNotifier::mCalls.
 std::uint32_t Round(std::uint64_t calls) {
@@ -45,7 +45,7 @@ HostNotifier::CallScope::~CallScope() {
     }
 }
 
-void HostNotifier::ObserveCloseWaits(CloseWaitObserver* observer) {
+void HostNotifier::ObserveCloseWaits(BoundedWaitObserver* observer) {
     gCloseWaitObserver.store(observer);
 }
 
@@ -72,7 +72,7 @@ void HostNotifier::WaitForCalls() {
     // ours would wait for itself.
     if (MessageThread::Get().OnThread() || CallingFromThisThread()) return;
     if (CallsInRound(mCalls.load()) == 0) return;
-    CloseWaitObserver* const observer = gCloseWaitObserver.load();
+    BoundedWaitObserver* const observer = gCloseWaitObserver.load();
     if (observer) observer->WaitBegins();
     bool ended = false;
     {

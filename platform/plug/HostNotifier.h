@@ -65,20 +65,11 @@ public:
     /// bound of the module exit's wait for the message thread too.
     static constexpr std::chrono::milliseconds kCloseWait = MessageThread::kStopWait;
 
-    /// Hears of the closing waits of every instance in the module: for tests and diagnostics. Called
-    /// on the thread of the closing call, holding no lock of ours.
-    class CloseWaitObserver {
-    public:
-        /// A closing call begins to wait for calls into the host in progress on other threads.
-        virtual void WaitBegins() = 0;
-        /// The wait is over: the calls ended, or the wait ran out and gave up on them.
-        virtual void WaitEnds(bool gaveUp) = 0;
-
-    protected:
-        ~CloseWaitObserver() = default;
-    };
-    /// Sets the observer (null for none); not while a closing call may be waiting.
-    static void ObserveCloseWaits(CloseWaitObserver* observer);
+    /// Hears of the closing waits of every instance in the module: WaitBegins when a closing call begins
+    /// to wait for calls into the host in progress on other threads, WaitEnds(true) when the wait ran out
+    /// and gave up on them. Called on the thread of the closing call, holding no lock of ours. Null for
+    /// none; not while a closing call may be waiting.
+    static void ObserveCloseWaits(BoundedWaitObserver* observer);
 
     explicit HostNotifier(Format& format);
     ~HostNotifier();

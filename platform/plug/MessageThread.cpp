@@ -53,7 +53,7 @@ void MessageThread::Slot::Deliver() {
 namespace {
 thread_local bool tOnMessageThread = false;
 
-std::atomic<MessageThread::StopWaitObserver*> gStopWaitObserver{nullptr};
+std::atomic<BoundedWaitObserver*> gStopWaitObserver{nullptr};
 
 /// The name as the system keeps it: up to the first zero, at most kMaxNameBytes bytes, and never half a
 /// character.
@@ -126,7 +126,7 @@ MessageThread& MessageThread::Get() {
 MessageThread::MessageThread() = default;
 MessageThread::~MessageThread() = default;
 
-void MessageThread::ObserveStopWaits(StopWaitObserver* observer) {
+void MessageThread::ObserveStopWaits(BoundedWaitObserver* observer) {
     gStopWaitObserver.store(observer);
 }
 
@@ -230,7 +230,7 @@ bool MessageThread::Stop() {
         }
         mStateChanged.notify_all();
         sem_post(&run.wake);
-        StopWaitObserver* const observer = waits ? gStopWaitObserver.load() : nullptr;
+        BoundedWaitObserver* const observer = waits ? gStopWaitObserver.load() : nullptr;
         if (observer) observer->WaitBegins();
         {
             // The thread's end, on the steady clock, whatever is done to the system's time meanwhile.

@@ -39,6 +39,19 @@
 
 namespace iplug {
 
+/// Hears of a wait that is bounded because what it waits for may be inside a call into the host (a
+/// closing call's wait for the calls in progress, the stop's wait for the message thread): for tests
+/// and diagnostics.
+class BoundedWaitObserver {
+public:
+    virtual void WaitBegins() = 0;
+    /// The wait is over: what it waited for ended, or the wait gave up on it.
+    virtual void WaitEnds(bool gaveUp) = 0;
+
+protected:
+    ~BoundedWaitObserver() = default;
+};
+
 /// An instance with notices for its host, as the message thread sees it.
 class NoticeClient {
 public:
@@ -92,20 +105,11 @@ public:
     /// The longest thread name the system keeps, in bytes.
     static constexpr std::size_t kMaxNameBytes = 15;
 
-    /// Hears of Stop's waits for the thread: for tests and diagnostics. Called on the stopping thread
-    /// with the start lock held (the observer must not start or stop the thread), no other lock of ours.
-    class StopWaitObserver {
-    public:
-        /// Stop begins to wait for the thread to end (it has not given up on the delivery in progress).
-        virtual void WaitBegins() = 0;
-        /// The wait is over: the thread ended, or it was left behind.
-        virtual void WaitEnds(bool leftBehind) = 0;
-
-    protected:
-        ~StopWaitObserver() = default;
-    };
-    /// Sets the observer (null for none); not while a stop may be waiting.
-    static void ObserveStopWaits(StopWaitObserver* observer);
+    /// Hears of Stop's waits for the thread: WaitBegins when Stop begins to wait for the thread to end
+    /// (it has not given up on the delivery in progress), WaitEnds(true) when the thread was left
+    /// behind. Called on the stopping thread with the start lock held (the observer must not start or
+    /// stop the thread), no other lock of ours. Null for none; not while a stop may be waiting.
+    static void ObserveStopWaits(BoundedWaitObserver* observer);
 
     /// The module's message thread.
     static MessageThread& Get();

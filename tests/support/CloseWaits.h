@@ -1,6 +1,6 @@
-// Counts the host notifier's closing waits (of the code linked into the test) and what became of them;
-// runs a hook on the closing call's thread as each wait begins. Observes while it exists. StopWaits
-// does the same for the message thread's stop.
+// Counts the bounded waits of the code linked into the test and what became of them: the host
+// notifier's closing waits (CloseWaits) or the message thread's stop (StopWaits). Runs a hook on the
+// waiting thread as each wait begins. Observes while it exists.
 #pragma once
 
 #include "platform/plug/HostNotifier.h"
@@ -11,12 +11,13 @@
 
 namespace velqar_test {
 
-class CloseWaits final : public iplug::HostNotifier::CloseWaitObserver {
+template <void (*Observe)(iplug::BoundedWaitObserver*)>
+class BoundedWaits final : public iplug::BoundedWaitObserver {
 public:
-    CloseWaits() { iplug::HostNotifier::ObserveCloseWaits(this); }
-    ~CloseWaits() { iplug::HostNotifier::ObserveCloseWaits(nullptr); }
-    CloseWaits(const CloseWaits&) = delete;
-    CloseWaits& operator=(const CloseWaits&) = delete;
+    BoundedWaits() { Observe(this); }
+    ~BoundedWaits() { Observe(nullptr); }
+    BoundedWaits(const BoundedWaits&) = delete;
+    BoundedWaits& operator=(const BoundedWaits&) = delete;
     void WaitBegins() override {
         ++begun;
         if (onBegin) onBegin();
@@ -25,28 +26,13 @@ public:
         if (gaveUp) ++gaveUps;
     }
     std::atomic<int> begun{0};
-    std::atomic<int> gaveUps{0};
-    std::function<void()> onBegin; // set before the closing call
+    std::atomic<int> gaveUps{0};   // for the stop: threads left behind
+    std::function<void()> onBegin; // set before the closing call or the stop
 };
 
-/// The stop's waits for the message thread. The hook runs with the thread's start lock held: it may
-/// let a delivery return, never start or stop the thread.
-class StopWaits final : public iplug::MessageThread::StopWaitObserver {
-public:
-    StopWaits() { iplug::MessageThread::ObserveStopWaits(this); }
-    ~StopWaits() { iplug::MessageThread::ObserveStopWaits(nullptr); }
-    StopWaits(const StopWaits&) = delete;
-    StopWaits& operator=(const StopWaits&) = delete;
-    void WaitBegins() override {
-        ++begun;
-        if (onBegin) onBegin();
-    }
-    void WaitEnds(bool leftBehind) override {
-        if (leftBehind) ++leftBehinds;
-    }
-    std::atomic<int> begun{0};
-    std::atomic<int> leftBehinds{0};
-    std::function<void()> onBegin; // set before the stop
-};
+using CloseWaits = BoundedWaits<&iplug::HostNotifier::ObserveCloseWaits>;
+/// The stop's hook runs with the thread's start lock held: it may let a delivery return, never start or
+/// stop the thread.
+using StopWaits = BoundedWaits<&iplug::MessageThread::ObserveStopWaits>;
 
 } // namespace velqar_test
