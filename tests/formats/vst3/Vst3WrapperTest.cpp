@@ -5,12 +5,13 @@
 #include "Vst3TestObjects.h"
 #include "platform/vst3/IPlugVST3.h"
 #include "platform/vst3/Vst3Factory.h"
+#include "support/HeldCall.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -382,30 +383,16 @@ TEST(Vst3Wrapper, WithoutARunLoopTheMessageThreadSendsWhatChangedInsideTheHostsC
 // plug-in does meanwhile meets a send under way.
 class FirstNoticeHold {
 public:
-    /// Called from the handler with every notice.
+    /// Called from the handler with every notice: the first one stays inside until Release.
     void Hold() {
-        std::unique_lock<std::mutex> l(mLock);
-        if (mHeld) return;
-        mHeld = true;
-        mChanged.notify_all();
-        mChanged.wait(l, [this] { return mReleased; });
+        if (!mFirst.exchange(true)) mHeld.Enter();
     }
-    bool WaitUntilHeld() {
-        std::unique_lock<std::mutex> l(mLock);
-        return mChanged.wait_for(l, std::chrono::seconds(10), [this] { return mHeld; });
-    }
-    void Release() {
-        {
-            std::lock_guard<std::mutex> l(mLock);
-            mReleased = true;
-        }
-        mChanged.notify_all();
-    }
+    bool WaitUntilHeld() { return mHeld.WaitUntilInside(); }
+    void Release() { mHeld.Return(); }
 
 private:
-    std::mutex mLock;
-    std::condition_variable mChanged;
-    bool mHeld = false, mReleased = false;
+    std::atomic<bool> mFirst{false};
+    velqar_test::HeldCall mHeld;
 };
 
 // Requests noted while a send is under way go out as one at the next tick, their flags or-ed: a host
