@@ -212,7 +212,7 @@ void MessageThread::StartLocked() {
     sem_post(&run.wake);
 }
 
-bool MessageThread::Stop() {
+bool MessageThread::Stop(std::chrono::milliseconds limit) {
     // A stopped thread takes no lock: a post meanwhile starts it (see TryStart).
     if (!mRunning.load()) return true;
     bool ended = true;
@@ -235,7 +235,7 @@ bool MessageThread::Stop() {
         {
             // The thread's end, on the steady clock, whatever is done to the system's time meanwhile.
             // A closing call that gives up on the delivery in progress ends the wait too.
-            const auto deadline = std::chrono::steady_clock::now() + kStopWait;
+            const auto deadline = std::chrono::steady_clock::now() + limit;
             std::unique_lock<std::mutex> state(mStateLock);
             mStateChanged.wait_until(state, deadline, [&run] { return run.ended || run.givenUp; });
             ended = run.ended;

@@ -127,12 +127,14 @@ public:
     /// after a stop, what is posted waits for the next post). Never blocks; never throws.
     void TryStart() noexcept;
     /// Stops the thread; posted notices wait for the next start. Waits for the thread to end at most
-    /// kStopWait, and not at all while its delivery in progress is one a closing call gave up on
-    /// (GiveUpOnDelivery): a delivery still in progress then is left to finish on its thread, which
-    /// delivers nothing more (see above). True when the thread has ended (or none ran), false when it
-    /// was left behind. Never from the thread itself. The host calls it at module exit, and the thread
-    /// object's destructor at unload (or at the end of the process).
-    bool Stop();
+    /// limit, and not at all while its delivery in progress is one a closing call gave up on
+    /// (GiveUpOnDelivery), also when the give-up comes while it waits: a delivery still in progress
+    /// then is left to finish on its thread, which delivers nothing more (see above). True when the
+    /// thread has ended (or none ran), false when it was left behind. Never from the thread itself.
+    /// The host calls it at module exit, and the thread object's destructor at unload (or at the end
+    /// of the process), both with kStopWait; a test gives a limit it never reaches to see what else
+    /// ends the wait.
+    bool Stop(std::chrono::milliseconds limit = kStopWait);
     /// A closing call gave up waiting for a call into the host that the slot's delivery may be inside:
     /// when the slot is being delivered now, Stop leaves that delivery's thread behind at once rather
     /// than wait for it again (and ends a wait under way). This holds until that delivery returns.

@@ -1,13 +1,15 @@
 // The plug-in's message thread: deliveries on its own thread with the client pinned, stop and
 // restart (the module's exit and a later use), a stop that gives up on a delivery stuck in the host
-// (at once when a closing call gave up on it already), a thread left behind that delivers nothing
-// more, closed slots, posts while it is stopped (from the audio thread too), posts during a delivery
-// going out together one tick later, and the thread's name.
+// (at once when a closing call gave up on it already or gives up on it while the stop waits), a
+// thread left behind that delivers nothing more, closed slots, posts while it is stopped (from the
+// audio thread too), posts during a delivery going out together one tick later, and the thread's
+// name.
 
 #include "platform/plug/MessageThread.h"
 
 #include "platform/plug/AudioThread.h"
 #include "support/CloseWaits.h"
+#include "support/HeldCall.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,8 @@ using Clock = std::chrono::steady_clock;
 // How long a hand-shake may take before the test counts as failed. Only ever a guard against a hang:
 // no test waits for it to run out when things go right.
 constexpr std::chrono::seconds kGuard{10};
+// A bound for the stop's wait that the test never reaches: its guard runs out first.
+constexpr std::chrono::milliseconds kBeyondTheGuard = std::chrono::hours(1);
 
 // A one-way signal between two threads.
 class Gate {
@@ -157,8 +161,9 @@ protected:
     }
 
     void TearDown() override {
-        // A test that failed half-way may have left a delivery waiting on a gate.
+        // A test that failed half-way may have left a delivery waiting on a gate or held in the host.
         for (Gate& gate : mGates) gate.Open();
+        for (velqar_test::HeldCall& held : mHeldCalls) held.Return();
         for (const auto& slot : mSlots) slot->Close();
         mThread.Stop();
         EXPECT_FALSE(mThread.Running());
@@ -175,6 +180,7 @@ protected:
     Client& NewClient() { return mClients.emplace_back(); }
     MessageThread::Slot& Register(Client& client) { return *mSlots.emplace_back(mThread.Register(client)); }
     Gate& NewGate() { return mGates.emplace_back(); }
+    velqar_test::HeldCall& NewHeldCall() { return mHeldCalls.emplace_back(); }
 
     bool Idle() {
         return mThread.WaitUntilIdle(std::chrono::duration_cast<std::chrono::milliseconds>(kGuard));
@@ -184,6 +190,7 @@ private:
     std::deque<Client> mClients;
     std::deque<std::shared_ptr<MessageThread::Slot>> mSlots;
     std::deque<Gate> mGates;
+    std::deque<velqar_test::HeldCall> mHeldCalls;
 };
 
 TEST_F(MessageThreadTest, DeliversOnItsOwnThreadStopJoinsItAndItRestarts) {
@@ -626,6 +633,46 @@ TEST_F(MessageThreadTest, StopDoesNotWaitAgainForTheDeliveryAClosingCallGaveUpOn
         slot.Close();
         otherSlot.Close();
     }
+}
+
+// The module's exit already waits for the delivery in progress when a closing call, which waited for
+// the same call into the host, gives up on it: the give-up ends the stop's wait there and then, and
+// the thread is left behind inside the delivery. The stop is given a bound the test never reaches,
+// so nothing else can end its wait while the delivery is held.
+TEST_F(MessageThreadTest, AGiveUpWhileTheStopWaitsEndsThatWait) {
+    Client& client = NewClient();
+    MessageThread::Slot& slot = Register(client);
+    // Held inside the host without bound: while it is, only the give-up can end the stop's wait.
+    velqar_test::HeldCall& held = NewHeldCall();
+    client.OnDeliver([held = &held](int) { held->Enter(); });
+    slot.Post();
+    ASSERT_TRUE(held.WaitUntilInside());
+
+    StopWaits waits;
+    Gate& waiting = NewGate();
+    waits.onBegin = [gate = &waiting] { gate->Open(); };
+    Gate& stopped = NewGate();
+    std::atomic<bool> ended{true};
+    std::jthread stopper([&] {
+        ended = mThread.Stop(kBeyondTheGuard);
+        stopped.Open();
+    });
+    // The give-up comes once the stop has begun to wait, before it blocks or after: the same either way.
+    EXPECT_TRUE(waiting.Wait()) << "the stop did not wait for the delivery";
+    mThread.GiveUpOnDelivery(slot);
+    EXPECT_TRUE(stopped.Wait()) << "the give-up did not end the stop's wait";
+    EXPECT_EQ(client.Now().unpins, 0) << "the delivery given up on was not left inside";
+    // The host lets the call return (which also ends a stop that went on waiting).
+    held.Return();
+    stopper.join();
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(waits.begun, 1);
+    EXPECT_EQ(waits.gaveUps, 1);
+    EXPECT_FALSE(mThread.Running());
+
+    ASSERT_TRUE(mThread.WaitForThreadsLeftBehind(kGuard));
+    EXPECT_EQ(client.Now().deliveries, 1);
+    EXPECT_EQ(client.Now().unpins, 1);
 }
 
 // A thread left behind inside a delivery, once the host lets its call return, delivers nothing more:
