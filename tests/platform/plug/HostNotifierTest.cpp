@@ -35,7 +35,6 @@ public:
     bool ended = false;
 };
 
-// The host keeps a call inside until it is let go.
 // A format whose notice is a call into the host that the host keeps inside.
 class HeldFormat final : public HostNotifier::Format {
 public:
