@@ -2,8 +2,9 @@
 // on other threads, at most its bound. Once a wait has given up on a call (the host keeps it waiting
 // for a lock it holds across its closing calls), the instance's later closing calls do not wait for
 // that call again, though they do wait for calls that began after; nor does the module's exit, when
-// the call is the message thread's; and the call given up on, when it ends at last, leaves the count
-// of calls in progress as it found it.
+// the call is the message thread's (an exit already waiting stops waiting as the closing call gives
+// up); and the call given up on, when it ends at last, leaves the count of calls in progress as it
+// found it.
 
 #include "platform/plug/HostNotifier.h"
 #include "support/CloseWaits.h"
@@ -14,6 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -26,6 +29,8 @@ using velqar_test::StopWaits;
 
 // How long a hand-shake may take before the test counts as failed; never reached when things go right.
 constexpr std::chrono::seconds kGuard{10};
+// A bound for the module exit's wait that the test never reaches: its guard runs out first.
+constexpr std::chrono::milliseconds kBeyondTheGuard = std::chrono::hours(1);
 
 // A format with nothing to send: the calls into the host are the test's own.
 class QuietFormat final : public HostNotifier::Format {
@@ -167,6 +172,59 @@ TEST(HostNotifierClosingWait, TheModuleExitDoesNotWaitAgainForADeliveryAClosingW
         EXPECT_FALSE(thread.Running());
 
         format.hold.Return();
+        ASSERT_TRUE(thread.WaitForThreadsLeftBehind(kGuard));
+        notifier.DropOwnerHold();
+    }
+    EXPECT_TRUE(format.ended);
+}
+
+// The module's exit begins while a closing call waits for the message thread's delivery, and waits
+// for it too: the closing call gives up at its bound, and that ends the exit's wait as well, which
+// leaves the thread behind rather than wait for the call a second time.
+TEST(HostNotifierClosingWait, AClosingWaitThatGivesUpEndsTheModuleExitsWaitForTheSameDelivery) {
+    MessageThread& thread = MessageThread::Get();
+    thread.Stop();
+    HeldFormat format;
+    {
+        HostNotifier notifier(format);
+        format.notifier = &notifier;
+        notifier.Open();
+        {
+            iplug::HostCallScope insideAHostCall; // noted there: the message thread sends it
+            notifier.Note(1);
+        }
+        ASSERT_TRUE(format.hold.WaitUntilInside());
+
+        // As the closing call's wait begins, the exit begins on its own thread, with a bound that only
+        // the thread's end or the give-up can beat; the closing call waits on once the exit waits.
+        CloseWaits waits;
+        StopWaits stopWaits;
+        std::promise<void> exitWaits;
+        std::future<void> exitWaiting = exitWaits.get_future();
+        stopWaits.onBegin = [&exitWaits] { exitWaits.set_value(); };
+        std::promise<bool> exitEnds;
+        std::future<bool> exitEnded = exitEnds.get_future();
+        std::optional<std::jthread> exit;
+        waits.onBegin = [&] {
+            exit.emplace([&thread, &exitEnds] { exitEnds.set_value(thread.Stop(kBeyondTheGuard)); });
+            EXPECT_EQ(exitWaiting.wait_for(kGuard), std::future_status::ready)
+                << "the module exit did not wait for the delivery";
+        };
+        notifier.Close();
+        EXPECT_EQ(waits.begun, 1);
+        EXPECT_EQ(waits.gaveUps, 1);
+        const bool exitReturned = exit && exitEnded.wait_for(kGuard) == std::future_status::ready;
+        EXPECT_TRUE(exitReturned) << "the module exit waited on for the call the closing call gave up on";
+
+        // The host lets the call return (which also ends an exit that went on waiting).
+        format.hold.Return();
+        if (exit) {
+            exit->join();
+            EXPECT_FALSE(exitEnded.get()) << "the module exit did not leave the thread behind";
+        }
+        EXPECT_EQ(stopWaits.begun, 1);
+        EXPECT_EQ(stopWaits.gaveUps, 1);
+        EXPECT_FALSE(thread.Running());
         ASSERT_TRUE(thread.WaitForThreadsLeftBehind(kGuard));
         notifier.DropOwnerHold();
     }
