@@ -27,10 +27,6 @@ void AppendUtf8(std::string& out, uint32_t cp) {
     }
 }
 
-bool IsContinuation(unsigned char c) {
-    return (c & 0xC0) == 0x80;
-}
-
 } // namespace
 
 bool IsValidUtf8(std::string_view text) {
@@ -58,9 +54,8 @@ bool IsValidUtf8(std::string_view text) {
         }
         if (n - i < length) return false;
         for (size_t k = 1; k < length; ++k) {
-            const auto cc = static_cast<unsigned char>(text[i + k]);
-            if (!IsContinuation(cc)) return false;
-            cp = (cp << 6) | (cc & 0x3F);
+            if (!iplug::IsUtf8Continuation(text[i + k])) return false;
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
         }
         if ((length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000) || cp > 0x10FFFF ||
             (cp >= 0xD800 && cp <= 0xDFFF))

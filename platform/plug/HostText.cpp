@@ -6,11 +6,6 @@ namespace iplug {
 
 namespace {
 
-// A byte that continues a UTF-8 character rather than starting one.
-bool IsUtf8Continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 bool IsHighSurrogate(char16_t c) {
     return c >= 0xD800 && c < 0xDC00;
 }

@@ -9,6 +9,11 @@
 
 namespace iplug {
 
+/// Whether a byte continues a UTF-8 character rather than starting one.
+constexpr bool IsUtf8Continuation(char c) noexcept {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
 /// How many bytes of text remain when it is cut to at most maxBytes: a cut that would split a UTF-8
 /// character goes back to where the character starts. Bytes that are no UTF-8 there (a run of more
 /// continuation bytes than a character has) are cut as bytes.
