@@ -1,5 +1,6 @@
 #include "tools/velqar-host/Vst2Plugin.h"
 
+#include "platform/plug/HostText.h"
 #include "tools/velqar-host/ParamText.h"
 
 #include <algorithm>
@@ -138,7 +139,9 @@ std::intptr_t Vst2Instance::HostCallback(vst2::EffectRec* effect, std::int32_t o
     switch (opcode) {
     case vst2::hostop::productString:
     case vst2::hostop::vendorString:
-        if (ptr != nullptr) std::snprintf(static_cast<char*>(ptr), 64, "%s", self->mHostName.c_str());
+        // The plug-in's buffer holds 64 bytes; a longer name is cut where a character starts, as
+        // the plug-in cuts its own texts.
+        if (ptr != nullptr) iplug::CopyToHost(static_cast<char*>(ptr), self->mHostName, 64);
         return 1;
     case vst2::hostop::vendorVersion:
         return 10000; // 1.0.0
