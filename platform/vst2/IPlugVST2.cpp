@@ -508,20 +508,24 @@ std::intptr_t IPlugVST2::GetParameterProperties(int index, VstParameterPropertie
     *props = VstParameterProperties{};
     // Two values, on and off: a switch, as the hosts' toggle query takes it too.
     const bool whole = param->Type() == IParam::kTypeInt || param->Type() == IParam::kTypeEnum;
-    if (param->Type() == IParam::kTypeBool || (whole && param->GetRange() < 1.5)) {
+    const double range = param->GetRange();
+    if (param->Type() == IParam::kTypeBool || (whole && range < 1.5)) {
         props->flags = kVstParameterIsSwitch;
-    } else {
-        // Steps in the units the host passes to setParameter, 0 to 1: hosts take an integer minimum
-        // and maximum for the range of that value, and an integer step keeps it whole, so neither is
-        // given. A list or a whole number steps one of its values; a continuous parameter its own
-        // step, as a fraction of its range.
-        const double range = param->GetRange();
-        const double step =
-            range > 0.0 && param->GetStep() > 0.0 ? std::min(param->GetStep() / range, 1.0) : 1.0;
+    } else if (whole && range <= kMostStepsOneValueEach) {
+        // A list or a whole number with few values steps one value at a time, the wheel's fine and
+        // coarse clicks alike. The steps are in the units the host passes to setParameter, 0 to 1:
+        // hosts take an integer minimum and maximum for the range of that value, and an integer step
+        // keeps it whole, so neither is given.
         props->flags = kVstParameterUsesFloatStep;
-        props->stepFloat = static_cast<float>(step);
+        props->stepFloat = static_cast<float>(1.0 / range);
         props->smallStepFloat = props->stepFloat;
         props->largeStepFloat = props->stepFloat;
+    } else {
+        // A continuous parameter, and a whole number with more values than that, gives no step:
+        // hosts then take their own fine and coarse steps of the 0 to 1 travel (1/300 and 1/30 in
+        // Ardour), where a host that rounds to a given step would hold every value, drags
+        // included, on its grid.
+        props->flags = 0;
     }
     // The long label is the one hosts show for the parameter: its full name.
     CopyToHost(props->label, param->GetName(), kVstMaxLabelLen);

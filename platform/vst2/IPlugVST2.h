@@ -99,6 +99,9 @@ public:
     /// How far a text the host passes without a stated size is read (capability texts, a parameter's
     /// text to take), terminator included.
     static constexpr std::size_t kHostTextLimit = 256;
+    /// The most steps a whole number may have and still step one value at a time in a host: a
+    /// coarse wheel click of 1/30 of the travel. A whole number with more moves as a continuous one.
+    static constexpr double kMostStepsOneValueEach = 30.0;
 
 protected:
     // --- answers a product may give in place of the framework's ------------------------------------

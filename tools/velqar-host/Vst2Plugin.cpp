@@ -1,5 +1,6 @@
 #include "tools/velqar-host/Vst2Plugin.h"
 
+#include "platform/plug/HostText.h"
 #include "tools/velqar-host/ParamText.h"
 
 #include <algorithm>
@@ -35,6 +36,24 @@ std::string FourChars(std::int32_t code) {
 
 bool ParseNumber(const std::string& text, double& value) {
     return ParseDecimal(text, value);
+}
+
+// A number as velqar-host hands it to the plug-in to be read as a number: in full, and written in a
+// form no display text takes, so that it is not read as the value a text of the same digits stands
+// for ("1" is the first of the texts "1" to "8" of the values 0 to 7).
+std::string NumberText(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17e", v);
+    return text;
+}
+
+// The number of steps a float step of the 0 to 1 value stands for, or 0.
+long StepsOfFloatStep(const vst2::ParamProps& props) {
+    const float step = props.steps[0];
+    if (!(props.flags & vst2::kParamFloatStep) || !(step > 0.0f) || step > 1.0f) return 0;
+    const double steps = 1.0 / step;
+    const long n = std::lround(steps);
+    return n >= 1 && n <= 1'000'000 && std::fabs(steps - static_cast<double>(n)) <= 1e-3 ? n : 0;
 }
 
 std::int32_t ArrangementType(int channels) {
@@ -86,12 +105,11 @@ std::unique_ptr<Vst2Instance> Vst2Instance::Load(const std::string& path, const 
         ParamDescription d;
         d.id = static_cast<ParamID>(i);
         vst2::ParamProps props{};
-        if (inst->Call(vst2::op::parameterProperties, i, 0, &props) == 1 && props.label[0] != '\0') {
-            d.title = Field(props.label, sizeof props.label);
-            d.stepCount = inst->StepCountOf(i, props);
-        } else {
-            d.title = inst->Text(vst2::op::getParamName, i);
-        }
+        const bool described = inst->Call(vst2::op::parameterProperties, i, 0, &props) == 1;
+        d.title = described && props.label[0] != '\0' ? Field(props.label, sizeof props.label)
+                                                      : inst->Text(vst2::op::getParamName, i);
+        inst->mRanges.push_back(inst->FindRange(i, described ? &props : nullptr));
+        d.stepCount = inst->StepCountOf(i, described ? &props : nullptr);
         d.units = inst->Text(vst2::op::getParamLabel, i);
         d.defaultNormalized = inst->mEffect->getParameter(inst->mEffect, i);
         inst->mParams.push_back(d);
@@ -121,7 +139,9 @@ std::intptr_t Vst2Instance::HostCallback(vst2::EffectRec* effect, std::int32_t o
     switch (opcode) {
     case vst2::hostop::productString:
     case vst2::hostop::vendorString:
-        if (ptr != nullptr) std::snprintf(static_cast<char*>(ptr), 64, "%s", self->mHostName.c_str());
+        // The plug-in's buffer holds 64 bytes; a longer name is cut where a character starts, as
+        // the plug-in cuts its own texts.
+        if (ptr != nullptr) iplug::CopyToHost(static_cast<char*>(ptr), self->mHostName, 64);
         return 1;
     case vst2::hostop::vendorVersion:
         return 10000; // 1.0.0
@@ -189,58 +209,118 @@ std::string Vst2Instance::ValueText(ParamID id, double normalized) const {
     return Text(vst2::op::getParamDisplay, static_cast<int>(id));
 }
 
-std::optional<std::pair<double, double>> Vst2Instance::PlainRange(int index) const {
-    vst2::ParamProps props{};
-    if (Call(vst2::op::parameterProperties, index, 0, &props) == 1) {
-        if (props.flags & vst2::kParamIntMinMax)
-            return std::pair<double, double>(props.minInteger, props.maxInteger);
-        if (props.flags & vst2::kParamIsSwitch) return std::pair<double, double>(0.0, 1.0);
-    }
-    const auto lo = DisplayOf(index, 0.0);
-    const auto hi = DisplayOf(index, 1.0);
-    double a = 0.0, b = 0.0;
-    if (lo && hi && ParseNumber(*lo, a) && ParseNumber(*hi, b)) return std::pair<double, double>(a, b);
-    // A list of words: its values are counted from 0, as the plug-in reads a number for it.
-    const auto it = std::find_if(mParams.begin(), mParams.end(), [index](const ParamDescription& p) {
-        return p.id == static_cast<ParamID>(index);
-    });
-    if (it != mParams.end() && it->stepCount > 0) return std::pair<double, double>(0.0, it->stepCount);
-    return std::nullopt;
+std::optional<double> Vst2Instance::NumberRead(int index, double plain) const {
+    return NormalizedOf(index, NumberText(plain));
 }
 
-std::int32_t Vst2Instance::StepCountOf(int index, const vst2::ParamProps& props) const {
-    if (props.flags & vst2::kParamIsSwitch) return 1;
-    if (props.flags & vst2::kParamIntMinMax) return props.maxInteger - props.minInteger;
-    // A float step of the value setParameter takes (0 to 1) that divides it evenly may be one value of a
-    // list or whole number, or just the fineness of a continuous parameter: what the plug-in makes of a
-    // number half a step off (Cockos query) tells which.
-    const float step = props.steps[0];
-    if (!(props.flags & vst2::kParamFloatStep) || !(step > 0.0f) || step > 1.0f) return 0;
-    const double steps = 1.0 / step;
-    const long n = std::lround(steps);
-    if (n < 1 || n > 1'000'000 || std::fabs(steps - static_cast<double>(n)) > 1e-3) return 0;
-    double lo = 0.0, hi = static_cast<double>(n);
+long Vst2Instance::StepsBetween(const vst2::ParamProps* props, double lo, double hi) const {
+    if (props != nullptr && (props->flags & vst2::kParamIsSwitch)) return 1;
+    if (props != nullptr && StepsOfFloatStep(*props) > 0) return StepsOfFloatStep(*props);
+    // Whole-numbered ends may have a value for every whole number between them.
+    const double span = std::fabs(hi - lo);
+    if (lo == std::round(lo) && hi == std::round(hi) && span >= 1.0 && span <= 1'000'000.0)
+        return std::lround(span);
+    return 0;
+}
+
+bool Vst2Instance::OnSteps(int index, double lo, double hi, long steps) const {
+    // The number one step on must be read as that step, the one a step before the end as that one,
+    // and a number half a step further on as one of the two values around it.
+    const auto stepsOf = [&](double k) -> std::optional<double> {
+        const auto read = NumberRead(index, lo + (hi - lo) * k / static_cast<double>(steps));
+        if (!read) return std::nullopt;
+        return *read * static_cast<double>(steps);
+    };
+    const auto near = [](std::optional<double> v, double k) { return v && std::fabs(*v - k) <= 1e-6; };
+    const auto half = stepsOf(0.5);
+    return steps >= 1 && near(stepsOf(1.0), 1.0) && near(stepsOf(steps - 1.0), steps - 1.0) && half &&
+           near(half, std::round(*half));
+}
+
+bool Vst2Instance::AreEnds(int index, double lo, double hi, const vst2::ParamProps* props) const {
+    if (!(lo != hi)) return false;
+    const auto read = [&](double v) { return NumberRead(index, v).value_or(-1.0); };
+    if (read(lo) != 0.0 || read(hi) != 1.0) return false;
+    // The plug-in holds a number beyond an end at that end: a continuous parameter moves off it a
+    // hair inside, a stepped one lies on its steps from the one end to the other.
+    const double hair = 1e-7 * (hi - lo);
+    if (read(lo + hair) > 0.0 && read(hi - hair) < 1.0) return true;
+    const long steps = StepsBetween(props, lo, hi);
+    return steps > 0 && OnSteps(index, lo, hi, steps);
+}
+
+std::optional<std::pair<double, double>> Vst2Instance::FindRange(int index,
+                                                                 const vst2::ParamProps* props) const {
+    // VST2 tells no plain values: the plug-in's reading of numbers (Cockos query) does. It reads a
+    // number beyond the range as the end it lies beyond.
+    // First the likely ends: the numbers shown at them, and a list's values counted from 0.
+    std::vector<std::pair<double, double>> likely;
     const auto shownLo = DisplayOf(index, 0.0);
     const auto shownHi = DisplayOf(index, 1.0);
     double a = 0.0, b = 0.0;
-    if (shownLo && shownHi && ParseNumber(*shownLo, a) && ParseNumber(*shownHi, b)) {
-        lo = a;
-        hi = b;
+    if (shownLo && shownHi && ParseNumber(*shownLo, a) && ParseNumber(*shownHi, b)) likely.emplace_back(a, b);
+    if (const long steps = StepsBetween(props, 0.0, 0.0); steps > 0)
+        likely.emplace_back(0.0, static_cast<double>(steps));
+    for (const auto& [lo, hi] : likely)
+        if (AreEnds(index, lo, hi, props)) return std::pair<double, double>(lo, hi);
+
+    // Otherwise (a text at an end) the ends of a continuous parameter are searched for: from a
+    // number shown inside outwards until one is read as the end, then halving the gap.
+    const auto read = [&](double v) { return NumberRead(index, v).value_or(-1.0); };
+    std::optional<double> inside;
+    for (int k = 1; k < 8 && !inside; ++k) {
+        const auto shown = DisplayOf(index, k / 8.0);
+        if (!shown) continue;
+        char* end = nullptr;
+        const double v = std::strtod(shown->c_str(), &end);
+        if (end != shown->c_str() && std::isfinite(v) && read(v) > 0.0 && read(v) < 1.0) inside = v;
     }
-    // The number of the second value must be read as that value, and a number half a step further on
-    // as one of the two values around it.
-    const auto stepsOf = [&](double k) -> std::optional<double> {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.9g", lo + (hi - lo) * k / static_cast<double>(n));
-        const auto normalized = NormalizedOf(index, text);
-        if (!normalized) return std::nullopt;
-        return *normalized * static_cast<double>(n);
+    if (!inside) return std::nullopt;
+    const auto edge = [&](double direction, double endRead) -> std::optional<double> {
+        double in = *inside;
+        double reach = std::max(1.0, std::fabs(in));
+        double out = in + direction * reach;
+        while (read(out) != endRead) {
+            in = out;
+            reach *= 2.0;
+            if (reach > 1e15) return std::nullopt; // no end to be found
+            out = *inside + direction * reach;
+        }
+        const double scale = std::max({1.0, std::fabs(*inside), std::fabs(out)});
+        while (std::fabs(out - in) > 1e-13 * scale) {
+            const double mid = in + (out - in) / 2.0;
+            if (mid == in || mid == out) break;
+            (read(mid) == endRead ? out : in) = mid;
+        }
+        // The end itself is most often a short number near the one found.
+        if (std::fabs(out) <= 1e-9 * scale) return 0.0;
+        for (int digits = 1; digits <= 15; ++digits) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.*g", digits, out);
+            const double v = std::strtod(text, nullptr);
+            if (std::fabs(v - out) <= 1e-11 * scale) return v;
+        }
+        return out;
     };
-    const auto second = stepsOf(1.0);
-    const auto half = stepsOf(1.5);
-    if (!second || !half || std::fabs(*second - 1.0) > 1e-6 || std::fabs(*half - std::round(*half)) > 1e-6)
-        return 0;
-    return static_cast<std::int32_t>(n);
+    const auto lo = edge(-1.0, 0.0);
+    const auto hi = edge(1.0, 1.0);
+    if (!lo || !hi || !AreEnds(index, *lo, *hi, props)) return std::nullopt;
+    return std::pair<double, double>(*lo, *hi);
+}
+
+std::optional<std::pair<double, double>> Vst2Instance::PlainRange(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= mRanges.size()) return std::nullopt;
+    return mRanges[static_cast<std::size_t>(index)];
+}
+
+std::int32_t Vst2Instance::StepCountOf(int index, const vst2::ParamProps* props) const {
+    // A float step may also be just the fineness of a continuous parameter, and whole-numbered ends
+    // those of one: what the plug-in makes of numbers between the steps tells which.
+    const auto range = PlainRange(index);
+    if (!range) return 0;
+    const long steps = StepsBetween(props, range->first, range->second);
+    return steps > 0 && OnSteps(index, range->first, range->second, steps) ? static_cast<std::int32_t>(steps)
+                                                                           : 0;
 }
 
 bool Vst2Instance::ApplySetting(const std::string& assignment, std::string& error) {
@@ -267,6 +347,7 @@ bool Vst2Instance::ApplySetting(const std::string& assignment, std::string& erro
     }
     const int index = static_cast<int>(param->id);
     double plain = 0.0;
+    bool textOnly = false; // a text only the plug-in itself can tell valid or not
     // A text the plug-in shows for a value means that value, also where the texts are numbers.
     const auto asText = NormalizedOf(index, value);
     const auto shownForText = asText ? DisplayOf(index, *asText) : std::nullopt;
@@ -286,21 +367,23 @@ bool Vst2Instance::ApplySetting(const std::string& assignment, std::string& erro
             }
         }
     } else {
-        // A text must be one the plug-in shows for the value it stands for.
+        // A text must be one the plug-in shows for the value it stands for. A text the plug-in shows
+        // cut short is one it takes whole: it decides about a longer text that begins with it.
         const auto normalized = NormalizedOf(index, value);
         const auto shown = normalized ? DisplayOf(index, *normalized) : std::nullopt;
-        const bool matches = shown && !shown->empty() && value.compare(0, shown->size(), *shown) == 0 &&
-                             (value.size() == shown->size() || shown->size() >= 7);
+        const bool matches = shown && !shown->empty() && value.compare(0, shown->size(), *shown) == 0;
         if (!matches) {
             error = "invalid value '" + value + "' for '" + name + "'";
             return false;
         }
+        textOnly = value.size() != shown->size();
     }
     // The plug-in takes the text itself: the value arrives exactly, not through a 32-bit float.
     std::vector<char> text(value.begin(), value.end());
     text.push_back('\0');
     if (Call(vst2::op::string2Parameter, index, 0, text.data()) != 1) {
-        error = "the plug-in refused the value for '" + name + "'";
+        error = textOnly ? "invalid value '" + value + "' for '" + name + "'"
+                         : "the plug-in refused the value for '" + name + "'";
         return false;
     }
     return true;

@@ -152,10 +152,21 @@ private:
     std::optional<std::string> DisplayOf(int index, double normalized) const;
     /// The normalised value of a text (Cockos query), or nothing.
     std::optional<double> NormalizedOf(int index, const std::string& text) const;
-    /// The plain value range of a parameter, when the plug-in's answers tell it.
+    /// The normalised value the plug-in reads a number as (Cockos query), or nothing.
+    std::optional<double> NumberRead(int index, double plain) const;
+    /// How many steps a stepped parameter with these ends would have (0: none known).
+    long StepsBetween(const vst2::ParamProps* props, double lo, double hi) const;
+    /// Whether the plug-in reads the numbers from lo to hi as steps apart evenly.
+    bool OnSteps(int index, double lo, double hi, long steps) const;
+    /// Whether lo and hi are the plain values at the two ends of the parameter's travel.
+    bool AreEnds(int index, double lo, double hi, const vst2::ParamProps* props) const;
+    /// The plain values at the two ends of a parameter's travel, as the plug-in reads numbers.
+    /// Nothing where its answers do not tell them.
+    std::optional<std::pair<double, double>> FindRange(int index, const vst2::ParamProps* props) const;
+    /// The plain value range of a parameter (as found when the module was loaded), if known.
     std::optional<std::pair<double, double>> PlainRange(int index) const;
     /// The number of steps of a parameter whose values lie on steps (0 for a continuous one).
-    std::int32_t StepCountOf(int index, const vst2::ParamProps& props) const;
+    std::int32_t StepCountOf(int index, const vst2::ParamProps* props) const;
     bool ApplyArrangement();
 
     void* mLibrary = nullptr;
@@ -163,6 +174,7 @@ private:
     std::string mHostName;
     vst2::EffectRec* mEffect = nullptr;
     std::vector<ParamDescription> mParams;
+    std::vector<std::optional<std::pair<double, double>>> mRanges; // by parameter index
     Notifications mNotifications;
     int mMainChannels = 2;
     int mSideChainChannels = 2;

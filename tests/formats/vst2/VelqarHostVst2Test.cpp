@@ -193,12 +193,13 @@ TEST_F(VelqarHostVst2, InfoListsTheRecordPinsProgramsAndParameters) {
           "record: 4 inputs, 2 outputs, flags 0x1031, version 4400\n",
           "input pin: \"Side-Chain 3\", stereo\n", "output pin: \"Output 2\"\n", "programs: 1\n  0\tInit\n",
           "parameters: 164\n", "  10\tOutput Gain\t0.0 dB\n",
-          // Lists, whole numbers and continuous parameters, read from the float steps the module
-          // answers and what it makes of a number between two steps.
+          // Lists, whole numbers and continuous parameters, read from the numbers the module takes
+          // and what it makes of a number between two steps; texts at the ends are no numbers.
           "  1\tGUI Width\t1364\n      range 1364 to 4092, whole numbers\n",
           "  4\tOS Mode\tOff\n      range 0 to 2, whole numbers; texts: \"Off\", \"2x\", \"4x\"\n",
-          "  17\tQ 1\t0.70\n      range 0.01 to 100\n",
-          "  23\tRange 1\t-9.0 dB\n      any text the plug-in shows for the parameter\n"})
+          "  17\tQ 1\t0.70\n      range 0.01 to 100\n", "  23\tRange 1\t-9.0 dB\n      range -60 to 0 dB\n",
+          "  162\tCurrent filter nr\t1\n      range 0 to 7, whole numbers; texts: "
+          "\"1\", \"2\", \"3\", \"4\", \"5\", \"6\", \"7\", \"8\"\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin:\n" << r.out;
 }
 
@@ -227,6 +228,8 @@ TEST_F(VelqarHostVst2, ErrorsAreOneLineAndWriteNothing) {
         {{"--set", "Output Gain=99"},
          "velqar-host: value 99 is out of range for 'Output Gain' (-48 to 48)\n"},
         {{"--set", "OS Mode=8y"}, "velqar-host: invalid value '8y' for 'OS Mode'\n"},
+        {{"--set", "Current filter nr=9"},
+         "velqar-host: value 9 is out of range for 'Current filter nr' (0 to 7)\n"},
         {{"--set", "Output Gain"}, "velqar-host: --set expects \"NAME=VALUE\", got 'Output Gain'\n"},
         {{"--preset", "De-ess"},
          "velqar-host: unknown preset 'De-ess'; the module offers one program slot: \"Init\"\n"},
@@ -240,6 +243,8 @@ TEST_F(VelqarHostVst2, ErrorsAreOneLineAndWriteNothing) {
         EXPECT_FALSE(fs::exists(Path("out.wav")));
     }
     EXPECT_EQ(Host({"process", kVst2, in, Path("out.wav"), "--preset", "Init"}).status, 0);
+    EXPECT_EQ(Host({"process", kVst2, in, Path("out.wav"), "--set", "Current filter nr=0"}).status, 0)
+        << "the lowest value, as a number";
 }
 
 } // namespace

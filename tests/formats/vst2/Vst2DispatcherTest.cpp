@@ -374,8 +374,10 @@ TEST_F(Vst2Dispatcher, KeyRule) {
     plug.CloseEditor();
 }
 
-// A parameter as the VST2 hosts of this platform (Ardour, Qtractor, Carla, MusE) read its properties:
-// the range of the value they hand setParameter, whether they keep that value whole, and their step.
+// A parameter as Ardour's generic controls read its properties: the range of the value they hand
+// setParameter, whether they hold that value whole or on a grid of positions, and their fine and
+// coarse steps (Ctrl+wheel and a plain wheel click). With no step given they take their own: 1/300
+// and 1/30 of the range, on no grid.
 struct HostReading {
     explicit HostReading(const VstParameterProperties& p) {
         toggle = (p.flags & kVstParameterIsSwitch) != 0;
@@ -383,36 +385,56 @@ struct HostReading {
             lower = p.minInteger;
             upper = p.maxInteger;
         }
-        const double range = upper - lower;
-        if ((p.flags & kVstParameterUsesIntStep) && p.stepInteger < range) {
-            step = p.stepInteger;
+        const float range = static_cast<float>(upper - lower);
+        if ((p.flags & kVstParameterUsesIntStep) && static_cast<float>(p.stepInteger) < range) {
+            fine = coarse = p.stepInteger;
             whole = true;
+            positions = 1 + static_cast<int>(std::ceil(range / static_cast<float>(p.stepInteger)));
         } else if ((p.flags & kVstParameterUsesFloatStep) && p.stepFloat < range) {
-            step = p.stepFloat;
+            fine = p.smallStepFloat;
+            coarse = p.largeStepFloat;
+            positions = 1 + static_cast<int>(std::ceil(range / p.stepFloat));
         } else {
-            step = range / 100.0;
+            fine = range / 300.0f;
+            coarse = range / 30.0f;
         }
     }
     /// A value as the host holds it (and stores it in its session).
     double Hold(double v) const {
         v = std::clamp(v, lower, upper);
-        return whole ? std::round(v) : v;
+        if (whole) return std::round(v);
+        if (positions > 1) {
+            const double cell = (upper - lower) / (positions - 1);
+            return std::min(upper, lower + std::round((v - lower) / cell) * cell);
+        }
+        return v;
     }
-    /// The values the host's own steps reach, from the bottom of its range to the top.
-    std::vector<double> Steps() const {
+    /// The values the host reaches from the bottom of its range, one step at a time, until the top
+    /// or until a step no longer moves.
+    std::vector<double> Walk(double step) const {
         if (toggle) return {lower, upper};
-        std::vector<double> out;
-        for (int k = 0; lower + k * step <= upper + 1e-6; ++k) out.push_back(Hold(lower + k * step));
+        std::vector<double> out{Hold(lower)};
+        while (out.size() < 100000) {
+            const double next = Hold(out.back() + step);
+            if (!(next > out.back())) break;
+            out.push_back(next);
+        }
         return out;
     }
+    /// How far a step moves a value from v, as a fraction of the range.
+    double Moves(double v, double step) const { return (Hold(Hold(v) + step) - Hold(v)) / (upper - lower); }
     double lower = 0.0;
     double upper = 1.0;
-    double step = 0.0;
+    double fine = 0.0;
+    double coarse = 0.0;
+    int positions = 0; // 0: no grid
     bool whole = false;
     bool toggle = false;
 };
 
 TEST_F(Vst2Dispatcher, ParameterPropertiesLetHostsReachEveryValueWithTheirOwnSteps) {
+    // A whole number with more values than a coarse click's 30 steps moves as a continuous one.
+    constexpr int kMostStepsOneValueEach = 30;
     const auto display = [&](int i) { return e.Text(effGetParamDisplay, i); };
     for (int i = 0; i < e->numParams; ++i) {
         const iplug::IParam& p = *e.Plug().GetParam(i);
@@ -423,29 +445,37 @@ TEST_F(Vst2Dispatcher, ParameterPropertiesLetHostsReachEveryValueWithTheirOwnSte
         EXPECT_EQ(std::string(props.label), p.GetName().substr(0, 63));
         EXPECT_EQ(std::string(props.shortLabel, strnlen(props.shortLabel, 8)), p.GetName().substr(0, 7));
         const HostReading host(props);
-        const bool twoValues = p.Type() == iplug::IParam::kTypeBool ||
-                               (p.Type() != iplug::IParam::kTypeDouble && p.GetMax() - p.GetMin() == 1.0);
+        const bool stepped = p.Type() != iplug::IParam::kTypeDouble;
+        const bool twoValues = p.Type() == iplug::IParam::kTypeBool || (stepped && p.GetRange() == 1.0);
         EXPECT_EQ(host.toggle, twoValues) << "on and off make a switch";
 
-        if (p.Type() == iplug::IParam::kTypeDouble) {
-            // A continuous parameter: the host's smallest step is no coarser than the parameter's own.
-            EXPECT_GT(host.step, 0.0);
-            EXPECT_LE(host.step / (host.upper - host.lower) * p.GetRange(), p.GetStep() * 1.0001);
-        } else {
-            // A list, a whole number or a switch: the host's own steps reach every one of its values,
-            // in order, each once.
-            std::vector<std::string> reached;
-            for (double v : host.Steps()) {
-                e.SetParameter(i, static_cast<float>(v));
-                if (reached.empty() || reached.back() != display(i)) reached.push_back(display(i));
+        if (!stepped || p.GetRange() > kMostStepsOneValueEach) {
+            // Continuous: a fine step moves about 1/300 of the travel and a coarse one about 1/30,
+            // at the bottom and in the middle, and the host holds no value on a grid coarser than
+            // 1/1000 of it (drags included).
+            EXPECT_FALSE(host.toggle);
+            EXPECT_TRUE(host.positions == 0 || host.positions > 1000) << host.positions << " positions";
+            for (double at : {host.lower, (host.lower + host.upper) / 2}) {
+                EXPECT_NEAR(host.Moves(at, host.fine) * 300.0, 1.0, 0.25) << "fine step from " << at;
+                EXPECT_NEAR(host.Moves(at, host.coarse) * 30.0, 1.0, 0.25) << "coarse step from " << at;
             }
+        } else {
+            // A list, a few whole numbers or a switch: the host's fine steps and its coarse steps each
+            // reach every one of its values, in order, each exactly once.
             std::vector<std::string> values;
             for (int k = 0; p.GetMin() + k <= p.GetMax(); ++k) values.push_back(p.GetDisplay(p.GetMin() + k));
-            EXPECT_EQ(reached, values);
+            for (double step : {host.fine, host.coarse}) {
+                std::vector<std::string> reached;
+                for (double v : host.Walk(step)) {
+                    e.SetParameter(i, static_cast<float>(v));
+                    reached.push_back(display(i));
+                }
+                EXPECT_EQ(reached, values) << "step " << step;
+            }
         }
 
         // What the host reads back, holds (in its session, say) and sets again shows the same text.
-        for (double v : {host.lower, host.Hold(host.lower + host.step),
+        for (double v : {host.lower, host.Hold(host.lower + host.fine),
                          host.Hold((host.lower + host.upper) / 2), host.upper}) {
             if (host.toggle && v != host.lower && v != host.upper) continue;
             e.SetParameter(i, static_cast<float>(v));
