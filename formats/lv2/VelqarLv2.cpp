@@ -34,8 +34,10 @@ LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double sampleRate, cons
         std::unique_ptr<Velqar> plug = CreateVelqarInstance(iplug::InstanceInfo{iplug::PluginFormat::LV2, nullptr});
         if (!plug) return nullptr;
         plug->InstallEditorCallbacks();
-        // The host owns the instance from here on and ends it with cleanup.
-        return new VelqarLV2(std::move(plug), sampleRate, features);
+        // The host owns the instance from here on and ends it with cleanup. The handle is the
+        // wrapper (the UI reaches it through instance-access).
+        iplug::IPlugLV2* wrapper = new VelqarLV2(std::move(plug), sampleRate, features);
+        return wrapper;
     } catch (...) {
         return nullptr;
     }

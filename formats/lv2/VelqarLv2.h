@@ -26,7 +26,7 @@ private:
 };
 
 /// The descriptor's instantiate: a new instance of the LV2 build with the host's features, or null
-/// when none could be made (another URI, an unusable rate).
+/// when none could be made (another URI, an unusable rate). The handle is the iplug::IPlugLV2*.
 LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double sampleRate, const char* bundlePath,
                        const LV2_Feature* const* features);
 

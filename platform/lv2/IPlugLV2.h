@@ -7,6 +7,9 @@
 // port may be left unconnected: an audio input without a buffer is silence, a control without one
 // keeps its last value.
 //
+// An instance's LV2_Handle is its IPlugLV2*: the UI reaches the wrapper, and through Plug() the
+// plug-in, by instance-access.
+//
 // The host owns the control ports. run() keeps the last value it saw on each of them and runs the
 // parameter handler (source Host, as automation in the other formats) only for those whose value
 // changed. Changes that start in the plug-in (editor, menus, undo, presets) reach the host only

@@ -337,6 +337,25 @@ TEST_F(Lv2Host, TheBundlesBinaryRunsAndKeepsItsState) {
     EXPECT_TRUE(linked.Log().Errors().empty());
 }
 
+// run() applies what the host changed on its ports, nothing else: an edit of the plug-in's own that
+// the host has not written back stays, and the host's next change of that port wins.
+TEST_F(Lv2Host, RunAppliesOnlyWhatTheHostChanged) {
+    Instance host(world, Instance::Kind::Linked);
+    host.Activate();
+    Velqar& plug = host.Product();
+    const int gain = BandParam(0, kFilter_Gain);
+    const int freq = BandParam(0, kFilter_Freq);
+    plug.SendParameterValueFromUI(gain, plug.ParamAt(gain)->ToNormalized(5.0));
+    host.Control("freq_1") = 2000.0f;
+    host.Run(64);
+    EXPECT_EQ(plug.ParamAt(gain)->Value(), 5.0);
+    EXPECT_EQ(plug.ParamAt(freq)->Value(), 2000.0);
+    host.Control("gain_1") = -1.0f;
+    host.Run(64);
+    EXPECT_EQ(plug.ParamAt(gain)->Value(), -1.0);
+    EXPECT_EQ(plug.ParamAt(freq)->Value(), 2000.0);
+}
+
 // The plug-in's own edits reach the UI's sink on its thread; edits made elsewhere wait for its idle.
 TEST_F(Lv2Host, OwnEditsGoToTheSink) {
     struct Sink : iplug::Lv2HostSink {

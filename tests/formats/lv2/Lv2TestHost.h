@@ -224,7 +224,9 @@ public:
     UridMap& Map() { return mMap; }
     LogCapture& Log() { return mLog; }
     /// The plug-in linked into the test (Kind::Linked only).
-    Velqar& Product() { return static_cast<velqar::lv2::VelqarLV2*>(mInstance->lv2_handle)->Product(); }
+    Velqar& Product() {
+        return static_cast<velqar::lv2::VelqarLV2*>(static_cast<iplug::IPlugLV2*>(mInstance->lv2_handle))->Product();
+    }
 
     /// A state of the instance through lilv, with the port values the host holds.
     LilvState* SaveState() {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/wait.h>
 
 #include <array>
 #include <cmath>
@@ -24,9 +25,13 @@ bool ToolInstalled(const char* tool) {
     return false;
 }
 
+#ifndef VELQAR_TEST_TOOL_ENV
+#define VELQAR_TEST_TOOL_ENV ""
+#endif
+
 /// Runs a command line; its exit status and what it printed on standard output.
 int RunTool(const std::string& command, std::string* output = nullptr) {
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    FILE* pipe = popen((VELQAR_TEST_TOOL_ENV + command + " 2>/dev/null").c_str(), "r");
     if (pipe == nullptr) return -1;
     std::array<char, 4096> buffer{};
     std::string text;
@@ -49,7 +54,7 @@ std::vector<float> ReadFrames(const fs::path& path, int& channels) {
 }
 
 /// A second of a 1 kHz tone at 48 kHz in every channel (the side chain, channels 3 and 4, quieter).
-std::vector<float> WriteTone(const fs::path& path, int channels) {
+void WriteTone(const fs::path& path, int channels) {
     SF_INFO info{};
     info.samplerate = 48000;
     info.channels = channels;
@@ -64,7 +69,6 @@ std::vector<float> WriteTone(const fs::path& path, int channels) {
         sf_writef_float(file, samples.data(), 48000);
         sf_close(file);
     }
-    return samples;
 }
 
 double Rms(const std::vector<float>& samples, int channels, int channel) {
@@ -110,7 +114,7 @@ TEST_F(Lv2Tools, Lv2applyProcessesAFile) {
     if (!ToolInstalled("lv2apply")) GTEST_SKIP() << "lv2apply is not installed";
     // lv2apply feeds the file's channels to the audio inputs in order: main input, then side chain.
     const fs::path in = Root() / "in.wav";
-    const std::vector<float> tone = WriteTone(in, 4);
+    WriteTone(in, 4);
     struct Case {
         const char* name;
         const char* controls;
@@ -144,7 +148,7 @@ TEST_F(Lv2Tools, Lv2applyProcessesAFile) {
 TEST_F(Lv2Tools, Lv2fileProcessesAFileWithTheSideChainLeftOpen) {
     if (!ToolInstalled("lv2file")) GTEST_SKIP() << "lv2file is not installed";
     const fs::path in = Root() / "in.wav";
-    const std::vector<float> tone = WriteTone(in, 2);
+    WriteTone(in, 2);
     const fs::path out = Root() / "out.wav";
     ASSERT_EQ(RunTool("lv2file -i " + in.string() + " -o " + out.string() +
                       " -c 1:in_l -c 2:in_r -p active_1:1 -p type_1:1 -p freq_1:1000 -p gain_1:-12 " +

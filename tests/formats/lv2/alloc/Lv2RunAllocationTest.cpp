@@ -30,7 +30,7 @@ TEST_P(Lv2RunAllocation, RunAllocatesNothing) {
     const LV2_Descriptor& descriptor = velqar::lv2::PluginDescriptor();
     LV2_Handle handle = descriptor.instantiate(&descriptor, 48000.0, "", nullptr);
     ASSERT_NE(handle, nullptr);
-    auto* wrapper = static_cast<velqar::lv2::VelqarLV2*>(handle);
+    auto* wrapper = static_cast<velqar::lv2::VelqarLV2*>(static_cast<iplug::IPlugLV2*>(handle));
     const iplug::Lv2PortLayout layout = wrapper->Layout();
     Velqar& plug = wrapper->Product();
 
