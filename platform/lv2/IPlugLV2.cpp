@@ -90,7 +90,13 @@ IPlugLV2::IPlugLV2(std::unique_ptr<IPlugAPIBase> plug, std::string pluginUri, in
     mPlug->SetHostInfo("");
     mPlug->SetHost(this);
     mPlug->OnParamReset(kReset);
-    SeeCurrentValues();
+    // Hosts start every control port at its default: a port that still holds it has not been
+    // written, and the value the plug-in starts with (the editor size it keeps, say) stays.
+    for (int i = 0; i < mLayout.nParams; ++i) {
+        const IParam* param = mPlug->GetParam(i);
+        mSeen[static_cast<std::size_t>(i)].store(param != nullptr ? static_cast<float>(param->GetDefault()) : 0.0f,
+                                                 std::memory_order_relaxed);
+    }
 }
 
 IPlugLV2::~IPlugLV2() {

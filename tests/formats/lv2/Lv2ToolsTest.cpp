@@ -84,7 +84,7 @@ double Rms(const std::vector<float>& samples, int channels, int channel) {
 class Lv2Tools : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The bundle alone on the search path, with the system's specifications for its classes.
+        // The bundle alone on the search path, with the system's LV2 vocabularies for its classes.
         fs::create_directories(Root() / "lv2");
         fs::create_directory_symlink(fs::path(lv2_test::kBundleDir).parent_path(), Root() / "lv2" / "Velqar.lv2");
         setenv("LV2_PATH", ((Root() / "lv2").string() + ":/usr/lib/lv2").c_str(), 1);

@@ -4,6 +4,7 @@
 
 #include "formats/lv2/Lv2TestHost.h"
 #include "core/VelqarParams.h"
+#include "support/ExportedSymbols.h"
 #include "support/TempDataHome.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <lv2/ui/ui.h>
 #include <lv2/units/units.h>
 
+#include <filesystem>
 #include <set>
 #include <stdexcept>
 #include <variant>
@@ -62,6 +64,14 @@ TEST(Lv2Symbols, ACollisionOrAnEmptySymbolFailsTheBuild) {
     EXPECT_THROW(velqar::lv2::ParameterSymbols({"Latency"}), std::runtime_error);
     EXPECT_THROW(velqar::lv2::ParameterSymbols({"--"}), std::runtime_error);
     EXPECT_EQ(velqar::lv2::ParameterSymbols({"Gain 1", "Gain 2"}), (std::vector<std::string>{"gain_1", "gain_2"}));
+}
+
+TEST(Lv2Bundle, HoldsItsFilesAndOneBinaryExportingBothDescriptors) {
+    for (const char* file : {"manifest.ttl", "Velqar.ttl", "presets.ttl", "Velqar.so"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(kBundleDir + file)) << file;
+    const auto symbols = velqar_test::ExportedSymbols(kBundleDir + "Velqar.so");
+    ASSERT_TRUE(symbols.has_value()) << "nm could not read the binary";
+    EXPECT_EQ(*symbols, (std::set<std::string>{"lv2_descriptor", "lv2ui_descriptor"}));
 }
 
 TEST_F(Lv2Turtle, EveryParameterIsItsPort) {
