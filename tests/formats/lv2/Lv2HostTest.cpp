@@ -391,6 +391,18 @@ TEST_F(Lv2Host, OwnEditsGoToTheSink) {
     EXPECT_TRUE(sink.writes.empty());
     wrapper->DeliverPendingEdits();
     EXPECT_EQ(sink.writes, (std::vector<std::pair<int, float>>{{gain, -4.0f}}));
+
+    // A host change that changes another parameter (the exclusive solo) in run(): the other one goes
+    // to the host at the UI's next idle call, not from the audio thread.
+    sink.writes.clear();
+    host.Control("solo_2") = 1.0f;
+    host.Run(64);
+    host.Control("solo_1") = 1.0f;
+    host.Run(64);
+    EXPECT_TRUE(sink.writes.empty());
+    EXPECT_EQ(plug.ParamAt(BandParam(1, kFilter_Solo))->Value(), 0.0);
+    wrapper->DeliverPendingEdits();
+    EXPECT_EQ(sink.writes, (std::vector<std::pair<int, float>>{{BandParam(1, kFilter_Solo), 0.0f}}));
     wrapper->SetHostSink(nullptr);
 }
 
