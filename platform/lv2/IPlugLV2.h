@@ -149,8 +149,8 @@ private:
 
     /// The host's buffers, by port index.
     std::vector<void*> mPorts;
-    /// The last value seen on each parameter's control port.
-    std::vector<float> mSeen;
+    /// The last value seen on each parameter's control port (written by a restore too).
+    std::vector<std::atomic<float>> mSeen;
     /// The enable port's last value.
     float mSeenEnable = 1.0f;
     std::vector<float> mMeterValues;
