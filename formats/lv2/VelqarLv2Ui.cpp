@@ -1,17 +1,14 @@
-// The Velqar LV2 module's UI entry point: the editor as an X11 UI, in the same binary as the plug-in.
+#include "formats/lv2/VelqarLv2Ui.h"
 
+#include "formats/lv2/VelqarLv2Info.h"
 #include "platform/lv2/IPlugLV2UI.h"
 
-#include <lv2/ui/ui.h>
+namespace velqar::lv2 {
 
-namespace {
-
-constexpr const char* kUiUri = "https://kelmora.com/plugins/velqar#ui";
-
-const LV2UI_Descriptor kUiDescriptor = iplug::IPlugLV2UI::MakeDescriptor(kUiUri);
-
-} // namespace
-
-extern "C" __attribute__((visibility("default"))) const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
-    return index == 0 ? &kUiDescriptor : nullptr;
+const LV2UI_Descriptor* UiDescriptor(uint32_t index) {
+    // The URI's text is a literal: it ends with its terminator.
+    static const LV2UI_Descriptor descriptor = iplug::IPlugLV2UI::MakeDescriptor(kUiUri.data());
+    return index == 0 ? &descriptor : nullptr;
 }
+
+} // namespace velqar::lv2
