@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <lv2/atom/atom.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -35,14 +39,16 @@ iplug::Config SmallConfig() {
     return c;
 }
 
-// An editor without a window: it records what it is shown and keeps a size within 200..800 x 150..600.
+// An editor without a window: its timer runs the plug-in's idle tick, as the window's does; it records
+// what it is shown and keeps a size within 200..800 x 150..600.
 class FakeEditor final : public iplug::IEditorView {
 public:
+    explicit FakeEditor(iplug::IEditorDelegate& delegate) : mDelegate(delegate) {}
     void SetParameterValueFromDelegate(int idx, double normalized) override { shown.emplace_back(idx, normalized); }
     void SendControlValueFromDelegate(int, double) override {}
     void SendControlMsgFromDelegate(int, int, int, const void*) override {}
     void* OpenWindow(void* parent) override { return opens ? reinterpret_cast<void*>(0x5000) : nullptr; }
-    void OnWindowTimer() override { ++timers; }
+    void OnWindowTimer() override { mDelegate.OnIdleTick(); }
     void GetWindowSize(int& w, int& h) const override { w = width, h = height; }
     bool ConstrainWindowSize(int& w, int& h) const override {
         w = std::clamp(w, 200, 800);
@@ -53,9 +59,12 @@ public:
     void SetHostContentScale(float s) override { scale = s; }
 
     std::vector<std::pair<int, double>> shown;
-    int timers = 0, width = 400, height = 300;
+    int width = 400, height = 300;
     float scale = 1.f;
     bool opens = true;
+
+private:
+    iplug::IEditorDelegate& mDelegate;
 };
 
 // Soloing one band un-solos the other and tells the host, as the product's exclusive solos do.
@@ -67,7 +76,7 @@ public:
         GetParam(kSoloA)->InitBool("Solo A", false);
         GetParam(kSoloB)->InitBool("Solo B", false);
         SetEditorFactory([this]() -> std::unique_ptr<iplug::IEditorView> {
-            auto editor = std::make_unique<FakeEditor>();
+            auto editor = std::make_unique<FakeEditor>(*this);
             editor->opens = editorOpens;
             return editor;
         });
@@ -108,6 +117,20 @@ HostEvent Release(uint32_t port) {
     return {HostEvent::kRelease, port};
 }
 
+// The features a host offers the UI.
+struct Offer {
+    bool parent = true, instanceAccess = true, resize = true, touch = true;
+    float scale = 0.f; // ui:scaleFactor among the options (0: no options)
+};
+
+LV2_URID MapUri(LV2_URID_Map_Handle, const char* uri) {
+    static std::vector<std::string> uris;
+    const auto found = std::find(uris.begin(), uris.end(), uri);
+    if (found != uris.end()) return static_cast<LV2_URID>(found - uris.begin() + 1);
+    uris.emplace_back(uri);
+    return static_cast<LV2_URID>(uris.size());
+}
+
 class Lv2UiSink : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -122,9 +145,6 @@ protected:
         if (ui) descriptor.cleanup(ui);
     }
 
-    struct Offer {
-        bool parent = true, instanceAccess = true, resize = true, touch = true;
-    };
     LV2UI_Handle Open(Offer offer = {}) {
         features.clear();
         if (offer.parent) features.push_back({LV2_UI__parent, reinterpret_cast<void*>(0x1234)});
@@ -132,6 +152,14 @@ protected:
         if (offer.resize) features.push_back({LV2_UI__resize, &resize});
         if (offer.touch) features.push_back({LV2_UI__touch, &touch});
         features.push_back({LV2_UI__idleInterface, nullptr});
+        scale = offer.scale;
+        if (scale > 0.f) {
+            options = {{LV2_OPTIONS_INSTANCE, 0, MapUri(nullptr, LV2_UI__scaleFactor), sizeof(float),
+                        MapUri(nullptr, LV2_ATOM__Float), &scale},
+                       {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+            features.push_back({LV2_URID__map, &map});
+            features.push_back({LV2_OPTIONS__options, options.data()});
+        }
         std::vector<const LV2_Feature*> list;
         for (const LV2_Feature& f : features) list.push_back(&f);
         list.push_back(nullptr);
@@ -185,6 +213,9 @@ protected:
     LV2UI_Descriptor descriptor{};
     LV2UI_Resize resize{};
     LV2UI_Touch touch{};
+    LV2_URID_Map map{nullptr, &MapUri};
+    float scale = 0.f;
+    std::vector<LV2_Options_Option> options;
     std::vector<LV2_Feature> features;
     LV2UI_Handle ui = nullptr;
     LV2UI_Widget widget = nullptr;
@@ -218,6 +249,7 @@ TEST_F(Lv2UiSink, OpensOnlyWithWhatItNeeds) {
         EXPECT_EQ(small->GetEditor(), nullptr);
     }
     EXPECT_TRUE(events.empty());
+    small->editorOpens = true;
     // One editor per plug-in: a second UI is refused while the first is open.
     ASSERT_NE(Open(), nullptr);
     LV2UI_Handle first = ui;
@@ -348,6 +380,16 @@ TEST_F(Lv2UiSink, SizesFollowTheEditorAndTheHost) {
     EXPECT_EQ(sizes.back(), std::make_pair(800, 150));
     EXPECT_NE(hostResize->ui_resize(ui, 0, 100), 0);
     EXPECT_EQ(descriptor.extension_data("urn:nothing"), nullptr);
+}
+
+TEST_F(Lv2UiSink, TheHostsScaleFactorReachesTheEditor) {
+    Offer offer;
+    offer.scale = 2.f;
+    ASSERT_NE(Open(offer), nullptr);
+    EXPECT_EQ(small->Editor()->scale, 2.f);
+    descriptor.cleanup(ui);
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(small->Editor()->scale, 1.f) << "without options the editor keeps its own scale";
 }
 
 TEST_F(Lv2UiSink, AfterCleanupNothingReachesTheHost) {
