@@ -192,7 +192,9 @@ protected:
 
     void PortEvent(uint32_t port, float value) { descriptor->port_event(uiHandle, port, sizeof value, 0, &value); }
     void Idle() {
-        if (idle) EXPECT_EQ(idle->idle(uiHandle), 0);
+        if (idle) {
+            EXPECT_EQ(idle->idle(uiHandle), 0);
+        }
     }
     bool PumpUntil(const std::function<bool()>& done) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -394,7 +396,9 @@ TEST_F(Lv2Ui, PresetRecallFromTheMenuWritesEveryChangedPort) {
     std::set<int> changed;
     for (int i = 0; i < kNumParams; ++i)
         if (Value(i) != before[static_cast<std::size_t>(i)]) changed.insert(i);
-    ASSERT_GT(changed.size(), 5u) << "the preset changed little";
+    // The factory record puts band 6's frequency at 3800 Hz.
+    EXPECT_EQ(Value(BandParam(5, kFilter_Freq)), 3800.f) << "the preset was not recalled";
+    ASSERT_FALSE(changed.empty());
     std::set<int> written;
     for (const HostEvent& e : events)
         if (e.kind == HostEvent::kWrite) written.insert(static_cast<int>(e.port));
