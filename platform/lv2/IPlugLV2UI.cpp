@@ -20,7 +20,8 @@ IPlugLV2UI* UI(LV2UI_Handle handle) {
 }
 
 LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
-                         LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
+                         LV2UI_Controller controller, LV2UI_Widget* widget,
+                         const LV2_Feature* const* features) {
     return IPlugLV2UI::Create(write, controller, widget, features).release();
 }
 
@@ -112,7 +113,8 @@ std::unique_ptr<IPlugLV2UI> IPlugLV2UI::Create(LV2UI_Write_Function write, LV2UI
     }
     // The sink goes in only once the editor is open: the editor's opening tells the host nothing.
     host.plugin->SetHostSink(ui.get());
-    if (IEditorView* editor = plug.GetEditor(); editor && host.scale > 0.f) editor->SetHostContentScale(host.scale);
+    if (IEditorView* editor = plug.GetEditor(); editor && host.scale > 0.f)
+        editor->SetHostContentScale(host.scale);
     ui->FollowEditorSize();
     *widget = window;
     return ui;
@@ -120,13 +122,8 @@ std::unique_ptr<IPlugLV2UI> IPlugLV2UI::Create(LV2UI_Write_Function write, LV2UI
 
 IPlugLV2UI::IPlugLV2UI(IPlugLV2& plugin, LV2UI_Write_Function write, LV2UI_Controller controller,
                        const HostFeatures& features)
-    : mPlugin(plugin),
-      mPlug(plugin.Plug()),
-      mWrite(write),
-      mController(controller),
-      mResize(features.resize),
-      mTouch(features.touch),
-      mEchoes(mPlug.NParams()),
+    : mPlugin(plugin), mPlug(plugin.Plug()), mWrite(write), mController(controller), mResize(features.resize),
+      mTouch(features.touch), mEchoes(mPlug.NParams()),
       mHostValues(static_cast<std::size_t>(mPlug.NParams()), kNoValue),
       mDeferred(static_cast<std::size_t>(mPlug.NParams()), kNoValue),
       mRewrite(static_cast<std::size_t>(mPlug.NParams()), false) {}
@@ -189,7 +186,8 @@ void IPlugLV2UI::FollowEditorSize() {
 }
 
 void IPlugLV2UI::WriteParam(int paramIdx, float plainValue) {
-    if (paramIdx < 0 || paramIdx >= static_cast<int>(mHostValues.size()) || !std::isfinite(plainValue)) return;
+    if (paramIdx < 0 || paramIdx >= static_cast<int>(mHostValues.size()) || !std::isfinite(plainValue))
+        return;
     if (mInHostCall) {
         mDeferred[static_cast<std::size_t>(paramIdx)] = plainValue;
         mAnyDeferred = true;
@@ -205,7 +203,8 @@ void IPlugLV2UI::TouchParam(int paramIdx, bool grabbed) {
     if (!grabbed && !mEchoes.Grabbed(paramIdx) && mRewrite[port]) {
         // The host changed the port while the user held it: the user's value is the one that stays.
         mRewrite[port] = false;
-        if (const IParam* param = mPlug.GetParam(paramIdx)) Write(paramIdx, static_cast<float>(param->Value()));
+        if (const IParam* param = mPlug.GetParam(paramIdx))
+            Write(paramIdx, static_cast<float>(param->Value()));
     }
     if (mTouch) mTouch->touch(mTouch->handle, static_cast<uint32_t>(paramIdx), grabbed);
 }

@@ -7,11 +7,13 @@ namespace iplug {
 Lv2EchoFilter::Lv2EchoFilter(int nPorts) : mPorts(static_cast<std::size_t>(std::max(nPorts, 0))) {}
 
 Lv2EchoFilter::Port* Lv2EchoFilter::At(int port) {
-    return port >= 0 && port < static_cast<int>(mPorts.size()) ? &mPorts[static_cast<std::size_t>(port)] : nullptr;
+    return port >= 0 && port < static_cast<int>(mPorts.size()) ? &mPorts[static_cast<std::size_t>(port)]
+                                                               : nullptr;
 }
 
 const Lv2EchoFilter::Port* Lv2EchoFilter::At(int port) const {
-    return port >= 0 && port < static_cast<int>(mPorts.size()) ? &mPorts[static_cast<std::size_t>(port)] : nullptr;
+    return port >= 0 && port < static_cast<int>(mPorts.size()) ? &mPorts[static_cast<std::size_t>(port)]
+                                                               : nullptr;
 }
 
 void Lv2EchoFilter::Written(int port, float value) {

@@ -19,12 +19,24 @@ struct Step {
     bool echo = false; // kEvent: taken for an echo
 };
 
-Step W(float v) { return {Step::kWrite, v}; }
-Step Echo(float v) { return {Step::kEvent, v, true}; }
-Step Own(float v) { return {Step::kEvent, v, false}; }
-Step Grab() { return {Step::kGrab}; }
-Step Release() { return {Step::kRelease}; }
-Step Idles(int n) { return {Step::kIdles, static_cast<float>(n)}; }
+Step W(float v) {
+    return {Step::kWrite, v};
+}
+Step Echo(float v) {
+    return {Step::kEvent, v, true};
+}
+Step Own(float v) {
+    return {Step::kEvent, v, false};
+}
+Step Grab() {
+    return {Step::kGrab};
+}
+Step Release() {
+    return {Step::kRelease};
+}
+Step Idles(int n) {
+    return {Step::kIdles, static_cast<float>(n)};
+}
 
 struct Case {
     const char* what;
@@ -42,10 +54,18 @@ TEST_P(EchoFilterCases, TellsEchoesFromTheHostsOwnChanges) {
         const Step& s = c.steps[i];
         SCOPED_TRACE("step " + std::to_string(i));
         switch (s.kind) {
-        case Step::kWrite: filter.Written(kPort, s.value); break;
-        case Step::kEvent: EXPECT_EQ(filter.TakeEvent(kPort, s.value), s.echo) << s.value; break;
-        case Step::kGrab: filter.Grab(kPort, true); break;
-        case Step::kRelease: filter.Grab(kPort, false); break;
+        case Step::kWrite:
+            filter.Written(kPort, s.value);
+            break;
+        case Step::kEvent:
+            EXPECT_EQ(filter.TakeEvent(kPort, s.value), s.echo) << s.value;
+            break;
+        case Step::kGrab:
+            filter.Grab(kPort, true);
+            break;
+        case Step::kRelease:
+            filter.Grab(kPort, false);
+            break;
         case Step::kIdles:
             for (int n = 0; n < static_cast<int>(s.value); ++n) filter.Idle();
             break;
@@ -71,7 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"the same value written twice waits twice", {W(1), W(2), W(1), Echo(1)}, {2, 1}},
         Case{"what waits expires after idle calls", {W(1), W(2), Idles(kExpiry - 1), Echo(1)}, {2}},
         Case{"expired values are the host's", {W(1), Idles(kExpiry), Own(1)}, {}},
-        Case{"a write starts the count again", {W(1), Idles(kExpiry - 1), W(2), Idles(kExpiry - 1), Echo(1)}, {2}},
+        Case{"a write starts the count again",
+             {W(1), Idles(kExpiry - 1), W(2), Idles(kExpiry - 1), Echo(1)},
+             {2}},
         Case{"nothing expires during a gesture",
              {Grab(), W(1), W(2), Idles(3 * kExpiry), Echo(1), Echo(2), Release()},
              {}},
@@ -79,12 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
              {Grab(), W(1), W(2), Release(), Idles(kExpiry), Own(2)},
              {}},
         Case{"the oldest goes when too many wait",
-             {W(0), W(1), W(2), W(3), W(4), W(5), W(6), W(7), W(8), W(9), W(10), W(11), W(12), W(13),
-              W(14), W(15), W(16), Own(0)},
+             {W(0), W(1), W(2), W(3), W(4), W(5), W(6), W(7), W(8), W(9), W(10), W(11), W(12), W(13), W(14),
+              W(15), W(16), Own(0)},
              {}},
         Case{"a full port keeps the newest",
-             {W(0), W(1), W(2), W(3), W(4), W(5), W(6), W(7), W(8), W(9), W(10), W(11), W(12), W(13),
-              W(14), W(15), W(16), Echo(14)},
+             {W(0), W(1), W(2), W(3), W(4), W(5), W(6), W(7), W(8), W(9), W(10), W(11), W(12), W(13), W(14),
+              W(15), W(16), Echo(14)},
              {15, 16}}),
     [](const ::testing::TestParamInfo<Case>& info) { return "case" + std::to_string(info.index); });
 

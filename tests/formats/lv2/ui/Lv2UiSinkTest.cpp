@@ -44,7 +44,9 @@ iplug::Config SmallConfig() {
 class FakeEditor final : public iplug::IEditorView {
 public:
     explicit FakeEditor(iplug::IEditorDelegate& delegate) : mDelegate(delegate) {}
-    void SetParameterValueFromDelegate(int idx, double normalized) override { shown.emplace_back(idx, normalized); }
+    void SetParameterValueFromDelegate(int idx, double normalized) override {
+        shown.emplace_back(idx, normalized);
+    }
     void SendControlValueFromDelegate(int, double) override {}
     void SendControlMsgFromDelegate(int, int, int, const void*) override {}
     void* OpenWindow(void* parent) override { return opens ? reinterpret_cast<void*>(0x5000) : nullptr; }
@@ -71,7 +73,8 @@ private:
 class SmallPlug final : public iplug::IPlugAPIBase {
 public:
     SmallPlug() : IPlugAPIBase(SmallConfig()) {
-        GetParam(kFreq)->InitDouble("Freq", 1000.0, 20.0, 20000.0, 0.0, "Hz", 0, "", iplug::IParam::ShapeExp{});
+        GetParam(kFreq)->InitDouble("Freq", 1000.0, 20.0, 20000.0, 0.0, "Hz", 0, "",
+                                    iplug::IParam::ShapeExp{});
         GetParam(kGain)->InitDouble("Gain", 0.0, -24.0, 24.0, 0.0, "dB");
         GetParam(kSoloA)->InitBool("Solo A", false);
         GetParam(kSoloB)->InitBool("Solo B", false);
@@ -104,7 +107,8 @@ struct HostEvent {
 
 std::ostream& operator<<(std::ostream& os, const HostEvent& e) {
     const char* kinds[] = {"write", "grab", "release"};
-    return os << kinds[e.kind] << " " << e.port << (e.kind == HostEvent::kWrite ? " = " + std::to_string(e.value) : "");
+    return os << kinds[e.kind] << " " << e.port
+              << (e.kind == HostEvent::kWrite ? " = " + std::to_string(e.value) : "");
 }
 
 HostEvent Write(uint32_t port, float value) {
@@ -164,8 +168,8 @@ protected:
         for (const LV2_Feature& f : features) list.push_back(&f);
         list.push_back(nullptr);
         widget = nullptr;
-        ui = descriptor.instantiate(&descriptor, "urn:test:small", "/bundle/", &Lv2UiSink::WriteOf, this, &widget,
-                                    list.data());
+        ui = descriptor.instantiate(&descriptor, "urn:test:small", "/bundle/", &Lv2UiSink::WriteOf, this,
+                                    &widget, list.data());
         return ui;
     }
     // A host tells a new UI every control input's value.
@@ -176,7 +180,8 @@ protected:
         descriptor.port_event(ui, static_cast<uint32_t>(port), sizeof value, 0, &value);
     }
     void Idle() {
-        auto* idle = static_cast<const LV2UI_Idle_Interface*>(descriptor.extension_data(LV2_UI__idleInterface));
+        auto* idle =
+            static_cast<const LV2UI_Idle_Interface*>(descriptor.extension_data(LV2_UI__idleInterface));
         ASSERT_NE(idle, nullptr);
         EXPECT_EQ(idle->idle(ui), 0);
     }
@@ -262,9 +267,11 @@ TEST_F(Lv2UiSink, EditorGesturesReachTheHostInPlainUnits) {
     TellAll();
     EditorGesture(kFreq, {0.5, 0.75});
     EditorGesture(kGain, {0.25});
+    // Undo and redo put recorded plain values back.
+    small->SetPlainValueFromUIWithoutHandler(kGain, 3.0);
     EXPECT_EQ(events, (std::vector<HostEvent>{Grab(kFreq), Write(kFreq, Plain(kFreq, 0.5)),
                                               Write(kFreq, Plain(kFreq, 0.75)), Release(kFreq), Grab(kGain),
-                                              Write(kGain, -12.f), Release(kGain)}));
+                                              Write(kGain, -12.f), Release(kGain), Write(kGain, 3.f)}));
 }
 
 TEST_F(Lv2UiSink, WithoutTouchOnlyTheValuesGo) {
@@ -279,7 +286,8 @@ TEST_F(Lv2UiSink, ValuesTheHostHoldsAreNotWrittenAgain) {
     TellAll();
     // A recall that reports every parameter: only the changed one goes.
     small->GetParam(kGain)->Set(6.0);
-    for (int i = 0; i < kNumParams; ++i) small->InformHostOfParamChange(i, small->GetParam(i)->GetNormalized());
+    for (int i = 0; i < kNumParams; ++i)
+        small->InformHostOfParamChange(i, small->GetParam(i)->GetNormalized());
     EXPECT_EQ(events, (std::vector<HostEvent>{Write(kGain, 6.f)}));
 }
 
@@ -334,7 +342,8 @@ TEST_F(Lv2UiSink, TheUsersValueStaysWhenTheHostMovesAHeldControl) {
     PortEvent(kGain, -6.f); // the host's automation, which should have yielded
     EXPECT_EQ(small->GetParam(kGain)->Value(), 12.0);
     small->EndInformHostOfParamChangeFromUI(kGain);
-    EXPECT_EQ(events, (std::vector<HostEvent>{Grab(kGain), Write(kGain, 12.f), Write(kGain, 12.f), Release(kGain)}));
+    EXPECT_EQ(events,
+              (std::vector<HostEvent>{Grab(kGain), Write(kGain, 12.f), Write(kGain, 12.f), Release(kGain)}));
 }
 
 TEST_F(Lv2UiSink, EditsAHostEventCausesWaitForTheIdleCall) {

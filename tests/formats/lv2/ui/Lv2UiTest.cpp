@@ -67,7 +67,9 @@ public:
         auto [it, added] = mIds.emplace(uri, static_cast<LV2_URID>(mIds.size() + 1));
         return it->second;
     }
-    static LV2_URID MapOf(LV2_URID_Map_Handle handle, const char* uri) { return static_cast<UridMap*>(handle)->Map(uri); }
+    static LV2_URID MapOf(LV2_URID_Map_Handle handle, const char* uri) {
+        return static_cast<UridMap*>(handle)->Map(uri);
+    }
 
 private:
     std::map<std::string, LV2_URID> mIds;
@@ -126,7 +128,8 @@ protected:
         for (uint32_t p = 0; p < nPorts; ++p) {
             const bool isAudio = lilv_port_is_a(plugin, lilv_plugin_get_port_by_index(plugin, p), audioClass);
             if (!std::isnan(defaults[p])) controls[p] = defaults[p];
-            lilv_instance_connect_port(instance, p, isAudio ? audio[p].data() : static_cast<void*>(&controls[p]));
+            lilv_instance_connect_port(instance, p,
+                                       isAudio ? audio[p].data() : static_cast<void*>(&controls[p]));
         }
         lilv_node_free(audioClass);
 
@@ -142,7 +145,8 @@ protected:
         lilv_uis_free(uis);
         module = dlopen(uiBinary.c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(module, nullptr) << dlerror();
-        auto entry = reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)>(dlsym(module, "lv2ui_descriptor"));
+        auto entry =
+            reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)>(dlsym(module, "lv2ui_descriptor"));
         ASSERT_NE(entry, nullptr);
         descriptor = entry(0);
         ASSERT_NE(descriptor, nullptr);
@@ -170,13 +174,14 @@ protected:
                       {LV2_UI__touch, &touchFeature},
                       {LV2_UI__idleInterface, nullptr},
                       {LV2_URID__map, &mapFeature}};
-        if (instanceAccess) uiFeatures.push_back({LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle(instance)});
+        if (instanceAccess)
+            uiFeatures.push_back({LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle(instance)});
         std::vector<const LV2_Feature*> list;
         for (const LV2_Feature& f : uiFeatures) list.push_back(&f);
         list.push_back(nullptr);
         widget = nullptr;
-        uiHandle = descriptor->instantiate(descriptor, kPluginUri, kBundle.c_str(), &Lv2Ui::WriteOf, this, &widget,
-                                           list.data());
+        uiHandle = descriptor->instantiate(descriptor, kPluginUri, kBundle.c_str(), &Lv2Ui::WriteOf, this,
+                                           &widget, list.data());
         if (!uiHandle) return false;
         idle = static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
         EXPECT_NE(idle, nullptr);
@@ -190,7 +195,9 @@ protected:
         uiHandle = nullptr;
     }
 
-    void PortEvent(uint32_t port, float value) { descriptor->port_event(uiHandle, port, sizeof value, 0, &value); }
+    void PortEvent(uint32_t port, float value) {
+        descriptor->port_event(uiHandle, port, sizeof value, 0, &value);
+    }
     void Idle() {
         if (idle) {
             EXPECT_EQ(idle->idle(uiHandle), 0);
@@ -206,7 +213,9 @@ protected:
         return false;
     }
 
-    iplug::IPlugAPIBase& Plug() { return static_cast<iplug::IPlugLV2*>(lilv_instance_get_handle(instance))->Plug(); }
+    iplug::IPlugAPIBase& Plug() {
+        return static_cast<iplug::IPlugLV2*>(lilv_instance_get_handle(instance))->Plug();
+    }
     IGraphics* Editor() { return static_cast<IGraphics*>(Plug().GetEditor()); }
     float Value(int idx) { return static_cast<float>(Plug().GetParam(idx)->Value()); }
     // The value the editor's control for the parameter shows (normalised), or -1 without one.
@@ -244,7 +253,8 @@ protected:
         self->HostTakes(self->events.back());
     }
     static void TouchOf(LV2UI_Feature_Handle handle, uint32_t port, bool grabbed) {
-        static_cast<Lv2Ui*>(handle)->events.push_back({grabbed ? HostEvent::kGrab : HostEvent::kRelease, port});
+        static_cast<Lv2Ui*>(handle)->events.push_back(
+            {grabbed ? HostEvent::kGrab : HostEvent::kRelease, port});
     }
     static int ResizeOf(LV2UI_Feature_Handle handle, int width, int height) {
         static_cast<Lv2Ui*>(handle)->sizes.emplace_back(width, height);
@@ -352,7 +362,8 @@ TEST_F(Lv2Ui, DragReachesTheHostInPlainUnitsWithinOneGestureThroughItsEchoes) {
         const std::size_t seen = events.size();
         ASSERT_TRUE(PumpUntil([&] { return events.size() > seen; })) << "the drag wrote nothing";
         for (; echoed + 1 < events.size(); ++echoed)
-            if (events[echoed].kind == HostEvent::kWrite) PortEvent(events[echoed].port, events[echoed].value);
+            if (events[echoed].kind == HostEvent::kWrite)
+                PortEvent(events[echoed].port, events[echoed].value);
     }
     ASSERT_TRUE(XDoTool({"mouseup", "1"}));
     ASSERT_TRUE(PumpUntil([&] { return Released(kFreq1); })) << "the gesture did not end";
