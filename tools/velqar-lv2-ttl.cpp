@@ -50,6 +50,14 @@ std::string Number(double value) {
     return text == "-0" ? "0" : text;
 }
 
+/// A port value as a decimal literal ("2.0", never "2"): hosts read decimals as single-precision
+/// floats, the type of a control port, where some of them skip an integer.
+std::string PortValue(float value) {
+    std::string text = Number(value);
+    if (text.find_first_of(".eE") == std::string::npos) text += ".0";
+    return text;
+}
+
 /// A Turtle string literal.
 std::string Quoted(std::string_view text) {
     std::string out = "\"";
@@ -232,7 +240,7 @@ std::string PresetsTurtle(Velqar& plug, const std::vector<std::string>& symbols,
             const iplug::IParam* param = plug.ParamAt(row.index);
             if (param == nullptr) continue;
             out << (first ? "\n" : ",\n") << "        [ lv2:symbol " << Quoted(symbols[static_cast<std::size_t>(row.index)])
-                << " ; pset:value " << Number(static_cast<float>(param->Value())) << " ]";
+                << " ; pset:value " << PortValue(static_cast<float>(param->Value())) << " ]";
             first = false;
         }
         out << " .\n\n";
