@@ -314,6 +314,23 @@ TEST_F(Lv2Ui, OpensInTheHostsWindowAtItsSize) {
     EXPECT_EQ(descriptor->extension_data("urn:nothing"), nullptr);
 }
 
+// The UI's description asks hosts for what the UI cannot do without, and names its idle interface.
+TEST_F(Lv2Ui, DescriptionNamesWhatTheUiNeeds) {
+    LilvNode* ui = lilv_new_uri(world, kUiUri);
+    auto has = [&](const char* predicate, const char* object) {
+        LilvNode* p = lilv_new_uri(world, predicate);
+        LilvNode* o = lilv_new_uri(world, object);
+        const bool found = lilv_world_ask(world, ui, p, o);
+        lilv_node_free(o);
+        lilv_node_free(p);
+        return found;
+    };
+    EXPECT_TRUE(has(LV2_CORE__requiredFeature, LV2_INSTANCE_ACCESS_URI));
+    EXPECT_TRUE(has(LV2_CORE__extensionData, LV2_UI__idleInterface));
+    EXPECT_NE(descriptor->extension_data(LV2_UI__idleInterface), nullptr);
+    lilv_node_free(ui);
+}
+
 TEST_F(Lv2Ui, NoUiWithoutInstanceAccess) {
     EXPECT_FALSE(OpenUi(false));
     EXPECT_EQ(widget, nullptr);
