@@ -204,6 +204,7 @@ protected:
         float value = 0.f;
         std::memcpy(&value, buffer, sizeof value);
         self->events.push_back(Write(port, value));
+        if (self->echoAtOnce) self->descriptor.port_event(self->ui, port, sizeof value, 0, &value);
     }
     static void TouchOf(LV2UI_Feature_Handle handle, uint32_t port, bool grabbed) {
         static_cast<Lv2UiSink*>(handle)->events.push_back(grabbed ? Grab(port) : Release(port));
@@ -227,6 +228,7 @@ protected:
     std::vector<HostEvent> events;
     std::vector<std::pair<int, int>> sizes;
     bool inHostCall = false;
+    bool echoAtOnce = false; // the host sends every write back from inside the write
 };
 
 TEST_F(Lv2UiSink, OpensOnlyWithWhatItNeeds) {
@@ -332,6 +334,18 @@ TEST_F(Lv2UiSink, EchoesOfTheEditorsWritesMoveNothingBack) {
     // After the echoes, the host's own change moves the parameter again.
     PortEvent(kGain, 0.f);
     EXPECT_EQ(small->GetParam(kGain)->Value(), 0.0);
+}
+
+TEST_F(Lv2UiSink, EchoesFromInsideTheWriteMoveNothingBack) {
+    ASSERT_NE(Open(), nullptr);
+    TellAll();
+    echoAtOnce = true;
+    small->changes.clear();
+    EditorGesture(kGain, {0.25, 0.5});
+    EXPECT_EQ(small->GetParam(kGain)->Value(), 0.0);
+    EXPECT_EQ(events,
+              (std::vector<HostEvent>{Grab(kGain), Write(kGain, -12.f), Write(kGain, 0.f), Release(kGain)}));
+    for (const auto& [idx, source] : small->changes) EXPECT_NE(source, iplug::kHost) << idx;
 }
 
 TEST_F(Lv2UiSink, TheUsersValueStaysWhenTheHostMovesAHeldControl) {
