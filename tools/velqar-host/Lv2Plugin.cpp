@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <ostream>
@@ -738,8 +739,15 @@ bool Lv2Instance::SetState(const std::vector<std::uint8_t>& bytes) {
         current.properties.size() != 1)
         return false;
     current.properties[0].bytes = bytes;
-    return iface->restore(lilv_instance_get_handle(mWorld->instance), RetrieveProperty, &current,
-                          LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, mWorld->features.data()) == LV2_STATE_SUCCESS;
+    if (iface->restore(lilv_instance_get_handle(mWorld->instance), RetrieveProperty, &current,
+                       LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, mWorld->features.data()) != LV2_STATE_SUCCESS)
+        return false;
+    // An LV2 host keeps its port values beside the plug-in's state and sets them with it. A state file
+    // holds the state alone: until a preset or a setting writes one, the host has no value of its own
+    // for a parameter port, and its ports hold no number (which the plug-in leaves unapplied) rather
+    // than values from before the state that would replace the state's.
+    for (const ParamDescription& p : mParams) mControls[p.id] = std::numeric_limits<float>::quiet_NaN();
+    return true;
 }
 
 std::string Lv2Instance::LastLogMessage() const {
