@@ -25,3 +25,7 @@ pkg_check_modules(CAIROX11 IMPORTED_TARGET cairo-xlib x11)
 
 # libsndfile for the command-line host and the audio-file tests.
 pkg_check_modules(SNDFILE IMPORTED_TARGET sndfile)
+
+# The LV2 headers for the LV2 wrapper, and lilv for the LV2 tests and the command-line host.
+pkg_check_modules(LV2 IMPORTED_TARGET lv2)
+pkg_check_modules(LILV IMPORTED_TARGET lilv-0)

@@ -225,6 +225,10 @@ public:
     double DeepestDynamicBandGain() const;
     /// The gain reduction hosts are shown, in dB (GainReductionAnswerDb of the deepest band gain).
     double GainReductionDb() const;
+    /// What main meter m (0 or 1) reads, in dB as its bar shows it (-144 for silence and any other m).
+    double MainMeterDb(int meter) const;
+    /// Band b's gain-reduction reading in dB (0 while the processing is bypassed, -144 at the floor).
+    double BandReductionDb(int band) const;
     /// The names of the factory presets, in their order.
     std::vector<std::string> FactoryPresetNames() const;
     /// Recalls a factory preset as the preset menu does: copied into slot 0 and restored with only

@@ -11,6 +11,8 @@ std::string_view VelqarChannelIOSpec(iplug::PluginFormat format) {
         return "1.1-1 1.2-1 2.2-2";
     case iplug::PluginFormat::VST2:
         return "1.1-1 2.2-2";
+    case iplug::PluginFormat::LV2:
+        return "2-2 2.2-2";
     }
     return "";
 }

@@ -32,6 +32,22 @@ double Velqar::GainReductionDb() const {
     return GainReductionAnswerDb(GetBypassed(), DeepestDynamicBandGain());
 }
 
+double Velqar::MainMeterDb(int meter) const {
+    constexpr double kFloorDb = -144.0;
+    if (meter < 0 || meter > 1) return kFloorDb;
+    const LevelMeter& m = meter == 0 ? mMeter1 : mMeter2;
+    const double level = m.Reading() * m.DisplayGain();
+    if (!(level > 0.0) || !std::isfinite(level)) return kFloorDb;
+    return std::max(kFloorDb, std::log(level) * 8.685889638065037);
+}
+
+double Velqar::BandReductionDb(int band) const {
+    constexpr double kFloorDb = -144.0;
+    if (band < 0 || band >= kNumBands || mSettings.filterBypass.Get() == 1 || GetBypassed()) return 0.0;
+    const double magnitude = std::fabs(mAudioBands[static_cast<std::size_t>(band)].GainReductionMeter());
+    return magnitude > 6.309e-8 ? std::log(magnitude) * 8.685889638065037 : kFloorDb;
+}
+
 std::vector<std::string> Velqar::FactoryPresetNames() const {
     std::vector<std::string> names;
     for (const auto& record : mPresetLibrary.factoryPresets) names.push_back(record->name);

@@ -30,6 +30,8 @@ std::string_view PluginFormatName(PluginFormat format) {
         return "VST3";
     case PluginFormat::VST2:
         return "VST2";
+    case PluginFormat::LV2:
+        return "LV2";
     }
     return "";
 }

@@ -19,10 +19,10 @@ enum ParamChangeSource : int {
 /// "Reset", "Host", "Preset", "UI", "Editor Delegate", "Recompile" or "Unknown".
 std::string_view ParamChangeSourceName(ParamChangeSource source);
 
-/// The plug-in format an instance runs in; one build serves all three.
-enum class PluginFormat : int { AAX = 0, VST3 = 1, VST2 = 2 };
+/// The plug-in format an instance runs in; one build serves all of them.
+enum class PluginFormat : int { AAX = 0, VST3 = 1, VST2 = 2, LV2 = 3 };
 
-/// "AAX", "VST3" or "VST2".
+/// "AAX", "VST3", "VST2" or "LV2".
 std::string_view PluginFormatName(PluginFormat format);
 
 /// Direction of a bus or channel list.

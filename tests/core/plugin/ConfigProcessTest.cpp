@@ -22,7 +22,8 @@ TEST(Configuration, PerFormat) {
     };
     const Case cases[] = {{iplug::PluginFormat::AAX, "1.1-1 2.1-2", 3, 2},
                           {iplug::PluginFormat::VST3, "1.1-1 1.2-1 2.2-2", 4, 3},
-                          {iplug::PluginFormat::VST2, "1.1-1 2.2-2", 4, 2}};
+                          {iplug::PluginFormat::VST2, "1.1-1 2.2-2", 4, 2},
+                          {iplug::PluginFormat::LV2, "2-2 2.2-2", 4, 2}};
     for (const Case& c : cases) {
         TestHost host(c.format);
         ASSERT_TRUE(host.Create());

@@ -17,7 +17,7 @@ TEST(Folders, DataAndFormatFoldersExistAfterCreation) {
     TempDataHome home;
     for (auto [format, name] :
          {std::pair{iplug::PluginFormat::AAX, "AAX"}, std::pair{iplug::PluginFormat::VST3, "VST3"},
-          std::pair{iplug::PluginFormat::VST2, "VST2"}}) {
+          std::pair{iplug::PluginFormat::VST2, "VST2"}, std::pair{iplug::PluginFormat::LV2, "LV2"}}) {
         TestHost host(format);
         ASSERT_TRUE(host.Create());
         EXPECT_EQ(host.Plug().DataFolder(), (home.Root() / "Velqar").string());

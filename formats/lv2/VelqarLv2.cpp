@@ -1,0 +1,56 @@
+#include "formats/lv2/VelqarLv2.h"
+
+#include "core/Velqar.h"
+#include "formats/lv2/VelqarLv2Info.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace velqar::lv2 {
+
+namespace {
+
+const std::string kPluginUriText(kPluginUri);
+
+} // namespace
+
+VelqarLV2::VelqarLV2(std::unique_ptr<Velqar> plug, double sampleRate, const LV2_Feature* const* features)
+    : IPlugLV2(std::move(plug), kPluginUriText, kNumMeterPorts, sampleRate, features),
+      mVelqar(static_cast<Velqar&>(Plug())) {}
+
+void VelqarLV2::ReadMeters(float* values, int nMeters) {
+    for (int m = 0; m < nMeters; ++m) {
+        const double db = m < 2 ? mVelqar.MainMeterDb(m) : mVelqar.BandReductionDb(m - 2);
+        values[m] = static_cast<float>(db);
+    }
+}
+
+LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double sampleRate, const char* bundlePath,
+                       const LV2_Feature* const* features) {
+    if (descriptor == nullptr || descriptor->URI == nullptr || kPluginUriText != descriptor->URI) return nullptr;
+    if (!std::isfinite(sampleRate) || sampleRate <= 0.0) return nullptr;
+    try {
+        std::unique_ptr<Velqar> plug = CreateVelqarInstance(iplug::InstanceInfo{iplug::PluginFormat::LV2, nullptr});
+        if (!plug) return nullptr;
+        plug->InstallEditorCallbacks();
+        // The host owns the instance from here on and ends it with cleanup.
+        return new VelqarLV2(std::move(plug), sampleRate, features);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+const LV2_Descriptor& PluginDescriptor() {
+    static const LV2_Descriptor descriptor{kPluginUriText.c_str(),
+                                           &Instantiate,
+                                           &iplug::IPlugLV2::ConnectPort,
+                                           &iplug::IPlugLV2::Activate,
+                                           &iplug::IPlugLV2::Run,
+                                           &iplug::IPlugLV2::Deactivate,
+                                           &iplug::IPlugLV2::Cleanup,
+                                           &iplug::IPlugLV2::ExtensionData};
+    return descriptor;
+}
+
+} // namespace velqar::lv2
