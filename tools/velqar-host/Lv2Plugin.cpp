@@ -65,10 +65,13 @@ std::string Text(const LilvNode* n) {
 // The short text a host shows for one of the units of the LV2 units vocabulary.
 std::string UnitSymbol(const std::string& uri) {
     static const std::map<std::string, std::string> symbols = {
-        {LV2_UNITS__hz, "Hz"},   {LV2_UNITS__khz, "kHz"}, {LV2_UNITS__mhz, "MHz"}, {LV2_UNITS__db, "dB"},
-        {LV2_UNITS__ms, "ms"},   {LV2_UNITS__s, "s"},     {LV2_UNITS__pc, "%"},    {LV2_UNITS__bpm, "BPM"},
-        {LV2_UNITS__cent, "ct"}, {LV2_UNITS__semitone12TET, "semi"},               {LV2_UNITS__oct, "oct"},
-        {LV2_UNITS__degree, "deg"}, {LV2_UNITS__frame, "frames"}, {LV2_UNITS__min, "min"}};
+        {LV2_UNITS__hz, "Hz"},        {LV2_UNITS__khz, "kHz"},
+        {LV2_UNITS__mhz, "MHz"},      {LV2_UNITS__db, "dB"},
+        {LV2_UNITS__ms, "ms"},        {LV2_UNITS__s, "s"},
+        {LV2_UNITS__pc, "%"},         {LV2_UNITS__bpm, "BPM"},
+        {LV2_UNITS__cent, "ct"},      {LV2_UNITS__semitone12TET, "semi"},
+        {LV2_UNITS__oct, "oct"},      {LV2_UNITS__degree, "deg"},
+        {LV2_UNITS__frame, "frames"}, {LV2_UNITS__min, "min"}};
     const auto it = symbols.find(uri);
     return it == symbols.end() ? std::string() : it->second;
 }
@@ -134,7 +137,8 @@ struct Lv2Instance::World {
         char text[1024];
         const int n = std::vsnprintf(text, sizeof text, format, args);
         const char* kind = Unmap(self, type);
-        if (kind != nullptr && (std::strcmp(kind, LV2_LOG__Error) == 0 || std::strcmp(kind, LV2_LOG__Warning) == 0)) {
+        if (kind != nullptr &&
+            (std::strcmp(kind, LV2_LOG__Error) == 0 || std::strcmp(kind, LV2_LOG__Warning) == 0)) {
             std::string line(text);
             while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
             std::lock_guard<std::mutex> guard(self->logLock);
@@ -157,8 +161,10 @@ struct Lv2Instance::World {
         const LV2_URID intType = Id(LV2_ATOM__Int), floatType = Id(LV2_ATOM__Float);
         options = {
             {LV2_OPTIONS_INSTANCE, 0, Id(LV2_PARAMETERS__sampleRate), sizeof(float), floatType, &sampleRate},
-            {LV2_OPTIONS_INSTANCE, 0, Id(LV2_BUF_SIZE__minBlockLength), sizeof(std::int32_t), intType, &minBlock},
-            {LV2_OPTIONS_INSTANCE, 0, Id(LV2_BUF_SIZE__maxBlockLength), sizeof(std::int32_t), intType, &maxBlock},
+            {LV2_OPTIONS_INSTANCE, 0, Id(LV2_BUF_SIZE__minBlockLength), sizeof(std::int32_t), intType,
+             &minBlock},
+            {LV2_OPTIONS_INSTANCE, 0, Id(LV2_BUF_SIZE__maxBlockLength), sizeof(std::int32_t), intType,
+             &maxBlock},
             {LV2_OPTIONS_INSTANCE, 0, Id(LV2_BUF_SIZE__nominalBlockLength), sizeof(std::int32_t), intType,
              &nominalBlock},
             {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
@@ -282,9 +288,11 @@ std::unique_ptr<Lv2Instance> Lv2Instance::Load(const std::string& path, std::str
         p.min = std::isnan(mins[i]) ? 0.0f : mins[i];
         p.max = std::isnan(maxs[i]) ? (p.toggled ? 1.0f : p.min) : maxs[i];
         p.def = std::isnan(defs[i]) ? p.min : defs[i];
-        if (Nodes steps{lilv_port_get_value(w.plugin, lp, rangeSteps.get())}; steps && lilv_nodes_size(steps.get()) > 0)
+        if (Nodes steps{lilv_port_get_value(w.plugin, lp, rangeSteps.get())};
+            steps && lilv_nodes_size(steps.get()) > 0)
             p.rangeSteps = lilv_node_as_int(lilv_nodes_get_first(steps.get()));
-        if (Nodes units{lilv_port_get_value(w.plugin, lp, unitPredicate.get())}; units && lilv_nodes_size(units.get()) > 0) {
+        if (Nodes units{lilv_port_get_value(w.plugin, lp, unitPredicate.get())};
+            units && lilv_nodes_size(units.get()) > 0) {
             const LilvNode* unit = lilv_nodes_get_first(units.get());
             p.units = lilv_node_is_uri(unit) ? UnitSymbol(Text(unit)) : std::string();
             if (p.units.empty()) {
@@ -305,7 +313,8 @@ std::unique_ptr<Lv2Instance> Lv2Instance::Load(const std::string& path, std::str
         const auto designated = [&](const LilvNode* what) {
             Nodes d{lilv_port_get_value(w.plugin, lp, designation.get())};
             if (!d) return false;
-            LILV_FOREACH(nodes, j, d.get()) if (lilv_node_equals(lilv_nodes_get(d.get(), j), what)) return true;
+            LILV_FOREACH(nodes, j, d.get())
+            if (lilv_node_equals(lilv_nodes_get(d.get(), j), what)) return true;
             return false;
         };
 
@@ -357,29 +366,9 @@ std::unique_ptr<Lv2Instance> Lv2Instance::Load(const std::string& path, std::str
         Node text(lilv_world_get(w.world, preset, label.get(), nullptr));
         w.presets.push_back({Text(text.get()), Node(lilv_node_duplicate(preset))});
     }
-    // In the plug-in's own order: by the presets' URIs, whose numbers are compared as numbers.
-    const auto natural = [](const std::string& a, const std::string& b) {
-        std::size_t i = 0, j = 0;
-        while (i < a.size() && j < b.size()) {
-            if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
-                std::size_t ie = i, je = j;
-                while (ie < a.size() && std::isdigit(static_cast<unsigned char>(a[ie]))) ++ie;
-                while (je < b.size() && std::isdigit(static_cast<unsigned char>(b[je]))) ++je;
-                const unsigned long long x = std::stoull(a.substr(i, std::min<std::size_t>(ie - i, 18)));
-                const unsigned long long y = std::stoull(b.substr(j, std::min<std::size_t>(je - j, 18)));
-                if (x != y) return x < y;
-                i = ie, j = je;
-            } else {
-                if (a[i] != b[j]) return a[i] < b[j];
-                ++i, ++j;
-            }
-        }
-        return a.size() - i < b.size() - j;
-    };
+    // LV2 gives presets no order: listed by label, as LV2 hosts list them in their menus.
     std::stable_sort(w.presets.begin(), w.presets.end(),
-                     [&](const World::Preset& a, const World::Preset& b) {
-                         return natural(Text(a.uri.get()), Text(b.uri.get()));
-                     });
+                     [](const World::Preset& a, const World::Preset& b) { return a.label < b.label; });
     return inst;
 }
 
@@ -518,7 +507,8 @@ bool Lv2Instance::ApplyProgram(const std::string& name, std::string& error) {
             v = *static_cast<const float*>(value);
         else if (type == w.Id(LV2_ATOM__Double) && size == sizeof(double))
             v = *static_cast<const double*>(value);
-        else if ((type == w.Id(LV2_ATOM__Int) || type == w.Id(LV2_ATOM__Bool)) && size == sizeof(std::int32_t))
+        else if ((type == w.Id(LV2_ATOM__Int) || type == w.Id(LV2_ATOM__Bool)) &&
+                 size == sizeof(std::int32_t))
             v = *static_cast<const std::int32_t*>(value);
         else {
             t->ok = false;
@@ -554,8 +544,9 @@ bool Lv2Instance::SetArrangements(std::vector<SpeakerArr> inputs, std::vector<Sp
     const int side = inputs.size() > 1 ? channels(inputs[1]) : 0;
     const int out = channels(outputs[0]);
     // A plug-in without side-chain ports runs without one.
-    if (main < 1 || main > static_cast<int>(mMainIn.size()) || (!mSideIn.empty() && side > static_cast<int>(mSideIn.size())) ||
-        out < 1 || out > static_cast<int>(mMainOut.size()))
+    if (main < 1 || main > static_cast<int>(mMainIn.size()) ||
+        (!mSideIn.empty() && side > static_cast<int>(mSideIn.size())) || out < 1 ||
+        out > static_cast<int>(mMainOut.size()))
         return false;
     mMainChannels = main;
     mSideChainChannels = std::min(side, static_cast<int>(mSideIn.size()));
@@ -640,7 +631,8 @@ bool Lv2Instance::RunOnce(int frames) {
 }
 
 bool Lv2Instance::Process(const std::vector<std::vector<double*>>& inputs,
-                          const std::vector<std::vector<double*>>& outputs, int frames, ParameterChangeList*) {
+                          const std::vector<std::vector<double*>>& outputs, int frames,
+                          ParameterChangeList*) {
     if (!mActive || frames <= 0 || frames > mMaxBlock || inputs.empty() || outputs.empty()) return false;
     const auto n = static_cast<std::size_t>(frames);
     // The main input's channels; a mono input feeds every main port.
@@ -670,7 +662,8 @@ bool Lv2Instance::Process(const std::vector<std::vector<double*>>& inputs,
 std::optional<double> Lv2Instance::GainReductionDb() const {
     if (mGainReductionPorts.empty()) return std::nullopt;
     double deepest = 0.0;
-    for (int i : mGainReductionPorts) deepest = std::min(deepest, -std::fabs(double(mControls[static_cast<std::size_t>(i)])));
+    for (int i : mGainReductionPorts)
+        deepest = std::min(deepest, -std::fabs(double(mControls[static_cast<std::size_t>(i)])));
     return deepest;
 }
 
@@ -688,16 +681,16 @@ struct SavedState {
     std::vector<StateProperty> properties;
 };
 
-LV2_State_Status StoreProperty(LV2_State_Handle handle, std::uint32_t key, const void* value, std::size_t size,
-                               std::uint32_t type, std::uint32_t /*flags*/) {
+LV2_State_Status StoreProperty(LV2_State_Handle handle, std::uint32_t key, const void* value,
+                               std::size_t size, std::uint32_t type, std::uint32_t /*flags*/) {
     auto* saved = static_cast<SavedState*>(handle);
     const auto* p = static_cast<const std::uint8_t*>(value);
     saved->properties.push_back({key, type, std::vector<std::uint8_t>(p, p + size)});
     return LV2_STATE_SUCCESS;
 }
 
-const void* RetrieveProperty(LV2_State_Handle handle, std::uint32_t key, std::size_t* size, std::uint32_t* type,
-                             std::uint32_t* flags) {
+const void* RetrieveProperty(LV2_State_Handle handle, std::uint32_t key, std::size_t* size,
+                             std::uint32_t* type, std::uint32_t* flags) {
     const auto* saved = static_cast<const SavedState*>(handle);
     for (const StateProperty& p : saved->properties) {
         if (p.key != key) continue;
@@ -711,8 +704,13 @@ const void* RetrieveProperty(LV2_State_Handle handle, std::uint32_t key, std::si
 
 } // namespace
 
-// The plug-in's state is one property whose value is the same chunk the other formats save; the host's
-// state file holds that value's bytes.
+// The plug-in's state is one property whose value is the same chunk the other formats save. A state
+// file holds what a VST3 host keeps of the plug-in: that chunk, then the host's bypass as a 32-bit
+// integer (little-endian, 1 when bypassed), so that one file serves both formats.
+namespace {
+constexpr std::size_t kBypassFlagSize = 4;
+}
+
 bool Lv2Instance::GetState(std::vector<std::uint8_t>& bytes) {
     if (mWorld->instance == nullptr) return false;
     const auto* iface = static_cast<const LV2_State_Interface*>(
@@ -724,11 +722,19 @@ bool Lv2Instance::GetState(std::vector<std::uint8_t>& bytes) {
         return false;
     if (saved.properties.size() != 1 || saved.properties[0].bytes.empty()) return false;
     bytes = std::move(saved.properties[0].bytes);
+    const bool bypassed = mEnablePort >= 0 && !(mControls[static_cast<std::size_t>(mEnablePort)] > 0.0f);
+    const std::uint8_t flag[kBypassFlagSize] = {static_cast<std::uint8_t>(bypassed ? 1 : 0), 0, 0, 0};
+    bytes.insert(bytes.end(), flag, flag + kBypassFlagSize);
     return true;
 }
 
 bool Lv2Instance::SetState(const std::vector<std::uint8_t>& bytes) {
-    if (mWorld->instance == nullptr || bytes.empty()) return false;
+    if (mWorld->instance == nullptr || bytes.size() <= kBypassFlagSize) return false;
+    const auto flagAt = bytes.end() - kBypassFlagSize;
+    const std::uint32_t bypass =
+        static_cast<std::uint32_t>(flagAt[0]) | static_cast<std::uint32_t>(flagAt[1]) << 8 |
+        static_cast<std::uint32_t>(flagAt[2]) << 16 | static_cast<std::uint32_t>(flagAt[3]) << 24;
+    if (bypass > 1) return false;
     const auto* iface = static_cast<const LV2_State_Interface*>(
         lilv_instance_get_extension_data(mWorld->instance, LV2_STATE__interface));
     if (iface == nullptr || iface->save == nullptr || iface->restore == nullptr) return false;
@@ -738,15 +744,17 @@ bool Lv2Instance::SetState(const std::vector<std::uint8_t>& bytes) {
                     LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, mWorld->features.data()) != LV2_STATE_SUCCESS ||
         current.properties.size() != 1)
         return false;
-    current.properties[0].bytes = bytes;
+    current.properties[0].bytes.assign(bytes.begin(), flagAt);
     if (iface->restore(lilv_instance_get_handle(mWorld->instance), RetrieveProperty, &current,
-                       LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, mWorld->features.data()) != LV2_STATE_SUCCESS)
+                       LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                       mWorld->features.data()) != LV2_STATE_SUCCESS)
         return false;
     // An LV2 host keeps its port values beside the plug-in's state and sets them with it. A state file
     // holds the state alone: until a preset or a setting writes one, the host has no value of its own
     // for a parameter port, and its ports hold no number (which the plug-in leaves unapplied) rather
     // than values from before the state that would replace the state's.
     for (const ParamDescription& p : mParams) mControls[p.id] = std::numeric_limits<float>::quiet_NaN();
+    if (mEnablePort >= 0) mControls[static_cast<std::size_t>(mEnablePort)] = bypass != 0 ? 0.0f : 1.0f;
     return true;
 }
 
@@ -762,7 +770,8 @@ void Lv2Instance::PrintInfo(std::ostream& out) {
     out << "bundle: " << mBundlePath << "\n";
     Node binary(lilv_node_duplicate(lilv_plugin_get_library_uri(w.plugin)));
     char* binaryPath = lilv_file_uri_parse(Text(binary.get()).c_str(), nullptr);
-    out << "plug-in: \"" << mName << "\" uri <" << mUri << "> binary " << (binaryPath ? binaryPath : "?") << "\n";
+    out << "plug-in: \"" << mName << "\" uri <" << mUri << "> binary " << (binaryPath ? binaryPath : "?")
+        << "\n";
     lilv_free(binaryPath);
     const auto listPorts = [&](const char* what, const std::vector<int>& ports) {
         out << what << ":";

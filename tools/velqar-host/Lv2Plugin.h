@@ -70,7 +70,8 @@ public:
     /// LV2 offers no run loop: nothing to run between blocks.
     void RunHostLoop() {}
 
-    // ---- state: the plug-in's one state property, as bytes ----
+    // ---- state: the plug-in's one state property (its chunk), then the host's bypass as a 32-bit
+    //      integer, the same bytes as a VST3 component state ----
     bool GetState(std::vector<std::uint8_t>& bytes);
     bool SetState(const std::vector<std::uint8_t>& bytes);
     /// The last message the plug-in logged (log:Error or log:Warning), empty when none.
@@ -108,8 +109,8 @@ private:
     int mEnablePort = -1, mLatencyPort = -1;
     std::vector<int> mMainIn, mSideIn, mMainOut, mGainReductionPorts;
 
-    std::vector<float> mControls; // one value per port (control ports only are used)
-    std::vector<std::vector<float>> mAudio; // one buffer per audio port
+    std::vector<float> mControls;                  // one value per port (control ports only are used)
+    std::vector<std::vector<float>> mAudio;        // one buffer per audio port
     std::vector<std::vector<std::uint64_t>> mAtom; // one buffer per atom port
     int mMainChannels = 2, mSideChainChannels = 2, mOutputChannels = 2;
     bool mSideChainOn = true, mActive = false;
