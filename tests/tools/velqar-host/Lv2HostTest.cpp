@@ -25,9 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using velqar_test::HostResult;
 using velqar_test::kHost;
+using velqar_test::kLv2;
 using velqar_test::kVst3;
 
-const std::string kLv2 = std::string(VELQAR_BINARY_DIR) + "/Velqar.lv2";
 constexpr int kRate = 48000;
 constexpr int kFrames = 24000;
 
