@@ -24,7 +24,6 @@
 #include <filesystem>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <ostream>
 #include <sstream>
 
@@ -92,8 +91,6 @@ struct Lv2Instance::World {
     LV2_URID_Unmap unmap{this, &World::Unmap};
     // log:log
     LV2_Log_Log log{this, &World::LogPrintf, &World::LogVprintf};
-    mutable std::mutex logLock;
-    std::string lastLog;
     // options:options
     float sampleRate = 0.0f;
     std::int32_t minBlock = 1, maxBlock = 0, nominalBlock = 0;
@@ -132,19 +129,11 @@ struct Lv2Instance::World {
         const auto* self = static_cast<World*>(handle);
         return id >= 1 && id <= self->uris.size() ? self->uris[id - 1].c_str() : nullptr;
     }
-    static int LogVprintf(LV2_Log_Handle handle, LV2_URID type, const char* format, va_list args) {
-        auto* self = static_cast<World*>(handle);
+    // velqar-host's errors are its own one line: what the plug-in logs (a refused state among it)
+    // is taken and not shown.
+    static int LogVprintf(LV2_Log_Handle, LV2_URID, const char* format, va_list args) {
         char text[1024];
-        const int n = std::vsnprintf(text, sizeof text, format, args);
-        const char* kind = Unmap(self, type);
-        if (kind != nullptr &&
-            (std::strcmp(kind, LV2_LOG__Error) == 0 || std::strcmp(kind, LV2_LOG__Warning) == 0)) {
-            std::string line(text);
-            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-            std::lock_guard<std::mutex> guard(self->logLock);
-            self->lastLog = line;
-        }
-        return n;
+        return std::vsnprintf(text, sizeof text, format, args);
     }
     static int LogPrintf(LV2_Log_Handle handle, LV2_URID type, const char* format, ...) {
         va_list args;
@@ -253,7 +242,6 @@ std::unique_ptr<Lv2Instance> Lv2Instance::Load(const std::string& path, std::str
     Node integer(lilv_new_uri(w.world, LV2_CORE__integer));
     Node toggled(lilv_new_uri(w.world, LV2_CORE__toggled));
     Node enumeration(lilv_new_uri(w.world, LV2_CORE__enumeration));
-    Node logarithmic(lilv_new_uri(w.world, LV2_PORT_PROPS__logarithmic));
     Node rangeSteps(lilv_new_uri(w.world, LV2_PORT_PROPS__rangeSteps));
     Node unitPredicate(lilv_new_uri(w.world, LV2_UNITS__unit));
     Node unitSymbol(lilv_new_uri(w.world, LV2_UNITS__symbol));
@@ -280,7 +268,6 @@ std::unique_ptr<Lv2Instance> Lv2Instance::Load(const std::string& path, std::str
         p.integer = lilv_port_has_property(w.plugin, lp, integer.get());
         p.toggled = lilv_port_has_property(w.plugin, lp, toggled.get());
         p.enumeration = lilv_port_has_property(w.plugin, lp, enumeration.get());
-        p.logarithmic = lilv_port_has_property(w.plugin, lp, logarithmic.get());
         if (!p.audio && !p.control && !p.atom && !lilv_port_has_property(w.plugin, lp, optional.get())) {
             error = "the plug-in's port '" + p.symbol + "' is of a kind velqar-host does not connect";
             return nullptr;
@@ -605,7 +592,7 @@ std::uint32_t Lv2Instance::Latency() const {
     if (mLatencyPort < 0) return 0;
     const float v = mControls[static_cast<std::size_t>(mLatencyPort)];
     const auto latency = std::isfinite(v) && v > 0.0f ? static_cast<std::uint32_t>(std::lround(v)) : 0u;
-    const_cast<Lv2Instance*>(this)->mLatencyRead = latency;
+    mLatencyRead = latency;
     return latency;
 }
 
@@ -661,9 +648,9 @@ bool Lv2Instance::Process(const std::vector<std::vector<double*>>& inputs,
 
 std::optional<double> Lv2Instance::GainReductionDb() const {
     if (mGainReductionPorts.empty()) return std::nullopt;
-    double deepest = 0.0;
+    double deepest = 0.0; // the ports read 0 dB or less
     for (int i : mGainReductionPorts)
-        deepest = std::min(deepest, -std::fabs(double(mControls[static_cast<std::size_t>(i)])));
+        deepest = std::min(deepest, double(mControls[static_cast<std::size_t>(i)]));
     return deepest;
 }
 
@@ -756,11 +743,6 @@ bool Lv2Instance::SetState(const std::vector<std::uint8_t>& bytes) {
     for (const ParamDescription& p : mParams) mControls[p.id] = std::numeric_limits<float>::quiet_NaN();
     if (mEnablePort >= 0) mControls[static_cast<std::size_t>(mEnablePort)] = bypass != 0 ? 0.0f : 1.0f;
     return true;
-}
-
-std::string Lv2Instance::LastLogMessage() const {
-    std::lock_guard<std::mutex> guard(mWorld->logLock);
-    return mWorld->lastLog;
 }
 
 // ---- info ----------------------------------------------------------------------------------------

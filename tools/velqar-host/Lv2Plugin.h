@@ -74,8 +74,6 @@ public:
     //      integer, the same bytes as a VST3 component state ----
     bool GetState(std::vector<std::uint8_t>& bytes);
     bool SetState(const std::vector<std::uint8_t>& bytes);
-    /// The last message the plug-in logged (log:Error or log:Warning), empty when none.
-    std::string LastLogMessage() const;
 
     /// Prints the plug-in, its ports, presets and parameters, as "velqar-host info" does.
     void PrintInfo(std::ostream& out);
@@ -93,7 +91,7 @@ private:
         int index = 0;
         std::string symbol, name, units;
         bool input = false, audio = false, control = false, atom = false, sideChain = false;
-        bool integer = false, toggled = false, enumeration = false, logarithmic = false;
+        bool integer = false, toggled = false, enumeration = false;
         int rangeSteps = 0;
         float min = 0.0f, max = 1.0f, def = 0.0f;
         std::vector<std::pair<float, std::string>> scalePoints;
@@ -116,7 +114,7 @@ private:
     bool mSideChainOn = true, mActive = false;
     double mSampleRate = 0.0;
     int mMaxBlock = 0;
-    std::uint32_t mLatencyRead = 0;
+    mutable std::uint32_t mLatencyRead = 0; // the latency velqar-host last read
 };
 
 /// velqar-host's --preset and --set for an LV2 instance.
