@@ -177,9 +177,13 @@ struct Lv2Instance::World {
 };
 
 bool IsLv2Bundle(const std::string& path) {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    return std::filesystem::is_directory(path, ec) &&
-           std::filesystem::is_regular_file(std::filesystem::path(path) / "manifest.ttl", ec);
+    if (!fs::is_directory(path, ec)) return false;
+    // A folder named NAME.lv2 is taken as one, so that a broken bundle is told as such.
+    fs::path folder(path);
+    if (!folder.has_filename()) folder = folder.parent_path();
+    return folder.extension() == ".lv2" || fs::is_regular_file(folder / "manifest.ttl", ec);
 }
 
 Lv2Instance::Lv2Instance(Token) : mWorld(std::make_unique<World>()) {}
@@ -190,7 +194,8 @@ Lv2Instance::~Lv2Instance() {
 
 std::unique_ptr<Lv2Instance> Lv2Instance::Load(const std::string& path, std::string& error) {
     namespace fs = std::filesystem;
-    if (!IsLv2Bundle(path)) {
+    std::error_code exists;
+    if (!IsLv2Bundle(path) || !fs::is_regular_file(fs::path(path) / "manifest.ttl", exists)) {
         error = "'" + path + "' is not an LV2 bundle (no manifest.ttl)";
         return nullptr;
     }

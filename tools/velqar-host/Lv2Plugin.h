@@ -15,7 +15,7 @@
 
 namespace vhost {
 
-/// Whether path is an LV2 bundle: a folder with a manifest.ttl.
+/// Whether path is an LV2 bundle: a folder with a manifest.ttl, or a folder named NAME.lv2.
 bool IsLv2Bundle(const std::string& path);
 
 class Lv2Instance {

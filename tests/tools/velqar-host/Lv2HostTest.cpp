@@ -231,6 +231,38 @@ TEST_F(Lv2Host, ADamagedStateIsRefusedAndNothingIsWritten) {
     EXPECT_FALSE(fs::exists(Path("never.state")));
 }
 
+TEST_F(Lv2Host, BadSettingsAndBundlesFailInOneLineAndWriteNothing) {
+    fs::create_directories(mDir / "Empty.lv2");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::string in = Path("in.wav"), out = Path("out.wav");
+    const std::vector<Case> cases = {
+        {{"process", Path("Empty.lv2"), in, out},
+         "velqar-host: '" + Path("Empty.lv2") + "' is not an LV2 bundle (no manifest.ttl)\n"},
+        {{"info", Path("Empty.lv2")},
+         "velqar-host: '" + Path("Empty.lv2") + "' is not an LV2 bundle (no manifest.ttl)\n"},
+        {{"process", kLv2, in, out, "--set", "Nothing=1"}, "velqar-host: unknown parameter 'Nothing'\n"},
+        {{"process", kLv2, in, out, "--set", "OS Mode=8x"},
+         "velqar-host: invalid value '8x' for 'OS Mode'\n"},
+        {{"process", kLv2, in, out, "--set", "OS Mode=1.5"},
+         "velqar-host: 'OS Mode' takes whole numbers from 0 to 2, got 1.5\n"},
+        {{"process", kLv2, in, out, "--set", "Bypass=maybe"},
+         "velqar-host: invalid value 'maybe' for 'Bypass' (on or off)\n"},
+        {{"process", kLv2, in, out, "--preset", "Nothing"},
+         "velqar-host: unknown preset 'Nothing'; the presets are: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const HostResult r = Host(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.substr(0, c.message.size()), c.message);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
 // The parameter lines of "info": name -> the line of what --set accepts; and the preset names.
 struct Listing {
     std::map<std::string, std::string> params;
