@@ -216,6 +216,16 @@ TEST_F(Lv2Host, AStateFileOpensThroughEitherFormat) {
         EXPECT_EQ(velqar_test::ReadFileText(mDir / "saved.state"),
                   velqar_test::ReadFileText(mDir / "again.state"));
     }
+    // A preset and settings after a state: the preset's values replace the state's, settings the
+    // preset's, as in VST3, also where a value equals one the host held before the state.
+    for (const std::vector<std::string>& after :
+         {std::vector<std::string>{"--preset", "Init"}, Joined({"--preset", "Presence"}, Sets({"Gain 1=3"})),
+          Sets({"Mix=100", "OS Mode=Off"})}) {
+        SCOPED_TRACE(after[1]);
+        const std::vector<std::string> args = Joined({"--state-in", Path("saved.state")}, after);
+        EXPECT_EQ(Process(kLv2, "lv2.wav", args), Process(kVst3, "vst3.wav", args));
+        EXPECT_LE(Difference("vst3.wav", "lv2.wav"), kSameOutput);
+    }
 }
 
 TEST_F(Lv2Host, ADamagedStateIsRefusedAndNothingIsWritten) {
