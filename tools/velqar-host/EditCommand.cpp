@@ -7,6 +7,7 @@
 #include "tools/velqar-host/EditorHost.h"
 #include "tools/velqar-host/HostRunLoop.h"
 #include "tools/velqar-host/HostWindow.h"
+#include "tools/velqar-host/Lv2Plugin.h"
 #include "tools/velqar-host/PluginInstance.h"
 #include "tools/velqar-host/PluginModule.h"
 #include "tools/velqar-host/Vst2Plugin.h"
@@ -308,6 +309,8 @@ struct Vst3Loaded {
 
 template <class Body> void WithPlugin(const std::string& plugin, Body body) {
     std::string error;
+    if (IsLv2Bundle(plugin))
+        Fail("'" + plugin + "' is an LV2 bundle; velqar-host opens the editor of the VST3 bundle or the VST2 module");
     if (IsVst2Module(plugin)) {
         std::unique_ptr<Vst2Instance> inst = Vst2Instance::Load(plugin, kHostName, error);
         if (!inst) Fail(error);

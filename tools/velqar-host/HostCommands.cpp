@@ -5,6 +5,7 @@
 #include "tools/velqar-host/AudioFile.h"
 #include "tools/velqar-host/AudioStream.h"
 #include "tools/velqar-host/DemoSignal.h"
+#include "tools/velqar-host/Lv2Plugin.h"
 #include "tools/velqar-host/OutputFile.h"
 #include "tools/velqar-host/ParamText.h"
 #include "tools/velqar-host/PluginInstance.h"
@@ -161,6 +162,10 @@ bool LatencyNoticed(PluginInstance& inst) {
 }
 bool LatencyNoticed(Vst2Instance& inst) {
     return inst.Handler().TakeRestartFlags() != 0;
+}
+// LV2: the latency port, read after every run as LV2 hosts do.
+bool LatencyNoticed(Lv2Instance& inst) {
+    return inst.TakeLatencyChange();
 }
 
 // Connects, sets up and activates the plug-in as a DAW does before it restores a state or sets a
@@ -337,6 +342,10 @@ int Process(const ProcessOptions& o, std::ostream& out, std::ostream& err) {
         std::unique_ptr<Vst2Instance> inst = Vst2Instance::Load(o.plugin, kHostName, error);
         if (!inst) Fail(error);
         run(*inst);
+    } else if (IsLv2Bundle(o.plugin)) {
+        std::unique_ptr<Lv2Instance> inst = Lv2Instance::Load(o.plugin, error);
+        if (!inst) Fail(error);
+        run(*inst);
     } else {
         Loaded loaded;
         Load(o.plugin, loaded);
@@ -359,6 +368,13 @@ int RunInfo(const std::string& plugin, std::ostream& out, std::ostream& err) {
         if (IsVst2Module(plugin)) {
             std::string error;
             std::unique_ptr<Vst2Instance> inst = Vst2Instance::Load(plugin, kHostName, error);
+            if (!inst) Fail(error);
+            inst->PrintInfo(out);
+            return 0;
+        }
+        if (IsLv2Bundle(plugin)) {
+            std::string error;
+            std::unique_ptr<Lv2Instance> inst = Lv2Instance::Load(plugin, error);
             if (!inst) Fail(error);
             inst->PrintInfo(out);
             return 0;

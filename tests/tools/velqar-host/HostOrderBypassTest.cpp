@@ -1,6 +1,6 @@
 // velqar-host starts processing before it applies the state and the settings (Ardour's order), so a
 // bypass it sets arrives after the processing reset and before the first block. Nothing has played
-// yet, so the bypass must hold from the first sample: OUT is IN, through both modules, for the
+// yet, so the bypass must hold from the first sample: OUT is IN, through every format, for the
 // plug-in's "Filter Bypass" and the host's bypass, set with --set or restored with --state-in,
 // without oversampling and at 4x.
 
@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         mDir = mHome.Root() / "work";
         fs::create_directories(mDir);
-        mPlugin = Vst3() ? velqar_test::kVst3 : velqar_test::kVst2;
+        mPlugin = Vst3() ? velqar_test::kVst3 : Lv2() ? velqar_test::kLv2 : velqar_test::kVst2;
         // Without oversampling: noise with an impulse in it, passed bit for bit.
         WriteInput("noise.wav", [seed = 2024u](int c, int i) mutable {
             seed = seed * 1103515245u + 12345u;
@@ -54,6 +54,7 @@ protected:
     }
 
     bool Vst3() const { return std::string(GetParam()) == "vst3"; }
+    bool Lv2() const { return std::string(GetParam()) == "lv2"; }
     std::string Path(const std::string& name) const { return (mDir / name).string(); }
 
     template <class F> void WriteInput(const std::string& name, F sample) {
@@ -92,7 +93,8 @@ protected:
 
 TEST_P(HostOrderBypass, ABypassAppliedBeforeTheFirstBlockHoldsFromTheFirstSample) {
     // The plug-in's "Filter Bypass", and the host's bypass ("Bypass"): the VST3 module offers it as a
-    // parameter and keeps it in its state; a VST2 host sets it with effSetBypass and keeps it itself.
+    // parameter and keeps it in its state; a VST2 host sets it with effSetBypass and keeps it itself;
+    // an LV2 host sets the lv2:enabled port, and velqar-host keeps it in the state file as for VST3.
     struct Case {
         std::string bypass;
         bool fourTimes;
@@ -102,7 +104,8 @@ TEST_P(HostOrderBypass, ABypassAppliedBeforeTheFirstBlockHoldsFromTheFirstSample
     for (const std::string bypass : {"Filter Bypass", "Bypass"})
         for (bool fourTimes : {false, true})
             for (bool fromState : {false, true})
-                if (Vst3() || bypass != "Bypass" || !fromState) cases.push_back({bypass, fourTimes, fromState});
+                if (Vst3() || Lv2() || bypass != "Bypass" || !fromState)
+                    cases.push_back({bypass, fourTimes, fromState});
 
     for (const Case& c : cases) {
         const std::string state = Path("state-" + c.bypass + (c.fourTimes ? "-4x" : "-off"));
@@ -147,6 +150,6 @@ TEST_P(HostOrderBypass, ABypassAppliedBeforeTheFirstBlockHoldsFromTheFirstSample
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModules, HostOrderBypass, ::testing::Values("vst3", "vst2"));
+INSTANTIATE_TEST_SUITE_P(EveryFormat, HostOrderBypass, ::testing::Values("vst3", "vst2", "lv2"));
 
 } // namespace

@@ -2,11 +2,11 @@
 // preset and the settings; the latency read again only when the plug-in reports a change), so its
 // aligned output shows whether the latency the host holds is the one the plug-in applies from the
 // first block: an impulse at the input's first sample must come out at the output's first sample,
-// through both modules.
+// through every format (LV2: the latency port as read after each run).
 
+#include "HostProcess.h"
 #include "support/BuiltModules.h"
 #include "support/TempDataHome.h"
-#include "HostProcess.h"
 #include "tools/velqar-host/AudioFile.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,10 @@ protected:
     void SetUp() override {
         mDir = mHome.Root() / "work";
         fs::create_directories(mDir);
-        mPlugin = std::string(GetParam()) == "vst3" ? velqar_test::kVst3 : velqar_test::kVst2;
+        const std::string format = GetParam();
+        mPlugin = format == "vst3"  ? velqar_test::kVst3
+                  : format == "lv2" ? velqar_test::kLv2
+                                    : velqar_test::kVst2;
         vhost::AudioData impulse;
         impulse.sampleRate = 48000;
         impulse.format = SF_FORMAT_WAV | SF_FORMAT_DOUBLE;
@@ -43,7 +46,8 @@ protected:
     // Processes the impulse with the extra arguments; returns where the output's peak lies and the
     // latency velqar-host reports.
     void Run(const std::vector<std::string>& extra, int& peak, int& latency) {
-        std::vector<std::string> args = {"process", mPlugin, Path("impulse.wav"), Path("out.wav"), "--report"};
+        std::vector<std::string> args = {"process", mPlugin, Path("impulse.wav"), Path("out.wav"),
+                                         "--report"};
         args.insert(args.end(), extra.begin(), extra.end());
         const velqar_test::HostResult r = Host(args);
         ASSERT_EQ(r.status, 0) << r.err;
@@ -54,8 +58,8 @@ protected:
         ASSERT_TRUE(vhost::ReadAudioFile(Path("out.wav"), out, error)) << error;
         ASSERT_EQ(out.NFrames(), 4800);
         const auto& left = out.channels[0];
-        const auto at =
-            std::max_element(left.begin(), left.end(), [](double a, double b) { return std::fabs(a) < std::fabs(b); });
+        const auto at = std::max_element(left.begin(), left.end(),
+                                         [](double a, double b) { return std::fabs(a) < std::fabs(b); });
         EXPECT_GT(std::fabs(*at), 0.9);
         peak = static_cast<int>(at - left.begin());
     }
@@ -69,8 +73,8 @@ TEST_P(HostOrderLatency, AnImpulseComesOutAtTheFirstSampleWhateverSetsTheOversam
     // States saved with each factor.
     int peak = -1, latency = -1;
     for (const char* mode : {"4x", "2x"}) {
-        Run({"--set", std::string("OS Mode=") + mode, "--state-out", Path(std::string("state-") + mode)}, peak,
-            latency);
+        Run({"--set", std::string("OS Mode=") + mode, "--state-out", Path(std::string("state-") + mode)},
+            peak, latency);
         EXPECT_EQ(peak, 0) << mode;
     }
     struct Case {
@@ -104,7 +108,8 @@ TEST_P(HostOrderLatency, AnImpulseComesOutAtTheFirstSampleWhateverSetsTheOversam
 TEST_P(HostOrderLatency, EveryRunGivesTheSameOutput) {
     int peak = -1, latency = -1;
     Run({"--set", "OS Mode=4x", "--state-out", Path("state-4x")}, peak, latency);
-    const std::vector<std::vector<std::string>> ways = {{"--set", "OS Mode=4x"}, {"--state-in", Path("state-4x")}};
+    const std::vector<std::vector<std::string>> ways = {{"--set", "OS Mode=4x"},
+                                                        {"--state-in", Path("state-4x")}};
     for (const auto& way : ways) {
         SCOPED_TRACE(way[0]);
         std::vector<std::vector<double>> first;
@@ -123,6 +128,6 @@ TEST_P(HostOrderLatency, EveryRunGivesTheSameOutput) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModules, HostOrderLatency, ::testing::Values("vst3", "vst2"));
+INSTANTIATE_TEST_SUITE_P(EveryFormat, HostOrderLatency, ::testing::Values("vst3", "vst2", "lv2"));
 
 } // namespace
