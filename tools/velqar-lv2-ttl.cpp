@@ -208,8 +208,9 @@ std::string PluginTurtle(Velqar& plug, const std::vector<std::string>& symbols) 
     out << Uri(lv2::kUiUri) << "\n    a ui:X11UI ;\n";
     out << "    ui:binary <" << lv2::kBinaryName << "> ;\n";
     out << "    lv2:requiredFeature <http://lv2plug.in/ns/ext/instance-access> ;\n";
-    out << "    lv2:optionalFeature ui:parent, ui:resize, ui:idleInterface, ui:touch ;\n";
-    out << "    lv2:extensionData ui:idleInterface .\n";
+    out << "    lv2:requiredFeature ui:parent, ui:idleInterface ;\n";
+    out << "    lv2:optionalFeature ui:resize, ui:touch, opts:options, urid:map ;\n";
+    out << "    lv2:extensionData ui:idleInterface, ui:resize .\n";
     return out.str();
 }
 

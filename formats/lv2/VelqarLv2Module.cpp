@@ -2,6 +2,7 @@
 // editor, both in this one Velqar.so.
 
 #include "formats/lv2/VelqarLv2.h"
+#include "formats/lv2/VelqarLv2Ui.h"
 
 #include <lv2/ui/ui.h>
 
@@ -11,8 +12,7 @@ VELQAR_LV2_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
     return index == 0 ? &velqar::lv2::PluginDescriptor() : nullptr;
 }
 
-// The editor's descriptor (ui:X11UI, https://kelmora.com/plugins/velqar#ui) goes here: index 0 is the
-// UI that Velqar.ttl describes. Until it is built, the binary offers none.
+// The editor's descriptor (ui:X11UI): index 0 is the UI that Velqar.ttl describes.
 VELQAR_LV2_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
-    return nullptr;
+    return velqar::lv2::UiDescriptor(index);
 }
