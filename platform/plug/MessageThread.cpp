@@ -96,8 +96,8 @@ struct MessageThread::Run {
 // thread before the host may unload. A module kept loaded meets this destructor only as the process
 // ends, and then leaves a delivery given up on behind without waiting for it again.
 //
-// Every thread that has ended by then has been joined: none is still on its way out while the
-// process ends (a leak check at exit, say, stops and walks every thread there is).
+// Every thread past its delivery by then is waited for and joined: none is still on its way out while
+// the process ends (a leak check at exit, say, stops and walks every thread there is).
 class MessageThread::Storage {
 public:
     Storage() { new (&mThread) MessageThread(); }
@@ -108,7 +108,7 @@ public:
         bool anyLeftBehind = false;
         {
             std::lock_guard<std::mutex> guard(mThread.mStartLock);
-            anyLeftBehind = !mThread.JoinEndedLocked();
+            anyLeftBehind = !mThread.JoinLeftBehindLocked();
         }
         if (stopped && !anyLeftBehind) mThread.~MessageThread();
     }
@@ -224,7 +224,7 @@ bool MessageThread::Stop() {
         std::lock_guard<std::mutex> guard(mStartLock);
         if (!mRunning.load()) return true;
         if (OnThread()) return false;
-        JoinEndedLocked();
+        JoinLeftBehindLocked();
         Run& run = *mRun;
         bool waits = true;
         {
@@ -261,7 +261,7 @@ bool MessageThread::Stop() {
             // Past its last touch of this object: it only returns.
             pthread_join(run.thread, nullptr);
         } else {
-            // Joined once it has ended (JoinEndedLocked).
+            // Joined once it is past its delivery (JoinLeftBehindLocked).
             mRunsLeftBehind.push_back(std::move(mRun));
         }
         mRunning.store(false);
@@ -354,22 +354,24 @@ bool MessageThread::WaitForThreadsLeftBehind(std::chrono::milliseconds limit) {
         if (!mStateChanged.wait_for(state, limit, [this] { return mThreadsLeftBehind == 0; })) return false;
     }
     std::lock_guard<std::mutex> guard(mStartLock);
-    JoinEndedLocked();
+    JoinLeftBehindLocked();
     return true;
 }
 
-bool MessageThread::JoinEndedLocked() {
+bool MessageThread::JoinLeftBehindLocked() {
     bool allJoined = true;
     for (const auto& run : mRunsLeftBehind) {
         if (run->joined) continue;
-        bool ended = false;
         {
-            std::lock_guard<std::mutex> state(mStateLock);
-            ended = run->ended;
-        }
-        if (!ended) {
-            allJoined = false;
-            continue;
+            // One still inside its delivery may wait for the host for good. One past it waits for
+            // nothing but a processor: no delivery begins once it is stopping, and it ends as soon as
+            // it runs.
+            std::unique_lock<std::mutex> state(mStateLock);
+            if (!run->ended && run->delivering != nullptr) {
+                allJoined = false;
+                continue;
+            }
+            mStateChanged.wait(state, [&run] { return run->ended; });
         }
         // Past its last touch of this object: it only returns. The run itself stays (see Wake).
         pthread_join(run->thread, nullptr);

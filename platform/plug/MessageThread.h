@@ -20,7 +20,7 @@
 // given up (GiveUpOnDelivery), Stop does not wait for the same delivery again. Such a thread is left to
 // finish on its own: it delivers nothing more, the module stays loaded for it (see KeepModuleLoaded), and
 // what it still uses outlives it (the thread object is never destroyed while a thread it left behind runs;
-// one that has ended is joined by the next stop, by WaitForThreadsLeftBehind, or at unload). A later start
+// one past its delivery is joined by the next stop, by WaitForThreadsLeftBehind, or at unload). A later start
 // makes a new thread. Stop keeps the module loaded when it is called before the host may unload (VST3's
 // module exit); VST2 has no such call, and its unload runs the last stop from a static destructor, too late
 // for that: there the closing call (effClose) that gave up on the call has kept the module loaded already.
@@ -165,9 +165,9 @@ private:
     void Wake() noexcept;
     /// Start, with mStartLock held.
     void StartLocked();
-    /// Joins every thread left behind that has ended since, with mStartLock held; true when no thread
-    /// left behind is still running.
-    bool JoinEndedLocked();
+    /// Joins every thread left behind that is past its delivery (waiting for it to end), with
+    /// mStartLock held; true when no thread left behind is still running.
+    bool JoinLeftBehindLocked();
     static void* ThreadMain(void* run);
     void Deliveries(Run& run);
     void Unregister(const Slot* slot);
