@@ -77,6 +77,7 @@ struct MessageThread::Run {
     std::atomic<bool> stopping{false};
     bool ended = false;      // the thread is past its last delivery (guarded by mStateLock)
     bool leftBehind = false; // Stop gave up waiting for it (guarded by mStateLock)
+    bool joined = false;     // a thread left behind that has been joined since (guarded by mStartLock)
     // The slot being delivered, and whether a closing call gave up on a call into the host it may be
     // inside (GiveUpOnDelivery); both cleared when the delivery returns (guarded by mStateLock).
     const Slot* delivering = nullptr;
@@ -94,19 +95,22 @@ struct MessageThread::Run {
 // effClose, the VST3 closing calls) kept the module loaded then, and VST3's module exit stops the
 // thread before the host may unload. A module kept loaded meets this destructor only as the process
 // ends, and then leaves a delivery given up on behind without waiting for it again.
+//
+// Every thread past its delivery by then is waited for and joined: none is still on its way out while
+// the process ends (a leak check at exit, say, stops and walks every thread there is).
 class MessageThread::Storage {
 public:
     Storage() { new (&mThread) MessageThread(); }
     ~Storage() {
         // Kept while a thread may still use it: one Stop leaves behind now or left before, or the
         // running one when the program ends on the message thread itself (Stop refuses there).
-        if (!mThread.Stop()) return;
+        const bool stopped = mThread.Stop();
         bool anyLeftBehind = false;
         {
             std::lock_guard<std::mutex> guard(mThread.mStartLock);
-            anyLeftBehind = !mThread.mRunsLeftBehind.empty();
+            anyLeftBehind = !mThread.JoinLeftBehindLocked();
         }
-        if (!anyLeftBehind) mThread.~MessageThread();
+        if (stopped && !anyLeftBehind) mThread.~MessageThread();
     }
     Storage(const Storage&) = delete;
     Storage& operator=(const Storage&) = delete;
@@ -220,6 +224,7 @@ bool MessageThread::Stop(std::chrono::milliseconds limit) {
         std::lock_guard<std::mutex> guard(mStartLock);
         if (!mRunning.load()) return true;
         if (OnThread()) return false;
+        JoinLeftBehindLocked();
         Run& run = *mRun;
         bool waits = true;
         {
@@ -238,6 +243,11 @@ bool MessageThread::Stop(std::chrono::milliseconds limit) {
             const auto deadline = std::chrono::steady_clock::now() + limit;
             std::unique_lock<std::mutex> state(mStateLock);
             mStateChanged.wait_until(state, deadline, [&run] { return run.ended || run.givenUp; });
+            // Past the bound only a delivery in progress is given up on. A thread outside one waits
+            // for nothing but a processor (a loaded machine may keep it waiting that long): it ends
+            // as soon as it runs, and no delivery begins now that it is stopping.
+            mStateChanged.wait(state,
+                               [&run] { return run.ended || run.givenUp || run.delivering != nullptr; });
             ended = run.ended;
             if (!ended) {
                 // Still inside a delivery: the thread finishes it on its own and ends. It keeps its
@@ -251,7 +261,7 @@ bool MessageThread::Stop(std::chrono::milliseconds limit) {
             // Past its last touch of this object: it only returns.
             pthread_join(run.thread, nullptr);
         } else {
-            pthread_detach(run.thread);
+            // Joined once it is past its delivery (JoinLeftBehindLocked).
             mRunsLeftBehind.push_back(std::move(mRun));
         }
         mRunning.store(false);
@@ -298,10 +308,12 @@ void MessageThread::Deliveries(Run& run) {
             ++mDelivering;
         }
         for (const auto& slot : due) {
-            // Stopped meanwhile (and left behind, perhaps): the rest waits for the next start.
-            if (run.stopping.load()) break;
             {
+                // Stopped meanwhile (and left behind, perhaps): the rest waits for the next start.
+                // Looked at under the lock Stop sets it with, so that a stop that finds no delivery in
+                // progress sees none begin.
                 std::lock_guard<std::mutex> state(mStateLock);
+                if (run.stopping.load()) break;
                 run.delivering = slot.get();
             }
             slot->Deliver();
@@ -337,8 +349,35 @@ bool MessageThread::WaitUntilIdle(std::chrono::milliseconds limit) {
 }
 
 bool MessageThread::WaitForThreadsLeftBehind(std::chrono::milliseconds limit) {
-    std::unique_lock<std::mutex> state(mStateLock);
-    return mStateChanged.wait_for(state, limit, [this] { return mThreadsLeftBehind == 0; });
+    {
+        std::unique_lock<std::mutex> state(mStateLock);
+        if (!mStateChanged.wait_for(state, limit, [this] { return mThreadsLeftBehind == 0; })) return false;
+    }
+    std::lock_guard<std::mutex> guard(mStartLock);
+    JoinLeftBehindLocked();
+    return true;
+}
+
+bool MessageThread::JoinLeftBehindLocked() {
+    bool allJoined = true;
+    for (const auto& run : mRunsLeftBehind) {
+        if (run->joined) continue;
+        {
+            // One still inside its delivery may wait for the host for good. One past it waits for
+            // nothing but a processor: no delivery begins once it is stopping, and it ends as soon as
+            // it runs.
+            std::unique_lock<std::mutex> state(mStateLock);
+            if (!run->ended && run->delivering != nullptr) {
+                allJoined = false;
+                continue;
+            }
+            mStateChanged.wait(state, [&run] { return run->ended; });
+        }
+        // Past its last touch of this object: it only returns. The run itself stays (see Wake).
+        pthread_join(run->thread, nullptr);
+        run->joined = true;
+    }
+    return allJoined;
 }
 
 } // namespace iplug

@@ -12,16 +12,18 @@
 // instance the host removes meanwhile ends only once the call has returned, on this thread then.
 // Notices posted while a delivery runs go out together, one tick later.
 //
-// Stopping waits for the thread at most kStopWait, the bound a closing call waits for the host too: a
-// delivery may be inside a call into the host that waits for a lock the host holds across its module
-// exit. A stuck call costs the host that bound once: when an instance's closing call has already waited
-// for it and given up (GiveUpOnDelivery), Stop does not wait for the same delivery again. Such a thread
-// is left to finish on its own: it delivers nothing more, the module stays loaded for it (see
-// KeepModuleLoaded), and what it still uses outlives it (the thread object is never destroyed once it
-// has left a thread behind). A later start makes a new thread. Stop keeps the module loaded when it is
-// called before the host may unload (VST3's module exit); VST2 has no such call, and its unload runs
-// the last stop from a static destructor, too late for that: there the closing call (effClose) that
-// gave up on the call has kept the module loaded already.
+// Stopping waits for a delivery in progress at most kStopWait, the bound a closing call waits for the host
+// too: a delivery may be inside a call into the host that waits for a lock the host holds across its module
+// exit. A thread outside any delivery waits for nothing but a processor and is always waited for and
+// joined, so that no thread of ours is still on its way out when the host goes on (or the process ends). A
+// stuck call costs the host that bound once: when an instance's closing call has already waited for it and
+// given up (GiveUpOnDelivery), Stop does not wait for the same delivery again. Such a thread is left to
+// finish on its own: it delivers nothing more, the module stays loaded for it (see KeepModuleLoaded), and
+// what it still uses outlives it (the thread object is never destroyed while a thread it left behind runs;
+// one past its delivery is joined by the next stop, by WaitForThreadsLeftBehind, or at unload). A later start
+// makes a new thread. Stop keeps the module loaded when it is called before the host may unload (VST3's
+// module exit); VST2 has no such call, and its unload runs the last stop from a static destructor, too late
+// for that: there the closing call (effClose) that gave up on the call has kept the module loaded already.
 //
 // The thread carries the plug-in's name (SetThreadName), not the host's thread's it was started from,
 // for whoever looks at the host's threads in a debugger or a process list.
@@ -126,14 +128,15 @@ public:
     /// Start, unless a start or stop is under way on another thread (a start delivers what is posted;
     /// after a stop, what is posted waits for the next post). Never blocks; never throws.
     void TryStart() noexcept;
-    /// Stops the thread; posted notices wait for the next start. Waits for the thread to end at most
-    /// limit, and not at all while its delivery in progress is one a closing call gave up on
-    /// (GiveUpOnDelivery), also when the give-up comes while it waits: a delivery still in progress
-    /// then is left to finish on its thread, which delivers nothing more (see above). True when the
-    /// thread has ended (or none ran), false when it was left behind. Never from the thread itself.
-    /// The host calls it at module exit, and the thread object's destructor at unload (or at the end
-    /// of the process), both with kStopWait; a test gives a limit it never reaches to see what else
-    /// ends the wait.
+    /// Stops the thread; posted notices wait for the next start. Waits for a delivery in progress at
+    /// most limit, and not at all while it is one a closing call gave up on (GiveUpOnDelivery), also
+    /// when the give-up comes while it waits: a delivery still in progress then is left to finish on
+    /// its thread, which delivers nothing more (see above). A thread outside any delivery is waited
+    /// for until it has ended, however long a loaded machine keeps it from running. True when the
+    /// thread has ended and been joined (or none ran), false when it was left behind. Never from the
+    /// thread itself. The host calls it at module exit, and the thread object's destructor at unload
+    /// (or at the end of the process), both with kStopWait; a test gives a limit it never reaches to
+    /// see what else ends the wait.
     bool Stop(std::chrono::milliseconds limit = kStopWait);
     /// A closing call gave up waiting for a call into the host that the slot's delivery may be inside:
     /// when the slot is being delivered now, Stop leaves that delivery's thread behind at once rather
@@ -144,7 +147,8 @@ public:
     /// Waits until no registered slot is posted and no delivery runs (on a thread left behind
     /// either), at most limit; true when so. For tests and for hosts that must know the notices are out.
     bool WaitUntilIdle(std::chrono::milliseconds limit);
-    /// Waits until every thread Stop left behind has ended, at most limit; true when so.
+    /// Waits until every thread Stop left behind has ended, at most limit, and joins them; true when
+    /// so (none of them is running then).
     bool WaitForThreadsLeftBehind(std::chrono::milliseconds limit);
     /// Whether the calling thread is a message thread of this module (one left behind included).
     bool OnThread() const;
@@ -163,6 +167,9 @@ private:
     void Wake() noexcept;
     /// Start, with mStartLock held.
     void StartLocked();
+    /// Joins every thread left behind that is past its delivery (waiting for it to end), with
+    /// mStartLock held; true when no thread left behind is still running.
+    bool JoinLeftBehindLocked();
     static void* ThreadMain(void* run);
     void Deliveries(Run& run);
     void Unregister(const Slot* slot);
