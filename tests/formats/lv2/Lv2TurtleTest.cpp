@@ -191,9 +191,18 @@ TEST_F(Lv2Turtle, PluginUiAndPresetsAreDescribed) {
     EXPECT_EQ(NodeText(lilv_ui_get_binary_uri(ui)), NodeText(lilv_plugin_get_library_uri(p)));
     LilvNodes* uiRequired = lilv_world_find_nodes(world.Get(), lilv_ui_get_uri(ui),
                                                   world.Node(LV2_CORE__requiredFeature), nullptr);
-    ASSERT_EQ(lilv_nodes_size(uiRequired), 1u);
-    EXPECT_EQ(NodeText(lilv_nodes_get_first(uiRequired)), "http://lv2plug.in/ns/ext/instance-access");
+    std::set<std::string> uiNeeds;
+    LILV_FOREACH (nodes, it, uiRequired) uiNeeds.insert(NodeText(lilv_nodes_get(uiRequired, it)));
     lilv_nodes_free(uiRequired);
+    // It opens only inside the host's window, on the plug-in it reaches, with its timers on the host's idle calls.
+    EXPECT_EQ(uiNeeds, (std::set<std::string>{"http://lv2plug.in/ns/ext/instance-access", LV2_UI__parent,
+                                               LV2_UI__idleInterface}));
+    LilvNodes* uiExtensions = lilv_world_find_nodes(world.Get(), lilv_ui_get_uri(ui),
+                                                    world.Node(LV2_CORE__extensionData), nullptr);
+    std::set<std::string> extensions;
+    LILV_FOREACH (nodes, it, uiExtensions) extensions.insert(NodeText(lilv_nodes_get(uiExtensions, it)));
+    lilv_nodes_free(uiExtensions);
+    EXPECT_EQ(extensions, (std::set<std::string>{LV2_UI__idleInterface, LV2_UI__resize}));
     lilv_uis_free(uis);
 
     LilvNodes* presets = lilv_plugin_get_related(p, world.Node(LV2_PRESETS__Preset));
