@@ -211,6 +211,27 @@ std::string PluginTurtle(Velqar& plug, const std::vector<std::string>& symbols) 
     out << "    lv2:requiredFeature ui:parent, ui:idleInterface ;\n";
     out << "    lv2:optionalFeature ui:resize, ui:touch, opts:options, urid:map ;\n";
     out << "    lv2:extensionData ui:idleInterface, ui:resize .\n";
+
+    // How the units of the ports read: the facts of the LV2 units vocabulary, stated here as well,
+    // since hosts show a value with its unit only when they find them, and the vocabulary's own
+    // bundle is not installed everywhere (it comes with the LV2 development files).
+    struct UnitText {
+        const char* unit;
+        const char* label;
+        const char* render;
+        const char* symbol;
+    };
+    static constexpr UnitText kUnits[] = {
+        {"units:hz", "hertz", "%f Hz", "Hz"},          {"units:khz", "kilohertz", "%f kHz", "kHz"},
+        {"units:db", "decibels", "%f dB", "dB"},       {"units:ms", "milliseconds", "%f ms", "ms"},
+        {"units:s", "seconds", "%f s", "s"},           {"units:pc", "percent", "%f%%", "%"},
+        {"units:frame", "audio frames", "%f frames", "frames"},
+    };
+    for (const UnitText& unit : kUnits) {
+        out << "\n" << unit.unit << "\n    a units:Unit ;\n    rdfs:label " << Quoted(unit.label)
+            << " ;\n    units:render " << Quoted(unit.render) << " ;\n    units:symbol " << Quoted(unit.symbol)
+            << " .\n";
+    }
     return out.str();
 }
 

@@ -174,6 +174,30 @@ TEST_F(Lv2Turtle, FixedPortsAndMetersFollowTheParameters) {
     }
 }
 
+TEST_F(Lv2Turtle, UnitsReadWithoutTheVocabularysOwnBundle) {
+    // The world holds the bundle alone: how a unit reads comes from the bundle itself.
+    const LilvPlugin* p = world.Plugin();
+    std::set<std::string> checked;
+    for (uint32_t i = 0; i < lilv_plugin_get_num_ports(p); ++i) {
+        const LilvPort* port = lilv_plugin_get_port_by_index(p, i);
+        const std::string unit = PortValue(port, LV2_UNITS__unit);
+        if (unit.empty() || !checked.insert(unit).second) continue;
+        LilvNode* unitNode = lilv_new_uri(world.Get(), unit.c_str());
+        LilvNode* render = lilv_world_get(world.Get(), unitNode, world.Node(LV2_UNITS__render), nullptr);
+        LilvNode* symbol = lilv_world_get(world.Get(), unitNode, world.Node(LV2_UNITS__symbol), nullptr);
+        EXPECT_NE(render, nullptr) << unit;
+        ASSERT_NE(symbol, nullptr) << unit;
+        const std::string shown = NodeText(symbol);
+        EXPECT_EQ(NodeText(render).find("%f"), 0u) << unit;
+        EXPECT_NE(NodeText(render).find(shown == "%" ? "%%" : shown), std::string::npos) << unit;
+        lilv_node_free(render);
+        lilv_node_free(symbol);
+        lilv_node_free(unitNode);
+    }
+    EXPECT_EQ(checked, (std::set<std::string>{LV2_UNITS__hz, LV2_UNITS__db, LV2_UNITS__ms, LV2_UNITS__pc,
+                                              LV2_UNITS__frame}));
+}
+
 TEST_F(Lv2Turtle, PluginUiAndPresetsAreDescribed) {
     const LilvPlugin* p = world.Plugin();
     EXPECT_TRUE(lilv_plugin_has_feature(p, world.Node(LV2_CORE__hardRTCapable)));
