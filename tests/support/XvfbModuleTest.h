@@ -1,5 +1,5 @@
-// A test run through both modules ("vst3", "vst2" as its parameter) whose suite shares one private
-// X server.
+// A test run through the built modules ("vst3", "vst2", "lv2" as its parameter) whose suite shares one
+// private X server.
 #pragma once
 
 #include "BuiltModules.h"
@@ -18,7 +18,8 @@ protected:
     static void TearDownTestSuite() { Server().reset(); }
     void SetUp() override { ASSERT_TRUE(Server()->Ok()) << "Xvfb could not be started"; }
     bool Vst2() const { return GetParam() == "vst2"; }
-    const std::string& Module() const { return Vst2() ? kVst2 : kVst3; }
+    bool Lv2() const { return GetParam() == "lv2"; }
+    const std::string& Module() const { return Vst2() ? kVst2 : Lv2() ? kLv2 : kVst3; }
 
 private:
     static std::unique_ptr<XvfbDisplay>& Server() {

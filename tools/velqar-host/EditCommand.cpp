@@ -65,7 +65,9 @@ struct TerminateSignals {
 };
 
 // Plays the input file (or silence) through the plug-in on a thread of its own at real-time pace,
-// in a loop, as a DAW's audio thread does while the editor is open.
+// in a loop, as a DAW's audio thread does while the editor is open. The plug-in is set up and
+// activated when the player is made, before the state and settings come (a DAW's order, as in
+// "process"); it plays from Start() until Stop().
 template <class Inst> class AudioPlayer {
 public:
     AudioPlayer(Inst& inst, const std::string& input) : mInst(inst), mInput(input) {
@@ -90,12 +92,17 @@ public:
         mSc.assign(static_cast<std::size_t>(channels), std::vector<double>(kBlock));
         mOut.assign(static_cast<std::size_t>(channels), std::vector<double>(kBlock));
         mPart.assign(static_cast<std::size_t>(channels), std::vector<double>(kBlock));
-        mThread = std::thread([this] { Run(); });
     }
-    ~AudioPlayer() {
+    ~AudioPlayer() { Stop(); }
+    void Start() {
+        if (!mThread.joinable() && !mStopped) mThread = std::thread([this] { Run(); });
+    }
+    void Stop() {
+        if (mStopped) return;
         mStop.store(true);
-        mThread.join();
+        if (mThread.joinable()) mThread.join();
         mInst.SetActive(false);
+        mStopped = true;
     }
     AudioPlayer(const AudioPlayer&) = delete;
     AudioPlayer& operator=(const AudioPlayer&) = delete;
@@ -148,6 +155,7 @@ private:
     std::vector<std::vector<double>> mIn, mSc, mOut;
     PlanarBuffer mPart; // what the reader gives, before it goes into mIn
     std::atomic<bool> mStop{false};
+    bool mStopped = false;
     std::atomic<long long> mFrames{0};
     std::thread mThread;
 };
@@ -156,6 +164,13 @@ std::string Number(double v) {
     std::ostringstream s;
     s << v;
     return s.str();
+}
+
+// The plug-in takes what the host set before its state is read: a VST3 or VST2 instance at once, an
+// LV2 plug-in in its next run.
+template <class Inst> void TakeSettings(Inst&) {}
+void TakeSettings(Lv2Instance& inst) {
+    inst.ApplyPorts();
 }
 
 // The settings of the options, in order: state, preset, the editor's size and scale, the --set list.
@@ -175,6 +190,7 @@ template <class Inst> void ApplyOptions(Inst& inst, const EditOptions& o) {
         // The plug-in ignores a host's change of its editor size settings (they are not automatable)
         // but takes them from a restored state, as from a saved session: the state goes round once.
         std::vector<std::uint8_t> state;
+        TakeSettings(inst);
         if (!inst.GetState(state) || !inst.SetState(state)) Fail("the plug-in did not take the editor size");
     }
 }
@@ -248,7 +264,7 @@ template <class Inst> void RunHostAction(Inst& inst, EditorHost& editor, const s
             const double scale = std::strtod(rest.c_str(), &end);
             if (rest.empty() || *end != '\0' || !std::isfinite(scale) || scale <= 0.0)
                 Fail("content-scale expects a positive number");
-            if (!editor.SetContentScale(static_cast<float>(scale))) Fail("VST2 editors have no content scale");
+            if (!editor.SetContentScale(static_cast<float>(scale))) Fail(editor.ContentScaleRefusal());
         } else {
             Fail("unknown action (set, preset, state or content-scale)");
         }
@@ -258,18 +274,19 @@ template <class Inst> void RunHostAction(Inst& inst, EditorHost& editor, const s
     }
 }
 
-// Opens the window and the editor in it, plays the input, and runs the loop until until() says so.
+// Opens the window and the editor in it, plays the input, and runs the loop until until() says so;
+// the player stops before the editor closes.
 template <class Inst, class Until>
-void RunEditor(Inst& inst, const std::string& title, const EditOptions& o, std::ostream& out, Until until,
-               const std::function<void(HostWindow&)>& atEnd) {
+void RunEditor(Inst& inst, AudioPlayer<Inst>& player, const std::string& title, const EditOptions& o,
+               std::ostream& out, Until until, const std::function<void(HostWindow&)>& atEnd) {
     InstallXErrorHandler();
     std::string error;
     std::unique_ptr<HostWindow> window = HostWindow::Open(title, 640, 480, error);
     if (!window) Fail(error);
-    AudioPlayer<Inst> player(inst, o.input);
+    player.Start();
     std::unique_ptr<EditorHost> editor = MakeEditorHost(inst);
     if (o.contentScale > 0.0 && !editor->SetContentScale(static_cast<float>(o.contentScale)))
-        Fail("VST2 editors have no content scale");
+        Fail(editor->ContentScaleRefusal());
     if (!editor->Open(*window, error)) Fail(error);
     const auto opened = std::chrono::steady_clock::now();
     // The loop sleeps until the window or the editor has events or the editor's timer is due; the
@@ -291,6 +308,7 @@ void RunEditor(Inst& inst, const std::string& title, const EditOptions& o, std::
         if (!alive || gTerminate.load() || until(player, opened)) break;
     }
     if (atEnd) atEnd(*window);
+    player.Stop();
     editor->Close();
 }
 
@@ -309,8 +327,21 @@ struct Vst3Loaded {
 
 template <class Body> void WithPlugin(const std::string& plugin, Body body) {
     std::string error;
-    if (IsLv2Bundle(plugin))
-        Fail("'" + plugin + "' is an LV2 bundle; velqar-host opens the editor of the VST3 bundle or the VST2 module");
+    if (IsLv2Bundle(plugin)) {
+        std::unique_ptr<Lv2Instance> inst = Lv2Instance::Load(plugin, error);
+        if (!inst) Fail(error);
+        const std::string title = inst->Name();
+        // The values the editor writes to the host's ports.
+        auto log = [&inst](std::ostream& out) {
+            inst->OnEdit([&out, i = inst.get()](ParamID id, double value) {
+                for (const ParamDescription& p : i->Params())
+                    if (p.id == id) out << p.title << " = " << i->ValueText(id, value) << "\n";
+            });
+        };
+        body(*inst, title, log);
+        inst->OnEdit(nullptr);
+        return;
+    }
     if (IsVst2Module(plugin)) {
         std::unique_ptr<Vst2Instance> inst = Vst2Instance::Load(plugin, kHostName, error);
         if (!inst) Fail(error);
@@ -413,10 +444,11 @@ int RunEdit(const EditOptions& o, std::ostream& out, std::ostream& err) {
     TerminateSignals signals;
     try {
         WithPlugin(o.plugin, [&](auto& inst, const std::string& title, auto log) {
+            AudioPlayer player(inst, o.input);
             ApplyOptions(inst, o);
             log(out);
             RunEditor(
-                inst, title, o, out, [](auto&, auto) { return false; }, nullptr);
+                inst, player, title, o, out, [](auto&, auto) { return false; }, nullptr);
             SaveState(inst, o.stateOut);
         });
         return 0;
@@ -430,12 +462,13 @@ int RunSnapshot(const EditOptions& o, std::ostream& out, std::ostream& err) {
     TerminateSignals signals;
     try {
         WithPlugin(o.plugin, [&](auto& inst, const std::string& title, auto) {
+            AudioPlayer player(inst, o.input);
             ApplyOptions(inst, o);
             std::string error;
             bool saved = false;
             // The analyser needs some processed audio and the editor a few frames to show it.
             RunEditor(
-                inst, title, o, out,
+                inst, player, title, o, out,
                 [](auto& player, auto opened) {
                     return player.SecondsPlayed() >= 0.75 &&
                            std::chrono::steady_clock::now() - opened >= std::chrono::milliseconds(750);
@@ -465,7 +498,8 @@ int RunSnapshotCommand(const std::vector<std::string>& args, std::ostream& out, 
 
 const char* const kEditDetails =
     "Opens the plug-in's editor in a window titled after the plug-in, as a DAW does on Linux (the\n"
-    "VST3 view with velqar-host's run loop, or the VST2 editor opcodes), plays IN.wav through the\n"
+    "VST3 view with velqar-host's run loop, the VST2 editor opcodes, or the LV2 bundle's X11 UI with\n"
+    "its idle calls, given the running instance), plays IN.wav through the\n"
     "plug-in in a loop at real-time pace (silence without --input), prints one line per parameter\n"
     "edit the editor makes (\"NAME = VALUE\") and, when the window is closed or SIGTERM arrives,\n"
     "saves the state. Needs an X display.\n"
@@ -477,10 +511,11 @@ const char* const kEditDetails =
     "  --state-out FILE   save the plug-in's state when the editor closes\n"
     "  --input IN.wav     the audio played through the plug-in while the editor is open\n"
     "  --content-scale S  the host's content scale given to a VST3 editor (its desktop's pixels per\n"
-    "                     logical pixel)\n"
+    "                     logical pixel), or to an LV2 editor as ui:scaleFactor when it opens\n"
     "  --commands         read the host's own actions from standard input while the editor is open,\n"
     "                     one a line, each answered \"done: LINE\" or \"failed: LINE: REASON\":\n"
     "                       set NAME=VALUE   set a parameter, as generic controls or automation do\n"
+    "                                        (LV2: the port's value, also told to the editor)\n"
     "                       preset NAME      recall a factory preset\n"
     "                       state FILE       restore a state saved with --state-out\n"
     "                       content-scale S  change the content scale (VST3)\n"

@@ -15,7 +15,7 @@ struct EditOptions {
     std::string stateIn;
     std::string stateOut;
     std::string input; ///< played in a loop at real-time pace; silence when empty
-    double contentScale = 0.0; ///< the host's content scale given to a VST3 editor (0: none given)
+    double contentScale = 0.0; ///< the host's content scale given to a VST3 or LV2 editor (0: none given)
     bool commands = false;     ///< edit only: the host's actions read from standard input while it runs
     // snapshot only
     std::string png;

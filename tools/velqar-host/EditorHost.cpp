@@ -177,6 +177,7 @@ public:
         if (mOpen && mInstance.EditorSize(w, h) && (w != width || h != height)) mWindow->Resize(w, h);
     }
     bool SetContentScale(float) override { return false; }
+    std::string ContentScaleRefusal() const override { return "VST2 editors have no content scale"; }
 
 private:
     using Clock = std::chrono::steady_clock;

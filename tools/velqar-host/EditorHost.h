@@ -1,7 +1,8 @@
 #pragma once
 // A plug-in's editor in velqar-host's window, driven as a DAW drives it on
-// Linux: the VST3 view with velqar-host's frame and run loop, or the VST2
-// editor opcodes with an idle call per frame.
+// Linux: the VST3 view with velqar-host's frame and run loop, the VST2 editor
+// opcodes with an idle call per frame, or an LV2 plug-in's X11 UI with its idle
+// interface.
 
 #include <chrono>
 #include <memory>
@@ -10,6 +11,7 @@
 namespace vhost {
 
 class HostWindow;
+class Lv2Instance;
 class PluginInstance;
 class Vst2Instance;
 
@@ -30,6 +32,8 @@ public:
     /// The host's content scale (its desktop's pixels per logical pixel), given to the editor now and at
     /// every opening; false when the format has no such call (VST2).
     virtual bool SetContentScale(float scale) = 0;
+    /// Why SetContentScale() said no.
+    virtual std::string ContentScaleRefusal() const { return "the editor takes no content scale"; }
     /// How often the plug-in asked the host to resize its window.
     int ResizeRequests() const { return mResizeRequests; }
     /// The timers the editor keeps in velqar-host's run loop (VST3; -1 for VST2, which has none).
@@ -41,5 +45,6 @@ protected:
 
 std::unique_ptr<EditorHost> MakeEditorHost(PluginInstance& instance);
 std::unique_ptr<EditorHost> MakeEditorHost(Vst2Instance& instance);
+std::unique_ptr<EditorHost> MakeEditorHost(Lv2Instance& instance);
 
 } // namespace vhost

@@ -13,6 +13,7 @@
 #include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
+#include <lv2/ui/ui.h>
 #include <lv2/units/units.h>
 #include <lv2/urid/urid.h>
 
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <ostream>
 #include <sstream>
 
@@ -84,13 +86,18 @@ struct Lv2Instance::World {
     const LilvPlugin* plugin = nullptr;
     LilvInstance* instance = nullptr;
 
-    // urid:map and urid:unmap
+    // urid:map and urid:unmap (the plug-in and its UI may map on different threads)
+    std::mutex idsLock;
     std::map<std::string, LV2_URID> ids;
     std::vector<std::string> uris;
     LV2_URID_Map map{this, &World::Map};
     LV2_URID_Unmap unmap{this, &World::Unmap};
     // log:log
     LV2_Log_Log log{this, &World::LogPrintf, &World::LogVprintf};
+    // The features the UI shares with the plug-in.
+    LV2_Feature mapFeature{LV2_URID__map, &map};
+    LV2_Feature unmapFeature{LV2_URID__unmap, &unmap};
+    LV2_Feature logFeature{LV2_LOG__log, &log};
     // options:options
     float sampleRate = 0.0f;
     std::int32_t minBlock = 1, maxBlock = 0, nominalBlock = 0;
@@ -115,6 +122,7 @@ struct Lv2Instance::World {
     World& operator=(const World&) = delete;
 
     LV2_URID Id(const std::string& uri) {
+        const std::lock_guard<std::mutex> lock(idsLock);
         const auto it = ids.find(uri);
         if (it != ids.end()) return it->second;
         uris.push_back(uri);
@@ -126,7 +134,8 @@ struct Lv2Instance::World {
         return uri != nullptr ? static_cast<World*>(handle)->Id(uri) : 0;
     }
     static const char* Unmap(LV2_URID_Unmap_Handle handle, LV2_URID id) {
-        const auto* self = static_cast<World*>(handle);
+        auto* self = static_cast<World*>(handle);
+        const std::lock_guard<std::mutex> lock(self->idsLock);
         return id >= 1 && id <= self->uris.size() ? self->uris[id - 1].c_str() : nullptr;
     }
     // velqar-host's errors are its own one line: what the plug-in logs (a refused state among it)
@@ -345,8 +354,13 @@ std::unique_ptr<Lv2Instance> Lv2Instance::Load(const std::string& path, std::str
     inst->mSideChainChannels = static_cast<int>(inst->mSideIn.size());
     inst->mOutputChannels = static_cast<int>(inst->mMainOut.size());
     inst->mControls.assign(count, 0.0f);
-    for (const Port& p : inst->mPorts)
-        if (p.control) inst->mControls[static_cast<std::size_t>(p.index)] = p.def;
+    inst->mHost = std::make_unique<std::atomic<float>[]>(count);
+    for (const Port& p : inst->mPorts) {
+        if (!p.control) continue;
+        inst->mControls[static_cast<std::size_t>(p.index)] = p.def;
+        inst->mHost[static_cast<std::size_t>(p.index)].store(p.def);
+        if (p.input) inst->mControlInputs.push_back(p.index);
+    }
 
     // The presets, each with its label (the factory program's name).
     Node presetClass(lilv_new_uri(w.world, LV2_PRESETS__Preset));
@@ -387,7 +401,7 @@ double Lv2Instance::Maximum(ParamID id) const {
 }
 
 double Lv2Instance::PortValue(ParamID id) const {
-    return id < mControls.size() ? mControls[id] : 0.0;
+    return id < mControls.size() ? mHost[id].load() : 0.0;
 }
 
 std::string Lv2Instance::ValueText(ParamID id, double normalized) const {
@@ -425,7 +439,7 @@ bool Lv2Instance::ApplySetting(const std::string& assignment, std::string& error
             error = "invalid value '" + value + "' for '" + name + "' (on or off)";
             return false;
         }
-        mControls[static_cast<std::size_t>(mEnablePort)] = value == "on" ? 0.0f : 1.0f;
+        mHost[static_cast<std::size_t>(mEnablePort)].store(value == "on" ? 0.0f : 1.0f);
         return true;
     }
     if (param == nullptr) {
@@ -452,7 +466,7 @@ bool Lv2Instance::ApplySetting(const std::string& assignment, std::string& error
         error = "invalid value '" + value + "' for '" + name + "'";
         return false;
     }
-    mControls[param->id] = static_cast<float>(plain);
+    mHost[param->id].store(static_cast<float>(plain));
     return true;
 }
 
@@ -508,13 +522,16 @@ bool Lv2Instance::ApplyProgram(const std::string& name, std::string& error) {
         }
         for (const Port& p : t->self->mPorts) {
             if (p.control && p.input && p.symbol == symbol) {
-                t->self->mControls[static_cast<std::size_t>(p.index)] = static_cast<float>(v);
+                t->self->mHost[static_cast<std::size_t>(p.index)].store(static_cast<float>(v));
                 return;
             }
         }
         t->ok = false;
     };
-    lilv_state_restore(state, mWorld->instance, setPort, &target, 0, mWorld->features.data());
+    {
+        const std::lock_guard<std::mutex> running(mRunLock);
+        lilv_state_restore(state, mWorld->instance, setPort, &target, 0, mWorld->features.data());
+    }
     lilv_state_free(state);
     if (!target.ok) {
         error = "the preset '" + name + "' names a port the plug-in does not have";
@@ -609,6 +626,8 @@ bool Lv2Instance::TakeLatencyChange() {
 }
 
 bool Lv2Instance::RunOnce(int frames) {
+    const std::lock_guard<std::mutex> running(mRunLock);
+    for (int i : mControlInputs) mControls[static_cast<std::size_t>(i)] = mHost[static_cast<std::size_t>(i)].load();
     // Atom inputs carry an empty sequence, atom outputs offer their whole buffer.
     for (const Port& p : mPorts) {
         if (!p.atom) continue;
@@ -657,6 +676,51 @@ std::optional<double> Lv2Instance::GainReductionDb() const {
     for (int i : mGainReductionPorts)
         deepest = std::min(deepest, double(mControls[static_cast<std::size_t>(i)]));
     return deepest;
+}
+
+// ---- the editor ----------------------------------------------------------------------------------
+
+bool Lv2Instance::FindX11Ui(UiBinary& found, std::string& error) const {
+    World& w = *mWorld;
+    LilvUIs* uis = lilv_plugin_get_uis(w.plugin);
+    Node x11(lilv_new_uri(w.world, LV2_UI__X11UI));
+    Node requiredFeature(lilv_new_uri(w.world, LV2_CORE__requiredFeature));
+    bool ok = false;
+    LILV_FOREACH(uis, i, uis) {
+        const LilvUI* ui = lilv_uis_get(uis, i);
+        if (!lilv_ui_is_a(ui, x11.get())) continue;
+        char* binary = lilv_file_uri_parse(Text(lilv_ui_get_binary_uri(ui)).c_str(), nullptr);
+        char* bundle = lilv_file_uri_parse(Text(lilv_ui_get_bundle_uri(ui)).c_str(), nullptr);
+        found.uri = Text(lilv_ui_get_uri(ui));
+        found.binary = binary ? binary : "";
+        found.bundle = bundle ? bundle : "";
+        if (!found.bundle.empty() && found.bundle.back() != '/') found.bundle += '/';
+        lilv_free(binary);
+        lilv_free(bundle);
+        found.required.clear();
+        Nodes required(lilv_world_find_nodes(w.world, lilv_ui_get_uri(ui), requiredFeature.get(), nullptr));
+        LILV_FOREACH(nodes, j, required.get()) found.required.push_back(Text(lilv_nodes_get(required.get(), j)));
+        ok = !found.binary.empty();
+        if (ok) break;
+    }
+    lilv_uis_free(uis);
+    if (!ok) error = "the plug-in offers no X11 editor (ui:X11UI)";
+    return ok;
+}
+
+void* Lv2Instance::Handle() const {
+    return mWorld->instance ? lilv_instance_get_handle(mWorld->instance) : nullptr;
+}
+
+std::vector<const LV2_Feature*> Lv2Instance::SharedFeatures() const {
+    return {&mWorld->mapFeature, &mWorld->unmapFeature, &mWorld->logFeature};
+}
+
+void Lv2Instance::EditPort(ParamID id, float plain) {
+    const Port* p = ParamPort(id);
+    if (p == nullptr || !p->control || !p->input || static_cast<int>(id) == mEnablePort) return;
+    mHost[id].store(plain);
+    if (mOnEdit) mOnEdit(id, p->max != p->min ? (plain - p->min) / (p->max - p->min) : 0.0);
 }
 
 // ---- state ---------------------------------------------------------------------------------------
@@ -709,12 +773,13 @@ bool Lv2Instance::GetState(std::vector<std::uint8_t>& bytes) {
         lilv_instance_get_extension_data(mWorld->instance, LV2_STATE__interface));
     if (iface == nullptr || iface->save == nullptr) return false;
     SavedState saved;
+    const std::lock_guard<std::mutex> running(mRunLock);
     if (iface->save(lilv_instance_get_handle(mWorld->instance), StoreProperty, &saved,
                     LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, mWorld->features.data()) != LV2_STATE_SUCCESS)
         return false;
     if (saved.properties.size() != 1 || saved.properties[0].bytes.empty()) return false;
     bytes = std::move(saved.properties[0].bytes);
-    const bool bypassed = mEnablePort >= 0 && !(mControls[static_cast<std::size_t>(mEnablePort)] > 0.0f);
+    const bool bypassed = mEnablePort >= 0 && !(mHost[static_cast<std::size_t>(mEnablePort)].load() > 0.0f);
     const std::uint8_t flag[kBypassFlagSize] = {static_cast<std::uint8_t>(bypassed ? 1 : 0), 0, 0, 0};
     bytes.insert(bytes.end(), flag, flag + kBypassFlagSize);
     return true;
@@ -732,6 +797,7 @@ bool Lv2Instance::SetState(const std::vector<std::uint8_t>& bytes) {
     if (iface == nullptr || iface->save == nullptr || iface->restore == nullptr) return false;
     // The property's key and type are the ones the plug-in saves.
     SavedState current;
+    const std::lock_guard<std::mutex> running(mRunLock);
     if (iface->save(lilv_instance_get_handle(mWorld->instance), StoreProperty, &current,
                     LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, mWorld->features.data()) != LV2_STATE_SUCCESS ||
         current.properties.size() != 1)
@@ -745,8 +811,8 @@ bool Lv2Instance::SetState(const std::vector<std::uint8_t>& bytes) {
     // holds the state alone: until a preset or a setting writes one, the host has no value of its own
     // for a parameter port, and its ports hold no number (which the plug-in leaves unapplied) rather
     // than values from before the state that would replace the state's.
-    for (const ParamDescription& p : mParams) mControls[p.id] = std::numeric_limits<float>::quiet_NaN();
-    if (mEnablePort >= 0) mControls[static_cast<std::size_t>(mEnablePort)] = bypass != 0 ? 0.0f : 1.0f;
+    for (const ParamDescription& p : mParams) mHost[p.id].store(std::numeric_limits<float>::quiet_NaN());
+    if (mEnablePort >= 0) mHost[static_cast<std::size_t>(mEnablePort)].store(bypass != 0 ? 0.0f : 1.0f);
     return true;
 }
 

@@ -6,9 +6,14 @@
 
 #include "tools/velqar-host/PluginInstance.h"
 
+#include <lv2/core/lv2.h>
+
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +45,7 @@ public:
     /// The port's range in plain values.
     double Minimum(ParamID id) const;
     double Maximum(ParamID id) const;
-    /// The value the host holds on the port.
+    /// The value the host holds on the port (NaN: none since a state was restored).
     double PortValue(ParamID id) const;
     /// "NAME=VALUE": a number is the plain value (in range, a whole step of a stepped port), any other
     /// text the label of one of the port's scale points. "Bypass=on|off" sets the lv2:enabled port.
@@ -59,6 +64,10 @@ public:
     /// Makes the instance for the rate and connects every port (audio ports to buffers of maxBlock).
     bool Setup(double sampleRate, int maxBlock, bool use64, bool offline);
     bool SetActive(bool on);
+    /// Runs the active plug-in for no frames: it takes the values the host holds on its ports now.
+    void ApplyPorts() {
+        if (mActive) RunOnce(0);
+    }
     /// The latency port's value, as last written by the plug-in's run().
     std::uint32_t Latency() const;
     /// Whether the latency port holds another value than the one Latency() last returned.
@@ -74,6 +83,25 @@ public:
     //      integer, the same bytes as a VST3 component state ----
     bool GetState(std::vector<std::uint8_t>& bytes);
     bool SetState(const std::vector<std::uint8_t>& bytes);
+
+    // ---- the editor: the plug-in's X11 UI ----
+    struct UiBinary {
+        std::string uri;                   ///< the UI's URI
+        std::string binary;                ///< the path of its shared object
+        std::string bundle;                ///< the path of its bundle, ending in '/'
+        std::vector<std::string> required; ///< the features it requires
+    };
+    /// The plug-in's X11 UI; false with a message in error when it has none.
+    bool FindX11Ui(UiBinary& ui, std::string& error) const;
+    /// The running instance's LV2_Handle, which instance-access hands to the UI; null before Setup().
+    void* Handle() const;
+    /// The host features a UI shares with the plug-in: urid:map, urid:unmap and log:log.
+    std::vector<const LV2_Feature*> SharedFeatures() const;
+    /// A value the editor writes to a parameter port (the UI's write function, on the user-interface
+    /// thread): the host holds it from now and the plug-in reads it in its next run.
+    void EditPort(ParamID id, float plain);
+    /// Called for every value the editor writes: the port and its value as 0..1 over the port's range.
+    void OnEdit(std::function<void(ParamID, double)> f) { mOnEdit = std::move(f); }
 
     /// Prints the plug-in, its ports, presets and parameters, as "velqar-host info" does.
     void PrintInfo(std::ostream& out);
@@ -107,7 +135,15 @@ private:
     int mEnablePort = -1, mLatencyPort = -1;
     std::vector<int> mMainIn, mSideIn, mMainOut, mGainReductionPorts;
 
+    // The port buffers the plug-in is connected to: control inputs get the host's values at the start
+    // of each run, on the thread that runs the plug-in.
     std::vector<float> mControls;                  // one value per port (control ports only are used)
+    // The values the host holds on its control inputs; any thread writes them, the next run reads them.
+    std::unique_ptr<std::atomic<float>[]> mHost;
+    std::vector<int> mControlInputs;
+    // Held while the plug-in runs and while its state is restored: the two never overlap.
+    mutable std::mutex mRunLock;
+    std::function<void(ParamID, double)> mOnEdit;
     std::vector<std::vector<float>> mAudio;        // one buffer per audio port
     std::vector<std::vector<std::uint64_t>> mAtom; // one buffer per atom port
     int mMainChannels = 2, mSideChainChannels = 2, mOutputChannels = 2;

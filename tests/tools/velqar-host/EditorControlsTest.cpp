@@ -1,5 +1,5 @@
 // The production editor in velqar-host's window, driven with xdotool on a private Xvfb as a user drives
-// it, through both modules: each gesture must show in the host's parameter list (velqar-host prints one
+// it, through each module: each gesture must show in the host's parameter list (velqar-host prints one
 // line per edit) and in the state it saves; the corner resizer must have the host resize its window;
 // and velqar-host's snapshot must match the picture the editor draws in-process.
 // Every step waits for a condition (a line in the log, a window size) with a generous limit.
@@ -143,6 +143,18 @@ TEST_P(EditorControls, GesturesReachTheHostAndItsSavedState) {
     std::vector<std::uint8_t> bytes;
     std::string error;
     ASSERT_TRUE(ReadWholeFile(state, bytes, error)) << error;
+    if (Lv2()) {
+        // The host's ports hold plain values, which velqar-host prints with six significant digits.
+        const std::vector<double> plain = velqar_test::SavedPlainValues(bytes, {"Freq 1", "Q 1"});
+        ASSERT_EQ(plain.size(), 2u);
+        for (const auto& [name, value] : {std::pair{"Freq 1", plain[0]}, std::pair{"Q 1", plain[1]}}) {
+            const double printed = Number(host.LastValue(name));
+            EXPECT_NEAR(value, printed, 1e-5 * std::abs(printed)) << name;
+        }
+        EXPECT_EQ(SavedTexts(Module(), bytes, {"Active 1", "GUI Width", "GUI Height"}),
+                  (std::vector<std::string>{"Static", "1456", "786"}));
+        return;
+    }
     const std::vector<std::string> saved =
         SavedTexts(Module(), bytes, {"Active 1", "Freq 1", "Q 1", "GUI Width", "GUI Height"});
     EXPECT_EQ(saved, (std::vector<std::string>{"Static", host.LastValue("Freq 1").value_or("-"),
@@ -169,6 +181,6 @@ TEST_P(EditorControls, SnapshotMatchesTheInProcessPicture) {
     EXPECT_TRUE(velqar_test::PicturesMatch(actual.s, expected.s));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModules, EditorControls, ::testing::Values("vst3", "vst2"));
+INSTANTIATE_TEST_SUITE_P(EachModule, EditorControls, ::testing::Values("vst3", "vst2", "lv2"));
 
 } // namespace

@@ -210,7 +210,8 @@ inline std::string SavedText(Inst& inst, const std::vector<std::uint8_t>& state,
     return p ? inst.ValueText(p->id, inst.Normalized(p->id)) : "(no parameter)";
 }
 
-// The saved state's value texts of the parameters, read back through a fresh instance of the module.
+// The saved state's value texts of the parameters, read back through a fresh instance of the module
+// (a state saved through LV2 through the VST3 bundle: the formats share their state files).
 inline std::vector<std::string> SavedTexts(const std::string& module, const std::vector<std::uint8_t>& state,
                                     const std::vector<const char*>& names) {
     std::vector<std::string> texts;
@@ -226,6 +227,24 @@ inline std::vector<std::string> SavedTexts(const std::string& module, const std:
     for (const char* n : names) texts.push_back(inst ? SavedText(*inst, state, n) : error);
     inst.reset();
     return texts;
+}
+
+// The saved state's plain values of the parameters (what an LV2 host's ports hold), read back through
+// a fresh instance of the VST3 bundle.
+inline std::vector<double> SavedPlainValues(const std::vector<std::uint8_t>& state,
+                                            const std::vector<const char*>& names) {
+    std::vector<double> values;
+    std::string error;
+    std::unique_ptr<vhost::PluginModule> loaded = vhost::PluginModule::Load(kVst3, error);
+    vhost::HostApplication host("velqar-host");
+    std::unique_ptr<vhost::PluginInstance> inst = loaded ? vhost::PluginInstance::Create(*loaded, host, error) : nullptr;
+    if (!inst || !inst->SetState(state)) return values;
+    for (const char* n : names) {
+        const vhost::ParamDescription* p = inst->FindParam(n);
+        values.push_back(p ? inst->ToPlain(p->id, inst->Normalized(p->id)) : -1e300);
+    }
+    inst.reset();
+    return values;
 }
 
 // The same for a state saved in a file.

@@ -1,4 +1,4 @@
-// The editor in velqar-host's window, on a private Xvfb, through both modules: opened and closed
+// The editor in velqar-host's window, on a private Xvfb, through each module: opened and closed
 // again and again while audio is processed, leaving no window and no X error; the snapshot and edit
 // commands; and, with xdotool, the editor's controls changing the host's parameters.
 
@@ -11,6 +11,7 @@
 #include "tools/velqar-host/HostObjects.h"
 #include "tools/velqar-host/HostRunLoop.h"
 #include "tools/velqar-host/HostWindow.h"
+#include "tools/velqar-host/Lv2Plugin.h"
 #include "tools/velqar-host/PluginInstance.h"
 #include "tools/velqar-host/PluginModule.h"
 #include "tools/velqar-host/Vst2Plugin.h"
@@ -37,6 +38,7 @@ using namespace vhost;
 namespace {
 
 using velqar_test::kHost;
+using velqar_test::kLv2;
 using velqar_test::kVst3;
 using velqar_test::kVst2;
 
@@ -113,6 +115,12 @@ TEST_P(EditorWindow, OpensAndClosesFiftyTimesWhileProcessing) {
         OpenAndCloseWhileProcessing(*inst);
         return;
     }
+    if (Lv2()) {
+        std::unique_ptr<Lv2Instance> inst = Lv2Instance::Load(kLv2, error);
+        ASSERT_TRUE(inst) << error;
+        OpenAndCloseWhileProcessing(*inst);
+        return;
+    }
     std::unique_ptr<PluginModule> module = PluginModule::Load(kVst3, error);
     ASSERT_TRUE(module) << error;
     HostApplication host("velqar-host");
@@ -131,7 +139,8 @@ TEST_P(EditorWindow, SnapshotIsTheEditorsSize) {
     } cases[] = {
         {{}, 1364, 734},
         {{"--size", "1500x800", "--scale", "1.25"}, 1875, 1000},
-        // The host's content scale multiplies the editor's own (VST3; VST2 has no such call).
+        // The host's content scale multiplies the editor's own (VST3, and LV2's ui:scaleFactor; VST2 has
+        // no such call).
         {{"--content-scale", "1.5"}, 2046, 1101},
     };
     velqar_test::TempDir dir;
@@ -189,7 +198,7 @@ TEST_P(EditorWindow, EditSavesTheStateOnTerminate) {
 // host's thread stays asleep, and takes it again when the window shows; the editor then shows what
 // changed meanwhile.
 TEST_P(EditorWindow, AVst3ViewHoldsNoTimerWhileItsWindowIsHidden) {
-    if (Vst2()) GTEST_SKIP() << "the VST2 editor has no timer of its own (effEditIdle)";
+    if (GetParam() != "vst3") GTEST_SKIP() << "VST2 and LV2 editors have no timer of their own (idle calls)";
     std::string error;
     std::unique_ptr<PluginModule> module = PluginModule::Load(kVst3, error);
     ASSERT_TRUE(module) << error;
@@ -236,7 +245,7 @@ TEST_P(EditorWindow, AVst3ViewHoldsNoTimerWhileItsWindowIsHidden) {
     inst.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModules, EditorWindow, ::testing::Values("vst3", "vst2"));
+INSTANTIATE_TEST_SUITE_P(EachModule, EditorWindow, ::testing::Values("vst3", "vst2", "lv2"));
 
 // Window tools find velqar-host's window as they find a desktop application's: by its class and by its
 // process on its machine.

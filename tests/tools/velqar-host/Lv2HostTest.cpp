@@ -328,17 +328,19 @@ TEST_F(Lv2Host, InfoListsVst3sParametersRangesTextsAndPresets) {
     EXPECT_GT(b.presets.size(), 1u);
 }
 
-TEST_F(Lv2Host, EditAndSnapshotRefuseAnLv2BundleInOneLine) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"edit", kLv2},
-                                                 std::vector<std::string>{"snapshot", kLv2, Path("x.png")}}) {
+// A folder named like a bundle without its manifest is refused in one line before any window opens,
+// and nothing is written.
+TEST_F(Lv2Host, EditAndSnapshotRefuseABrokenBundleInOneLine) {
+    const std::string broken = Path("Broken.lv2");
+    fs::create_directories(broken);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"edit", broken, "--state-out", Path("s.bin")},
+          std::vector<std::string>{"snapshot", broken, Path("x.png"), "--state-out", Path("s.bin")}}) {
         const HostResult r = Host(args);
         EXPECT_EQ(r.status, 1) << args[0];
-        EXPECT_EQ(r.err,
-                  "velqar-host: '" + kLv2 +
-                      "' is an LV2 bundle; velqar-host opens the editor of the VST3 bundle or the VST2 "
-                      "module\n")
-            << args[0];
+        EXPECT_EQ(r.err, "velqar-host: '" + broken + "' is not an LV2 bundle (no manifest.ttl)\n") << args[0];
         EXPECT_FALSE(fs::exists(Path("x.png")));
+        EXPECT_FALSE(fs::exists(Path("s.bin")));
     }
 }
 
