@@ -573,9 +573,14 @@ bool Vst2Instance::GetState(std::vector<std::uint8_t>& bytes) {
 
 bool Vst2Instance::SetState(const std::vector<std::uint8_t>& bytes) {
     if (HasChunkHeader(bytes)) {
-        // A module's own chunk as a VST2 host keeps it (its bank, or a program): handed over as it is.
-        std::vector<std::uint8_t> copy = bytes;
-        return Call(vst2::op::setChunk, 0, static_cast<std::intptr_t>(copy.size()), copy.data()) == 1;
+        // A module's own chunk as a VST2 host keeps it, its bank or a program: handed over as it is,
+        // as the one and then the other (each refuses what is not its own and changes nothing then).
+        for (const std::int32_t index : {0, 1}) {
+            std::vector<std::uint8_t> copy = bytes;
+            if (Call(vst2::op::setChunk, index, static_cast<std::intptr_t>(copy.size()), copy.data()) == 1)
+                return true;
+        }
+        return false;
     }
     // The state and the bypass word after it: the state goes in as the program's chunk, and only once
     // the plug-in took it does the bypass follow.

@@ -226,6 +226,13 @@ TEST_F(Lv2Host, AStateFileOpensThroughEveryFormat) {
             EXPECT_EQ(velqar_test::ReadFileText(mDir / "again.state"), written);
         }
     }
+    // A VST2 host's own program chunk (the module's header, then the state) opens through VST2 as well.
+    {
+        std::ofstream(Path("program.chunk"), std::ios::binary)
+            << std::string("tffp\0\0\1\0", 8) << written.substr(0, written.size() - 4);
+        EXPECT_EQ(Process(kVst2, "second.wav", {"--state-in", Path("program.chunk")}), latency);
+        EXPECT_LE(Difference("first-VST2.wav", "second.wav"), kSameOutput);
+    }
     fs::copy_file(Path("saved-VST3"), Path("saved.state"));
     // A preset and settings after a state: the preset's values replace the state's, settings the
     // preset's, as in VST3, also where a value equals one the host held before the state.
