@@ -9,8 +9,10 @@
 #include <cairo-xlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 namespace iplug::igraphics {
@@ -19,6 +21,72 @@ namespace {
 // Two presses of the same button count as a double click within this time and distance.
 constexpr Time kDoubleClickMs = 400;
 constexpr int kDoubleClickPixels = 4;
+
+// Xlib reports a failed request to one handler for the whole process, which by default ends it. The
+// host's window can vanish under the editor's (a host that destroys its window before it closes the
+// editor), and the requests in flight then fail. The editor's connection is its own, so every error
+// on it concerns the editor alone: while the editor talks to the server its handler takes them, and
+// errors of every other connection go on to the handler that was there before (the host's).
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* display) : mDisplay(display) {
+        std::lock_guard<std::mutex> lock(sMutex);
+        sOwn.push_back(display);
+        if (sOwn.size() == 1) {
+            const XErrorHandler before = XSetErrorHandler(&OnError);
+            sPrevious.store(before == &OnError ? nullptr : before);
+        }
+    }
+    ~ErrorTrap() {
+        std::lock_guard<std::mutex> lock(sMutex);
+        sOwn.erase(std::find(sOwn.begin(), sOwn.end(), mDisplay));
+        if (sOwn.empty()) {
+            // A handler the host set meanwhile (while the editor called it) stays.
+            const XErrorHandler now = XSetErrorHandler(sPrevious.load());
+            if (now != &OnError) XSetErrorHandler(now);
+        }
+    }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    // Whether a request on the connection failed because the window is gone, since the last look.
+    static bool TakeLost(Display* display, Window window) {
+        std::lock_guard<std::mutex> lock(sMutex);
+        const auto it = std::find(sLost.begin(), sLost.end(), std::make_pair(display, window));
+        if (it == sLost.end()) return false;
+        sLost.erase(it);
+        return true;
+    }
+
+    // Forgets what the connection's errors told (it closes).
+    static void Forget(Display* display) {
+        std::lock_guard<std::mutex> lock(sMutex);
+        std::erase_if(sLost, [&](const auto& lost) { return lost.first == display; });
+    }
+
+private:
+    static int OnError(Display* display, XErrorEvent* e) {
+        {
+            std::lock_guard<std::mutex> lock(sMutex);
+            if (std::find(sOwn.begin(), sOwn.end(), display) != sOwn.end()) {
+                if ((e->error_code == BadWindow || e->error_code == BadDrawable) &&
+                    std::find(sLost.begin(), sLost.end(), std::make_pair(display, Window(e->resourceid))) ==
+                        sLost.end())
+                    sLost.emplace_back(display, static_cast<Window>(e->resourceid));
+                return 0;
+            }
+        }
+        const XErrorHandler previous = sPrevious.load();
+        return previous ? previous(display, e) : 0;
+    }
+
+    Display* mDisplay;
+    static inline std::mutex sMutex;
+    // The connections in a trap now, once per trap (traps nest); the handler is in place while any is.
+    static inline std::vector<Display*> sOwn;
+    static inline std::vector<std::pair<Display*, Window>> sLost;
+    static inline std::atomic<XErrorHandler> sPrevious{nullptr};
+};
 } // namespace
 
 struct X11Window::Impl {
@@ -42,6 +110,8 @@ struct X11Window::Impl {
     bool mappingChanged = true; // to be looked at again
     // The picture is to be painted whole (new, resized, or not painted yet).
     bool paintAll = true;
+    // The window is destroyed, with the host's window above it: nothing is asked of it any more.
+    bool gone = false;
     FramePacer pacer;
 
     // Pointer state.
@@ -66,7 +136,7 @@ struct X11Window::Impl {
     // Copies a part of the editor's picture (window pixels) to the window.
     void Show(int x, int y, int w, int h) {
         cairo_surface_t* picture = graphics.GetSurface();
-        if (!surface || !picture || w <= 0 || h <= 0) return;
+        if (gone || !surface || !picture || w <= 0 || h <= 0) return;
         cairo_surface_flush(picture);
         cairo_t* cr = cairo_create(surface);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -104,7 +174,7 @@ struct X11Window::Impl {
 
     // The timer's paint: what changed, or all of it, when the window is shown and the pacer lets it.
     void Paint() {
-        if (!shown || !pacer.MayPaint(FramePacer::Clock::now())) return;
+        if (gone || !shown || !pacer.MayPaint(FramePacer::Clock::now())) return;
         if (paintAll)
             DrawAll();
         else
@@ -131,12 +201,25 @@ struct X11Window::Impl {
     // Looks again whether the window is on the screen when one of its lineage was mapped, unmapped or
     // reparented since, and tells the editor.
     void FollowShown() {
+        if (!gone && ErrorTrap::TakeLost(display, window)) Lose();
+        if (gone) return;
         if (lineageMoved) WatchLineage();
         if (lineageMoved || mappingChanged) {
             shown = Viewable(window);
             graphics.SetShown(shown);
         }
         lineageMoved = mappingChanged = false;
+    }
+
+    // The window was destroyed under the editor (its host's window went first): it is not shown again.
+    void Lose() {
+        gone = true;
+        lineage.clear();
+        hasFocus = cursorHidden = cursorLocked = false;
+        if (shown) {
+            shown = false;
+            graphics.SetShown(false);
+        }
     }
 
     IMouseMod Modifiers(unsigned state) const {
@@ -246,6 +329,9 @@ struct X11Window::Impl {
         case ReparentNotify:
             if (InLineage(ev.xany.window)) lineageMoved = true;
             break;
+        case DestroyNotify:
+            if (ev.xdestroywindow.window == window) Lose();
+            break;
         default:
             break;
         }
@@ -258,6 +344,7 @@ struct X11Window::Impl {
 
     // The keyboard goes to the editor while a text entry is open and back to the host's window after.
     void FollowTextEntry() {
+        if (gone) return;
         const bool want = graphics.IsInTextEntry();
         if (want && !hasFocus) {
             if (Viewable(window)) {
@@ -274,8 +361,11 @@ struct X11Window::Impl {
     }
 
     void Close() {
-        if (cursorHidden) XUndefineCursor(display, window);
-        if (hasFocus) {
+        ErrorTrap trap(display);
+        if (!gone && ErrorTrap::TakeLost(display, window)) gone = true;
+        if (gone) window = 0; // destroyed with the host's window already
+        if (cursorHidden && window) XUndefineCursor(display, window);
+        if (hasFocus && window) {
             Window focus = 0;
             int revert = 0;
             XGetInputFocus(display, &focus, &revert);
@@ -288,6 +378,7 @@ struct X11Window::Impl {
         if (window) XDestroyWindow(display, window);
         XSync(display, False);
         XCloseDisplay(display);
+        ErrorTrap::Forget(display);
         display = nullptr;
     }
 };
@@ -296,6 +387,7 @@ std::unique_ptr<X11Window> X11Window::Open(IGraphicsCairo& graphics, std::uintpt
     if (parent == 0 || !graphics.IsReady()) return nullptr;
     Display* display = XOpenDisplay(nullptr);
     if (!display) return nullptr;
+    ErrorTrap trap(display);
     auto impl = std::make_unique<Impl>(graphics);
     impl->display = display;
     impl->parent = static_cast<Window>(parent);
@@ -314,6 +406,11 @@ std::unique_ptr<X11Window> X11Window::Open(IGraphicsCairo& graphics, std::uintpt
                                  visual, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attrs);
     // A parent that is no window shows up as an error at this sync: no editor then.
     XSync(display, False);
+    if (ErrorTrap::TakeLost(display, impl->parent)) {
+        impl->gone = true;
+        impl->Close();
+        return nullptr;
+    }
     impl->surface = cairo_xlib_surface_create(display, impl->window, visual, impl->pixelW, impl->pixelH);
     impl->pokeAtom = XInternAtom(display, "_EDITOR_WINDOW_POKE", False);
     XMapWindow(display, impl->window);
@@ -339,6 +436,7 @@ int X11Window::ConnectionFd() const {
 
 void X11Window::ProcessEvents() {
     Impl& m = *mImpl;
+    ErrorTrap trap(m.display);
     while (XPending(m.display) > 0) {
         XEvent ev;
         XNextEvent(m.display, &ev);
@@ -350,6 +448,8 @@ void X11Window::ProcessEvents() {
 
 void X11Window::Poke() {
     Impl& m = *mImpl;
+    if (m.gone) return; // nothing is shown any more
+    ErrorTrap trap(m.display);
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = m.window;
@@ -360,6 +460,7 @@ void X11Window::Poke() {
 }
 
 void X11Window::OnTimer() {
+    ErrorTrap trap(mImpl->display);
     ProcessEvents();
     mImpl->graphics.OnIdleTick();
     mImpl->FollowTextEntry();
@@ -368,11 +469,12 @@ void X11Window::OnTimer() {
 
 void X11Window::SizeChanged() {
     Impl& m = *mImpl;
+    ErrorTrap trap(m.display);
     int w = 0, h = 0;
     m.PixelSize(w, h);
     if (w != m.pixelW || h != m.pixelH) {
         m.pixelW = w, m.pixelH = h;
-        XResizeWindow(m.display, m.window, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        if (!m.gone) XResizeWindow(m.display, m.window, static_cast<unsigned>(w), static_cast<unsigned>(h));
         cairo_xlib_surface_set_size(m.surface, w, h);
     }
     // The new picture is painted at once, so that the areas the host exposes never show an empty one;
@@ -383,7 +485,8 @@ void X11Window::SizeChanged() {
 
 void X11Window::HideCursor(bool hide, bool lock) {
     Impl& m = *mImpl;
-    if (hide == m.cursorHidden && (lock && hide) == m.cursorLocked) return;
+    if (m.gone || (hide == m.cursorHidden && (lock && hide) == m.cursorLocked)) return;
+    ErrorTrap trap(m.display);
     if (hide) {
         if (!m.blankCursor) {
             static const char bits[1] = {0};

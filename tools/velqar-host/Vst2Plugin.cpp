@@ -338,7 +338,8 @@ bool Vst2Instance::ApplySetting(const std::string& assignment, std::string& erro
             error = "invalid value '" + value + "' for '" + name + "' (on or off)";
             return false;
         }
-        Call(vst2::op::setBypass, 0, value == "on" ? 1 : 0);
+        mBypassed = value == "on";
+        Call(vst2::op::setBypass, 0, mBypassed ? 1 : 0);
         return true;
     }
     if (param == nullptr) {
@@ -541,19 +542,61 @@ std::optional<double> Vst2Instance::GainReductionDb() const {
 
 // ---- state ---------------------------------------------------------------------------------------
 
+namespace {
+// The module's chunks begin with a header of two 32-bit words: a code and a version. From version
+// 0x00010000 on, a chunk asked for without index 1 is the module's bank; with index 1 it is its
+// program, whose data is the plug-in's state as the other formats keep it.
+constexpr std::uint8_t kChunkCode[4] = {0x74, 0x66, 0x66, 0x70};
+constexpr std::uint8_t kChunkVersion[4] = {0x00, 0x00, 0x01, 0x00};
+constexpr std::size_t kChunkHeaderSize = 8;
+constexpr std::size_t kBypassWordSize = 4;
+
+bool HasChunkHeader(const std::vector<std::uint8_t>& bytes) {
+    return bytes.size() >= kChunkHeaderSize && std::equal(std::begin(kChunkCode), std::end(kChunkCode), bytes.begin());
+}
+} // namespace
+
 bool Vst2Instance::GetState(std::vector<std::uint8_t>& bytes) {
+    // The program's state and the host's bypass after it, as a VST3 or LV2 host keeps them, so that a
+    // state file opens through every format.
     void* data = nullptr;
-    const std::intptr_t size = Call(vst2::op::getChunk, 0, 0, &data);
-    if (size <= 0 || data == nullptr) return false;
+    const std::intptr_t size = Call(vst2::op::getChunk, 1, 0, &data);
+    if (size <= static_cast<std::intptr_t>(kChunkHeaderSize) || data == nullptr) return false;
     const auto* p = static_cast<const std::uint8_t*>(data);
-    bytes.assign(p, p + size);
+    std::vector<std::uint8_t> chunk(p, p + size);
+    if (!HasChunkHeader(chunk)) return false;
+    bytes.assign(chunk.begin() + kChunkHeaderSize, chunk.end());
+    const std::uint32_t bypass = mBypassed ? 1u : 0u;
+    for (std::size_t i = 0; i < kBypassWordSize; ++i) bytes.push_back(static_cast<std::uint8_t>(bypass >> (8 * i)));
     return true;
 }
 
 bool Vst2Instance::SetState(const std::vector<std::uint8_t>& bytes) {
-    std::vector<std::uint8_t> copy = bytes;
-    return !copy.empty() &&
-           Call(vst2::op::setChunk, 0, static_cast<std::intptr_t>(copy.size()), copy.data()) == 1;
+    if (HasChunkHeader(bytes)) {
+        // A module's own chunk as a VST2 host keeps it, its bank or a program: handed over as it is,
+        // as the one and then the other (each refuses what is not its own and changes nothing then).
+        for (const std::int32_t index : {0, 1}) {
+            std::vector<std::uint8_t> copy = bytes;
+            if (Call(vst2::op::setChunk, index, static_cast<std::intptr_t>(copy.size()), copy.data()) == 1)
+                return true;
+        }
+        return false;
+    }
+    // The state and the bypass word after it: the state goes in as the program's chunk, and only once
+    // the plug-in took it does the bypass follow.
+    if (bytes.size() <= kBypassWordSize) return false;
+    std::vector<std::uint8_t> chunk(std::begin(kChunkCode), std::end(kChunkCode));
+    chunk.insert(chunk.end(), std::begin(kChunkVersion), std::end(kChunkVersion));
+    chunk.insert(chunk.end(), bytes.begin(), bytes.end() - kBypassWordSize);
+    std::uint32_t bypass = 0;
+    for (std::size_t i = 0; i < kBypassWordSize; ++i)
+        bypass |= static_cast<std::uint32_t>(bytes[bytes.size() - kBypassWordSize + i]) << (8 * i);
+    if (Call(vst2::op::setChunk, 1, static_cast<std::intptr_t>(chunk.size()), chunk.data()) != 1) return false;
+    if (CanBypass()) {
+        mBypassed = bypass != 0;
+        Call(vst2::op::setBypass, 0, mBypassed ? 1 : 0);
+    }
+    return true;
 }
 
 // ---- info ----------------------------------------------------------------------------------------

@@ -77,8 +77,9 @@ public:
                  const std::vector<std::vector<double*>>& outputs, int frames, ParameterChangeList* changes);
     std::optional<double> GainReductionDb() const;
 
-    // ---- state: the bank chunk a DAW keeps in its project ----
+    // ---- state: the plug-in's state and the host's bypass word after it, as through VST3 and LV2 ----
     bool GetState(std::vector<std::uint8_t>& bytes);
+    // Takes that layout, or a chunk of the module's own (a VST2 host's bank or program).
     bool SetState(const std::vector<std::uint8_t>& bytes);
 
     /// What the plug-in told the host since the last call (I/O or latency changes). The plug-in may
@@ -180,6 +181,7 @@ private:
     int mSideChainChannels = 2;
     int mOutputChannels = 2;
     bool mSideChainOn = true;
+    bool mBypassed = false; // the host's bypass, as last set (VST2 has no way to ask it)
     bool m64 = false;
     bool mOffline = false;
     bool mActive = false;

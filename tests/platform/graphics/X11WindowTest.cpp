@@ -1,7 +1,7 @@
 // The editor's window on a private X server: what it shows is what the image back end draws, only
 // changed areas are drawn again, X pointer, wheel and key events arrive in design pixels, a text
 // entry takes the keyboard and gives it back, resizes follow, and opening and closing leave nothing
-// behind and never cause an X error.
+// behind and never cause an X error, not even when the host destroys its window first.
 
 #include "GraphicsTestSupport.h"
 #include "support/XvfbDisplay.h"
@@ -306,6 +306,70 @@ TEST_F(X11WindowTest, OpeningAndClosingLeaveNoWindowBehind) {
         graphics.reset();
         ASSERT_EQ(Children(), 0u) << "after closing " << i + 1 << " times";
     }
+}
+
+// A host that destroys its own window before it closes the editor (the editor's window goes with it):
+// whatever the editor does next, idle ticks, a resize, the pointer hidden or closing at once, no X
+// error reaches the host's handler, which is in place again after every call, and nothing is painted.
+TEST_F(X11WindowTest, TheHostsWindowDestroyedFirstCausesNoXError) {
+    enum Next { kTicks, kResize, kHideCursor, kCloseAtOnce };
+    for (const Next next : {kTicks, kResize, kHideCursor, kCloseAtOnce}) {
+        SCOPED_TRACE(next == kTicks ? "ticks" : next == kResize ? "resize" : next == kHideCursor ? "cursor" : "close");
+        Open(1.f);
+        ASSERT_TRUE(PixelBecomes(30, 30, 0xC80000u));
+        graphics->HideMouseCursor(next == kHideCursor, false); // a cursor of the editor's own to let go
+        XDestroyWindow(dpy, parent);
+        XSync(dpy, False);
+        const auto handlerIsTheHosts = [] {
+            const XErrorHandler now = XSetErrorHandler(&CountXError);
+            return now == &CountXError;
+        };
+        switch (next) {
+        case kTicks:
+            break;
+        case kResize:
+            graphics->Resize(320, 220, 1.f); // before the editor has heard of it
+            EXPECT_TRUE(handlerIsTheHosts());
+            break;
+        case kHideCursor:
+            graphics->HideMouseCursor(false, false);
+            EXPECT_TRUE(handlerIsTheHosts());
+            break;
+        case kCloseAtOnce:
+            graphics->CloseWindow();
+            EXPECT_TRUE(handlerIsTheHosts());
+            break;
+        }
+        const int drawn = control->draws; // a resize paints at once, before the editor hears of it
+        for (int i = 0; i < 5; ++i) {
+            control->SetDirty(false);
+            graphics->OnWindowTimer();
+            EXPECT_TRUE(handlerIsTheHosts());
+        }
+        if (next != kCloseAtOnce) {
+            EXPECT_EQ(control->draws, drawn) << "painted after its window was destroyed";
+            EXPECT_FALSE(graphics->IsShown());
+        }
+        graphics->PokeWindowEvents();
+        graphics->CloseWindow();
+        graphics.reset();
+        EXPECT_TRUE(handlerIsTheHosts());
+        XSync(dpy, False);
+        EXPECT_EQ(gXErrors, 0);
+
+        parent = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 800, 600, 0, 0, 0);
+        XMapWindow(dpy, parent);
+        XSync(dpy, False);
+    }
+}
+
+TEST_F(X11WindowTest, AParentThatIsNoWindowGivesNoEditorAndNoXError) {
+    graphics = std::make_unique<IGraphicsCairo>(plug, 300, 200, 1.f);
+    const Window unused = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(dpy, unused);
+    XSync(dpy, False);
+    EXPECT_EQ(graphics->OpenWindow(reinterpret_cast<void*>(unused)), nullptr);
+    EXPECT_EQ(gXErrors, 0);
 }
 
 } // namespace

@@ -93,8 +93,8 @@ protected:
 
 TEST_P(HostOrderBypass, ABypassAppliedBeforeTheFirstBlockHoldsFromTheFirstSample) {
     // The plug-in's "Filter Bypass", and the host's bypass ("Bypass"): the VST3 module offers it as a
-    // parameter and keeps it in its state; a VST2 host sets it with effSetBypass and keeps it itself;
-    // an LV2 host sets the lv2:enabled port, and velqar-host keeps it in the state file as for VST3.
+    // parameter and keeps it in its state; a VST2 host sets it with effSetBypass and an LV2 host the
+    // lv2:enabled port, and velqar-host keeps it in the state file as for VST3.
     struct Case {
         std::string bypass;
         bool fourTimes;
@@ -103,9 +103,7 @@ TEST_P(HostOrderBypass, ABypassAppliedBeforeTheFirstBlockHoldsFromTheFirstSample
     std::vector<Case> cases;
     for (const std::string bypass : {"Filter Bypass", "Bypass"})
         for (bool fourTimes : {false, true})
-            for (bool fromState : {false, true})
-                if (Vst3() || Lv2() || bypass != "Bypass" || !fromState)
-                    cases.push_back({bypass, fourTimes, fromState});
+            for (bool fromState : {false, true}) cases.push_back({bypass, fourTimes, fromState});
 
     for (const Case& c : cases) {
         const std::string state = Path("state-" + c.bypass + (c.fourTimes ? "-4x" : "-off"));

@@ -1,5 +1,5 @@
 // velqar-host runs the LV2 bundle through lilv as it runs the VST3 bundle: the same output and
-// latency for the same settings, state files that open through either format, and the same
+// latency for the same settings, state files that open through every format, and the same
 // parameters, ranges, texts and presets in "info".
 
 #include "HostProcess.h"
@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 using velqar_test::HostResult;
 using velqar_test::kHost;
 using velqar_test::kLv2;
+using velqar_test::kVst2;
 using velqar_test::kVst3;
 
 constexpr int kRate = 48000;
@@ -196,26 +197,43 @@ TEST_F(Lv2Host, TheLatencyFollowsOsModeAsInVst3) {
     EXPECT_GT(latency["4x"], latency["2x"]);
 }
 
-TEST_F(Lv2Host, AStateFileOpensThroughEitherFormat) {
-    const std::vector<std::string> settings =
-        Sets({"Active 2=Dynamic", "Threshold 2=-35", "Gain 4=5", "Active 4=Static", "OS Mode=2x", "Mix=80"});
-    struct Way {
-        const char* what;
-        std::string writer, reader;
-    };
-    for (const Way& w : {Way{"VST3 to LV2", kVst3, kLv2}, Way{"LV2 to VST3", kLv2, kVst3}}) {
-        SCOPED_TRACE(w.what);
-        const int latency =
-            Process(w.writer, "first.wav", Joined(settings, {"--state-out", Path("saved.state")}));
-        EXPECT_EQ(Process(w.reader, "second.wav", {"--state-in", Path("saved.state")}), latency);
-        EXPECT_LE(Difference("first.wav", "second.wav"), kSameOutput);
-        EXPECT_GT(PeakChange("second.wav"), 0.01);
-        // Saved again by the reader, the state is the same bytes.
-        Process(w.reader, "third.wav",
-                {"--state-in", Path("saved.state"), "--state-out", Path("again.state")});
-        EXPECT_EQ(velqar_test::ReadFileText(mDir / "saved.state"),
-                  velqar_test::ReadFileText(mDir / "again.state"));
+TEST_F(Lv2Host, AStateFileOpensThroughEveryFormat) {
+    // The host's bypass too: every format keeps it in the file after the plug-in's state.
+    const std::vector<std::string> settings = Sets({"Active 2=Dynamic", "Threshold 2=-35", "Gain 4=5",
+                                                    "Active 4=Static", "OS Mode=2x", "Mix=80"});
+    const std::vector<std::pair<const char*, std::string>> formats = {{"VST3", kVst3}, {"VST2", kVst2}, {"LV2", kLv2}};
+    // Each format writes the same file for the same settings.
+    std::string written;
+    int latency = -1;
+    for (const auto& [name, writer] : formats) {
+        SCOPED_TRACE(std::string("written through ") + name);
+        latency = Process(writer, std::string("first-") + name + ".wav",
+                          Joined(settings, {"--state-out", Path(std::string("saved-") + name)}));
+        const std::string bytes = velqar_test::ReadFileText(mDir / (std::string("saved-") + name));
+        if (written.empty()) written = bytes;
+        EXPECT_EQ(bytes, written);
     }
+    // Written through one, read through another: the same output, and saved again the same bytes.
+    for (const auto& [writerName, writer] : formats) {
+        for (const auto& [readerName, reader] : formats) {
+            if (writer == reader) continue;
+            SCOPED_TRACE(std::string(writerName) + " to " + readerName);
+            const std::string saved = Path(std::string("saved-") + writerName);
+            EXPECT_EQ(Process(reader, "second.wav", {"--state-in", saved, "--state-out", Path("again.state")}),
+                      latency);
+            EXPECT_LE(Difference(std::string("first-") + writerName + ".wav", "second.wav"), kSameOutput);
+            EXPECT_GT(PeakChange("second.wav"), 0.01);
+            EXPECT_EQ(velqar_test::ReadFileText(mDir / "again.state"), written);
+        }
+    }
+    // A VST2 host's own program chunk (the module's header, then the state) opens through VST2 as well.
+    {
+        std::ofstream(Path("program.chunk"), std::ios::binary)
+            << std::string("tffp\0\0\1\0", 8) << written.substr(0, written.size() - 4);
+        EXPECT_EQ(Process(kVst2, "second.wav", {"--state-in", Path("program.chunk")}), latency);
+        EXPECT_LE(Difference("first-VST2.wav", "second.wav"), kSameOutput);
+    }
+    fs::copy_file(Path("saved-VST3"), Path("saved.state"));
     // A preset and settings after a state: the preset's values replace the state's, settings the
     // preset's, as in VST3, also where a value equals one the host held before the state.
     for (const std::vector<std::string>& after :
@@ -228,17 +246,29 @@ TEST_F(Lv2Host, AStateFileOpensThroughEitherFormat) {
     }
 }
 
-TEST_F(Lv2Host, ADamagedStateIsRefusedAndNothingIsWritten) {
-    {
-        std::ofstream bad(Path("bad.state"), std::ios::binary);
-        bad << "RIFF\x10garbage that is no state";
+TEST_F(Lv2Host, ADamagedStateIsRefusedThroughEveryFormatAndNothingIsWritten) {
+    Process(kVst3, "first.wav", Joined(Sets({"Gain 1=6"}), {"--state-out", Path("good.state")}));
+    const std::string good = velqar_test::ReadFileText(mDir / "good.state");
+    ASSERT_GT(good.size(), 16u);
+    const std::vector<std::pair<const char*, std::string>> damaged = {
+        {"garbage", "RIFF\x10garbage that is no state"},
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"its end lost", good.substr(0, good.size() - 4)},
+        // What looks like a VST2 module's own chunk, with nothing sound behind its header.
+        {"a chunk header and garbage", std::string("tffp\0\0\1\0", 8) + "garbage that is no state"},
+    };
+    for (const std::string& plugin : {kVst3, kVst2, kLv2}) {
+        for (const auto& [what, bytes] : damaged) {
+            SCOPED_TRACE(plugin + ", " + what);
+            std::ofstream(Path("bad.state"), std::ios::binary) << bytes;
+            const HostResult r = Host({"process", plugin, Path("in.wav"), Path("out.wav"), "--state-in",
+                                       Path("bad.state"), "--state-out", Path("never.state")});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "velqar-host: '" + Path("bad.state") + "' is not a valid state (damaged?)\n");
+            EXPECT_FALSE(fs::exists(Path("out.wav")));
+            EXPECT_FALSE(fs::exists(Path("never.state")));
+        }
     }
-    const HostResult r = Host({"process", kLv2, Path("in.wav"), Path("out.wav"), "--state-in",
-                               Path("bad.state"), "--state-out", Path("never.state")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "velqar-host: '" + Path("bad.state") + "' is not a valid state (damaged?)\n");
-    EXPECT_FALSE(fs::exists(Path("out.wav")));
-    EXPECT_FALSE(fs::exists(Path("never.state")));
 }
 
 TEST_F(Lv2Host, BadSettingsAndBundlesFailInOneLineAndWriteNothing) {
