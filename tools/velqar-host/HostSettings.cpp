@@ -26,10 +26,8 @@ void ApplyPreset(PluginInstance& inst, const std::string& name) {
 }
 
 void ApplySet(PluginInstance& inst, const std::string& assignment) {
-    const auto eq = assignment.find('=');
-    if (eq == std::string::npos || eq == 0) Fail("--set expects \"NAME=VALUE\", got '" + assignment + "'");
-    const std::string name = assignment.substr(0, eq);
-    const std::string value = assignment.substr(eq + 1);
+    std::string name, value, error;
+    if (!SplitSetting(assignment, name, value, error)) Fail(error);
     const ParamDescription* param = inst.FindParam(name);
     if (param == nullptr || (param->flags & kParamIsProgramChange)) Fail("unknown parameter '" + name + "'");
 

@@ -425,21 +425,14 @@ std::optional<float> Lv2Instance::ScalePointValue(const Port& p, const std::stri
 }
 
 bool Lv2Instance::ApplySetting(const std::string& assignment, std::string& error) {
-    const auto eq = assignment.find('=');
-    if (eq == std::string::npos || eq == 0) {
-        error = "--set expects \"NAME=VALUE\", got '" + assignment + "'";
-        return false;
-    }
-    const std::string name = assignment.substr(0, eq);
-    const std::string value = assignment.substr(eq + 1);
+    std::string name, value;
+    if (!SplitSetting(assignment, name, value, error)) return false;
     const ParamDescription* param = FindParam(name);
     if (param == nullptr && name == kHostBypass && CanBypass()) {
         // The host's own bypass: the lv2:enabled port is 0 while bypassed.
-        if (value != "on" && value != "off") {
-            error = "invalid value '" + value + "' for '" + name + "' (on or off)";
-            return false;
-        }
-        mHost[static_cast<std::size_t>(mEnablePort)].store(value == "on" ? 0.0f : 1.0f);
+        bool on = false;
+        if (!ReadHostBypass(name, value, on, error)) return false;
+        mHost[static_cast<std::size_t>(mEnablePort)].store(on ? 0.0f : 1.0f);
         return true;
     }
     if (param == nullptr) {

@@ -49,6 +49,26 @@ bool ParseDecimal(const std::string& text, double& value) {
     return true;
 }
 
+bool SplitSetting(const std::string& assignment, std::string& name, std::string& value, std::string& error) {
+    const auto eq = assignment.find('=');
+    if (eq == std::string::npos || eq == 0) {
+        error = "--set expects \"NAME=VALUE\", got '" + assignment + "'";
+        return false;
+    }
+    name = assignment.substr(0, eq);
+    value = assignment.substr(eq + 1);
+    return true;
+}
+
+bool ReadHostBypass(const std::string& name, const std::string& value, bool& on, std::string& error) {
+    if (value != "on" && value != "off") {
+        error = "invalid value '" + value + "' for '" + name + "' (on or off)";
+        return false;
+    }
+    on = value == "on";
+    return true;
+}
+
 bool OnStep(double plain, double lo, double hi, int steps) {
     if (steps <= 0 || hi == lo) return true;
     const double k = (plain - lo) / (hi - lo) * steps;

@@ -14,6 +14,12 @@ namespace vhost {
 /// hexadecimal, no "inf" or "nan", no spaces.
 bool ParseDecimal(const std::string& text, double& value);
 
+/// A --set assignment "NAME=VALUE" split at its first '='; false with error set for one without a name.
+bool SplitSetting(const std::string& assignment, std::string& name, std::string& value, std::string& error);
+
+/// The host's own bypass as --set takes it: "on" or "off"; false with error set for anything else.
+bool ReadHostBypass(const std::string& name, const std::string& value, bool& on, std::string& error);
+
 /// Whether plain is one of the steps lo + k (hi - lo) / steps.
 bool OnStep(double plain, double lo, double hi, int steps);
 

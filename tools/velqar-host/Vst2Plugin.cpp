@@ -324,21 +324,12 @@ std::int32_t Vst2Instance::StepCountOf(int index, const vst2::ParamProps* props)
 }
 
 bool Vst2Instance::ApplySetting(const std::string& assignment, std::string& error) {
-    const auto eq = assignment.find('=');
-    if (eq == std::string::npos || eq == 0) {
-        error = "--set expects \"NAME=VALUE\", got '" + assignment + "'";
-        return false;
-    }
-    const std::string name = assignment.substr(0, eq);
-    const std::string value = assignment.substr(eq + 1);
+    std::string name, value;
+    if (!SplitSetting(assignment, name, value, error)) return false;
     const ParamDescription* param = FindParam(name);
     if (param == nullptr && name == kHostBypass && CanBypass()) {
         // The host's own bypass, as a DAW's bypass button sets it.
-        if (value != "on" && value != "off") {
-            error = "invalid value '" + value + "' for '" + name + "' (on or off)";
-            return false;
-        }
-        mBypassed = value == "on";
+        if (!ReadHostBypass(name, value, mBypassed, error)) return false;
         Call(vst2::op::setBypass, 0, mBypassed ? 1 : 0);
         return true;
     }
