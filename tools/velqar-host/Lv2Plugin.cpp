@@ -472,21 +472,13 @@ std::vector<std::string> Lv2Instance::ProgramNames() const {
 }
 
 bool Lv2Instance::ApplyProgram(const std::string& name, std::string& error) {
-    const std::vector<std::string> names = ProgramNames();
-    if (names.empty()) {
-        error = "the plug-in offers no factory presets";
-        return false;
-    }
-    const auto it = std::find(names.begin(), names.end(), name);
-    if (it == names.end()) {
-        error = UnknownPresetMessage(name, names);
-        return false;
-    }
+    const long found = FindPreset(ProgramNames(), name, error);
+    if (found < 0) return false;
     if (mWorld->instance == nullptr) {
         error = "the plug-in is not set up for the preset '" + name + "'";
         return false;
     }
-    const World::Preset& preset = mWorld->presets[static_cast<std::size_t>(it - names.begin())];
+    const World::Preset& preset = mWorld->presets[static_cast<std::size_t>(found)];
     LilvState* state = lilv_state_new_from_world(mWorld->world, &mWorld->map, preset.uri.get());
     if (state == nullptr) {
         error = "the preset '" + name + "' cannot be read";

@@ -49,6 +49,19 @@ bool ParseDecimal(const std::string& text, double& value) {
     return true;
 }
 
+long FindPreset(const std::vector<std::string>& names, const std::string& name, std::string& error) {
+    if (names.empty()) {
+        error = "the plug-in offers no factory presets";
+        return -1;
+    }
+    const auto it = std::find(names.begin(), names.end(), name);
+    if (it == names.end()) {
+        error = UnknownPresetMessage(name, names);
+        return -1;
+    }
+    return static_cast<long>(it - names.begin());
+}
+
 bool SplitSetting(const std::string& assignment, std::string& name, std::string& value, std::string& error) {
     const auto eq = assignment.find('=');
     if (eq == std::string::npos || eq == 0) {

@@ -30,6 +30,9 @@ std::string StepMessage(const std::string& value, const std::string& name, doubl
 /// The refusal of a preset that is not among names, with the names there are.
 std::string UnknownPresetMessage(const std::string& name, const std::vector<std::string>& names);
 
+/// The index of the preset name among names; -1 with error set when there are none or it is not there.
+long FindPreset(const std::vector<std::string>& names, const std::string& name, std::string& error);
+
 /// The line "info" prints under a parameter: its range and unit, whether it takes whole steps,
 /// and for an enumerated parameter the texts --set accepts. texts holds the display text of each
 /// step of a stepped parameter (empty for a continuous one).

@@ -390,17 +390,9 @@ std::vector<std::string> Vst2Instance::ProgramNames() const {
 }
 
 bool Vst2Instance::ApplyProgram(const std::string& name, std::string& error) {
-    const std::vector<std::string> names = ProgramNames();
-    if (names.empty()) {
-        error = "the plug-in offers no factory presets";
-        return false;
-    }
-    const auto it = std::find(names.begin(), names.end(), name);
-    if (it == names.end()) {
-        error = UnknownPresetMessage(name, names);
-        return false;
-    }
-    const auto index = static_cast<std::intptr_t>(it - names.begin());
+    const long found = FindPreset(ProgramNames(), name, error);
+    if (found < 0) return false;
+    const auto index = static_cast<std::intptr_t>(found);
     Call(vst2::op::setProgram, 0, index);
     if (Call(vst2::op::getProgram) != index) {
         error = "the plug-in refused the preset '" + name + "'";
