@@ -8,6 +8,29 @@ add_compile_options(-fno-fast-math -ffp-contract=off)
 if(VELQAR_SANITIZE)
   add_compile_options(-fsanitize=${VELQAR_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${VELQAR_SANITIZE})
+  # A host calls a module's entry points through its own declaration of the binary interface, as
+  # every host does; clang's check of the callee's exact C++ type would take that for an error.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND VELQAR_SANITIZE MATCHES "undefined")
+    add_compile_options(-fno-sanitize=function)
+  endif()
+endif()
+
+# The build tools that make a build fast where Debian has them: mold links every target, and
+# ccache keeps compiled objects outside the checkout for the next build of any checkout.
+option(VELQAR_FAST_LINK "Link with mold when it is installed" ON)
+if(VELQAR_FAST_LINK)
+  find_program(VELQAR_MOLD mold)
+  if(VELQAR_MOLD)
+    add_link_options(-fuse-ld=mold)
+  endif()
+endif()
+option(VELQAR_CCACHE "Compile through ccache when it is installed" ON)
+if(VELQAR_CCACHE)
+  find_program(VELQAR_CCACHE_PROGRAM ccache)
+  if(VELQAR_CCACHE_PROGRAM)
+    set(CMAKE_C_COMPILER_LAUNCHER ${VELQAR_CCACHE_PROGRAM})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${VELQAR_CCACHE_PROGRAM})
+  endif()
 endif()
 
 # In the fuzz configuration every library carries coverage instrumentation,
@@ -16,10 +39,20 @@ if(VELQAR_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# The tests' own translation units build at -O1 in the optimised configurations (empty: the
+# configuration's own flags).
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  set(velqar_test_opt -O1)
+else()
+  set(velqar_test_opt "")
+endif()
+set(VELQAR_TEST_CODE_OPTIMISATION "${velqar_test_opt}" CACHE STRING "Extra compile options of the tests' own code")
+
 # velqar_add_tests(<name> SOURCES ... LIBS ... [LABELS ...] [TSAN])
 # One GoogleTest executable, each test registered with CTest. Executables
 # marked TSAN also run in the ThreadSanitizer configuration, which builds
-# nothing else.
+# nothing else (the target velqar_tests builds every test executable of a
+# configuration and what they run).
 function(velqar_add_tests name)
   cmake_parse_arguments(T "TSAN" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT VELQAR_BUILD_TESTS)
@@ -32,10 +65,12 @@ function(velqar_add_tests name)
     list(APPEND T_LABELS tsan)
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} velqar_test_paths GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_definitions(${name} PRIVATE VELQAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-                                             VELQAR_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # The tests' own code is compiled for a short build; the product code they call keeps the
+  # configuration's optimisation.
+  target_compile_options(${name} PRIVATE ${VELQAR_TEST_CODE_OPTIMISATION})
+  add_dependencies(velqar_tests ${name})
   set(props)
   if(T_LABELS)
     set(props PROPERTIES LABELS "${T_LABELS}")

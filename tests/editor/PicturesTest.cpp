@@ -1,5 +1,6 @@
 // The generated pictures: every picture of the editor at its exact size and frame count, frames
 // that differ, fonts under their names, and a generator that gives the same bytes every run.
+#include "support/TestPaths.h"
 #include "EditorFixture.h"
 
 #include "platform/graphics/IFont.h"
@@ -146,7 +147,7 @@ TEST(Resources, TheGeneratorGivesTheSameBytesEveryRun) {
         std::ofstream(dir / f, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    const fs::path exe = fs::path(VELQAR_BINARY_DIR) / "resources" / "resgen" / "velqar_resgen";
+    const fs::path exe = fs::path(velqar_test::BinaryDir()) / "resources" / "resgen" / "velqar_resgen";
     ASSERT_TRUE(fs::exists(exe)) << exe;
     std::string cmd;
     for (const fs::path& arg : {exe, dir, dir / fonts[0], dir / fonts[1], dir / fonts[2]}) {

@@ -1,5 +1,6 @@
 // A panel of sample controls drawn by the cairo back end, compared with the reference picture kept in
 // the tree (support/ReferencePicture.h says how to write a new one).
+#include "support/TestPaths.h"
 #include "platform/graphics/GraphicsTestSupport.h"
 #include "support/ReferencePicture.h"
 
@@ -149,7 +150,7 @@ TEST(Snapshot, PanelOfSampleControlsMatchesTheReference) {
     BuildPanel(g, presets);
     g.Draw();
 
-    velqar_test::CompareWithReferencePicture(g.GetSurface(), std::filesystem::path(VELQAR_SOURCE_DIR) /
+    velqar_test::CompareWithReferencePicture(g.GetSurface(), std::filesystem::path(velqar_test::SourceDir()) /
                                                                  "tests" / "editor" / "reference" /
                                                                  "control_panel.png");
 }

@@ -1,6 +1,7 @@
 // Reference pictures of the display drawn by the cairo back end: analyser curves with the EQ, the
 // spectrogram, and a selected dynamic band with its gauge and read-out. Set VELQAR_UPDATE_SNAPSHOTS=1
 // to write new references (then look at them before committing).
+#include "support/TestPaths.h"
 #include "DisplayFixture.h"
 #include "support/ReferencePicture.h"
 
@@ -88,7 +89,7 @@ struct PictureTest : ::testing::Test {
 
     void Compare(const char* name) {
         g.Draw();
-        velqar_test::CompareWithReferencePicture(g.GetSurface(), std::filesystem::path(VELQAR_SOURCE_DIR) /
+        velqar_test::CompareWithReferencePicture(g.GetSurface(), std::filesystem::path(velqar_test::SourceDir()) /
                                                                      "tests" / "spectrum" / "reference" /
                                                                      name);
     }

@@ -1,5 +1,6 @@
 // velqar-info, the main job until a host loads the modules: its configuration and parameter list.
 
+#include "support/TestPaths.h"
 #include "support/TempDataHome.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 namespace {
 
 std::string RunInfo(const std::string& arguments, int& status) {
-    const std::string tool = std::string(VELQAR_BINARY_DIR) + "/tools/velqar-info";
+    const std::string tool = std::string(velqar_test::BinaryDir()) + "/tools/velqar-info";
     std::string output;
     std::FILE* pipe = popen(("'" + tool + "' " + arguments + " 2>&1").c_str(), "r");
     if (!pipe) return output;
@@ -24,7 +25,7 @@ std::string RunInfo(const std::string& arguments, int& status) {
 }
 
 bool ToolBuilt() {
-    return std::filesystem::exists(std::string(VELQAR_BINARY_DIR) + "/tools/velqar-info");
+    return std::filesystem::exists(std::string(velqar_test::BinaryDir()) + "/tools/velqar-info");
 }
 
 } // namespace

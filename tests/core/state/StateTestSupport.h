@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/TestPaths.h"
 #include "core/StateChunk.h"
 #include "core/Velqar.h"
 #include "support/TempDataHome.h"
@@ -30,7 +31,7 @@ inline void WriteFile(const std::filesystem::path& path, std::string_view text) 
 }
 
 inline std::filesystem::path GoldenPath(const char* name) {
-    return std::filesystem::path(VELQAR_SOURCE_DIR) / "tests/core/state/golden" / name;
+    return std::filesystem::path(velqar_test::SourceDir()) / "tests/core/state/golden" / name;
 }
 
 /// Replaces the first occurrence of from (which must be there).

@@ -1,6 +1,7 @@
 // The whole editor drawn by the cairo back end, with a programme processed into the analyser and two
 // active bands, compared with the reference pictures kept in the tree. Set VELQAR_UPDATE_SNAPSHOTS=1 to
 // write new references (then look at them before committing).
+#include "support/TestPaths.h"
 #include "support/ReferencePicture.h"
 #include "tests/editor/layout/LayoutFixture.h"
 
@@ -103,7 +104,7 @@ struct LayoutPicture : velqar_test::LayoutFixture {
         auto* g = dynamic_cast<IGraphicsCairo*>(&graphics);
         ASSERT_NE(g, nullptr);
         g->Draw();
-        velqar_test::CompareWithReferencePicture(g->GetSurface(), std::filesystem::path(VELQAR_SOURCE_DIR) /
+        velqar_test::CompareWithReferencePicture(g->GetSurface(), std::filesystem::path(velqar_test::SourceDir()) /
                                                                       "tests" / "editor" / "reference" /
                                                                       name);
     }

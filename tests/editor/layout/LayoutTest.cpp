@@ -1,5 +1,6 @@
 // The editor's layout: every indexed control against the hand-written table, opening at a size against
 // resizing to it, the compact and large views, the recorded indices and the placement table.
+#include "support/TestPaths.h"
 #include "tests/editor/layout/LayoutFixture.h"
 
 #include "core/Velqar.h"
@@ -98,7 +99,7 @@ struct LayoutTest : velqar_test::LayoutFixture {};
 TEST_F(LayoutTest, EveryControlMatchesTheTable) {
     IGraphics& g = Open();
     const std::vector<std::string> expected =
-        ReadTable(std::string(VELQAR_SOURCE_DIR) + "/tests/editor/data/editor_controls_1364x734.tsv");
+        ReadTable(std::string(velqar_test::SourceDir()) + "/tests/editor/data/editor_controls_1364x734.tsv");
     ASSERT_EQ(expected.size(), 315u);
     ASSERT_EQ(g.NControls(), kEditorControlCount);
     for (int i = 0; i < g.NControls(); ++i) EXPECT_EQ(DumpLine(g, i), expected[static_cast<size_t>(i)]);

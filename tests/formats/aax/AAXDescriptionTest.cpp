@@ -1,6 +1,7 @@
 // Velqar's AAX description read back field by field, its failure handling, the
 // instances its procedure makes, and the built module's entry points.
 
+#include "support/TestPaths.h"
 #include "formats/aax/AAXDescription.h"
 #include "core/Velqar.h"
 #include "platform/aax/AAXModule.h"
@@ -186,7 +187,7 @@ TEST(AAXDescription, EveryCreationMakesAnIndependentInstance) {
 }
 
 const std::string kModule =
-    std::string(VELQAR_BINARY_DIR) + "/Velqar.aaxplugin/Contents/x86_64-linux/Velqar.aaxplugin";
+    std::string(velqar_test::BinaryDir()) + "/Velqar.aaxplugin/Contents/x86_64-linux/Velqar.aaxplugin";
 
 TEST(AAXModule, ExportsOnlyTheACFEntryPoints) {
     if (!std::filesystem::exists(kModule)) GTEST_SKIP() << "the module is not built in this configuration";

@@ -4,6 +4,7 @@
 // of its own, and lilv's state functions. The instance is either the plug-in linked into the test
 // (its object reachable, for comparing what it holds) or the bundle's binary that lilv loads.
 
+#include "support/TestPaths.h"
 #include "core/Velqar.h"
 #include "formats/lv2/VelqarLv2.h"
 #include "formats/lv2/VelqarLv2Info.h"
@@ -26,7 +27,7 @@
 
 namespace lv2_test {
 
-inline const std::string kBundleDir = std::string(VELQAR_BINARY_DIR) + "/Velqar.lv2/";
+inline const std::string kBundleDir = std::string(velqar_test::BinaryDir()) + "/Velqar.lv2/";
 inline const std::string kPluginUri(velqar::lv2::kPluginUri);
 
 /// URIDs for the host's features.

@@ -1,6 +1,7 @@
 // The effect record as VSTPluginMain and main hand it to a host, in-process and
 // from the built module, with the editor on and off through "plugin.ini".
 
+#include "support/TestPaths.h"
 #include "Vst2TestHost.h"
 
 #include "core/Velqar.h"
@@ -70,7 +71,7 @@ TEST(Vst2Record, TheOnlySlotKeepsItsFactoryName) {
     EXPECT_TRUE(e.Plug().GetPreset(0)->mInitialized);
 }
 
-const std::string kModule = std::string(VELQAR_BINARY_DIR) + "/vst2/Velqar.so";
+const std::string kModule = std::string(velqar_test::BinaryDir()) + "/vst2/Velqar.so";
 
 TEST(Vst2Module, ExportsOnlyItsEntryPoints) {
     if (!std::filesystem::exists(kModule)) GTEST_SKIP() << "the module is not built in this configuration";

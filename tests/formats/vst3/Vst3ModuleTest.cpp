@@ -2,6 +2,7 @@
 // factory for the module's lifetime, the class information and one instance's
 // life from creation to release.
 
+#include "support/TestPaths.h"
 #include "Vst3TestObjects.h"
 #include "support/ExportedSymbols.h"
 #include "support/TempDataHome.h"
@@ -19,7 +20,7 @@ using namespace vst3_test;
 
 namespace {
 
-const std::string kLibrary = std::string(VELQAR_BINARY_DIR) + "/Velqar.vst3/Contents/x86_64-linux/Velqar.so";
+const std::string kLibrary = std::string(velqar_test::BinaryDir()) + "/Velqar.vst3/Contents/x86_64-linux/Velqar.so";
 
 class Vst3Module : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 // and velqar-host's snapshot must match the picture the editor draws in-process.
 // Every step waits for a condition (a line in the log, a window size) with a generous limit.
 
+#include "support/TestPaths.h"
 #include "support/BuiltModules.h"
 #include "EditorProcess.h"
 #include "support/ReferencePicture.h"
@@ -175,7 +176,7 @@ TEST_P(EditorControls, SnapshotMatchesTheInProcessPicture) {
     ASSERT_EQ(r.status, 0) << r.err;
     velqar_test::CairoPicture actual(cairo_image_surface_create_from_png(png.c_str()));
     velqar_test::CairoPicture expected(cairo_image_surface_create_from_png(
-        (std::string(VELQAR_SOURCE_DIR) + "/tests/editor/reference/editor_1364x734_silence.png").c_str()));
+        (std::string(velqar_test::SourceDir()) + "/tests/editor/reference/editor_1364x734_silence.png").c_str()));
     ASSERT_EQ(cairo_surface_status(actual.s), CAIRO_STATUS_SUCCESS);
     ASSERT_EQ(cairo_surface_status(expected.s), CAIRO_STATUS_SUCCESS);
     EXPECT_TRUE(velqar_test::PicturesMatch(actual.s, expected.s));

@@ -5,6 +5,7 @@
 // gestures are X pointer events (xdotool) on the editor's window; every step waits for a condition
 // with a generous limit.
 
+#include "support/TestPaths.h"
 #include "support/TempDataHome.h"
 #include "support/XvfbDisplay.h"
 
@@ -48,7 +49,7 @@ using velqar_test::XvfbDisplay;
 
 namespace {
 
-const std::string kBundle = std::string(VELQAR_BINARY_DIR) + "/Velqar.lv2/";
+const std::string kBundle = std::string(velqar_test::BinaryDir()) + "/Velqar.lv2/";
 constexpr const char* kPluginUri = "https://kelmora.com/plugins/velqar";
 constexpr const char* kUiUri = "https://kelmora.com/plugins/velqar#ui";
 constexpr int kFreq1 = BandParam(0, kFilter_Freq);
