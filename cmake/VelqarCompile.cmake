@@ -39,10 +39,10 @@ if(VELQAR_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# The tests' own translation units build at -O1 in the optimised configurations (empty: the
+# The tests' own translation units build at -Og in the optimised configurations (empty: the
 # configuration's own flags).
 if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
-  set(velqar_test_opt -O1)
+  set(velqar_test_opt -Og)
 else()
   set(velqar_test_opt "")
 endif()
