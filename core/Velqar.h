@@ -379,6 +379,8 @@ private:
     std::array<SharedValue<int>, 3> mFactorLatency{};
     std::atomic<uint32_t> mEngineWork{0};
     EngineGate mEngineGate;
+    /// Set by the audio thread while it runs a block (audio thread only).
+    bool mInsideBlock = false;
     /// The thread of the last block since the reset (none before the first).
     std::atomic<std::thread::id> mBlockThread{};
     /// Display bands waiting for a redesign (bit b: band b).

@@ -23,6 +23,11 @@
 void Velqar::RunEngineWork() {
     if (mEngineWork.load() == 0) return;
     if (iplug::IsAudioThread()) {
+        // Inside a block the engine is this thread's already.
+        if (mInsideBlock) {
+            ApplyEngineWork(mEngineWork.exchange(0));
+            return;
+        }
         // Outside the block (automation before or between its pieces): the block gate keeps a
         // writer out meanwhile. When a writer holds the engine, the next block does the work.
         if (!mEngineGate.EnterBlock()) return;

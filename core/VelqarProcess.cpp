@@ -202,10 +202,14 @@ void Velqar::ProcessAudioBlock(double** inputs, double** outputs, int nFrames) {
             if (outputs[k]) std::fill(outputs[k], outputs[k] + std::max(nFrames, 0), 0.0);
         return;
     }
+    mInsideBlock = true;
     struct LeaveBlock {
-        EngineGate& gate;
-        ~LeaveBlock() { gate.LeaveBlock(); }
-    } leave{mEngineGate};
+        Velqar& plug;
+        ~LeaveBlock() {
+            plug.mInsideBlock = false;
+            plug.mEngineGate.LeaveBlock();
+        }
+    } leave{*this};
     if (mBlockThread.load(std::memory_order_relaxed) != std::this_thread::get_id())
         mBlockThread.store(std::this_thread::get_id());
     // What other threads asked of the engine since the last block, before any sample.

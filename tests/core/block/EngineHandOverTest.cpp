@@ -72,8 +72,9 @@ TEST_P(EngineHandOver, AnotherThreadsChangeIsHeardFromTheNextBlockAsIfMadeBefore
     GetParam().make(direct.Plug());
     GetParam().make(handed.Plug());
     // Nothing of the engine changed yet for the handed instance: a band design waits for the block.
-    if (GetParam().name == "BandDrag")
+    if (GetParam().name == "BandDrag") {
         EXPECT_EQ(Internals(handed.Plug()).mAudioBands[1].AudioSection(0).StaticSet().b0, designBefore);
+    }
     for (int block = 8; block < 40; ++block) {
         direct.Process(Signal(block), outDirect, kBlock);
         blockOnAudioThread(block);
