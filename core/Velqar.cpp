@@ -166,6 +166,8 @@ void Velqar::ReportPendingLatency() {
 void Velqar::RunIdleTasks() {
     // A meter mode switch that waited for its window storage gets it here, off the audio thread.
     PreparePendingMeterMode();
+    // So do the display bands the audio thread left to be designed.
+    RefreshStaleDisplayBands();
     // 1. The latency, whether or not the editor is open.
     ReportPendingLatency();
     // 2. Nothing else while the editor is closed.

@@ -10,6 +10,7 @@
 #include "core/IXMLPreset.h"
 #include "core/PresetRecord.h"
 #include "core/AnalyserFrameQueue.h"
+#include "core/EngineGate.h"
 #include "core/VelqarEditorLink.h"
 #include "core/VelqarParams.h"
 #include "core/VelqarSettings.h"
@@ -31,6 +32,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 enum SpectrumReponseCommand : int;
@@ -47,8 +49,9 @@ class IPresetSelectorLink;
 ///
 /// Threads: the audio thread runs ProcessAudioBlock; resets run on the wrapper's thread; the editor,
 /// its idle tasks and editor parameter changes on the user-interface thread; state and host
-/// automation on the host's threads. Fields shared between them are atomics (SharedValue) or are
-/// guarded by the main lock.
+/// automation on the host's threads. Fields shared between them are atomics (SharedValue), are
+/// guarded by the main lock (which the audio thread never takes), or belong to the audio engine,
+/// whose work is handed over as described at RequestEngineWork.
 namespace iplug::igraphics {
 class IVSpectrumControlExt;
 }
@@ -101,7 +104,7 @@ public:
         bool monoOutput;
     };
     static BandRouting RouteBandChannels(bool sideChainInUse, int nInputs, int nOutputs);
-    /// The band loop's buffers for one piece of a block (audio thread, under the main lock): the
+    /// The band loop's buffers for one piece of a block (audio thread): the
     /// bands run band by band over a piece, so a long piece keeps each band's recursions busy.
     struct BandLoopScratch {
         static constexpr int kPiece = 512;
@@ -113,7 +116,7 @@ public:
     /// Raises the refresh flags as the block does (step of ProcessAudioBlock).
     void UpdateRefreshTimers(int nFrames);
     bool AnyBandUsesSideChain() const;
-    /// Designs the four listen filters from the listen settings at the processing rate (main lock).
+    /// Designs the four listen filters from the listen settings at the processing rate (engine work).
     void DesignListenFilters();
     /// The EQ display's response query (magnitude in dB; 0 for commands 3 and 4 and a negative
     /// frequency).
@@ -183,6 +186,9 @@ public:
     // --- editor side of the handler: through the editor link, nothing while none is installed -----
     void SetEditorLink(std::shared_ptr<IVelqarEditorLink> link);
     std::shared_ptr<IVelqarEditorLink> EditorLink() const;
+    /// The installed link without a lock or a reference count, for the handler on any thread (the
+    /// audio thread included); a replaced link stays alive with the instance.
+    IVelqarEditorLink* CurrentEditorLink() const { return mEditorLinkNow.load(std::memory_order_acquire); }
     void RefreshControlStates();
     void ApplySpectrumSettings();
     void SyncCurveSwitches(int band);
@@ -283,11 +289,11 @@ public:
     void RequestUpdatePage() { mUpdatePagePending.store(true, std::memory_order_release); }
     double LoudnessMatchingGainDb() const;
     void SetLoudnessFixedGainDb(double gainDb);
-    /// Starts the loudness matcher afresh in its measuring mode (main lock).
+    /// Starts the loudness matcher afresh in its measuring mode (engine work).
     void RestartLoudnessMatch();
-    /// Both main meters and their held readings start afresh (main lock).
+    /// Both main meters and their held readings start afresh (engine work).
     void ResetMainMeters();
-    /// Every audio band's meters and holds start afresh (main lock).
+    /// Every audio band's meters and holds start afresh (engine work).
     void ResetBandPeaks();
     /// The user presets found in the data folder, in the preset menu's order.
     std::vector<std::unique_ptr<PresetRecord>>& UserPresets() { return mPresetLibrary.userPresets; }
@@ -322,9 +328,63 @@ private:
     SharedValue<int> mNumOutputs;
     SharedValue<int> mCurrentLatency;
 
-    /// Held by the audio block and resets for their whole run, by the parameter handler while it
-    /// rebuilds processing.
+    /// Serialises the threads other than the audio thread (handler, resets, editor requests) while
+    /// they rebuild; the audio thread never takes it.
     iplug::RecursiveLock mMainLock;
+
+    // --- hand-over of engine work (VelqarEngineWork.cpp) -------------------------------------------
+    /// What the engine is to do before it next runs: bits 0 to 7 design audio band b from its
+    /// settings, the others name the steps below.
+    enum EngineWork : uint32_t {
+        kWorkAllBands = 0xFFu,
+        kWorkFactor = 1u << 8,          ///< the "OS Mode" factor, with the band rate and the latency
+        kWorkBandStates = 1u << 9,      ///< every audio band's meters and holds start again
+        kWorkLoudnessMode = 1u << 10,   ///< the loudness matcher takes "Varnel Lite Mode"
+        kWorkLoudnessRestart = 1u << 11,///< the loudness matcher starts again (editor request)
+        kWorkListenFilters = 1u << 12,  ///< the listen filters take the listen settings
+        kWorkMainMeters = 1u << 13,     ///< the main meters start again (editor request)
+        kWorkMeterMode = 1u << 14,      ///< the main meters take "Main Meter Mode"
+    };
+    /// Asks for engine work (any thread). The work is carried out by whoever owns the engine next:
+    /// the audio thread at the start of its next block, or at once by the calling thread when no
+    /// other thread runs blocks (RunEngineWork).
+    void RequestEngineWork(uint32_t work) { mEngineWork.fetch_or(work); }
+    /// Carries out the waiting work now when this thread may own the engine without making a block
+    /// wait or skip: the audio thread outside a block, a thread that runs the blocks itself, or any
+    /// thread before the first block after a reset. Otherwise the next block does it.
+    void RunEngineWork();
+    /// The engine's owner only (a block, or a writer holding the engine gate).
+    void ApplyEngineWork(uint32_t work);
+    /// Every audio band's design from its settings (engine owner).
+    void ConfigureAudioBand(std::size_t b);
+    /// Display bands the audio thread could not redesign (it never takes the main lock) are
+    /// redesigned by the next thread that can (main lock; nothing on the audio thread).
+    void RefreshStaleDisplayBands();
+    void ConfigureDisplayBand(std::size_t b, bool prepare);
+    /// The main lock and the engine, held for work that allocates or replaces storage (resets, meter
+    /// storage). Blocks that start meanwhile leave the engine alone and output silence.
+    class EngineExclusive {
+    public:
+        explicit EngineExclusive(Velqar& plug) : mPlug(plug), mLock(plug.mMainLock) { plug.mEngineGate.Acquire(); }
+        ~EngineExclusive() { mPlug.mEngineGate.Release(); }
+        EngineExclusive(const EngineExclusive&) = delete;
+        EngineExclusive& operator=(const EngineExclusive&) = delete;
+
+    private:
+        Velqar& mPlug;
+        std::lock_guard<iplug::RecursiveLock> mLock;
+    };
+    /// The latency of factors 1, 2 and 4 at the rate set up (InitProcessing), for threads that may
+    /// not read the converters.
+    std::array<SharedValue<int>, 3> mFactorLatency{};
+    std::atomic<uint32_t> mEngineWork{0};
+    EngineGate mEngineGate;
+    /// Set by the audio thread while it runs a block (audio thread only).
+    bool mInsideBlock = false;
+    /// The thread of the last block since the reset (none before the first).
+    std::atomic<std::thread::id> mBlockThread{};
+    /// Display bands waiting for a redesign (bit b: band b).
+    std::atomic<uint32_t> mStaleDisplayBands{0};
 
     // --- editor cadence and requests ------------------------------------------------------------
     double mEditorFrameRate = 60.0;
@@ -345,7 +405,7 @@ private:
     double mBypassCoefficient = 0.0;
     double mBypassState = 0.0;
     /// Set by every processing reset and rebuild, cleared by the first block with samples after
-    /// it (both under the main lock). Until then nothing has played, so that block starts the
+    /// it (both while the engine is theirs). Until then nothing has played, so that block starts the
     /// crossfade where the bypass stands instead of fading from a processed signal never heard.
     bool mAwaitingFirstBlock = true;
 
@@ -362,7 +422,7 @@ private:
     /// Hit rectangles of the band handles (left, top, right, bottom), user-interface thread only.
     std::array<std::array<float, 4>, kNumBands> mBandHandleRects{};
 
-    // --- audio engine (the audio thread uses these under the main lock) ---------------------------
+    // --- audio engine (its owner only: a block, or a writer holding the engine gate) ---------------
     static constexpr int kDelayCapacity = 32768;
     /// The dry input: four channels of the block size.
     ChannelBuffers mDryBuffer;
@@ -422,16 +482,17 @@ private:
     void HandleBandParamChange(int index, bool liveEdit, ParamChangeWork& work);
     /// Rebuild, display update, refresh flags and latency report after every handled change.
     void FinishParamChange(ParamChangeWork& work);
-    /// Switches the oversampling factor to the "OS Mode" setting (main lock).
+    /// Asks the engine for the "OS Mode" factor (engine work).
     void SwitchOversampling();
-    /// Both main meters take the "Main Meter Mode" (main lock); on the audio thread, when that needs
+    /// Both main meters take the "Main Meter Mode" (engine work, or exclusively when the storage
+    /// grows); on the audio thread, when that needs
     /// more storage than the meters hold, the switch waits for PreparePendingMeterMode.
     void ApplyMainMeterMode();
     /// Carries out a waiting meter mode switch (off the audio thread only; nothing otherwise).
     void PreparePendingMeterMode();
     /// Every latency delay line takes the latency (capped) when its length differs.
     void ApplyLatencyToDelays(int latency);
-    /// Resets the meters and holds of all audio bands (main lock).
+    /// Resets the meters and holds of all audio bands (engine work).
     void ResetAudioBandStates();
     /// "Filter Bypass" is on or the host bypasses the plug-in.
     bool BypassRequested() const { return mSettings.filterBypass == 1 || GetBypassed(); }
@@ -442,6 +503,8 @@ private:
 
     mutable std::mutex mEditorLinkLock;
     std::shared_ptr<IVelqarEditorLink> mEditorLink;
+    std::vector<std::shared_ptr<IVelqarEditorLink>> mReplacedEditorLinks;
+    std::atomic<IVelqarEditorLink*> mEditorLinkNow{nullptr};
 
     /// The band loop runs each band over a run of samples in turn (band-major); set, it runs every
     /// band on one sample before the next (sample-major), which gives the same results bit for bit

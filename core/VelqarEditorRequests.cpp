@@ -15,19 +15,16 @@ void Velqar::SetLoudnessFixedGainDb(double gainDb) {
 }
 
 void Velqar::RestartLoudnessMatch() {
-    std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
-    mLoudnessMatcher.Setup(0, ComputeLatency(), mSampleRate, 12.0);
+    RequestEngineWork(kWorkLoudnessRestart);
+    RunEngineWork();
 }
 
 void Velqar::ResetMainMeters() {
-    std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
-    for (LevelMeter* meter : {&mMeter1, &mMeter2}) {
-        meter->Reset();
-        meter->HeldReading().Clear();
-    }
+    RequestEngineWork(kWorkMainMeters);
+    RunEngineWork();
 }
 
 void Velqar::ResetBandPeaks() {
-    std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
-    for (BandProcessor& band : mAudioBands) band.ResetState();
+    RequestEngineWork(kWorkBandStates);
+    RunEngineWork();
 }

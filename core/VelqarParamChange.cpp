@@ -41,6 +41,8 @@ bool MirrorDiffers(const VelqarSettings& settings, int index, double value) {
 
 void Velqar::SetEditorLink(std::shared_ptr<IVelqarEditorLink> link) {
     std::lock_guard<std::mutex> guard(mEditorLinkLock);
+    if (mEditorLink) mReplacedEditorLinks.push_back(mEditorLink);
+    mEditorLinkNow.store(link.get(), std::memory_order_release);
     mEditorLink = std::move(link);
 }
 
@@ -50,15 +52,15 @@ std::shared_ptr<IVelqarEditorLink> Velqar::EditorLink() const {
 }
 
 void Velqar::RefreshControlStates() {
-    if (auto link = EditorLink()) link->RefreshControlStates();
+    if (auto link = CurrentEditorLink()) link->RefreshControlStates();
 }
 
 void Velqar::ApplySpectrumSettings() {
-    if (auto link = EditorLink()) link->ApplySpectrumSettings();
+    if (auto link = CurrentEditorLink()) link->ApplySpectrumSettings();
 }
 
 void Velqar::SyncCurveSwitches(int band) {
-    if (auto link = EditorLink()) link->SyncCurveSwitches(band);
+    if (auto link = CurrentEditorLink()) link->SyncCurveSwitches(band);
 }
 
 // --- setters ------------------------------------------------------------------------------------
@@ -76,7 +78,7 @@ void Velqar::SetParamFromUI(int index, double value, bool normalized) {
         SetParameterValueFromUIWithoutHandler(index, value);
     else
         SetPlainValueFromUIWithoutHandler(index, value);
-    if (auto link = EditorLink()) link->PushParamValue(index, value, normalized);
+    if (auto link = CurrentEditorLink()) link->PushParamValue(index, value, normalized);
 }
 
 void Velqar::SetIntParamFromUI(int index, int value) {
@@ -87,11 +89,11 @@ void Velqar::SetIntParamFromUI(int index, int value) {
         return;
     }
     SetPlainValueFromUIWithoutHandler(index, static_cast<double>(value));
-    if (auto link = EditorLink()) link->PushParamValue(index, param->GetNormalized(), true);
+    if (auto link = CurrentEditorLink()) link->PushParamValue(index, param->GetNormalized(), true);
 }
 
 int Velqar::AutoActivateBand(int index, SharedValue<int>& activeField, int activeParamIdx, int mode) {
-    const auto link = EditorLink();
+    const auto link = CurrentEditorLink();
     if (link && activeField <= 0 && link->ClaimsBandActivation(index, activeParamIdx, mode)) {
         activeField = mode;
         SetIntParamFromUI(activeParamIdx, mode);
@@ -140,7 +142,7 @@ void Velqar::OnParamChange(int paramIdx, iplug::ParamChangeSource source, int sa
     if (paramIdx >= 0 && paramIdx < kNumParams) {
         HandleParamChange(paramIdx, source == iplug::kHost || source == iplug::kUI, work);
     } else if (paramIdx >= kFirstEditorMessage && paramIdx <= kLastEditorMessage) {
-        if (auto link = EditorLink()) link->HandleEditorMessage(paramIdx, work);
+        if (auto link = CurrentEditorLink()) link->HandleEditorMessage(paramIdx, work);
     }
     FinishParamChange(work);
 }
@@ -222,7 +224,7 @@ void Velqar::HandleParamChange(int index, bool liveEdit, ParamChangeWork& work) 
     case kToggleTooltips:
         if (differs()) {
             store();
-            if (auto link = EditorLink()) link->EnableTooltips(value > 0.0);
+            if (auto link = CurrentEditorLink()) link->EnableTooltips(value > 0.0);
         }
         break;
     case kos_mode:
@@ -256,8 +258,7 @@ void Velqar::HandleParamChange(int index, bool liveEdit, ParamChangeWork& work) 
     case kVarnelLiteMode:
         if (differs()) {
             store();
-            std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
-            mLoudnessMatcher.Setup(mSettings.varnelLiteMode, ComputeLatency(), mSampleRate, 12.0);
+            RequestEngineWork(kWorkLoudnessMode);
         }
         break;
     case kFScale:
@@ -324,7 +325,7 @@ void Velqar::HandleParamChange(int index, bool liveEdit, ParamChangeWork& work) 
     case kResetSpectrum:
         // The parameter keeps its value.
         if (value == 1.0)
-            if (auto link = EditorLink()) link->ResetSpectrum();
+            if (auto link = CurrentEditorLink()) link->ResetSpectrum();
         break;
     case kVarnelLiteGain:
         store();
@@ -336,25 +337,14 @@ void Velqar::HandleParamChange(int index, bool liveEdit, ParamChangeWork& work) 
 }
 
 void Velqar::SwitchOversampling() {
-    std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
-    // The new factor first, so that the loudness matcher delays its input by the new latency.
-    mOversampler.SetFactor(OversamplingFactor(mSettings.osMode));
-    mCurrentLatency = ComputeLatency();
-    mLoudnessMatcher.Setup(mSettings.varnelLiteMode, mCurrentLatency, mSampleRate, 12.0);
-    ApplyLatencyToDelays(mCurrentLatency);
+    RequestEngineWork(kWorkFactor);
 }
 
 void Velqar::ResetAudioBandStates() {
-    std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
-    for (BandProcessor& band : mAudioBands) band.ResetState();
+    RequestEngineWork(kWorkBandStates);
 }
 
 void Velqar::FinishParamChange(ParamChangeWork& work) {
-    const VelqarSettings& s = mSettings;
-    auto configure = [&s](BandProcessor& band, std::size_t b) {
-        band.Configure(s.bandThreshold[b], s.bandRatio[b], s.bandAttack[b], s.bandRelease[b], s.bandRange[b],
-                       s.bandType[b], s.bandFreq[b], s.bandQ[b], s.bandGain[b]);
-    };
     const int first = work.band >= 0 ? std::min(work.band, kNumBands - 1) : 0;
     const int last = work.band >= 0 ? first : kNumBands - 1;
     // After one band parameter only that band's designs change. A band's Configure designs only what
@@ -365,42 +355,30 @@ void Velqar::FinishParamChange(ParamChangeWork& work) {
                                !work.factorChanged;
     const auto displayDesignChanges = [&](int band) { return !onlyOneDesign || band == work.changedBand; };
 
-    // 1. Rebuild the band filters under the main lock.
+    // 1. The audio band designs go to the engine (ApplyEngineWork): a new factor rebuilds every band
+    // at the new rate; otherwise the bands named are designed again.
     if (work.redesign || work.rebuild || work.factorChanged) {
-        std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
-        const double rate = OversamplingFactor(s.osMode) * static_cast<double>(mSampleRate);
-        for (int band = first; band <= last; ++band) {
-            const auto b = static_cast<std::size_t>(band);
-            if (work.band < 0 && work.factorChanged) {
-                mAudioBands[b].Prepare(rate);
-                mDisplayBands[b].Prepare(rate);
-            }
-            configure(mAudioBands[b], b);
-            if (displayDesignChanges(band)) configure(mDisplayBands[b], b);
-            if (work.band < 0 && work.factorChanged) {
-                mAudioBands[b].ResetState();
-                mDisplayBands[b].ResetState();
-            }
-        }
-        mCurrentLatency = ComputeLatency();
+        uint32_t bands = 0;
+        for (int band = first; band <= last; ++band) bands |= 1u << band;
+        RequestEngineWork(work.factorChanged ? kWorkFactor : bands);
     }
+    RunEngineWork();
 
-    // 2. The display set and the curve switches. The display bands are configured under the lock
-    // (other threads run the handler too); the editor is reached without it.
-    if (work.display) {
-        for (int band = first; band <= last; ++band) {
-            const auto b = static_cast<std::size_t>(band);
-            if (displayDesignChanges(band)) {
-                std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
-                configure(mDisplayBands[b], b);
-            }
-            SyncCurveSwitches(band);
-            if (work.factorChanged) {
-                std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
-                mDisplayBands[b].ResetState();
-            }
-        }
+    // 2. The display set and the curve switches. The display bands are designed under the main lock
+    // by any thread but the audio thread, which leaves them to the next thread that can; the editor
+    // is reached without the lock.
+    const bool designDisplay = work.redesign || work.rebuild || work.factorChanged || work.display;
+    if (designDisplay) {
+        uint32_t stale = 0;
+        for (int band = first; band <= last; ++band)
+            if (work.factorChanged || displayDesignChanges(band)) stale |= 1u << band;
+        mStaleDisplayBands.fetch_or(stale);
+        RefreshStaleDisplayBands();
     }
+    if (work.display)
+        for (int band = first; band <= last; ++band) SyncCurveSwitches(band);
+    // The latency of the factor set, whether or not the audio thread has switched to it yet.
+    if (work.redesign || work.rebuild || work.factorChanged) mCurrentLatency = ComputeLatency();
 
     // The graph shows the new settings (after the designs, so that its repaint reads those).
     if (work.redesign || work.rebuild || work.factorChanged || work.display) BandPictureChanged();

@@ -194,7 +194,27 @@ double RunBandsBandMajor(const BandRun* runs, int nRuns, ListenFilter* listen, c
 } // namespace
 
 void Velqar::ProcessAudioBlock(double** inputs, double** outputs, int nFrames) {
-    std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
+    // A writer holding the engine (a reset, meter storage that grows) replaces storage the block
+    // would use: the block outputs silence and leaves every part of the engine as it is.
+    if (!mEngineGate.EnterBlock()) {
+        const int givenOut = outputs ? MaxNChannels(iplug::kOutput) : 0;
+        for (int k = 0; k < givenOut; ++k)
+            if (outputs[k]) std::fill(outputs[k], outputs[k] + std::max(nFrames, 0), 0.0);
+        return;
+    }
+    mInsideBlock = true;
+    struct LeaveBlock {
+        Velqar& plug;
+        ~LeaveBlock() {
+            plug.mInsideBlock = false;
+            plug.mEngineGate.LeaveBlock();
+        }
+    } leave{*this};
+    if (mBlockThread.load(std::memory_order_relaxed) != std::this_thread::get_id())
+        mBlockThread.store(std::this_thread::get_id());
+    // What other threads asked of the engine since the last block, before any sample.
+    if (mEngineWork.load(std::memory_order_relaxed) != 0) ApplyEngineWork(mEngineWork.exchange(0));
+
     if (GetHostCode() == kHostProTools && PendingLatency() != GetLatency()) SetLatency(PendingLatency());
 
     // Nothing has played since the reset, so there is nothing to fade from: the crossfade starts at

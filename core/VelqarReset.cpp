@@ -12,7 +12,8 @@
 void Velqar::ResetProcessing() {
     bool rebuilt = false;
     {
-        std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
+        // Storage is replaced: no block may run meanwhile (one that starts outputs silence).
+        EngineExclusive engine(*this);
         const double sampleRate = GetSampleRate();
         // A rate that is not a finite positive number cannot set anything up.
         if (!std::isfinite(sampleRate) || sampleRate <= 0.0) return;
@@ -27,8 +28,9 @@ void Velqar::ResetProcessing() {
         mNumInputs = MaxNChannels(iplug::kInput);
         mNumOutputs = MaxNChannels(iplug::kOutput);
         // Processing starts afresh: the first block takes the bypass as it stands then, whether
-        // it was set before this reset or after it.
+        // it was set before this reset or after it. The blocks may come from another thread now.
         mAwaitingFirstBlock = true;
+        mBlockThread.store(std::thread::id{});
     }
     if (!rebuilt) return;
     // The editor is reached outside the main lock: the editor side may take it itself.
@@ -38,7 +40,10 @@ void Velqar::ResetProcessing() {
 }
 
 void Velqar::InitProcessing() {
-    std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
+    EngineExclusive engine(*this);
+    // Everything is set up afresh from the settings: work asked for before is done by this.
+    mEngineWork.store(0);
+    mStaleDisplayBands.store(0);
     const double fs = mSampleRate;
     const int n = mBlockSize;
     const int frames = std::max(n, 1);
@@ -86,6 +91,8 @@ void Velqar::InitProcessing() {
     mBypassCoefficient = std::pow(10.0, -1.0 / (processingRate * 0.05));
 
     mOversampler.Build(factor, 4, fs, n, 4, 2, 2);
+    for (int slot = 0; slot < 3; ++slot)
+        mFactorLatency[static_cast<std::size_t>(slot)] = mOversampler.LatencyOf(1 << slot);
 
     // Storage for the longest latency of any factor at this rate, so that an "OS Mode" or
     // "Varnel Lite Mode" change never allocates.
@@ -100,18 +107,23 @@ void Velqar::InitProcessing() {
 }
 
 void Velqar::ApplyMainMeterMode() {
-    std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
-    const int mode = mSettings.mainMeterMode;
-    const double fs = mSampleRate;
-    // On the audio thread a mode whose window is longer than the storage waits for the storage,
-    // which the next step off the audio thread prepares; until then the meters keep measuring.
-    if (iplug::IsAudioThread() && !(mMeter1.Fits(mode, fs) && mMeter2.Fits(mode, fs))) {
-        mMeterModePending.store(true, std::memory_order_release);
-        return;
+    if (!iplug::IsAudioThread()) {
+        std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
+        const int mode = mSettings.mainMeterMode;
+        const double fs = mSampleRate;
+        if (!(mMeter1.Fits(mode, fs) && mMeter2.Fits(mode, fs))) {
+            // The window storage grows: no block may run meanwhile.
+            EngineExclusive engine(*this);
+            mEngineWork.fetch_and(~static_cast<uint32_t>(kWorkMeterMode));
+            mMeterModePending.store(false, std::memory_order_release);
+            mMeter1.SetMode(mode, fs, 100);
+            mMeter2.SetMode(mode, fs, 100);
+            return;
+        }
     }
-    mMeterModePending.store(false, std::memory_order_release);
-    mMeter1.SetMode(mode, fs, 100);
-    mMeter2.SetMode(mode, fs, 100);
+    // Storage that fits: the engine's owner switches (ApplyEngineWork), the audio thread included.
+    RequestEngineWork(kWorkMeterMode);
+    RunEngineWork();
 }
 
 void Velqar::PreparePendingMeterMode() {
@@ -127,7 +139,8 @@ void Velqar::ApplyLatencyToDelays(int latency) {
 }
 
 int Velqar::ComputeLatency() const {
-    return mOversampler.Latency();
+    const int factor = OversamplingFactor(mSettings.osMode);
+    return mFactorLatency[factor >= 4 ? 2 : factor >= 2 ? 1 : 0];
 }
 
 void Velqar::ReportLatency(int samples) {
@@ -136,14 +149,13 @@ void Velqar::ReportLatency(int samples) {
 }
 
 void Velqar::DesignListenFilters() {
-    std::lock_guard<iplug::RecursiveLock> lock(mMainLock);
-    const double rate = OversamplingFactor(mSettings.osMode) * static_cast<double>(mSampleRate);
-    for (ListenFilter& filter : mListenFilters)
-        filter.Design(mListenQ, mListenFrequency, mListenLevelDb, rate);
+    RequestEngineWork(kWorkListenFilters);
+    RunEngineWork();
 }
 
 double Velqar::ComputeDisplayResponse(Velqar* plugin, int command, double freq, int channelKey, int band) {
     if (!plugin) return 0.0;
+    plugin->RefreshStaleDisplayBands();
     const VelqarSettings& s = plugin->mSettings;
     EqResponseSource source{plugin->mAudioBands, plugin->mDisplayBands};
     source.sampleRate = plugin->mSampleRate;

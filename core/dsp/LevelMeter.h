@@ -15,7 +15,7 @@
 // that turns it into the shown level, and a held reading.
 //
 // Threads: SetMode and Configure replace buffers and run only while no audio
-// block runs (under the plug-in's main lock). Process and ProcessBlock run on the
+// block runs (the engine's owner). Process and ProcessBlock run on the
 // audio thread. The editor reads Reading, DisplayGain and the held reading at any
 // time, and asks for a reset with RequestReset, which the next Process or
 // ProcessBlock carries out.
@@ -71,7 +71,7 @@ public:
                                  int select2, PeakHold& clip2, int n) noexcept;
 
     // Clears the measurement; the held reading, the delays and the coefficients stay.
-    // Only while Process cannot run (the audio thread itself, or under the main lock).
+    // Only while Process cannot run (the engine's owner).
     void Reset() noexcept;
     // From any thread: the next Process first clears the measurement and the held reading.
     void RequestReset() noexcept { mResetRequested.store(true, std::memory_order_release); }

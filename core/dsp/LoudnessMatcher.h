@@ -9,7 +9,7 @@
 // difference, limited to ± the limit; when off it returns the fixed gain.
 //
 // Threads: Setup replaces the delay storage and runs only while no audio block
-// runs (under the main lock). Process runs on the audio thread. The matching
+// runs (the engine's owner). Process runs on the audio thread. The matching
 // gain and the fixed gain may be read and written from any thread.
 class LoudnessMatcher {
 public:

@@ -15,7 +15,7 @@
 // maximum factor of the build); higher factors are ignored.
 //
 // Threads: Build, SetFactor and Release run only while no audio block runs
-// (under the plug-in's main lock); the conversions run on the audio thread.
+// (the engine's owner); the conversions run on the audio thread.
 class Oversampler {
 public:
     static constexpr int kHighestFactor = 4;

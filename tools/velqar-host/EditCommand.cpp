@@ -13,6 +13,7 @@
 #include "tools/velqar-host/Vst2Plugin.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -111,6 +112,8 @@ public:
 
 private:
     void Run() {
+        // Named so that top -H, a debugger or a preload library finds the audio thread.
+        pthread_setname_np(pthread_self(), "velqar-audio");
         std::vector<std::vector<double*>> inputs(2), outputs(1);
         for (auto& c : mIn) inputs[0].push_back(c.data());
         for (auto& c : mSc) inputs[1].push_back(c.data());

@@ -1,0 +1,267 @@
+// How evenly the process call runs while another thread works the plug-in: for each format (VST3,
+// VST2, LV2, AAX as its render runs the blocks) and each "OS Mode" (Off, 2x, 4x), 64-frame blocks at
+// 48 kHz run at real-time pace on an audio thread while the calling thread makes band drags, type and
+// dynamics edits from the editor, preset recalls, state loads, meter and loudness-matcher mode changes
+// and resets (tests/support/Hammer.h, without its "OS Mode" switches), one step every four blocks.
+// Prints the median process call, the 99.9th percentile, the longest, and the longest as a multiple
+// of the median. A run by hand, not a timed test: on a loaded machine the longest call measures the
+// scheduler as much as the plug-in.
+//
+//   bench_hammer [blocks per run, default 3000]
+//   BENCH_QUIET=1 bench_hammer: the same blocks without the hammering, for comparison.
+
+#include "core/Velqar.h"
+#include "core/VelqarParams.h"
+#include "formats/aax/AAXDescription.h"
+#include "formats/lv2/VelqarLv2.h"
+#include "formats/lv2/VelqarLv2Info.h"
+#include "formats/vst2/VelqarVst2.h"
+#include "formats/vst3/VelqarVst3Plugin.h"
+#include "platform/aax/IPlugAAX.h"
+#include "platform/plug/IByteChunk.h"
+#include "platform/vst2/Vst2Interface.h"
+#include "tests/formats/vst3/Vst3TestObjects.h"
+#include "tests/support/Hammer.h"
+#include "tests/support/TempDataHome.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kBlock = 64;
+constexpr double kRate = 48000.0;
+
+struct Result {
+    double medianUs, p999Us, longestUs;
+};
+
+// One hammering step for every few blocks, so that the blocks measured are mostly blocks that run.
+constexpr long kBlocksPerStep = 4;
+
+// Runs `blocks` calls of process (timed) against the hammering; steps never switch "OS Mode".
+Result Measure(long blocks, const std::function<void(long)>& process, Velqar& plug,
+               const std::function<void()>& loadState) {
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(blocks));
+    std::atomic<long> done{0};
+    // The blocks come at the pace of a real-time audio thread.
+    const auto first = std::chrono::steady_clock::now();
+    velqar_test::RunHammered(
+        [&](long i) {
+            std::this_thread::sleep_until(first + std::chrono::microseconds(i * kBlock * 1000000L /
+                                                                            static_cast<long>(kRate)));
+            const auto start = std::chrono::steady_clock::now();
+            process(i);
+            const auto end = std::chrono::steady_clock::now();
+            times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+            done.store(i + 1);
+        },
+        [&](long i) {
+            while (done.load() < std::min(blocks, (i + 1) * kBlocksPerStep)) std::this_thread::yield();
+            if (i % 8 != 0 && !std::getenv("BENCH_QUIET")) velqar_test::HammerStep(plug, i, loadState);
+        },
+        blocks, 0);
+    // The first blocks warm the caches up; they are left out.
+    times.erase(times.begin(), times.begin() + std::min<std::size_t>(times.size(), 100));
+    std::vector<double> sorted = times;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    const std::size_t at = sorted.size() * 999 / 1000;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(at), sorted.end());
+    return {median, sorted[at], *std::max_element(times.begin(), times.end())};
+}
+
+float Sine(long block, int k) {
+    return 0.25f * std::sin(0.05f * static_cast<float>(block * kBlock + k));
+}
+
+class QuietHandler final : public iplug::vst3::IComponentHandler {
+public:
+    iplug::vst3::tresult queryInterface(const iplug::vst3::TUID, void** obj) override {
+        *obj = nullptr;
+        return iplug::vst3::kNoInterface;
+    }
+    iplug::vst3::uint32 addRef() override { return 2; }
+    iplug::vst3::uint32 release() override { return 1; }
+    iplug::vst3::tresult beginEdit(iplug::vst3::ParamID) override { return iplug::vst3::kResultOk; }
+    iplug::vst3::tresult performEdit(iplug::vst3::ParamID, iplug::vst3::ParamValue) override {
+        return iplug::vst3::kResultOk;
+    }
+    iplug::vst3::tresult endEdit(iplug::vst3::ParamID) override { return iplug::vst3::kResultOk; }
+    iplug::vst3::tresult restartComponent(iplug::vst3::int32) override { return iplug::vst3::kResultOk; }
+};
+
+Result RunVst3(long blocks, int osMode) {
+    using namespace vst3_test;
+    auto instance = CreateVelqarInstance(iplug::InstanceInfo{iplug::PluginFormat::VST3, nullptr});
+    Velqar& plug = *instance;
+    auto w = velqar::vst3::WrapForVst3(std::move(instance));
+    HostApp app("Bench Host");
+    QuietHandler handler;
+    w->initialize(&app);
+    w->setComponentHandler(&handler);
+    ProcessSetup setup{kRealtime, kSample32, 1024, kRate};
+    w->setupProcessing(setup);
+    w->setActive(1);
+    w->setParamNormalized(kos_mode, osMode / 2.0);
+    Stream saved;
+    static_cast<IComponent&>(*w).getState(&saved);
+    Buffers<float> b({2, 2}, 2, kBlock);
+    Changes changes;
+    changes.queues.reserve(4);
+    const Result r = Measure(
+        blocks,
+        [&](long i) {
+            for (auto& ch : b.in)
+                for (int k = 0; k < kBlock; ++k) ch[static_cast<std::size_t>(k)] = Sine(i, k);
+            changes.queues.clear();
+            changes.Add(static_cast<ParamID>(BandParam(static_cast<int>(i % kNumBands), kFilter_Gain)), 7,
+                        static_cast<double>(i % 10) / 10.0);
+            ProcessData d = b.Data(kBlock, &changes);
+            w->process(d);
+        },
+        plug,
+        [&] {
+            Stream state(saved.bytes);
+            static_cast<IComponent&>(*w).setState(&state);
+        });
+    w->setActive(0);
+    w->terminate();
+    return r;
+}
+
+std::intptr_t QuietHost(iplug::vst2::VST2EffectRecord*, std::int32_t opcode, std::int32_t, std::intptr_t, void*,
+                        float) {
+    return opcode == iplug::vst2::audioMasterVersion ? 2400 : 0;
+}
+
+Result RunVst2(long blocks, int osMode) {
+    using namespace iplug::vst2;
+    VST2EffectRecord* e = velqar::vst2::CreateVst2Effect(&QuietHost);
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
+    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
+    e->dispatcher(e, effSetBlockSize, 0, 1024, nullptr, 0.0f);
+    e->setParameter(e, kos_mode, static_cast<float>(osMode) / 2.0f);
+    e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+    void* data = nullptr;
+    const std::intptr_t size = e->dispatcher(e, effGetChunk, 1, 0, &data, 0.0f);
+    const std::vector<std::uint8_t> chunk(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+    Velqar& plug = static_cast<velqar::vst2::VelqarVST2*>(e->object)->Product();
+    std::vector<std::vector<float>> in(4, std::vector<float>(kBlock)), out(2, std::vector<float>(kBlock));
+    std::vector<float*> ins, outs;
+    for (auto& ch : in) ins.push_back(ch.data());
+    for (auto& ch : out) outs.push_back(ch.data());
+    const Result r = Measure(
+        blocks,
+        [&](long i) {
+            for (auto& ch : in)
+                for (int k = 0; k < kBlock; ++k) ch[static_cast<std::size_t>(k)] = Sine(i, k);
+            e->setParameter(e, BandParam(static_cast<int>(i % kNumBands), kFilter_Gain),
+                            static_cast<float>(i % 10) / 10.0f);
+            e->processReplacing(e, ins.data(), outs.data(), kBlock);
+        },
+        plug,
+        [&] {
+            std::vector<std::uint8_t> bytes = chunk;
+            e->dispatcher(e, effSetChunk, 1, static_cast<std::intptr_t>(bytes.size()), bytes.data(), 0.0f);
+        });
+    e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.0f);
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+    return r;
+}
+
+Result RunLv2(long blocks, int osMode) {
+    const LV2_Descriptor& descriptor = velqar::lv2::PluginDescriptor();
+    LV2_Handle handle = descriptor.instantiate(&descriptor, kRate, "", nullptr);
+    auto* wrapper = static_cast<velqar::lv2::VelqarLV2*>(static_cast<iplug::IPlugLV2*>(handle));
+    const iplug::Lv2PortLayout layout = wrapper->Layout();
+    Velqar& plug = wrapper->Product();
+    std::vector<float> controls(static_cast<std::size_t>(layout.NPorts()), 0.0f);
+    std::vector<std::vector<float>> audio(6, std::vector<float>(kBlock, 0.0f));
+    for (int i = 0; i < layout.nParams; ++i)
+        controls[static_cast<std::size_t>(i)] = static_cast<float>(plug.ParamAt(i)->Value());
+    controls[static_cast<std::size_t>(kos_mode)] = static_cast<float>(osMode);
+    controls[static_cast<std::size_t>(layout.Enable())] = 1.0f;
+    for (int p = 0; p < layout.NPorts(); ++p) {
+        const int a = p - layout.InputLeft();
+        void* data = a >= 0 && a < 6 ? static_cast<void*>(audio[static_cast<std::size_t>(a)].data())
+                                     : static_cast<void*>(&controls[static_cast<std::size_t>(p)]);
+        descriptor.connect_port(handle, static_cast<uint32_t>(p), data);
+    }
+    descriptor.activate(handle);
+    iplug::IByteChunk state;
+    plug.GetStateChunk(state);
+    const int gainPort = BandParam(0, kFilter_Gain);
+    const Result r = Measure(
+        blocks,
+        [&](long i) {
+            for (std::size_t c = 0; c < 4; ++c)
+                for (int k = 0; k < kBlock; ++k) audio[c][static_cast<std::size_t>(k)] = Sine(i, k);
+            controls[static_cast<std::size_t>(gainPort)] = static_cast<float>(i % 13) - 6.0f;
+            descriptor.run(handle, kBlock);
+        },
+        plug, [&] { plug.SetStateChunk(state, 0); });
+    descriptor.deactivate(handle);
+    descriptor.cleanup(handle);
+    return r;
+}
+
+Result RunAax(long blocks, int osMode) {
+    std::unique_ptr<iplug::aax::AAXObject> object(CreateAAXEffectParameters());
+    auto* params = dynamic_cast<iplug::AAX_CIPlugParameters*>(object.get());
+    auto* plug = dynamic_cast<Velqar*>(&params->Plug());
+    plug->SetHostInfo("ProTools", 0);
+    plug->SetSampleRate(kRate);
+    plug->SetBlockSize(1024);
+    plug->SetChannelConnections(iplug::kInput, 3);
+    plug->SetChannelConnections(iplug::kOutput, 2);
+    plug->ResetProcessor();
+    params->SetParameterNormalizedValue(kos_mode, osMode / 2.0);
+    iplug::IByteChunk chunk;
+    params->GetChunk(chunk);
+    std::vector<std::vector<double>> in(3, std::vector<double>(kBlock)), out(2, std::vector<double>(kBlock));
+    std::vector<double*> ins, outs;
+    for (auto& ch : in) ins.push_back(ch.data());
+    for (auto& ch : out) outs.push_back(ch.data());
+    return Measure(
+        blocks,
+        [&](long i) {
+            for (auto& ch : in)
+                for (int k = 0; k < kBlock; ++k) ch[static_cast<std::size_t>(k)] = Sine(i, k);
+            plug->ProcessBuffers(ins.data(), outs.data(), kBlock);
+        },
+        *plug, [&] { params->SetChunk(chunk); });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const long blocks = argc > 1 ? std::max(200L, std::atol(argv[1])) : 3000L;
+    velqar_test::TempDataHome home;
+    struct Format {
+        const char* name;
+        Result (*run)(long, int);
+    };
+    const Format formats[] = {{"VST3", &RunVst3}, {"VST2", &RunVst2}, {"LV2", &RunLv2}, {"AAX", &RunAax}};
+    const char* modes[] = {"Off", "2x", "4x"};
+    std::printf("%-6s %-4s %10s %10s %11s %15s\n", "format", "OS", "median us", "p99.9 us", "longest us",
+                "longest/median");
+    for (const Format& f : formats) {
+        for (int os = 0; os < 3; ++os) {
+            const Result r = f.run(blocks, os);
+            std::printf("%-6s %-4s %10.2f %10.2f %11.2f %15.1f\n", f.name, modes[os], r.medianUs, r.p999Us,
+                        r.longestUs, r.longestUs / r.medianUs);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,85 @@
+// An LV2 run() never waits for another thread and never allocates, while its control ports change in
+// every block and another thread hammers the plug-in (editor edits, "OS Mode" switches, preset
+// recalls, state chunks as the state restore sets them, resets).
+
+#include "core/Velqar.h"
+#include "core/VelqarParams.h"
+#include "formats/lv2/VelqarLv2.h"
+#include "formats/lv2/VelqarLv2Info.h"
+#include "platform/plug/IByteChunk.h"
+#include "support/AudioThreadWaits.h"
+#include "support/Hammer.h"
+#include "support/TempDataHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+struct Case {
+    const char* name;
+    float osMode; // plain "OS Mode" when the blocks start
+};
+
+class Lv2Hammer : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Lv2Hammer, RunNeverWaitsNorAllocates) {
+    velqar_test::TempDataHome home;
+    const LV2_Descriptor& descriptor = velqar::lv2::PluginDescriptor();
+    LV2_Handle handle = descriptor.instantiate(&descriptor, 48000.0, "", nullptr);
+    ASSERT_NE(handle, nullptr);
+    auto* wrapper = static_cast<velqar::lv2::VelqarLV2*>(static_cast<iplug::IPlugLV2*>(handle));
+    const iplug::Lv2PortLayout layout = wrapper->Layout();
+    Velqar& plug = wrapper->Product();
+
+    constexpr int kBlock = 64;
+    std::vector<float> controls(static_cast<std::size_t>(layout.NPorts()), 0.0f);
+    std::vector<std::vector<float>> audio(6, std::vector<float>(kBlock, 0.0f));
+    for (int i = 0; i < layout.nParams; ++i)
+        controls[static_cast<std::size_t>(i)] = static_cast<float>(plug.ParamAt(i)->Value());
+    controls[static_cast<std::size_t>(kos_mode)] = GetParam().osMode;
+    controls[static_cast<std::size_t>(layout.Enable())] = 1.0f;
+    for (int p = 0; p < layout.NPorts(); ++p) {
+        const int a = p - layout.InputLeft();
+        const bool isAudio = a >= 0 && a < 6;
+        void* data = isAudio ? static_cast<void*>(audio[static_cast<std::size_t>(a)].data())
+                             : static_cast<void*>(&controls[static_cast<std::size_t>(p)]);
+        descriptor.connect_port(handle, static_cast<uint32_t>(p), data);
+    }
+    descriptor.activate(handle);
+    iplug::IByteChunk state;
+    ASSERT_TRUE(plug.GetStateChunk(state));
+
+    velqar_test::ResetAudioCounts();
+    bool finite = true;
+    const int gainPort = BandParam(0, kFilter_Gain);
+    const auto counts = velqar_test::RunHammered(
+        [&](long i) {
+            for (std::size_t c = 0; c < 4; ++c)
+                for (int k = 0; k < kBlock; ++k) audio[c][static_cast<std::size_t>(k)] = 0.25f * std::sin(0.05f * (i * kBlock + k));
+            // The host's automation: a band gain port in every block.
+            controls[static_cast<std::size_t>(gainPort)] = static_cast<float>(i % 13) - 6.0f;
+            {
+                velqar_test::AudioCall call;
+                descriptor.run(handle, kBlock);
+            }
+            for (std::size_t c = 4; c < 6; ++c)
+                for (float x : audio[c]) finite = finite && std::isfinite(x);
+        },
+        [&](long i) { velqar_test::HammerStep(plug, i, [&] { plug.SetStateChunk(state, 0); }); }, 400, 48);
+    EXPECT_GE(counts.steps, 48);
+    EXPECT_EQ(velqar_test::gAudioAllocations.load(), 0);
+    EXPECT_EQ(velqar_test::gAudioFrees.load(), 0);
+    EXPECT_EQ(velqar_test::gAudioLockWaits.load(), 0);
+    EXPECT_TRUE(finite);
+    descriptor.deactivate(handle);
+    descriptor.cleanup(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFactor, Lv2Hammer,
+                         ::testing::Values(Case{"Off", 0.0f}, Case{"2x", 1.0f}, Case{"4x", 2.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
