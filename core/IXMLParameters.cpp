@@ -54,17 +54,19 @@ constexpr double kStoredPrecision = 1e-6;
 std::string ValueProblem(const iplug::IParam& param, const char* text, bool checkRange, double& value) {
     const std::string what = "the value of " + Quoted(param.GetName());
     if (!text) return what + " is missing";
-    if (!ParseWholeDouble(text, value) || std::isnan(value)) return what + ", " + Quoted(text) + ", is not a number";
+    if (!ParseWholeDouble(text, value) || std::isnan(value))
+        return what + ", " + Quoted(text) + ", is not a number";
     if (!std::isfinite(value)) return what + ", " + Quoted(text) + ", is not finite";
     if (!checkRange) return {};
     // What the parameter makes of it: a stepped value goes to its nearest step first.
     double stored = value;
-    if (param.GetStepped() && param.GetStep() > 0.0) stored = std::round(value / param.GetStep()) * param.GetStep();
-    const double tolerance = kStoredPrecision * std::max(1.0, std::max(std::fabs(param.GetMin()), std::fabs(param.GetMax())) * 1e-6);
-    if (stored >= param.GetMin() - tolerance && stored <= param.GetMax() + tolerance) return {};
+    if (param.GetStepped() && param.GetStep() > 0.0)
+        stored = std::round(value / param.GetStep()) * param.GetStep();
+    if (stored >= param.GetMin() - kStoredPrecision && stored <= param.GetMax() + kStoredPrecision) return {};
     if (param.Type() == iplug::IParam::kTypeEnum)
-        return what + ", " + Quoted(text) + ", is " + (stored < param.GetMin() ? "before the start" : "past the end") +
-               " of its list (" + Bound(param.GetMin()) + " to " + Bound(param.GetMax()) + ")";
+        return what + ", " + Quoted(text) + ", is " +
+               (stored < param.GetMin() ? "before the start" : "past the end") + " of its list (" +
+               Bound(param.GetMin()) + " to " + Bound(param.GetMax()) + ")";
     return what + ", " + Quoted(text) + ", is outside its range (" + Bound(param.GetMin()) + " to " +
            Bound(param.GetMax()) + ")";
 }
@@ -145,7 +147,8 @@ bool IXMLParameters::ReadParamDocument(const TiXmlDocument& doc, const iplug::IP
 
     const char* vendor = TextOf(root->FirstChildElement("PluginVendor"));
     if (!vendor) return fail("it names no maker (no PluginVendor)");
-    if (plugin.GetMfrName() != vendor) return fail("it is another maker's document (PluginVendor " + Quoted(vendor) + ")");
+    if (plugin.GetMfrName() != vendor)
+        return fail("it is another maker's document (PluginVendor " + Quoted(vendor) + ")");
     const char* name = TextOf(root->FirstChildElement("PluginName"));
     if (!name) return fail("it names no plug-in (no PluginName)");
     if (!IsAcceptedName(plugin, name, rules.acceptedNames))
@@ -255,8 +258,8 @@ int IXMLParameters::CheckXMLString(const iplug::IPluginBase& plugin, const iplug
 }
 
 int IXMLParameters::ReadXMLString(const iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk,
-                                  int startPos, const ParamDocumentRules& rules, ParamDocumentContent& content,
-                                  std::string* problem) {
+                                  int startPos, const ParamDocumentRules& rules,
+                                  ParamDocumentContent& content, std::string* problem) {
     auto fail = [problem](std::string what) {
         if (problem) *problem = std::move(what);
         return 0;
@@ -276,7 +279,8 @@ int IXMLParameters::ReadXMLString(const iplug::IPluginBase& plugin, const iplug:
     if (doc.Error()) {
         std::string what = std::string("its XML does not parse: ") + doc.ErrorDesc();
         if (doc.ErrorRow() > 0)
-            what += " (line " + std::to_string(doc.ErrorRow()) + ", column " + std::to_string(doc.ErrorCol()) + ")";
+            what += " (line " + std::to_string(doc.ErrorRow()) + ", column " +
+                    std::to_string(doc.ErrorCol()) + ")";
         return fail(what);
     }
     if (!ReadParamDocument(doc, plugin, rules, content, problem)) return 0;

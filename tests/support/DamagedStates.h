@@ -24,8 +24,8 @@ struct DamagedState {
 inline std::string StateDocument(std::string_view chunk) {
     if (chunk.size() < 32) return {};
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(chunk.data());
-    const std::uint32_t length = bytes[28] | (bytes[29] << 8) | (bytes[30] << 16) |
-                                 (static_cast<std::uint32_t>(bytes[31]) << 24);
+    const std::uint32_t length =
+        bytes[28] | (bytes[29] << 8) | (bytes[30] << 16) | (static_cast<std::uint32_t>(bytes[31]) << 24);
     return std::string(chunk.substr(32, length));
 }
 
@@ -36,7 +36,8 @@ inline std::string StateChunkAround(std::string_view xml) {
     AppendU32(chunk, static_cast<std::uint32_t>(xml.size()));
     chunk.PutBytes(xml.data(), static_cast<int>(xml.size()));
     FinishStateChunk(chunk, start);
-    return std::string(reinterpret_cast<const char*>(chunk.GetData()), static_cast<std::size_t>(chunk.Size()));
+    return std::string(reinterpret_cast<const char*>(chunk.GetData()),
+                       static_cast<std::size_t>(chunk.Size()));
 }
 
 /// The text with the first occurrence of from replaced; empty when from is not there (the caller's
@@ -67,7 +68,8 @@ inline std::vector<DamagedState> DamagedStatesOf(std::string_view sound) {
     return {
         {"XML cut short", StateChunkAround(xml.substr(0, xml.size() / 2)), "does not parse"},
         {"XML cut at its end", StateChunkAround(xml.substr(0, xml.size() - 20)), "does not parse"},
-        {"broken XML syntax", wrap(ReplacedOnce(xml, "<Preset name=\"", "<Preset name=\"\"\"")), "does not parse"},
+        {"broken XML syntax", wrap(ReplacedOnce(xml, "<Preset name=\"", "<Preset name=\"\"\"")),
+         "does not parse"},
         {"another maker's document", wrap(ReplacedOnce(xml, ">Kelmora<", ">Other Audio<")), "another maker"},
         {"another plug-in's document", wrap(ReplacedOnce(xml, ">Velqar<", ">Fildra<")), "another plug-in"},
         {"no parameter document", StateChunkAround("<?xml version=\"1.0\" ?>\n<Settings gain=\"1\" />\n"),
@@ -83,7 +85,8 @@ inline std::vector<DamagedState> DamagedStatesOf(std::string_view sound) {
         {"a list index past its end", wrap(WithValue(xml, "OS Mode", "3")), "past the end of its list"},
         {"a list index far past its end", wrap(WithValue(xml, "Type 1", "99")), "past the end of its list"},
         {"a negative list index", wrap(WithValue(xml, "Type 1", "-1")), "before the start of its list"},
-        {"a Param without its value", wrap(ReplacedOnce(WithValue(xml, "Mix", ""), " val=\"\"", "")), "missing"},
+        {"a Param without its value", wrap(ReplacedOnce(WithValue(xml, "Mix", ""), " val=\"\"", "")),
+         "missing"},
         {"the chunk cut short", cutChunk, "cut short"},
         {"no state at all", std::string(64, '\xA5'), "no state of this plug-in"},
     };

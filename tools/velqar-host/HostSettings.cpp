@@ -31,7 +31,8 @@ std::string StateFileProblem(const std::vector<std::uint8_t>& bytes) {
         if (after != 0) return "it holds " + std::to_string(after) + " bytes after its state";
     } else if (after != kBypassFlagSize) {
         if (after == 0) return "it ends without the host's bypass flag after its state";
-        return "it holds " + std::to_string(after) + " bytes after its state where the bypass flag's 4 belong";
+        return "it holds " + std::to_string(after) +
+               " bytes after its state where the bypass flag's 4 belong";
     }
     return "the plug-in refused it";
 }

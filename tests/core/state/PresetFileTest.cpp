@@ -126,8 +126,8 @@ TEST_F(PresetFileTest, DamagedFilesChangeNothing) {
         {"a value with a unit after the number", velqar_test::WithValue(text, "Gain 4", "3 dB"), true},
         {"NaN", velqar_test::WithValue(text, "Freq 1", "nan"), true},
         {"an infinite value", velqar_test::WithValue(text, "Freq 1", "inf"), true},
-        {"a Param without its value", Replaced(text, "<Param name=\"Mix\" val=\"40.000000\" />", "<Param name=\"Mix\" />"),
-         true},
+        {"a Param without its value",
+         Replaced(text, "<Param name=\"Mix\" val=\"40.000000\" />", "<Param name=\"Mix\" />"), true},
     };
     Param(kGuiScale).Set(2.0);
     Param(BandParam(3, kFilter_Gain)).Set(-7.0);

@@ -66,7 +66,8 @@ TEST_F(StateCheckTest, ReasonsNameWhatIsWrong) {
     const Case cases[] = {
         {velqar_test::WithValue(xml, "Mix", "abc"), "the value of \"Mix\", \"abc\", is not a number"},
         {velqar_test::WithValue(xml, "Freq 1", "-inf"), "the value of \"Freq 1\", \"-inf\", is not finite"},
-        {velqar_test::WithValue(xml, "Mix", "100.5"), "the value of \"Mix\", \"100.5\", is outside its range (0 to 100)"},
+        {velqar_test::WithValue(xml, "Mix", "100.5"),
+         "the value of \"Mix\", \"100.5\", is outside its range (0 to 100)"},
         {velqar_test::WithValue(xml, "OS Mode", "2.5"),
          "the value of \"OS Mode\", \"2.5\", is past the end of its list (0 to 2)"},
         {velqar_test::ReplacedOnce(xml, ">Kelmora<", ">Someone<"),
@@ -105,7 +106,8 @@ TEST_F(StateCheckTest, EverythingThisProductWritesPasses) {
 
     // Every parameter at its minimum, at its maximum, and away from its default.
     for (const bool atMax : {false, true}) {
-        for (int i = 0; i < Plug().NParams(); ++i) Param(i).Set(atMax ? Param(i).GetMax() : Param(i).GetMin());
+        for (int i = 0; i < Plug().NParams(); ++i)
+            Param(i).Set(atMax ? Param(i).GetMax() : Param(i).GetMin());
         iplug::IByteChunk extreme;
         ASSERT_TRUE(Plug().SaveState(extreme));
         ExpectSound(extreme);
@@ -151,5 +153,6 @@ TEST_F(StateCheckTest, WhatTodaysFilesCarryPasses) {
     }
     // A document that names only some parameters: the others keep their values.
     const size_t first = doc.find("            <Param ");
-    ExpectSound(ChunkAround(doc.substr(0, first) + "            <Param name=\"Mix\" val=\"55\" />\n" + doc.substr(end)));
+    ExpectSound(ChunkAround(doc.substr(0, first) + "            <Param name=\"Mix\" val=\"55\" />\n" +
+                            doc.substr(end)));
 }

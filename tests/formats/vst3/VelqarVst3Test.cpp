@@ -441,7 +441,8 @@ TEST(VelqarVst3, ADamagedStateIsRefusedWholeAndChangesNothing) {
     Stream before;
     ASSERT_EQ(static_cast<IComponent&>(*t.w).getState(&before), kResultOk);
 
-    const std::string soundBytes(reinterpret_cast<const char*>(sound.GetData()), static_cast<size_t>(sound.Size()));
+    const std::string soundBytes(reinterpret_cast<const char*>(sound.GetData()),
+                                 static_cast<size_t>(sound.Size()));
     for (const velqar_test::DamagedState& d : velqar_test::DamagedStatesOf(soundBytes)) {
         SCOPED_TRACE(d.what);
         ASSERT_FALSE(d.chunk.empty());

@@ -259,8 +259,10 @@ TEST_F(Lv2Host, ADamagedStateIsRefusedThroughEveryFormatAndNothingIsWritten) {
     };
     std::vector<Case> damaged = {
         {"garbage", "RIFF\x10garbage that is no state", "its header has a version other than 1"},
-        {"cut short", good.substr(0, good.size() / 2), "it is cut short (its header counts more bytes than there are)"},
-        {"its end lost", good.substr(0, good.size() - 4), "it ends without the host's bypass flag after its state"},
+        {"cut short", good.substr(0, good.size() / 2),
+         "it is cut short (its header counts more bytes than there are)"},
+        {"its end lost", good.substr(0, good.size() - 4),
+         "it ends without the host's bypass flag after its state"},
         {"a byte more", good + '\0', "it holds 5 bytes after its state where the bypass flag's 4 belong"},
         // What looks like a VST2 module's own chunk, with nothing sound behind its header.
         {"a chunk header and garbage", std::string("tffp\0\0\1\0", 8) + "garbage that is no state",
@@ -280,7 +282,8 @@ TEST_F(Lv2Host, ADamagedStateIsRefusedThroughEveryFormatAndNothingIsWritten) {
                                        Path("bad.state"), "--state-out", Path("never.state")});
             EXPECT_EQ(r.status, 1);
             // One line: what is wrong, and the file.
-            const std::string prefix = "velqar-host: damaged state: ", suffix = " ('" + Path("bad.state") + "')\n";
+            const std::string prefix = "velqar-host: damaged state: ",
+                              suffix = " ('" + Path("bad.state") + "')\n";
             EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
             EXPECT_NE(r.err.find(c.reason, prefix.size()), std::string::npos) << r.err;
             EXPECT_TRUE(r.err.ends_with(suffix)) << r.err;
@@ -292,7 +295,8 @@ TEST_F(Lv2Host, ADamagedStateIsRefusedThroughEveryFormatAndNothingIsWritten) {
     for (const velqar_test::DamagedState& d : velqar_test::DamagedStatesOf(good.substr(0, good.size() - 4))) {
         SCOPED_TRACE(std::string("a VST2 host's chunk, ") + d.what);
         std::ofstream(Path("bad.state"), std::ios::binary) << std::string("tffp\0\0\1\0", 8) + d.chunk;
-        const HostResult r = Host({"process", kVst2, Path("in.wav"), Path("out.wav"), "--state-in", Path("bad.state")});
+        const HostResult r =
+            Host({"process", kVst2, Path("in.wav"), Path("out.wav"), "--state-in", Path("bad.state")});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err.rfind("velqar-host: damaged state: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(d.reason), std::string::npos) << r.err;
