@@ -40,9 +40,8 @@ inline std::string StateChunkAround(std::string_view xml) {
                        static_cast<std::size_t>(chunk.Size()));
 }
 
-/// The text with the first occurrence of from replaced; empty when from is not there (the caller's
-/// table then shows an empty chunk, which is refused too, but the case would test nothing: check
-/// with DamagedStatesAreWellMade).
+/// The text with the first occurrence of from replaced; empty when from is not there, so that a table
+/// whose edit did not apply shows (every user of the table asserts that no case is empty).
 inline std::string ReplacedOnce(std::string text, std::string_view from, std::string_view to) {
     const std::size_t at = text.find(from);
     if (at == std::string::npos) return {};
