@@ -7,6 +7,7 @@
 
 #include <tinyxml.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -30,6 +31,43 @@ void AddTextElement(TiXmlElement& parent, const char* name, const std::string& t
 
 const char* TextOf(const TiXmlElement* element) {
     return element ? element->GetText() : nullptr;
+}
+
+/// A text of the document for a message: quoted, and cut when long.
+std::string Quoted(std::string_view text) {
+    constexpr size_t kLongest = 40;
+    if (text.size() <= kLongest) return "\"" + std::string(text) + "\"";
+    return "\"" + std::string(CutAtCharacterBoundary(text, kLongest)) + "...\"";
+}
+
+/// A number of the parameter's range for a message.
+std::string Bound(double value) {
+    return FormatCLocale("%g", value);
+}
+
+/// Values are stored with six decimals: a value at a bound that is not on that grid is written up to
+/// half a millionth beyond it, and must read back as within the range.
+constexpr double kStoredPrecision = 1e-6;
+
+/// What is wrong with the val of a Param for the parameter, or nothing; value takes the number.
+std::string ValueProblem(const iplug::IParam& param, const char* text, bool checkRange, double& value) {
+    const std::string what = "the value of " + Quoted(param.GetName());
+    if (!text) return what + " is missing";
+    if (!ParseWholeDouble(text, value) || std::isnan(value))
+        return what + ", " + Quoted(text) + ", is not a number";
+    if (!std::isfinite(value)) return what + ", " + Quoted(text) + ", is not finite";
+    if (!checkRange) return {};
+    // What the parameter makes of it: a stepped value goes to its nearest step first.
+    double stored = value;
+    if (param.GetStepped() && param.GetStep() > 0.0)
+        stored = std::round(value / param.GetStep()) * param.GetStep();
+    if (stored >= param.GetMin() - kStoredPrecision && stored <= param.GetMax() + kStoredPrecision) return {};
+    if (param.Type() == iplug::IParam::kTypeEnum)
+        return what + ", " + Quoted(text) + ", is " +
+               (stored < param.GetMin() ? "before the start" : "past the end") + " of its list (" +
+               Bound(param.GetMin()) + " to " + Bound(param.GetMax()) + ")";
+    return what + ", " + Quoted(text) + ", is outside its range (" + Bound(param.GetMin()) + " to " +
+           Bound(param.GetMax()) + ")";
 }
 
 /// Appends the document as a 32-bit length and its bytes; false, with nothing appended, when empty.
@@ -91,7 +129,12 @@ std::string IXMLParameters::PrintDocument(const TiXmlDocument& doc) {
 }
 
 bool IXMLParameters::ReadParamDocument(const TiXmlDocument& doc, const iplug::IPluginBase& plugin,
-                                       const ParamDocumentRules& rules, ParamDocumentContent& content) {
+                                       const ParamDocumentRules& rules, ParamDocumentContent& content,
+                                       std::string* problem) {
+    auto fail = [problem](std::string what) {
+        if (problem) *problem = std::move(what);
+        return false;
+    };
     const TiXmlElement* root = nullptr;
     if (rules.rootIsFirstNamedChild) {
         const TiXmlNode* node = doc.FirstChild("PresetXMLTree");
@@ -99,13 +142,17 @@ bool IXMLParameters::ReadParamDocument(const TiXmlDocument& doc, const iplug::IP
     } else {
         root = doc.FirstChildElement("PresetXMLTree");
     }
-    if (!root) return false;
+    if (!root) return fail("it is no parameter document (no PresetXMLTree element)");
 
     const char* vendor = TextOf(root->FirstChildElement("PluginVendor"));
-    if (!vendor || plugin.GetMfrName() != vendor) return false;
+    if (!vendor) return fail("it names no maker (no PluginVendor)");
+    if (plugin.GetMfrName() != vendor)
+        return fail("it is another maker's document (PluginVendor " + Quoted(vendor) + ")");
     const char* name = TextOf(root->FirstChildElement("PluginName"));
-    if (!name || !IsAcceptedName(plugin, name, rules.acceptedNames)) return false;
-    if (!root->FirstChildElement("PluginVersion")) return false;
+    if (!name) return fail("it names no plug-in (no PluginName)");
+    if (!IsAcceptedName(plugin, name, rules.acceptedNames))
+        return fail("it is another plug-in's document (PluginName " + Quoted(name) + ")");
+    if (!root->FirstChildElement("PluginVersion")) return fail("it has no PluginVersion");
 
     std::optional<std::string> data;
     if (rules.readData) {
@@ -116,24 +163,33 @@ bool IXMLParameters::ReadParamDocument(const TiXmlDocument& doc, const iplug::IP
     }
 
     const TiXmlElement* preset = root->FirstChildElement("Preset");
-    if (!preset) return false;
+    if (!preset) return fail("it has no Preset element");
     const TiXmlAttribute* first = preset->FirstAttribute();
-    if (!first || std::string_view(first->Name()) != "name") return false;
+    if (!first || std::string_view(first->Name()) != "name")
+        return fail("its Preset element does not begin with a name");
 
     const TiXmlElement* parameter = preset->FirstChildElement("Parameter");
-    const TiXmlNode* firstChild = parameter ? parameter->FirstChild() : nullptr;
+    if (!parameter) return fail("it has no Parameter element");
+    const TiXmlNode* firstChild = parameter->FirstChild();
     const TiXmlElement* element = firstChild ? firstChild->ToElement() : nullptr;
-    if (!element) return false;
+    if (!element) return fail("its Parameter element holds no Param elements");
 
     std::vector<std::pair<int, double>> values;
     for (; element; element = element->NextSiblingElement()) {
-        if (std::string_view(element->Value()) != "Param") return false;
+        if (std::string_view(element->Value()) != "Param")
+            return fail("it holds a " + Quoted(element->Value()) + " element among its Param elements");
         const char* name = element->Attribute("name");
         if (!name || !*name) continue;
-        double value = 0.0;
-        ParseLeadingDouble(element->Attribute("val"), value);
         const int index = FindParamIndexByName(plugin, name);
         if (index < 0) continue;
+        double value = 0.0;
+        if (rules.valuesAreNumbers) {
+            const std::string wrong =
+                ValueProblem(*plugin.GetParam(index), element->Attribute("val"), rules.valuesInRange, value);
+            if (!wrong.empty()) return fail(wrong);
+        } else {
+            ParseLeadingDouble(element->Attribute("val"), value);
+        }
         values.emplace_back(index, value);
     }
 
@@ -188,21 +244,45 @@ bool IXMLParameters::SerializePresetParams2XMLString(const iplug::IPluginBase& p
 
 int IXMLParameters::ReadXMLString(const iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk,
                                   int startPos, ParamDocumentContent& content) {
+    return ReadXMLString(plugin, chunk, startPos, ParamDocumentRules{}, content, nullptr);
+}
+
+int IXMLParameters::CheckXMLString(const iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk,
+                                   int startPos, std::string& problem) {
+    ParamDocumentRules rules;
+    rules.valuesAreNumbers = true;
+    rules.valuesInRange = true;
+    ParamDocumentContent content;
+    return ReadXMLString(plugin, chunk, startPos, rules, content, &problem);
+}
+
+int IXMLParameters::ReadXMLString(const iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk,
+                                  int startPos, const ParamDocumentRules& rules,
+                                  ParamDocumentContent& content, std::string* problem) {
+    auto fail = [problem](std::string what) {
+        if (problem) *problem = std::move(what);
+        return 0;
+    };
     uint32_t length = 0;
-    if (!ReadU32(chunk, startPos, length)) return 0;
+    if (!ReadU32(chunk, startPos, length)) return fail("it ends before its XML text");
     const auto available = static_cast<uint64_t>(chunk.Size() - (startPos + 4));
-    // A text that would run past the data is taken as empty, which does not parse.
-    std::string text;
-    if (length <= available)
-        text.assign(reinterpret_cast<const char*>(chunk.GetData()) + startPos + 4, length);
+    if (length > available) return fail("its XML text is cut short");
+    std::string text(reinterpret_cast<const char*>(chunk.GetData()) + startPos + 4, length);
+    if (text.empty()) return fail("its XML text is empty");
 
     // TinyXML steps over a UTF-8 sequence whole, also one that a damaged text cuts short at its end,
     // and then reads on past the terminator: as many more zero bytes as a sequence can be long.
     text.append(4, '\0');
     TiXmlDocument doc;
     doc.Parse(text.c_str());
-    if (doc.Error()) return 0;
-    if (!ReadParamDocument(doc, plugin, ParamDocumentRules{}, content)) return 0;
+    if (doc.Error()) {
+        std::string what = std::string("its XML does not parse: ") + doc.ErrorDesc();
+        if (doc.ErrorRow() > 0)
+            what += " (line " + std::to_string(doc.ErrorRow()) + ", column " +
+                    std::to_string(doc.ErrorCol()) + ")";
+        return fail(what);
+    }
+    if (!ReadParamDocument(doc, plugin, rules, content, problem)) return 0;
     return startPos + 4 + static_cast<int>(length);
 }
 

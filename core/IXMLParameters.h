@@ -43,6 +43,12 @@ struct ParamDocumentRules {
     const char* const* acceptedNames = nullptr;
     /// Return the Data element's text.
     bool readData = false;
+    /// Refuse a Param whose val is missing, is not a number (the whole text, blanks around it aside)
+    /// or is not finite.
+    bool valuesAreNumbers = false;
+    /// Refuse a value outside its parameter's range or past the end of its list, once a stepped
+    /// value is rounded to its step (what the parameter does with it). Needs valuesAreNumbers.
+    bool valuesInRange = false;
 };
 
 /// The parameter document shared by the state chunk and the preset files: every host parameter by
@@ -70,6 +76,12 @@ public:
     /// it. Returns the position after the text, or 0 when it is missing, cut short or fails a check.
     static int ReadXMLString(const iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk, int startPos,
                              ParamDocumentContent& content);
+    /// Checks the document at startPos whole, as a state from outside is checked before anything of it
+    /// is applied: besides the checks of ReadXMLString every Param's val must be a finite number within
+    /// its parameter's range or list. Returns the position after the text, or 0 with what is wrong in
+    /// problem.
+    static int CheckXMLString(const iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk, int startPos,
+                              std::string& problem);
 
     // --- building blocks, shared with the preset files ----------------------------------------------
     /// The maker's name, the plug-in's name and "v" with its version as major.minor.patch.
@@ -85,9 +97,11 @@ public:
                                    const PresetParamRow* onlyTable = nullptr);
     /// The document as TinyXML prints it (four spaces of indentation, one element per line).
     static std::string PrintDocument(const TiXmlDocument& doc);
-    /// Checks a parsed document against the plug-in's maker and name and collects its values.
+    /// Checks a parsed document against the plug-in's maker and name and collects its values. On a
+    /// failed check, problem (when given) says what is wrong.
     static bool ReadParamDocument(const TiXmlDocument& doc, const iplug::IPluginBase& plugin,
-                                  const ParamDocumentRules& rules, ParamDocumentContent& content);
+                                  const ParamDocumentRules& rules, ParamDocumentContent& content,
+                                  std::string* problem = nullptr);
     /// True when the name equals the plug-in's own name or one of the accepted names (ended by a null
     /// entry; null for none), exactly.
     static bool IsAcceptedName(const iplug::IPluginBase& plugin, std::string_view name,
@@ -99,4 +113,9 @@ public:
     /// the table's parameters are set.
     static void ApplyValues(iplug::IPluginBase& plugin, const std::vector<std::pair<int, double>>& values,
                             bool restrictToTable, const PresetParamRow* table);
+
+private:
+    static int ReadXMLString(const iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk, int startPos,
+                             const ParamDocumentRules& rules, ParamDocumentContent& content,
+                             std::string* problem);
 };

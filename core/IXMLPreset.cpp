@@ -83,6 +83,9 @@ ParamDocumentRules IXMLPreset::FileRules(bool withData) const {
     rules.rootIsFirstNamedChild = false;
     rules.acceptedNames = AcceptedNames();
     rules.readData = withData;
+    // A value that is no finite number makes the file damaged; one outside its range is taken and
+    // constrained when applied, as files of earlier versions may hold them.
+    rules.valuesAreNumbers = true;
     return rules;
 }
 

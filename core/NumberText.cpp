@@ -73,3 +73,18 @@ bool ParseLeadingDouble(const char* text, double& value) {
     value = parsed;
     return true;
 }
+
+bool ParseWholeDouble(const char* text, double& value) {
+    if (!text || !CLocale()) return false;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const char* start = text;
+    while (blank(*start)) ++start;
+    if (*start == '\0') return false;
+    char* end = nullptr;
+    const double parsed = strtod_l(start, &end, CLocale());
+    if (end == start) return false;
+    while (blank(*end)) ++end;
+    if (*end != '\0') return false;
+    value = parsed;
+    return true;
+}

@@ -15,3 +15,8 @@ std::string FormatCLocale(const char* format, ...) __attribute__((format(printf,
 /// number ignored), as "%lf" reads it in the C locale. False, with the value untouched, when the text
 /// does not begin with a number or the number is not a number (NaN).
 bool ParseLeadingDouble(const char* text, double& value);
+
+/// Reads a text that is one decimal number and nothing else (blanks around it allowed), as "%lf"
+/// reads it in the C locale. False, with the value untouched, for anything else. The number may be
+/// infinite ("inf", or one too large for a double) or NaN ("nan"): the caller decides about those.
+bool ParseWholeDouble(const char* text, double& value);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -80,39 +81,49 @@ bool WriteStateChunkOf(const iplug::IPluginBase& plugin, iplug::IByteChunk& chun
 namespace {
 
 /// Checks the header of the chunk at start. Returns true with the document's position when the chunk
-/// is sound; otherwise false with the reader's result.
-bool CheckHeader(const iplug::IByteChunk& chunk, int start, int& documentPos, int& result) {
+/// is sound; otherwise false with the reader's result and, when asked, what is wrong.
+bool CheckHeader(const iplug::IByteChunk& chunk, int start, int& documentPos, int& result,
+                 std::string* problem = nullptr) {
     using namespace statechunk;
+    auto fail = [problem](const char* what) {
+        if (problem) *problem = what;
+        return false;
+    };
     const int size = chunk.Size();
     result = start;
-    if (size == 0) return false;
-    if (start < 0 || start > size || size - start < 4 || !HasTag(chunk, start, kOuterTag)) return false;
+    if (size == 0) return fail("it is empty");
+    if (start < 0 || start > size || size - start < 4 || !HasTag(chunk, start, kOuterTag))
+        return fail("it is no state of this plug-in (no RIFF header)");
     // Every size below is unsigned and compared in 64 bits against the bytes that are there.
     const uint64_t available = static_cast<uint64_t>(size - start);
 
     result = -1;
     uint32_t outerSize = 0, outerVersion = 0;
-    if (!ReadU32(chunk, start + 4, outerSize) || !ReadU32(chunk, start + 8, outerVersion)) return false;
+    if (!ReadU32(chunk, start + 4, outerSize) || !ReadU32(chunk, start + 8, outerVersion))
+        return fail("it is cut short inside its header");
     result = start + 12;
-    if (outerVersion != kVersion || !HasTag(chunk, start + 12, kFirstTag)) return false;
+    if (outerVersion != kVersion) return fail("its header has a version other than 1");
+    if (!HasTag(chunk, start + 12, kFirstTag)) return fail("it is no state of this plug-in (no ZRCM tag)");
     result = start + 16;
-    if (!HasTag(chunk, start + 16, kSecondTag)) return false;
+    if (!HasTag(chunk, start + 16, kSecondTag)) return fail("it is no state of this plug-in (no ZRCS tag)");
 
     result = -1;
     uint32_t innerSize = 0, innerVersion = 0;
-    if (!ReadU32(chunk, start + 20, innerSize) || !ReadU32(chunk, start + 24, innerVersion)) return false;
+    if (!ReadU32(chunk, start + 20, innerSize) || !ReadU32(chunk, start + 24, innerVersion))
+        return fail("it is cut short inside its header");
     result = start + 28;
-    if (innerSize == 0 || innerVersion != kVersion) return false;
+    if (innerSize == 0 || innerVersion != kVersion) return fail("its inner header is damaged");
 
     // The chunk must hold what its sizes describe: the outer part (with its pad) inside the data, the
     // inner part inside the outer one, the text inside the inner part.
     result = -1;
     const uint64_t outerEnd = 8 + static_cast<uint64_t>(outerSize) + (outerSize & 1u);
-    if (outerEnd > available || 16 + static_cast<uint64_t>(innerSize) > outerSize || innerSize < 8)
-        return false;
+    if (outerEnd > available) return fail("it is cut short (its header counts more bytes than there are)");
+    if (16 + static_cast<uint64_t>(innerSize) > outerSize || innerSize < 8)
+        return fail("its header's sizes do not agree");
     uint32_t xmlLength = 0;
     if (!ReadU32(chunk, start + 28, xmlLength) || 8 + static_cast<uint64_t>(xmlLength) > innerSize)
-        return false;
+        return fail("its XML text is longer than its header says");
 
     documentPos = start + 28;
     result = start + static_cast<int>(outerEnd);
@@ -129,9 +140,16 @@ int ReadStateChunkInto(iplug::IPluginBase& plugin, const iplug::IByteChunk& chun
     return result;
 }
 
-int StateChunkEnd(const iplug::IByteChunk& chunk, int start) {
+int CheckStateChunk(const iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk, int start,
+                    std::string* problem) {
     int documentPos = 0, result = 0;
-    return CheckHeader(chunk, start, documentPos, result) ? result : -1;
+    if (!CheckHeader(chunk, start, documentPos, result, problem)) return -1;
+    std::string wrong;
+    if (IXMLParameters::CheckXMLString(plugin, chunk, documentPos, wrong) == 0) {
+        if (problem) *problem = std::move(wrong);
+        return -1;
+    }
+    return result;
 }
 
 bool StateChunkMatchesCurrent(const iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk, int start,

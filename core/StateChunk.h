@@ -4,6 +4,7 @@
 #include "platform/plug/IByteChunk.h"
 
 #include <cstdint>
+#include <string>
 
 namespace iplug {
 class IPluginBase;
@@ -55,9 +56,14 @@ bool WriteStateChunkOf(const iplug::IPluginBase& plugin, iplug::IByteChunk& chun
 int ReadStateChunkInto(iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk, int start,
                        bool restrictToTable, const PresetParamRow* table);
 
-/// Where the state chunk at start ends (with its pad byte) when its header and sizes are sound,
-/// without reading its document; -1 otherwise.
-int StateChunkEnd(const iplug::IByteChunk& chunk, int start);
+/// Checks the state chunk at start whole, as a state from outside (a host's, a file's) is checked
+/// before anything of it is applied: the header and sizes, the document's syntax, maker, plug-in name
+/// and elements, and every value (a finite number within its parameter's range or list; a stepped
+/// value counts as rounded to its step). Returns where the chunk ends (with its pad byte), or -1 with
+/// what is wrong in problem when asked. A parameter the document does not name is no fault: reading
+/// leaves it as it is.
+int CheckStateChunk(const iplug::IPluginBase& plugin, const iplug::IByteChunk& chunk, int start,
+                    std::string* problem = nullptr);
 
 /// Whether the state chunk at start holds the plug-in's current state: a sound chunk whose document
 /// names every host parameter (with a table, every parameter of the table) with a value that, once

@@ -198,7 +198,8 @@ public:
     int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override {
         return LoadState(chunk, startPos);
     }
-    int StateEnd(const iplug::IByteChunk& chunk, int startPos) const override;
+    /// The whole chunk is checked (header, document, every value): CheckStateChunk.
+    int StateEnd(const iplug::IByteChunk& chunk, int startPos, std::string* problem = nullptr) const override;
     /// The state-save hook: appends the state chunk (WriteStateChunk).
     bool SaveState(iplug::IByteChunk& chunk) const;
     /// The state-restore hook: reads the state chunk at startPos (ReadStateChunk).

@@ -13,8 +13,8 @@ bool Velqar::WriteStateChunk(iplug::IByteChunk& chunk) const {
     return WriteStateChunkOf(*this, chunk);
 }
 
-int Velqar::StateEnd(const iplug::IByteChunk& chunk, int startPos) const {
-    return StateChunkEnd(chunk, startPos);
+int Velqar::StateEnd(const iplug::IByteChunk& chunk, int startPos, std::string* problem) const {
+    return CheckStateChunk(*this, chunk, startPos, problem);
 }
 
 int Velqar::ReadStateChunk(const iplug::IByteChunk& chunk, int startPos) {

@@ -93,7 +93,11 @@ aax::AAX_Result AAX_CIPlugParameters::GetChunk(IByteChunk& chunk) const {
 }
 
 aax::AAX_Result AAX_CIPlugParameters::SetChunk(const IByteChunk& chunk) {
-    const int pos = chunk.Size() > 0 ? mPlug->SetStateChunk(chunk, 0) : -1;
+    // All or nothing: a chunk that the plug-in's state does not fill exactly is refused before
+    // anything changes.
+    const int end = chunk.Size() > 0 ? mPlug->StateEnd(chunk, 0) : -1;
+    if (end <= 0 || end != chunk.Size()) return aax::AAX_ERROR_INVALID_ARGUMENT;
+    const int pos = mPlug->SetStateChunk(chunk, 0);
     return pos > 0 ? aax::AAX_SUCCESS : aax::AAX_ERROR_INVALID_ARGUMENT;
 }
 

@@ -348,9 +348,11 @@ LV2_State_Status IPlugLV2::RestoreState(LV2_State_Retrieve_Function retrieve, LV
     chunk.PutBytes(data, static_cast<int>(size));
     // All or nothing: a chunk that the plug-in's state does not fill exactly is refused before
     // anything changes.
-    const int end = mPlug->StateEnd(chunk, 0);
+    std::string problem;
+    const int end = mPlug->StateEnd(chunk, 0, &problem);
+    if (end > 0 && end != chunk.Size()) problem = "it holds more bytes than its state";
     if (end <= 0 || end != chunk.Size()) {
-        LogError("a damaged state chunk was refused; the state is unchanged");
+        LogError(("a damaged state was refused (" + problem + "); the state is unchanged").c_str());
         return LV2_STATE_ERR_UNKNOWN;
     }
     const int pos = mPlug->SetStateChunk(chunk, 0);

@@ -40,10 +40,11 @@ int IPluginBase::UnserializeParams(const IByteChunk& chunk, int startPos) {
     return pos;
 }
 
-int IPluginBase::StateEnd(const IByteChunk& chunk, int startPos) const {
-    if (startPos < 0) return -1;
+int IPluginBase::StateEnd(const IByteChunk& chunk, int startPos, std::string* problem) const {
     const long long end = static_cast<long long>(startPos) + 8LL * NParams();
-    return end <= chunk.Size() ? static_cast<int>(end) : -1;
+    if (startPos >= 0 && end <= chunk.Size()) return static_cast<int>(end);
+    if (problem) *problem = "it holds fewer values than the plug-in has parameters";
+    return -1;
 }
 
 int IPluginBase::SetStateChunk(const IByteChunk& chunk, int startPos) {

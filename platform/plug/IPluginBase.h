@@ -70,8 +70,9 @@ public:
         return UnserializeParams(chunk, startPos);
     }
     /// Where the state at startPos ends, without applying it; negative when there is no sound state
-    /// there. Lets a wrapper refuse a damaged or padded chunk before anything changes.
-    virtual int StateEnd(const IByteChunk& chunk, int startPos) const;
+    /// there, with what is wrong in problem when asked. Lets a wrapper refuse a damaged or padded
+    /// chunk whole before anything changes.
+    virtual int StateEnd(const IByteChunk& chunk, int startPos, std::string* problem = nullptr) const;
     bool SerializeParams(IByteChunk& chunk) const;
     /// Reads one double per parameter, then runs OnParamReset(kPresetRecall); -1 when data is missing.
     int UnserializeParams(const IByteChunk& chunk, int startPos);

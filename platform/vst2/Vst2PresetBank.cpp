@@ -17,7 +17,31 @@ void SerializePresetBank(const IPluginBase& plug, IByteChunk& chunk) {
     }
 }
 
+namespace {
+
+/// Walks the bank without applying it: true when every slot's name and flag are there and every used
+/// slot holds a sound state.
+bool PresetBankIsSound(const IPluginBase& plug, const IByteChunk& chunk, int pos) {
+    for (int i = 0; i < plug.NPresets(); ++i) {
+        std::string name;
+        pos = chunk.GetStr(name, pos);
+        if (pos < 0) return false;
+        std::uint8_t used = 0;
+        pos = chunk.Get(used, pos);
+        if (pos < 0) return false;
+        if (used == 0) continue;
+        const int end = plug.StateEnd(chunk, pos);
+        if (end <= pos || end > chunk.Size()) return false;
+        pos = end;
+    }
+    return true;
+}
+
+} // namespace
+
 int UnserializePresetBank(IPluginBase& plug, const IByteChunk& chunk, int startPos) {
+    // A bank with one damaged slot is refused whole, before any slot or the state changes.
+    if (!PresetBankIsSound(plug, chunk, startPos)) return -1;
     struct Saved {
         std::string name;
         bool used;

@@ -182,7 +182,7 @@ template <class Inst> void ApplyOptions(Inst& inst, const EditOptions& o) {
         std::vector<unsigned char> bytes;
         std::string error;
         if (!ReadWholeFile(o.stateIn, bytes, error)) Fail(error);
-        if (!inst.SetState(bytes)) Fail("'" + o.stateIn + "' is not a valid state (damaged?)");
+        if (!inst.SetState(bytes)) FailDamagedState(o.stateIn, bytes);
     }
     if (!o.preset.empty()) ApplyPreset(inst, o.preset);
     if (o.width > 0) ApplySet(inst, "GUI Width=" + std::to_string(o.width));
@@ -261,7 +261,7 @@ template <class Inst> void RunHostAction(Inst& inst, EditorHost& editor, const s
             std::vector<unsigned char> bytes;
             std::string error;
             if (!ReadWholeFile(rest, bytes, error)) Fail(error);
-            if (!inst.SetState(bytes)) Fail("'" + rest + "' is not a valid state (damaged?)");
+            if (!inst.SetState(bytes)) FailDamagedState(rest, bytes);
         } else if (verb == "content-scale") {
             char* end = nullptr;
             const double scale = std::strtod(rest.c_str(), &end);

@@ -314,8 +314,7 @@ int Process(const ProcessOptions& o, std::ostream& out, std::ostream& err) {
     // started first, the state and settings come afterwards.
     auto run = [&](auto& inst) {
         const std::uint32_t latency = StartProcessing(inst, o, in);
-        if (!o.stateIn.empty() && !inst.SetState(stateIn))
-            Fail("'" + o.stateIn + "' is not a valid state (damaged?)");
+        if (!o.stateIn.empty() && !inst.SetState(stateIn)) FailDamagedState(o.stateIn, stateIn);
         if (!o.preset.empty()) ApplyPreset(inst, o.preset);
         for (const std::string& s : o.sets) ApplySet(inst, s);
 

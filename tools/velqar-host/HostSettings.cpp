@@ -1,14 +1,47 @@
 #include "tools/velqar-host/HostSettings.h"
 
+#include "core/StateDiagnosis.h"
+
 #include "tools/velqar-host/ParamText.h"
 #include "tools/velqar-host/PluginInstance.h"
 #include "tools/velqar-host/Vst2Plugin.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <span>
 #include <vector>
 
 namespace vhost {
+
+namespace {
+
+/// What is wrong with a state file: its chunk first, then what follows it.
+std::string StateFileProblem(const std::vector<std::uint8_t>& bytes) {
+    // A VST2 host keeps a module's chunk behind the module's header ("tffp" and a version), without
+    // the bypass flag; a state file written by velqar-host holds the chunk and then the flag.
+    constexpr std::size_t kVst2HeaderSize = 8, kBypassFlagSize = 4;
+    const bool vst2 = bytes.size() >= kVst2HeaderSize && std::memcmp(bytes.data(), "tffp", 4) == 0;
+    const std::size_t start = vst2 ? kVst2HeaderSize : 0;
+    int end = 0;
+    const std::string problem = DescribeStateProblem(std::span(bytes).subspan(start), end);
+    if (!problem.empty()) return problem;
+    const std::size_t after = bytes.size() - start - static_cast<std::size_t>(end);
+    if (vst2) {
+        if (after != 0) return "it holds " + std::to_string(after) + " bytes after its state";
+    } else if (after != kBypassFlagSize) {
+        if (after == 0) return "it ends without the host's bypass flag after its state";
+        return "it holds " + std::to_string(after) +
+               " bytes after its state where the bypass flag's 4 belong";
+    }
+    return "the plug-in refused it";
+}
+
+} // namespace
+
+void FailDamagedState(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    Fail("damaged state: " + StateFileProblem(bytes) + " ('" + path + "')");
+}
 
 void Fail(std::string message) {
     throw CommandFailure{std::move(message)};

@@ -2,7 +2,9 @@
 // Settings the commands give a plug-in from the command line (--preset, --set), and the error that
 // ends a command.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vhost {
 
@@ -15,6 +17,11 @@ struct CommandFailure {
 };
 
 [[noreturn]] void Fail(std::string message);
+
+/// Ends the command for a state file the plug-in refused, with "damaged state: " and what is wrong
+/// with it: the product's own check of the state in the file (the chunk, behind a VST2 module's chunk
+/// header when it has one, then the host's bypass flag) names it.
+[[noreturn]] void FailDamagedState(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 /// Recalls a factory preset by name.
 void ApplyPreset(PluginInstance& inst, const std::string& name);

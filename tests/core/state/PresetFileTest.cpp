@@ -1,5 +1,7 @@
 #include "StateTestSupport.h"
 
+#include "support/DamagedStates.h"
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -120,6 +122,12 @@ TEST_F(PresetFileTest, DamagedFilesChangeNothing) {
          text.substr(0, text.find("<Parameter>")) + "<Parameter /></Preset></PresetXMLTree>", true},
         {"non-Param element among them",
          Replaced(text, "<Param name=\"Hold\"", "<Knob />\n<Param name=\"Hold\""), true},
+        {"a value that is no number", velqar_test::WithValue(text, "Mix", "abc"), true},
+        {"a value with a unit after the number", velqar_test::WithValue(text, "Gain 4", "3 dB"), true},
+        {"NaN", velqar_test::WithValue(text, "Freq 1", "nan"), true},
+        {"an infinite value", velqar_test::WithValue(text, "Freq 1", "inf"), true},
+        {"a Param without its value",
+         Replaced(text, "<Param name=\"Mix\" val=\"40.000000\" />", "<Param name=\"Mix\" />"), true},
     };
     Param(kGuiScale).Set(2.0);
     Param(BandParam(3, kFilter_Gain)).Set(-7.0);

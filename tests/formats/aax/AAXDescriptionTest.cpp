@@ -6,12 +6,14 @@
 #include "core/Velqar.h"
 #include "platform/aax/AAXModule.h"
 #include "platform/aax/IPlugAAX.h"
+#include "support/DamagedStates.h"
 #include "support/ExportedSymbols.h"
 #include "support/TempDataHome.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 #include <memory>
@@ -180,6 +182,22 @@ TEST(AAXDescription, EveryCreationMakesAnIndependentInstance) {
     pb.GetParameterNormalizedValue(10, vbAfter);
     EXPECT_NEAR(vbAfter, va, 1e-6);
     EXPECT_NE(pb.SetChunk(iplug::IByteChunk{}), AAX_SUCCESS);
+
+    // A damaged state is refused whole: the state read afterwards is the one read before.
+    iplug::IByteChunk kept;
+    ASSERT_EQ(pb.GetChunk(kept), AAX_SUCCESS);
+    const std::string sound(reinterpret_cast<const char*>(state.GetData()), static_cast<size_t>(state.Size()));
+    for (const velqar_test::DamagedState& d : velqar_test::DamagedStatesOf(sound)) {
+        SCOPED_TRACE(d.what);
+        ASSERT_FALSE(d.chunk.empty());
+        iplug::IByteChunk damaged;
+        damaged.PutBytes(d.chunk.data(), static_cast<int>(d.chunk.size()));
+        EXPECT_EQ(pb.SetChunk(damaged), AAX_ERROR_INVALID_ARGUMENT);
+        iplug::IByteChunk after;
+        ASSERT_EQ(pb.GetChunk(after), AAX_SUCCESS);
+        ASSERT_EQ(after.Size(), kept.Size());
+        EXPECT_EQ(std::memcmp(after.GetData(), kept.GetData(), static_cast<size_t>(kept.Size())), 0);
+    }
 
     a.reset();
     b.reset();

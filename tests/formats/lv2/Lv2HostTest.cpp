@@ -6,6 +6,7 @@
 #include "formats/lv2/Lv2TestHost.h"
 #include "core/PresetParamTable.h"
 #include "core/VelqarParams.h"
+#include "support/DamagedStates.h"
 #include "support/TempDataHome.h"
 #include "support/TestHost.h"
 
@@ -181,6 +182,69 @@ TEST_F(Lv2Host, DamagedChunkIsRefusedLoggedAndTheStateKept) {
         EXPECT_EQ(host.Log().Errors().size(), 1u);
         EXPECT_EQ(ParamValues(host.Product()), before);
     }
+}
+
+// Every kind of damage a state can carry (cut or broken XML, another maker's or plug-in's document,
+// values that are no finite number, out of range or past the end of a list) is refused whole with a
+// failure status and one logged line that says what is wrong: the state saved afterwards is the state
+// saved before, byte for byte.
+TEST_F(Lv2Host, ADamagedStateIsRefusedWholeAndTheReasonLogged) {
+    Instance host(world, Instance::Kind::Linked);
+    host.Activate();
+    host.Control("gain_1") = 7.0f;
+    host.Run(64);
+    iplug::IByteChunk good;
+    ASSERT_TRUE(host.Product().GetStateChunk(good));
+    host.Control("gain_1") = -2.0f;
+    host.Run(64);
+    iplug::IByteChunk before;
+    ASSERT_TRUE(host.Product().GetStateChunk(before));
+    const auto bytesOf = [](const iplug::IByteChunk& c) {
+        return std::string(reinterpret_cast<const char*>(c.GetData()), static_cast<std::size_t>(c.Size()));
+    };
+
+    const auto* iface = static_cast<const LV2_State_Interface*>(
+        lilv_instance_get_extension_data(host.Get(), LV2_STATE__interface));
+    ASSERT_NE(iface, nullptr);
+    struct Retrieve {
+        const std::string* bytes;
+        LV2_URID key, type;
+    };
+    auto retrieve = [](LV2_State_Handle handle, uint32_t k, size_t* size, uint32_t* type,
+                       uint32_t* flags) -> const void* {
+        auto* self = static_cast<Retrieve*>(handle);
+        if (k != self->key) return nullptr;
+        *size = self->bytes->size();
+        *type = self->type;
+        *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+        return self->bytes->data();
+    };
+    UridMap& map = host.Map();
+    const LV2_URID key = map.Urid("https://kelmora.com/plugins/velqar#chunk");
+    const LV2_URID chunkType = map.Urid(LV2_ATOM__Chunk);
+    for (const velqar_test::DamagedState& d : velqar_test::DamagedStatesOf(bytesOf(good))) {
+        SCOPED_TRACE(d.what);
+        ASSERT_FALSE(d.chunk.empty());
+        Retrieve r{&d.chunk, key, chunkType};
+        host.Log().Clear();
+        EXPECT_EQ(iface->restore(lilv_instance_get_handle(host.Get()), retrieve, &r, 0, host.Features()),
+                  LV2_STATE_ERR_UNKNOWN);
+        ASSERT_EQ(host.Log().Errors().size(), 1u);
+        const std::string& logged = host.Log().Errors()[0];
+        EXPECT_NE(logged.find("damaged state was refused"), std::string::npos) << logged;
+        EXPECT_NE(logged.find(d.reason), std::string::npos) << logged;
+        iplug::IByteChunk after;
+        ASSERT_TRUE(host.Product().GetStateChunk(after));
+        EXPECT_EQ(bytesOf(after), bytesOf(before));
+    }
+    // The sound state itself is taken.
+    const std::string sound = bytesOf(good);
+    Retrieve r{&sound, key, chunkType};
+    host.Log().Clear();
+    EXPECT_EQ(iface->restore(lilv_instance_get_handle(host.Get()), retrieve, &r, 0, host.Features()),
+              LV2_STATE_SUCCESS);
+    EXPECT_TRUE(host.Log().Errors().empty());
+    EXPECT_EQ(host.Product().ParamAt(BandParam(0, kFilter_Gain))->Value(), 7.0);
 }
 
 TEST_F(Lv2Host, EachPresetGivesTheValuesOfItsRecall) {

@@ -4,6 +4,7 @@
 #include "Vst2TestHost.h"
 
 #include "core/Velqar.h"
+#include "support/DamagedStates.h"
 
 #include <gtest/gtest.h>
 
@@ -177,3 +178,43 @@ TEST_F(Vst2Chunk, ChunkStaysValidUntilTheNextRequest) {
 }
 
 } // namespace
+
+// Every kind of damage a state can carry, as a program chunk and as the state of a bank's slot, is
+// refused whole: the program and the bank read afterwards are those read before, byte for byte.
+TEST_F(Vst2Chunk, ADamagedStateIsRefusedWholeAsAProgramAndInABank) {
+    char name[] = "Kept";
+    e.Call(effSetProgramName, 0, 0, name);
+    SetGain(-6.0);
+    const std::vector<std::uint8_t> program = GetChunk(true);
+    const std::vector<std::uint8_t> bank = GetChunk(false);
+    const std::string sound(program.begin() + 8, program.end());
+    // The bank's first slot: its name ("Kept" with a 32-bit length), its used flag, then its state
+    // chunk up to the next slot.
+    const std::size_t slotStart = 8 + 4 + 4 + 1;
+    ASSERT_EQ(std::memcmp(bank.data() + slotStart, "RIFF", 4), 0);
+    const std::size_t slotEnd = slotStart + sound.size();
+    SetGain(4.0);
+    const std::vector<std::uint8_t> programBefore = GetChunk(true);
+    const std::vector<std::uint8_t> bankBefore = GetChunk(false);
+
+    for (const velqar_test::DamagedState& d : velqar_test::DamagedStatesOf(sound)) {
+        SCOPED_TRACE(d.what);
+        ASSERT_FALSE(d.chunk.empty());
+        std::vector<std::uint8_t> asProgram = Header();
+        asProgram.insert(asProgram.end(), d.chunk.begin(), d.chunk.end());
+        std::vector<std::uint8_t> inBank(bank.begin(), bank.begin() + static_cast<std::ptrdiff_t>(slotStart));
+        inBank.insert(inBank.end(), d.chunk.begin(), d.chunk.end());
+        inBank.insert(inBank.end(), bank.begin() + static_cast<std::ptrdiff_t>(slotEnd), bank.end());
+        host.Clear();
+        EXPECT_EQ(SetChunk(true, asProgram), 0);
+        EXPECT_EQ(SetChunk(true, std::vector<std::uint8_t>(d.chunk.begin(), d.chunk.end())), 0);
+        EXPECT_EQ(SetChunk(false, inBank), 0);
+        EXPECT_EQ(GetChunk(true), programBefore);
+        EXPECT_EQ(GetChunk(false), bankBefore);
+        ASSERT_TRUE(NoticesDelivered());
+        EXPECT_TRUE(host.CallsOf(audioMasterUpdateDisplay).empty());
+    }
+    // The sound ones are taken.
+    EXPECT_EQ(SetChunk(false, bank), 1);
+    EXPECT_EQ(Gain(), -6.0);
+}

@@ -7,6 +7,7 @@
 #include "editor/VelqarPresetLink.h"
 #include "formats/vst3/VelqarVst3Info.h"
 #include "formats/vst3/VelqarVst3Plugin.h"
+#include "support/DamagedStates.h"
 #include "support/TempDataHome.h"
 #include "support/TempDir.h"
 
@@ -426,3 +427,39 @@ TEST(VelqarVst3, TheProgramListFollowsRecallsFromEitherSide) {
 }
 
 } // namespace
+
+// Every kind of damage a state can carry (cut or broken XML, another maker's or plug-in's document,
+// values that are no finite number, out of range or past the end of a list) is refused whole: the
+// state saved afterwards is the state saved before, byte for byte.
+TEST(VelqarVst3, ADamagedStateIsRefusedWholeAndChangesNothing) {
+    VelqarVst3 t;
+    t.w->setParamNormalized(10, t.plug->GetParam(10)->ToNormalized(-6.0)); // "Output Gain"
+    t.w->setParamNormalized(IPlugVST3::kBypassParamId, 1.0);
+    iplug::IByteChunk sound;
+    ASSERT_TRUE(t.plug->GetStateChunk(sound));
+    t.w->setParamNormalized(10, t.plug->GetParam(10)->ToNormalized(3.0));
+    Stream before;
+    ASSERT_EQ(static_cast<IComponent&>(*t.w).getState(&before), kResultOk);
+
+    const std::string soundBytes(reinterpret_cast<const char*>(sound.GetData()),
+                                 static_cast<size_t>(sound.Size()));
+    for (const velqar_test::DamagedState& d : velqar_test::DamagedStatesOf(soundBytes)) {
+        SCOPED_TRACE(d.what);
+        ASSERT_FALSE(d.chunk.empty());
+        std::vector<char> bytes(d.chunk.begin(), d.chunk.end());
+        bytes.insert(bytes.end(), {0, 0, 0, 0}); // the bypass flag, off
+        Stream in(bytes);
+        EXPECT_EQ(static_cast<IComponent&>(*t.w).setState(&in), kResultFalse);
+        Stream after;
+        ASSERT_EQ(static_cast<IComponent&>(*t.w).getState(&after), kResultOk);
+        EXPECT_EQ(after.bytes, before.bytes);
+        EXPECT_TRUE(t.plug->GetBypassed());
+    }
+    // The sound state itself is taken.
+    std::vector<char> bytes(soundBytes.begin(), soundBytes.end());
+    bytes.insert(bytes.end(), {0, 0, 0, 0});
+    Stream in(bytes);
+    EXPECT_EQ(static_cast<IComponent&>(*t.w).setState(&in), kResultOk);
+    EXPECT_NEAR(t.plug->GetParam(10)->Value(), -6.0, 1e-9);
+    EXPECT_FALSE(t.plug->GetBypassed());
+}

@@ -4,6 +4,7 @@
 
 #include "HostProcess.h"
 #include "support/BuiltModules.h"
+#include "support/DamagedStates.h"
 #include "support/TempDataHome.h"
 #include "tools/velqar-host/AudioFile.h"
 
@@ -250,24 +251,56 @@ TEST_F(Lv2Host, ADamagedStateIsRefusedThroughEveryFormatAndNothingIsWritten) {
     Process(kVst3, "first.wav", Joined(Sets({"Gain 1=6"}), {"--state-out", Path("good.state")}));
     const std::string good = velqar_test::ReadFileText(mDir / "good.state");
     ASSERT_GT(good.size(), 16u);
-    const std::vector<std::pair<const char*, std::string>> damaged = {
-        {"garbage", "RIFF\x10garbage that is no state"},
-        {"cut short", good.substr(0, good.size() / 2)},
-        {"its end lost", good.substr(0, good.size() - 4)},
-        // What looks like a VST2 module's own chunk, with nothing sound behind its header.
-        {"a chunk header and garbage", std::string("tffp\0\0\1\0", 8) + "garbage that is no state"},
+    const std::string flag = good.substr(good.size() - 4);
+    struct Case {
+        std::string what;
+        std::string bytes;
+        std::string reason;
     };
+    std::vector<Case> damaged = {
+        {"garbage", "RIFF\x10garbage that is no state", "its header has a version other than 1"},
+        {"cut short", good.substr(0, good.size() / 2),
+         "it is cut short (its header counts more bytes than there are)"},
+        {"its end lost", good.substr(0, good.size() - 4),
+         "it ends without the host's bypass flag after its state"},
+        {"a byte more", good + '\0', "it holds 5 bytes after its state where the bypass flag's 4 belong"},
+        // What looks like a VST2 module's own chunk, with nothing sound behind its header.
+        {"a chunk header and garbage", std::string("tffp\0\0\1\0", 8) + "garbage that is no state",
+         "it is no state of this plug-in (no RIFF header)"},
+    };
+    // Every kind of damage of the state itself, in a file as velqar-host writes it (the state, then the
+    // host's bypass flag) and, through VST2, as a VST2 host keeps a module's chunk.
+    for (const velqar_test::DamagedState& d : velqar_test::DamagedStatesOf(good.substr(0, good.size() - 4))) {
+        ASSERT_FALSE(d.chunk.empty()) << d.what;
+        damaged.push_back({d.what, d.chunk + flag, d.reason});
+    }
     for (const std::string& plugin : {kVst3, kVst2, kLv2}) {
-        for (const auto& [what, bytes] : damaged) {
-            SCOPED_TRACE(plugin + ", " + what);
-            std::ofstream(Path("bad.state"), std::ios::binary) << bytes;
+        for (const Case& c : damaged) {
+            SCOPED_TRACE(plugin + ", " + c.what);
+            std::ofstream(Path("bad.state"), std::ios::binary) << c.bytes;
             const HostResult r = Host({"process", plugin, Path("in.wav"), Path("out.wav"), "--state-in",
                                        Path("bad.state"), "--state-out", Path("never.state")});
             EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err, "velqar-host: '" + Path("bad.state") + "' is not a valid state (damaged?)\n");
+            // One line: what is wrong, and the file.
+            const std::string prefix = "velqar-host: damaged state: ",
+                              suffix = " ('" + Path("bad.state") + "')\n";
+            EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
+            EXPECT_NE(r.err.find(c.reason, prefix.size()), std::string::npos) << r.err;
+            EXPECT_TRUE(r.err.ends_with(suffix)) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
             EXPECT_FALSE(fs::exists(Path("out.wav")));
             EXPECT_FALSE(fs::exists(Path("never.state")));
         }
+    }
+    for (const velqar_test::DamagedState& d : velqar_test::DamagedStatesOf(good.substr(0, good.size() - 4))) {
+        SCOPED_TRACE(std::string("a VST2 host's chunk, ") + d.what);
+        std::ofstream(Path("bad.state"), std::ios::binary) << std::string("tffp\0\0\1\0", 8) + d.chunk;
+        const HostResult r =
+            Host({"process", kVst2, Path("in.wav"), Path("out.wav"), "--state-in", Path("bad.state")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("velqar-host: damaged state: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(d.reason), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(Path("out.wav")));
     }
 }
 

@@ -286,7 +286,7 @@ TEST_F(VelqarHost, ErrorsAreOneLineAndWriteNothing) {
         {{"process", kVst3, in, out, "--set", "OS Mode=8x"}, "invalid value"},
         {{"process", kVst3, in, out, "--set", "Mix"}, "NAME=VALUE"},
         {{"process", kVst3, in, out, "--preset", "No Such Preset"}, "preset"},
-        {{"process", kVst3, in, out, "--state-in", Path("bad.state")}, "not a valid state"},
+        {{"process", kVst3, in, out, "--state-in", Path("bad.state")}, "damaged state: "},
         {{"process", kVst3, in, out, "--state-in", Path("missing.state")}, "no such file"},
         {{"process", Path("Nowhere.vst3"), in, out}, "no plug-in"},
         {{"process", kVst3, in, out, "--block", "0"}, "--block"},
