@@ -10,7 +10,6 @@
 #include <lv2/log/log.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
-#include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
@@ -256,7 +255,6 @@ std::unique_ptr<Lv2Instance> Lv2Instance::Load(const std::string& path, std::str
     Node integer(lilv_new_uri(w.world, LV2_CORE__integer));
     Node toggled(lilv_new_uri(w.world, LV2_CORE__toggled));
     Node enumeration(lilv_new_uri(w.world, LV2_CORE__enumeration));
-    Node rangeSteps(lilv_new_uri(w.world, LV2_PORT_PROPS__rangeSteps));
     Node unitPredicate(lilv_new_uri(w.world, LV2_UNITS__unit));
     Node unitSymbol(lilv_new_uri(w.world, LV2_UNITS__symbol));
     Node enabled(lilv_new_uri(w.world, LV2_CORE__enabled));
@@ -289,9 +287,6 @@ std::unique_ptr<Lv2Instance> Lv2Instance::Load(const std::string& path, std::str
         p.min = std::isnan(mins[i]) ? 0.0f : mins[i];
         p.max = std::isnan(maxs[i]) ? (p.toggled ? 1.0f : p.min) : maxs[i];
         p.def = std::isnan(defs[i]) ? p.min : defs[i];
-        if (Nodes steps{lilv_port_get_value(w.plugin, lp, rangeSteps.get())};
-            steps && lilv_nodes_size(steps.get()) > 0)
-            p.rangeSteps = lilv_node_as_int(lilv_nodes_get_first(steps.get()));
         if (Nodes units{lilv_port_get_value(w.plugin, lp, unitPredicate.get())};
             units && lilv_nodes_size(units.get()) > 0) {
             const LilvNode* unit = lilv_nodes_get_first(units.get());
@@ -333,8 +328,6 @@ std::unique_ptr<Lv2Instance> Lv2Instance::Load(const std::string& path, std::str
                     d.stepCount = 1;
                 else if (p.integer || p.enumeration)
                     d.stepCount = std::max(0, static_cast<int>(std::lround(p.max - p.min)));
-                else if (p.rangeSteps > 1)
-                    d.stepCount = p.rangeSteps - 1;
                 d.defaultNormalized = p.max != p.min ? (p.def - p.min) / (p.max - p.min) : 0.0;
                 inst->mParams.push_back(d);
             }
@@ -354,6 +347,9 @@ std::unique_ptr<Lv2Instance> Lv2Instance::Load(const std::string& path, std::str
     inst->mSideChainChannels = static_cast<int>(inst->mSideIn.size());
     inst->mOutputChannels = static_cast<int>(inst->mMainOut.size());
     inst->mControls.assign(count, 0.0f);
+                // A port takes whole steps when it is a switch or takes whole numbers. A continuous
+                // port's pprop:rangeSteps is the step of a host's wheel or arrow keys, not a limit on
+                // the values it takes: it stays continuous.
     inst->mHost = std::make_unique<std::atomic<float>[]>(count);
     for (const Port& p : inst->mPorts) {
         if (!p.control) continue;

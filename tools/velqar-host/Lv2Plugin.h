@@ -120,7 +120,6 @@ private:
         std::string symbol, name, units;
         bool input = false, audio = false, control = false, atom = false, sideChain = false;
         bool integer = false, toggled = false, enumeration = false;
-        int rangeSteps = 0;
         float min = 0.0f, max = 1.0f, def = 0.0f;
         std::vector<std::pair<float, std::string>> scalePoints;
     };
