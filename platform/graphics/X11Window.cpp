@@ -153,7 +153,8 @@ struct X11Window::Impl {
         hints.max_width = std::max(pixels(std::max(minW, maxW)), pixelW);
         hints.max_height = std::max(pixels(std::max(minH, maxH)), pixelH);
         XSetWMNormalHints(display, window, &hints);
-        XFlush(display);
+        // The server holds them before the host is asked for the new size and reads them.
+        XSync(display, False);
     }
 
     // Copies a part of the editor's picture (window pixels) to the window.
