@@ -142,7 +142,8 @@ void WriteParameterPort(std::ostream& out, const iplug::IParam& param, int index
         if (param.GetMin() > 0.0)
             properties.push_back("pprop:logarithmic");
         else if (param.GetStep() > 0.0)
-            rangeSteps = static_cast<int>(std::lround((param.GetMax() - param.GetMin()) / param.GetStep())) + 1;
+            rangeSteps =
+                static_cast<int>(std::lround((param.GetMax() - param.GetMin()) / param.GetStep())) + 1;
     }
     if (!param.GetCanAutomate()) properties.push_back("pprop:notAutomatic");
     if (!properties.empty()) {
@@ -199,18 +200,20 @@ void WriteAudioGroup(std::ostream& out, const AudioGroup& group) {
 std::string PluginTurtle(Velqar& plug, const std::vector<std::string>& symbols) {
     const iplug::Lv2PortLayout layout{plug.NParams(), lv2::kNumMeterPorts};
     static_assert(lv2::kFixedPorts.size() == lv2::kLatency + 1);
-    if (layout.InputLeft() != layout.nParams + lv2::kInputLeft || layout.Enable() != layout.nParams + lv2::kEnable ||
+    if (layout.InputLeft() != layout.nParams + lv2::kInputLeft ||
+        layout.Enable() != layout.nParams + lv2::kEnable ||
         layout.Latency() != layout.nParams + lv2::kLatency || layout.FirstMeter() != layout.nParams + 8)
         throw std::runtime_error("the fixed ports are not where the wrapper has them");
     std::ostringstream out;
     out << kPrefixes;
-    for (const AudioGroup* group : {&kMainInput, &kSideChainInput, &kMainOutput}) WriteAudioGroup(out, *group);
+    for (const AudioGroup* group : {&kMainInput, &kSideChainInput, &kMainOutput})
+        WriteAudioGroup(out, *group);
     out << Uri(lv2::kPluginUri) << "\n    a lv2:Plugin, lv2:EQPlugin, doap:Project ;\n";
     out << "    doap:name " << Quoted(plug.GetPluginName()) << " ;\n";
     out << "    rdfs:comment " << Quoted(lv2::kDescription) << " ;\n";
     out << "    doap:license " << Uri(lv2::kLicenseUri) << " ;\n";
-    out << "    doap:maintainer [\n        a foaf:Organization ;\n        foaf:name " << Quoted(plug.GetMfrName())
-        << "\n    ] ;\n";
+    out << "    doap:maintainer [\n        a foaf:Organization ;\n        foaf:name "
+        << Quoted(plug.GetMfrName()) << "\n    ] ;\n";
     out << "    pg:mainInput " << GroupUri(kMainInput) << " ;\n";
     out << "    pg:mainOutput " << GroupUri(kMainOutput) << " ;\n";
     const int version = plug.GetPluginVersion();
@@ -240,12 +243,14 @@ std::string PluginTurtle(Velqar& plug, const std::vector<std::string>& symbols) 
     const lv2::FixedPort& enable = lv2::kFixedPorts[lv2::kEnable];
     const lv2::FixedPort& latency = lv2::kFixedPorts[lv2::kLatency];
     out << "    [\n        a lv2:InputPort, lv2:ControlPort ;\n        lv2:index " << layout.Enable()
-        << " ;\n        lv2:symbol " << Quoted(enable.symbol) << " ;\n        lv2:name " << Quoted(enable.name)
+        << " ;\n        lv2:symbol " << Quoted(enable.symbol) << " ;\n        lv2:name "
+        << Quoted(enable.name)
         << " ;\n"
            "        lv2:designation lv2:enabled ;\n        lv2:portProperty lv2:toggled ;\n"
            "        lv2:default 1 ;\n        lv2:minimum 0 ;\n        lv2:maximum 1\n    ],\n";
     out << "    [\n        a lv2:OutputPort, lv2:ControlPort ;\n        lv2:index " << layout.Latency()
-        << " ;\n        lv2:symbol " << Quoted(latency.symbol) << " ;\n        lv2:name " << Quoted(latency.name)
+        << " ;\n        lv2:symbol " << Quoted(latency.symbol) << " ;\n        lv2:name "
+        << Quoted(latency.name)
         << " ;\n"
            "        lv2:designation lv2:latency ;\n"
            "        lv2:portProperty lv2:reportsLatency, lv2:integer, pprop:notOnGUI ;\n"

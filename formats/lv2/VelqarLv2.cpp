@@ -25,8 +25,8 @@ void VelqarLV2::ReadMeters(float* values, int nMeters) {
         const double db = m < 2 ? mVelqar.MainMeterDb(m) : mVelqar.BandReductionDb(m - 2);
         // A port reads within the range it declares (a silent meter reads its floor, not -144 dB).
         const MeterPort& port = kMeterPorts[static_cast<std::size_t>(m)];
-        values[m] = std::isnan(db) ? port.minimum
-                                   : std::clamp(static_cast<float>(db), port.minimum, port.maximum);
+        values[m] =
+            std::isnan(db) ? port.minimum : std::clamp(static_cast<float>(db), port.minimum, port.maximum);
     }
 }
 

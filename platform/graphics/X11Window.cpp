@@ -143,7 +143,9 @@ struct X11Window::Impl {
         int minW = 0, maxW = 0, minH = 0, maxH = 0;
         graphics.GetSizeConstraints(minW, maxW, minH, maxH);
         const float s = graphics.GetTotalScale();
-        const auto pixels = [s](int design) { return std::max(1, static_cast<int>(std::lround(design * s))); };
+        const auto pixels = [s](int design) {
+            return std::max(1, static_cast<int>(std::lround(design * s)));
+        };
         XSizeHints hints{};
         hints.flags = PBaseSize | PMinSize | PMaxSize;
         hints.base_width = pixelW;

@@ -14,8 +14,10 @@ namespace vhost {
 bool IdleTimer::Step(std::chrono::nanoseconds maxWait, int fd, const std::function<void()>& idle) {
     const Clock::time_point now = Clock::now();
     const Clock::time_point deadline = std::min(mNext, now + std::max(maxWait, std::chrono::nanoseconds(0)));
-    const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(deadline - now, Clock::duration(0)));
-    timespec timeout{static_cast<time_t>(wait.count() / 1000000000), static_cast<long>(wait.count() % 1000000000)};
+    const auto wait =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(deadline - now, Clock::duration(0)));
+    timespec timeout{static_cast<time_t>(wait.count() / 1000000000),
+                     static_cast<long>(wait.count() % 1000000000)};
     pollfd pfd{fd, POLLIN, 0};
     const bool readable = ::ppoll(&pfd, fd >= 0 ? 1 : 0, &timeout, nullptr) > 0 &&
                           (pfd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;

@@ -375,9 +375,6 @@ std::unique_ptr<Lv2Instance> Lv2Instance::Load(const std::string& path, std::str
     inst->mSideChainChannels = static_cast<int>(inst->mSideIn.size());
     inst->mOutputChannels = static_cast<int>(inst->mMainOut.size());
     inst->mControls.assign(count, 0.0f);
-                // A port takes whole steps when it is a switch or takes whole numbers. A continuous
-                // port's pprop:rangeSteps is the step of a host's wheel or arrow keys, not a limit on
-                // the values it takes: it stays continuous.
     inst->mHost = std::make_unique<std::atomic<float>[]>(count);
     for (const Port& p : inst->mPorts) {
         if (!p.control) continue;

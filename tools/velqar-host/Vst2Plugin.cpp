@@ -347,7 +347,8 @@ bool Vst2Instance::ApplySetting(const std::string& assignment, std::string& erro
         // taken as shown
     } else if (ParseNumber(value, plain)) {
         if (const auto range = PlainRange(index);
-            range && !CheckPlainSetting(value, name, plain, range->first, range->second, param->stepCount, error))
+            range &&
+            !CheckPlainSetting(value, name, plain, range->first, range->second, param->stepCount, error))
             return false;
     } else {
         // A text must be one the plug-in shows for the value it stands for. A text the plug-in shows

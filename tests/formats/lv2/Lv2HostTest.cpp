@@ -292,7 +292,7 @@ TEST_F(Lv2Host, MeterOutputsStayWithinTheirDeclaredRanges) {
     ASSERT_EQ(first, world.PortIndex("latency") + 1);
     struct Case {
         const char* name;
-        double amplitude; // of the sine at both inputs
+        double amplitude;           // of the sine at both inputs
         const char* mainMeterReads; // "floor", "within" or "top"
     };
     const Case cases[] = {

@@ -116,7 +116,8 @@ TEST_F(Lv2Tools, Lv2validateFindsNoError) {
         GTEST_SKIP() << "lv2_validate (lv2-dev) or sord_validate (sordi) is not installed";
     const fs::path bundle = fs::path(lv2_test::kBundleDir).parent_path();
     std::string files;
-    for (const char* name : {"manifest.ttl", "Velqar.ttl", "presets.ttl"}) files += " " + (bundle / name).string();
+    for (const char* name : {"manifest.ttl", "Velqar.ttl", "presets.ttl"})
+        files += " " + (bundle / name).string();
     std::string output;
     EXPECT_EQ(RunTool("lv2_validate" + files + " 2>&1", &output), 0) << output;
     EXPECT_NE(output.find("Found 0 errors"), std::string::npos) << output;

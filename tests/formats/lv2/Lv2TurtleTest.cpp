@@ -112,7 +112,9 @@ TEST_F(Lv2Turtle, EveryParameterIsItsPort) {
         const bool logarithmic = kind == "Freq" || kind == "Q" || kind == "Ratio";
         const bool millisecondSteps = kind == "Attack" || kind == "Release";
         EXPECT_EQ(HasProperty(port, LV2_PORT_PROPS__logarithmic), logarithmic);
-        if (logarithmic) EXPECT_GT(param.GetMin(), 0.0);
+        if (logarithmic) {
+            EXPECT_GT(param.GetMin(), 0.0);
+        }
         EXPECT_EQ(PortValue(port, LV2_PORT_PROPS__rangeSteps), millisecondSteps ? "10001" : "");
         if (millisecondSteps) {
             EXPECT_EQ(param.GetMin(), 0.0);
@@ -193,13 +195,14 @@ TEST_F(Lv2Turtle, ThePluginIsAProjectWithALicenceAndADescription) {
     const auto values = [&](const char* predicate) {
         std::vector<std::string> texts;
         LilvNodes* nodes = lilv_plugin_get_value(p, world.Node(predicate));
-        LILV_FOREACH (nodes, it, nodes) texts.push_back(NodeText(lilv_nodes_get(nodes, it)));
+        LILV_FOREACH(nodes, it, nodes) texts.push_back(NodeText(lilv_nodes_get(nodes, it)));
         lilv_nodes_free(nodes);
         return texts;
     };
     const std::vector<std::string> types = values(LILV_NS_RDF "type");
     EXPECT_NE(std::find(types.begin(), types.end(), LILV_NS_DOAP "Project"), types.end());
-    EXPECT_EQ(values(LILV_NS_DOAP "license"), std::vector<std::string>{std::string(velqar::lv2::kLicenseUri)});
+    EXPECT_EQ(values(LILV_NS_DOAP "license"),
+              std::vector<std::string>{std::string(velqar::lv2::kLicenseUri)});
     const std::vector<std::string> comment = values(LILV_NS_RDFS "comment");
     ASSERT_EQ(comment.size(), 1u);
     EXPECT_NE(comment[0].find("eight-band dynamic equaliser"), std::string::npos) << comment[0];
@@ -221,16 +224,17 @@ TEST_F(Lv2Turtle, AudioPortsAreStereoGroups) {
         return text;
     };
     const auto isA = [&](const std::string& subject, const std::string& type) {
-        return lilv_world_ask(world.Get(), world.Node(subject), world.Node(LILV_NS_RDF "type"), world.Node(type));
+        return lilv_world_ask(world.Get(), world.Node(subject), world.Node(LILV_NS_RDF "type"),
+                              world.Node(type));
     };
     struct Port {
         const char* symbol;
         const char* group;
         const char* side;
     };
-    const Port ports[] = {{"in_l", "main_in", "left"},       {"in_r", "main_in", "right"},
-                          {"sc_l", "sidechain_in", "left"},  {"sc_r", "sidechain_in", "right"},
-                          {"out_l", "main_out", "left"},     {"out_r", "main_out", "right"}};
+    const Port ports[] = {{"in_l", "main_in", "left"},      {"in_r", "main_in", "right"},
+                          {"sc_l", "sidechain_in", "left"}, {"sc_r", "sidechain_in", "right"},
+                          {"out_l", "main_out", "left"},    {"out_r", "main_out", "right"}};
     for (const Port& port : ports) {
         SCOPED_TRACE(port.symbol);
         const LilvPort* lilvPort = world.Port(port.symbol);

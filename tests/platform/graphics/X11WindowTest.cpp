@@ -253,8 +253,8 @@ struct SizeHints {
     bool operator==(const SizeHints&) const = default;
 };
 void PrintTo(const SizeHints& h, std::ostream* os) {
-    *os << "base " << h.baseW << "x" << h.baseH << " min " << h.minW << "x" << h.minH << " max " << h.maxW << "x"
-        << h.maxH;
+    *os << "base " << h.baseW << "x" << h.baseH << " min " << h.minW << "x" << h.minH << " max " << h.maxW
+        << "x" << h.maxH;
 }
 
 TEST_F(X11WindowTest, SizeHintsGiveTheWindowsSizeAndTheEditorsLimits) {
@@ -266,12 +266,18 @@ TEST_F(X11WindowTest, SizeHintsGiveTheWindowsSizeAndTheEditorsLimits) {
     // The editor takes 250..600 x 150..400 design pixels.
     const std::vector<Step> steps = {
         {"opened", [](IGraphicsCairo&) {}, {300, 200, 250, 150, 600, 400}},
-        {"editor resized", [](IGraphicsCairo& g) { g.Resize(400, 250, 1.f); }, {400, 250, 250, 150, 600, 400}},
+        {"editor resized",
+         [](IGraphicsCairo& g) { g.Resize(400, 250, 1.f); },
+         {400, 250, 250, 150, 600, 400}},
         {"host resized", [](IGraphicsCairo& g) { g.OnHostResize(500, 300); }, {500, 300, 250, 150, 600, 400}},
-        {"host shrinks it below the least", [](IGraphicsCairo& g) { g.OnHostResize(100, 80); },
+        {"host shrinks it below the least",
+         [](IGraphicsCairo& g) { g.OnHostResize(100, 80); },
          {250, 150, 250, 150, 600, 400}},
-        {"twice the scale", [](IGraphicsCairo& g) { g.SetHostContentScale(2.f); }, {500, 300, 500, 300, 1200, 800}},
-        {"editor resized at that scale", [](IGraphicsCairo& g) { g.Resize(300, 200, 1.f); },
+        {"twice the scale",
+         [](IGraphicsCairo& g) { g.SetHostContentScale(2.f); },
+         {500, 300, 500, 300, 1200, 800}},
+        {"editor resized at that scale",
+         [](IGraphicsCairo& g) { g.Resize(300, 200, 1.f); },
          {600, 400, 500, 300, 1200, 800}},
     };
     Open(1.f, std::array<int, 4>{250, 600, 150, 400});
