@@ -11,7 +11,9 @@
 #include "formats/lv2/VelqarLv2Info.h"
 #include "platform/lv2/IPlugLV2.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +35,7 @@ constexpr const char* kPrefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#
                                   "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
                                   "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
                                   "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
+                                  "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
                                   "@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .\n"
                                   "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
                                   "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
@@ -129,13 +132,26 @@ void WriteParameterPort(std::ostream& out, const iplug::IParam& param, int index
         properties.push_back("lv2:integer");
         if (param.Type() == iplug::IParam::kTypeEnum) properties.push_back("lv2:enumeration");
     }
-    if (std::holds_alternative<iplug::IParam::ShapeExp>(param.GetShape())) properties.push_back("pprop:logarithmic");
+    // A control whose curve is not linear is given fine steps at its short end in hosts that map the
+    // port's range on their own: a logarithmic scale where the range is all above zero; else the
+    // parameter's own step as the host's step (pprop:rangeSteps), so that a wheel click is not a
+    // fixed share of the whole range (Ardour's coarse step is ten of them). The port's values stay
+    // the parameter's plain values, so that stored sessions keep theirs.
+    int rangeSteps = 0;
+    if (!std::holds_alternative<iplug::IParam::ShapeLinear>(param.GetShape()) && !whole) {
+        if (param.GetMin() > 0.0)
+            properties.push_back("pprop:logarithmic");
+        else if (param.GetStep() > 0.0)
+            rangeSteps =
+                static_cast<int>(std::lround((param.GetMax() - param.GetMin()) / param.GetStep())) + 1;
+    }
     if (!param.GetCanAutomate()) properties.push_back("pprop:notAutomatic");
     if (!properties.empty()) {
         out << "        lv2:portProperty ";
         for (std::size_t i = 0; i < properties.size(); ++i) out << (i ? ", " : "") << properties[i];
         out << " ;\n";
     }
+    if (rangeSteps > 1) out << "        pprop:rangeSteps " << rangeSteps << " ;\n";
     if (const std::string unit = UnitOf(param); !unit.empty()) out << "        units:unit " << unit << " ;\n";
     for (int i = 0; i < param.NDisplayTexts(); ++i) {
         const auto& [value, text] = param.GetDisplayTextAt(i);
@@ -145,23 +161,61 @@ void WriteParameterPort(std::ostream& out, const iplug::IParam& param, int index
     out << "    ]";
 }
 
-void WriteAudioPort(std::ostream& out, int index, std::string_view symbol, std::string_view name, bool input,
-                    bool sideChain) {
-    out << "    [\n        a lv2:AudioPort, " << (input ? "lv2:InputPort" : "lv2:OutputPort") << " ;\n";
-    out << "        lv2:index " << index << " ;\n";
-    out << "        lv2:symbol " << Quoted(symbol) << " ;\n";
-    out << "        lv2:name " << Quoted(name);
-    if (sideChain) out << " ;\n        lv2:portProperty lv2:isSideChain";
+/// One of the audio port groups: each a stereo pair, the side chain the main input's.
+struct AudioGroup {
+    std::string_view symbol;
+    std::string_view label;
+    bool input;
+};
+constexpr AudioGroup kMainInput{"main_in", "Main Input", true};
+constexpr AudioGroup kSideChainInput{"sidechain_in", "Side-Chain Input", true};
+constexpr AudioGroup kMainOutput{"main_out", "Main Output", false};
+
+std::string GroupUri(const AudioGroup& group) {
+    return Uri(std::string(lv2::kPluginUri) + "#" + std::string(group.symbol));
+}
+
+void WriteAudioPort(std::ostream& out, const iplug::Lv2PortLayout& layout, lv2::FixedPortOffset offset,
+                    const AudioGroup& group, bool left) {
+    const lv2::FixedPort& port = lv2::kFixedPorts[static_cast<std::size_t>(offset)];
+    out << "    [\n        a lv2:AudioPort, " << (group.input ? "lv2:InputPort" : "lv2:OutputPort") << " ;\n";
+    out << "        lv2:index " << layout.nParams + offset << " ;\n";
+    out << "        lv2:symbol " << Quoted(port.symbol) << " ;\n";
+    out << "        lv2:name " << Quoted(port.name) << " ;\n";
+    out << "        pg:group " << GroupUri(group) << " ;\n";
+    out << "        lv2:designation " << (left ? "pg:left" : "pg:right");
+    if (&group == &kSideChainInput) out << " ;\n        lv2:portProperty lv2:isSideChain";
     out << "\n    ]";
+}
+
+void WriteAudioGroup(std::ostream& out, const AudioGroup& group) {
+    out << GroupUri(group) << "\n    a " << (group.input ? "pg:InputGroup" : "pg:OutputGroup")
+        << ", pg:StereoGroup ;\n";
+    out << "    lv2:symbol " << Quoted(group.symbol) << " ;\n";
+    out << "    rdfs:label " << Quoted(group.label);
+    if (&group == &kSideChainInput) out << " ;\n    pg:sideChainOf " << GroupUri(kMainInput);
+    out << " .\n\n";
 }
 
 std::string PluginTurtle(Velqar& plug, const std::vector<std::string>& symbols) {
     const iplug::Lv2PortLayout layout{plug.NParams(), lv2::kNumMeterPorts};
+    static_assert(lv2::kFixedPorts.size() == lv2::kLatency + 1);
+    if (layout.InputLeft() != layout.nParams + lv2::kInputLeft ||
+        layout.Enable() != layout.nParams + lv2::kEnable ||
+        layout.Latency() != layout.nParams + lv2::kLatency || layout.FirstMeter() != layout.nParams + 8)
+        throw std::runtime_error("the fixed ports are not where the wrapper has them");
     std::ostringstream out;
     out << kPrefixes;
-    out << Uri(lv2::kPluginUri) << "\n    a lv2:Plugin, lv2:EQPlugin ;\n";
+    for (const AudioGroup* group : {&kMainInput, &kSideChainInput, &kMainOutput})
+        WriteAudioGroup(out, *group);
+    out << Uri(lv2::kPluginUri) << "\n    a lv2:Plugin, lv2:EQPlugin, doap:Project ;\n";
     out << "    doap:name " << Quoted(plug.GetPluginName()) << " ;\n";
-    out << "    doap:maintainer [ foaf:name " << Quoted(plug.GetMfrName()) << " ] ;\n";
+    out << "    rdfs:comment " << Quoted(lv2::kDescription) << " ;\n";
+    out << "    doap:license " << Uri(lv2::kLicenseUri) << " ;\n";
+    out << "    doap:maintainer [\n        a foaf:Organization ;\n        foaf:name "
+        << Quoted(plug.GetMfrName()) << "\n    ] ;\n";
+    out << "    pg:mainInput " << GroupUri(kMainInput) << " ;\n";
+    out << "    pg:mainOutput " << GroupUri(kMainOutput) << " ;\n";
     const int version = plug.GetPluginVersion();
     out << "    lv2:minorVersion " << ((version >> 8) & 0xFF) << " ;\n";
     out << "    lv2:microVersion " << (version & 0xFF) << " ;\n";
@@ -174,24 +228,30 @@ std::string PluginTurtle(Velqar& plug, const std::vector<std::string>& symbols) 
         WriteParameterPort(out, *plug.ParamAt(i), i, symbols[static_cast<std::size_t>(i)]);
         out << ",\n";
     }
-    WriteAudioPort(out, layout.InputLeft(), "in_l", "Input L", true, false);
+    WriteAudioPort(out, layout, lv2::kInputLeft, kMainInput, true);
     out << ",\n";
-    WriteAudioPort(out, layout.InputRight(), "in_r", "Input R", true, false);
+    WriteAudioPort(out, layout, lv2::kInputRight, kMainInput, false);
     out << ",\n";
-    WriteAudioPort(out, layout.SideChainLeft(), "sc_l", "Side-Chain L", true, true);
+    WriteAudioPort(out, layout, lv2::kSideChainLeft, kSideChainInput, true);
     out << ",\n";
-    WriteAudioPort(out, layout.SideChainRight(), "sc_r", "Side-Chain R", true, true);
+    WriteAudioPort(out, layout, lv2::kSideChainRight, kSideChainInput, false);
     out << ",\n";
-    WriteAudioPort(out, layout.OutputLeft(), "out_l", "Output L", false, false);
+    WriteAudioPort(out, layout, lv2::kOutputLeft, kMainOutput, true);
     out << ",\n";
-    WriteAudioPort(out, layout.OutputRight(), "out_r", "Output R", false, false);
+    WriteAudioPort(out, layout, lv2::kOutputRight, kMainOutput, false);
     out << ",\n";
+    const lv2::FixedPort& enable = lv2::kFixedPorts[lv2::kEnable];
+    const lv2::FixedPort& latency = lv2::kFixedPorts[lv2::kLatency];
     out << "    [\n        a lv2:InputPort, lv2:ControlPort ;\n        lv2:index " << layout.Enable()
-        << " ;\n        lv2:symbol \"enable\" ;\n        lv2:name \"Enable\" ;\n"
+        << " ;\n        lv2:symbol " << Quoted(enable.symbol) << " ;\n        lv2:name "
+        << Quoted(enable.name)
+        << " ;\n"
            "        lv2:designation lv2:enabled ;\n        lv2:portProperty lv2:toggled ;\n"
            "        lv2:default 1 ;\n        lv2:minimum 0 ;\n        lv2:maximum 1\n    ],\n";
     out << "    [\n        a lv2:OutputPort, lv2:ControlPort ;\n        lv2:index " << layout.Latency()
-        << " ;\n        lv2:symbol \"latency\" ;\n        lv2:name \"Latency\" ;\n"
+        << " ;\n        lv2:symbol " << Quoted(latency.symbol) << " ;\n        lv2:name "
+        << Quoted(latency.name)
+        << " ;\n"
            "        lv2:designation lv2:latency ;\n"
            "        lv2:portProperty lv2:reportsLatency, lv2:integer, pprop:notOnGUI ;\n"
            "        lv2:minimum 0 ;\n        lv2:maximum 65536 ;\n        units:unit units:frame\n    ]";

@@ -3,6 +3,7 @@
 #include "core/Velqar.h"
 #include "formats/lv2/VelqarLv2Info.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -22,7 +23,10 @@ VelqarLV2::VelqarLV2(std::unique_ptr<Velqar> plug, double sampleRate, const LV2_
 void VelqarLV2::ReadMeters(float* values, int nMeters) {
     for (int m = 0; m < nMeters; ++m) {
         const double db = m < 2 ? mVelqar.MainMeterDb(m) : mVelqar.BandReductionDb(m - 2);
-        values[m] = static_cast<float>(db);
+        // A port reads within the range it declares (a silent meter reads its floor, not -144 dB).
+        const MeterPort& port = kMeterPorts[static_cast<std::size_t>(m)];
+        values[m] =
+            std::isnan(db) ? port.minimum : std::clamp(static_cast<float>(db), port.minimum, port.maximum);
     }
 }
 

@@ -26,8 +26,7 @@ std::vector<std::string> ParameterSymbols(const std::vector<std::string>& names)
     std::vector<std::string> symbols;
     std::unordered_map<std::string, std::size_t> seen;
     for (const MeterPort& meter : kMeterPorts) seen.emplace(std::string(meter.symbol), names.size());
-    for (std::string_view fixed : {"in_l", "in_r", "sc_l", "sc_r", "out_l", "out_r", "enable", "latency"})
-        seen.emplace(std::string(fixed), names.size());
+    for (const FixedPort& fixed : kFixedPorts) seen.emplace(std::string(fixed.symbol), names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::string symbol = PortSymbol(names[i]);
         if (symbol.empty()) throw std::runtime_error("parameter " + std::to_string(i) + " has no port symbol");

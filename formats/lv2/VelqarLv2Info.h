@@ -14,6 +14,44 @@ inline constexpr std::string_view kPluginUri = "https://kelmora.com/plugins/velq
 inline constexpr std::string_view kUiUri = "https://kelmora.com/plugins/velqar#ui";
 /// The binary of the bundle (plug-in and UI in one).
 inline constexpr std::string_view kBinaryName = "Velqar.so";
+/// The plug-in's licence terms (doap:license) and the description hosts show with it (rdfs:comment).
+inline constexpr std::string_view kLicenseUri = "https://kelmora.com/plugins/velqar/license";
+inline constexpr std::string_view kDescription =
+    "An eight-band dynamic equaliser: every band is a static or dynamic filter (shelves, peak, low and "
+    "high cuts) on all channels, left, right, mid or side, driven by the band's own signal or an "
+    "external side chain, with 2x/4x oversampling and a loudness-matching output stage.";
+
+/// One of the ports between the parameters and the meters.
+struct FixedPort {
+    std::string_view symbol;
+    std::string_view name;
+};
+
+/// Where each fixed port is among them (its index is the number of parameters plus this, as
+/// iplug::Lv2PortLayout counts them).
+enum FixedPortOffset {
+    kInputLeft,
+    kInputRight,
+    kSideChainLeft,
+    kSideChainRight,
+    kOutputLeft,
+    kOutputRight,
+    kEnable,
+    kLatency,
+};
+
+/// The fixed ports in port order: the main input, the side chain, the output, the host's bypass
+/// (lv2:enabled) and the latency output.
+inline constexpr std::array<FixedPort, 8> kFixedPorts{{
+    {"in_l", "Input L"},
+    {"in_r", "Input R"},
+    {"sc_l", "Side-Chain L"},
+    {"sc_r", "Side-Chain R"},
+    {"out_l", "Output L"},
+    {"out_r", "Output R"},
+    {"enable", "Enable"},
+    {"latency", "Latency"},
+}};
 
 /// One control output after the latency port: a reading in dB.
 struct MeterPort {

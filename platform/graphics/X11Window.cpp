@@ -133,6 +133,32 @@ struct X11Window::Impl {
         h = std::max(1, static_cast<int>(std::lround(graphics.Height() * graphics.GetTotalScale())));
     }
 
+    // Tells the host's toolkit the window's size and the sizes the editor can take at its present scale
+    // (WM_NORMAL_HINTS): the base size is the window's own, the least and largest the editor's limits.
+    // An embedding toolkit (suil's X11 wrapper in GTK) takes the base size as its natural size and the
+    // least as its minimum; without them it falls back on the first size and asked sizes, which
+    // disagree once the editor is resized.
+    void SetSizeHints() {
+        if (gone) return;
+        int minW = 0, maxW = 0, minH = 0, maxH = 0;
+        graphics.GetSizeConstraints(minW, maxW, minH, maxH);
+        const float s = graphics.GetTotalScale();
+        const auto pixels = [s](int design) {
+            return std::max(1, static_cast<int>(std::lround(design * s)));
+        };
+        XSizeHints hints{};
+        hints.flags = PBaseSize | PMinSize | PMaxSize;
+        hints.base_width = pixelW;
+        hints.base_height = pixelH;
+        hints.min_width = std::min(pixels(minW), pixelW);
+        hints.min_height = std::min(pixels(minH), pixelH);
+        hints.max_width = std::max(pixels(std::max(minW, maxW)), pixelW);
+        hints.max_height = std::max(pixels(std::max(minH, maxH)), pixelH);
+        XSetWMNormalHints(display, window, &hints);
+        // The server holds them before the host is asked for the new size and reads them.
+        XSync(display, False);
+    }
+
     // Copies a part of the editor's picture (window pixels) to the window.
     void Show(int x, int y, int w, int h) {
         cairo_surface_t* picture = graphics.GetSurface();
@@ -413,6 +439,7 @@ std::unique_ptr<X11Window> X11Window::Open(IGraphicsCairo& graphics, std::uintpt
     }
     impl->surface = cairo_xlib_surface_create(display, impl->window, visual, impl->pixelW, impl->pixelH);
     impl->pokeAtom = XInternAtom(display, "_EDITOR_WINDOW_POKE", False);
+    impl->SetSizeHints();
     XMapWindow(display, impl->window);
     // A host may open the editor in a window it shows only later: then the first paint waits.
     impl->FollowShown();
@@ -477,6 +504,8 @@ void X11Window::SizeChanged() {
         if (!m.gone) XResizeWindow(m.display, m.window, static_cast<unsigned>(w), static_cast<unsigned>(h));
         cairo_xlib_surface_set_size(m.surface, w, h);
     }
+    // The hints follow a new size and a new scale alike.
+    m.SetSizeHints();
     // The new picture is painted at once, so that the areas the host exposes never show an empty one;
     // a hidden window paints it when it shows.
     m.paintAll = true;

@@ -1,5 +1,6 @@
 #include "platform/lv2/IPlugLV2.h"
 
+#include "platform/lv2/Lv2Features.h"
 #include "platform/plug/AudioThread.h"
 #include "platform/plug/FlushDenormals.h"
 
@@ -24,13 +25,6 @@ constexpr int kLargestBlock = 1 << 16;
 
 IPlugLV2* Wrapper(LV2_Handle instance) {
     return static_cast<IPlugLV2*>(instance);
-}
-
-const void* FeatureData(const LV2_Feature* const* features, const char* uri) {
-    if (features == nullptr) return nullptr;
-    for (const LV2_Feature* const* f = features; *f != nullptr; ++f)
-        if ((*f)->URI != nullptr && std::strcmp((*f)->URI, uri) == 0) return (*f)->data;
-    return nullptr;
 }
 
 /// A numeric option's value, when its type is one of the atom number types.
@@ -104,15 +98,15 @@ IPlugLV2::~IPlugLV2() {
 }
 
 void IPlugLV2::ReadFeatures(const LV2_Feature* const* features) {
-    mMap = static_cast<LV2_URID_Map*>(const_cast<void*>(FeatureData(features, LV2_URID__map)));
-    mLog = static_cast<LV2_Log_Log*>(const_cast<void*>(FeatureData(features, LV2_LOG__log)));
+    mMap = FindLv2Feature<LV2_URID_Map>(features, LV2_URID__map);
+    mLog = FindLv2Feature<LV2_Log_Log>(features, LV2_LOG__log);
     if (mMap == nullptr) return;
     const auto map = [this](const char* uri) { return mMap->map(mMap->handle, uri); };
     mChunkUrid = map(LV2_ATOM__Chunk);
     mStateKeyUrid = map(mStateKey.c_str());
     mLogError = map(LV2_LOG__Error);
 
-    const auto* options = static_cast<const LV2_Options_Option*>(FeatureData(features, LV2_OPTIONS__options));
+    const auto* options = FindLv2Feature<const LV2_Options_Option>(features, LV2_OPTIONS__options);
     if (options == nullptr) return;
     const LV2_URID intType = map(LV2_ATOM__Int), longType = map(LV2_ATOM__Long);
     const LV2_URID floatType = map(LV2_ATOM__Float), doubleType = map(LV2_ATOM__Double);

@@ -1,5 +1,7 @@
 #include "platform/lv2/IPlugLV2UI.h"
 
+#include "platform/lv2/Lv2Features.h"
+
 #include <lv2/atom/atom.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
@@ -72,25 +74,12 @@ const void* IPlugLV2UI::ExtensionData(const char* uri) {
 
 IPlugLV2UI::HostFeatures IPlugLV2UI::ReadFeatures(const LV2_Feature* const* features) {
     HostFeatures found;
-    LV2_URID_Map* map = nullptr;
-    const LV2_Options_Option* options = nullptr;
-    for (const LV2_Feature* const* f = features; f && *f; ++f) {
-        const char* uri = (*f)->URI;
-        void* data = (*f)->data;
-        if (!uri) continue;
-        if (std::strcmp(uri, LV2_UI__parent) == 0)
-            found.parent = data;
-        else if (std::strcmp(uri, LV2_INSTANCE_ACCESS_URI) == 0)
-            found.plugin = static_cast<IPlugLV2*>(data);
-        else if (std::strcmp(uri, LV2_UI__resize) == 0)
-            found.resize = static_cast<const LV2UI_Resize*>(data);
-        else if (std::strcmp(uri, LV2_UI__touch) == 0)
-            found.touch = static_cast<const LV2UI_Touch*>(data);
-        else if (std::strcmp(uri, LV2_URID__map) == 0)
-            map = static_cast<LV2_URID_Map*>(data);
-        else if (std::strcmp(uri, LV2_OPTIONS__options) == 0)
-            options = static_cast<const LV2_Options_Option*>(data);
-    }
+    found.parent = FindLv2Feature(features, LV2_UI__parent);
+    found.plugin = FindLv2Feature<IPlugLV2>(features, LV2_INSTANCE_ACCESS_URI);
+    found.resize = FindLv2Feature<const LV2UI_Resize>(features, LV2_UI__resize);
+    found.touch = FindLv2Feature<const LV2UI_Touch>(features, LV2_UI__touch);
+    auto* map = FindLv2Feature<LV2_URID_Map>(features, LV2_URID__map);
+    const auto* options = FindLv2Feature<const LV2_Options_Option>(features, LV2_OPTIONS__options);
     if (found.resize && !found.resize->ui_resize) found.resize = nullptr;
     if (found.touch && !found.touch->touch) found.touch = nullptr;
     found.scale = ScaleFactor(options, map);

@@ -11,6 +11,25 @@
 
 namespace vhost {
 
+bool IdleTimer::Step(std::chrono::nanoseconds maxWait, int fd, const std::function<void()>& idle) {
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point deadline = std::min(mNext, now + std::max(maxWait, std::chrono::nanoseconds(0)));
+    const auto wait =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(deadline - now, Clock::duration(0)));
+    timespec timeout{static_cast<time_t>(wait.count() / 1000000000),
+                     static_cast<long>(wait.count() % 1000000000)};
+    pollfd pfd{fd, POLLIN, 0};
+    const bool readable = ::ppoll(&pfd, fd >= 0 ? 1 : 0, &timeout, nullptr) > 0 &&
+                          (pfd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    const Clock::time_point after = Clock::now();
+    if (after >= mNext) {
+        mNext += kInterval;
+        if (mNext <= after) mNext = after + kInterval;
+        idle();
+    }
+    return readable;
+}
+
 namespace {
 
 class Vst3EditorHost final : public EditorHost {
@@ -142,7 +161,7 @@ public:
             return false;
         }
         mOpen = true;
-        mNextIdle = Clock::now(); // the first idle call comes with the first run of the loop
+        mIdle.Start(); // the first idle call comes with the first run of the loop
         return true;
     }
 
@@ -154,21 +173,9 @@ public:
     bool IsOpen() const override { return mOpen; }
 
     bool RunOnce(std::chrono::nanoseconds maxWait) override {
-        // The editor's idle call comes at a steady 60 a second, as from a DAW's user-interface timer.
-        const Clock::time_point now = Clock::now();
-        const Clock::time_point deadline = std::min(mNextIdle, now + std::max(maxWait, std::chrono::nanoseconds(0)));
-        const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(deadline - now, Clock::duration(0)));
-        timespec timeout{static_cast<time_t>(wait.count() / 1000000000), static_cast<long>(wait.count() % 1000000000)};
-        pollfd fd{mWindow ? mWindow->Fd() : -1, POLLIN, 0};
-        const bool readable = ::ppoll(&fd, fd.fd >= 0 ? 1 : 0, &timeout, nullptr) > 0 &&
-                              (fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-        const Clock::time_point after = Clock::now();
-        if (after >= mNextIdle) {
-            mNextIdle += kIdleInterval;
-            if (mNextIdle <= after) mNextIdle = after + kIdleInterval;
+        return mIdle.Step(maxWait, mWindow ? mWindow->Fd() : -1, [this] {
             if (mOpen) mInstance.IdleEditor();
-        }
-        return readable;
+        });
     }
 
     // A VST2 editor cannot be told of a new size: the window goes back to the editor's.
@@ -180,12 +187,10 @@ public:
     std::string ContentScaleRefusal() const override { return "VST2 editors have no content scale"; }
 
 private:
-    using Clock = std::chrono::steady_clock;
-    static constexpr std::chrono::microseconds kIdleInterval{16667};
     Vst2Instance& mInstance;
     HostWindow* mWindow = nullptr;
     bool mOpen = false;
-    Clock::time_point mNextIdle{};
+    IdleTimer mIdle;
 };
 
 } // namespace

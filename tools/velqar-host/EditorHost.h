@@ -5,6 +5,7 @@
 // interface.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,22 @@ public:
 
 protected:
     int mResizeRequests = 0;
+};
+
+/// An editor's idle calls at a steady 60 a second, as from a DAW's user-interface timer, between
+/// waits on the window's connection: the run-loop step of the editors that are driven by idle calls.
+class IdleTimer {
+public:
+    /// The first idle call comes with the next step.
+    void Start() { mNext = Clock::now(); }
+    /// Sleeps until fd (-1: none) is readable, the next idle call is due or maxWait has passed, and
+    /// calls idle when it is due. Returns whether fd is readable.
+    bool Step(std::chrono::nanoseconds maxWait, int fd, const std::function<void()>& idle);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::microseconds kInterval{16667};
+    Clock::time_point mNext{};
 };
 
 std::unique_ptr<EditorHost> MakeEditorHost(PluginInstance& instance);

@@ -73,11 +73,7 @@ void ApplySet(PluginInstance& inst, const std::string& assignment) {
     if (inst.TextToNormalized(param->id, value, normalized) && inst.ValueText(param->id, normalized) == value) {
         // taken as shown
     } else if (ParseDecimal(value, plain)) {
-        const double tolerance = 1e-9 * std::max(1.0, std::fabs(hi - lo));
-        if (plain < std::min(lo, hi) - tolerance || plain > std::max(lo, hi) + tolerance)
-            Fail(RangeMessage(value, name, lo, hi));
-        if (!OnStep(plain, lo, hi, param->stepCount))
-            Fail(StepMessage(value, name, lo, hi, param->stepCount));
+        if (!CheckPlainSetting(value, name, plain, lo, hi, param->stepCount, error)) Fail(error);
         normalized = inst.ToNormalized(param->id, plain);
     } else if (!inst.TextToNormalized(param->id, value, normalized) ||
                inst.ValueText(param->id, normalized) != value) {

@@ -17,8 +17,6 @@
 #include <lv2/urid/urid.h>
 
 #include <dlfcn.h>
-#include <poll.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -64,12 +62,7 @@ public:
             error = "the plug-in is not running: its editor needs the instance";
             return false;
         }
-        for (const std::string& f : ui.required) {
-            if (!Offers(f)) {
-                error = "the plug-in's editor needs the host feature <" + f + ">, which velqar-host does not offer";
-                return false;
-            }
-        }
+        if (!OffersLv2Features(ui.required, Lv2FeatureUser::Ui, error)) return false;
         Library library(dlopen(ui.binary.c_str(), RTLD_NOW | RTLD_LOCAL));
         if (library.handle == nullptr) {
             const char* why = dlerror();
@@ -134,7 +127,7 @@ public:
         // The UI starts from the values the host holds, as it would after any port change.
         mTold.assign(mInstance.Params().empty() ? 0 : mInstance.Params().back().id + 1, kNotTold);
         TellPortChanges();
-        mNextIdle = Clock::now(); // the first idle call comes with the first run of the loop
+        mIdleTimer.Start(); // the first idle call comes with the first run of the loop
         return true;
     }
 
@@ -151,25 +144,10 @@ public:
 
     bool RunOnce(std::chrono::nanoseconds maxWait) override {
         TellPortChanges();
-        // The UI's idle call comes at a steady 60 a second, as from a host's user-interface timer.
-        const Clock::time_point now = Clock::now();
-        const Clock::time_point deadline =
-            std::min(mNextIdle, now + std::max(maxWait, std::chrono::nanoseconds(0)));
-        const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(
-            std::max(deadline - now, Clock::duration(0)));
-        timespec timeout{static_cast<time_t>(wait.count() / 1000000000),
-                         static_cast<long>(wait.count() % 1000000000)};
-        pollfd fd{mWindow ? mWindow->Fd() : -1, POLLIN, 0};
-        const bool readable = ::ppoll(&fd, fd.fd >= 0 ? 1 : 0, &timeout, nullptr) > 0 &&
-                              (fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-        const Clock::time_point after = Clock::now();
-        if (after >= mNextIdle) {
-            mNextIdle += kIdleInterval;
-            if (mNextIdle <= after) mNextIdle = after + kIdleInterval;
+        return mIdleTimer.Step(maxWait, mWindow ? mWindow->Fd() : -1, [this] {
             // A UI that answers its idle call with non-zero asks to be closed.
             if (mUi != nullptr && mIdle != nullptr && mIdle->idle(mUi) != 0) Close();
-        }
-        return readable;
+        });
     }
 
     // The user's size goes to the UI's own resize interface; the UI tells its nearest size back through
@@ -195,17 +173,6 @@ public:
     }
 
 private:
-    using Clock = std::chrono::steady_clock;
-    static constexpr std::chrono::microseconds kIdleInterval{16667};
-
-    static bool Offers(const std::string& uri) {
-        for (const char* known : {LV2_UI__parent, LV2_INSTANCE_ACCESS_URI, LV2_UI__resize, LV2_UI__touch,
-                                  LV2_UI__idleInterface, LV2_OPTIONS__options, LV2_URID__map, LV2_URID__unmap,
-                                  LV2_LOG__log})
-            if (uri == known) return true;
-        return false;
-    }
-
     const LV2_URID_Map* MapOf() const {
         for (const LV2_Feature* f : mInstance.SharedFeatures())
             if (std::strcmp(f->URI, LV2_URID__map) == 0) return static_cast<const LV2_URID_Map*>(f->data);
@@ -269,7 +236,7 @@ private:
     float mScaleValue = 0.f;
     bool mOpening = false;
     int mUiWidth = 0, mUiHeight = 0;
-    Clock::time_point mNextIdle{};
+    IdleTimer mIdleTimer;
 };
 
 } // namespace

@@ -7,10 +7,10 @@
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
+#include <lv2/instance-access/instance-access.h>
 #include <lv2/log/log.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
-#include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
@@ -175,15 +175,43 @@ struct Lv2Instance::World {
         for (const LV2_Feature& f : featureData) features.push_back(&f);
         features.push_back(nullptr);
     }
-    static bool Offers(const std::string& uri) {
-        // What the host hands over, and what only describes the plug-in itself.
-        for (const char* known : {LV2_URID__map, LV2_URID__unmap, LV2_LOG__log, LV2_OPTIONS__options,
-                                  LV2_BUF_SIZE__boundedBlockLength, LV2_CORE__hardRTCapable,
-                                  LV2_CORE__inPlaceBroken, LV2_CORE__isLive, LV2_STATE__threadSafeRestore})
-            if (uri == known) return true;
-        return false;
-    }
 };
+
+bool OffersLv2Features(const std::vector<std::string>& required, Lv2FeatureUser user, std::string& error) {
+    struct Offered {
+        const char* uri;
+        bool plugin, ui;
+    };
+    // What the host hands over (the plug-in's features the UI shares, the editor's own besides), and
+    // what only describes the plug-in itself.
+    static constexpr Offered kOffered[] = {
+        {LV2_URID__map, true, true},
+        {LV2_URID__unmap, true, true},
+        {LV2_LOG__log, true, true},
+        {LV2_OPTIONS__options, true, true},
+        {LV2_BUF_SIZE__boundedBlockLength, true, false},
+        {LV2_CORE__hardRTCapable, true, false},
+        {LV2_CORE__inPlaceBroken, true, false},
+        {LV2_CORE__isLive, true, false},
+        {LV2_STATE__threadSafeRestore, true, false},
+        {LV2_UI__parent, false, true},
+        {LV2_INSTANCE_ACCESS_URI, false, true},
+        {LV2_UI__resize, false, true},
+        {LV2_UI__touch, false, true},
+        {LV2_UI__idleInterface, false, true},
+    };
+    for (const std::string& feature : required) {
+        const bool offered = std::any_of(std::begin(kOffered), std::end(kOffered), [&](const Offered& o) {
+            return feature == o.uri && (user == Lv2FeatureUser::Plugin ? o.plugin : o.ui);
+        });
+        if (!offered) {
+            error = std::string(user == Lv2FeatureUser::Plugin ? "the plug-in" : "the plug-in's editor") +
+                    " needs the host feature <" + feature + ">, which velqar-host does not offer";
+            return false;
+        }
+    }
+    return true;
+}
 
 bool IsLv2Bundle(const std::string& path) {
     namespace fs = std::filesystem;
@@ -239,13 +267,9 @@ std::unique_ptr<Lv2Instance> Lv2Instance::Load(const std::string& path, std::str
         return nullptr;
     }
     Nodes required(lilv_plugin_get_required_features(w.plugin));
-    LILV_FOREACH(nodes, i, required.get()) {
-        const std::string feature = Text(lilv_nodes_get(required.get(), i));
-        if (!World::Offers(feature)) {
-            error = "the plug-in needs the host feature <" + feature + ">, which velqar-host does not offer";
-            return nullptr;
-        }
-    }
+    std::vector<std::string> features;
+    LILV_FOREACH(nodes, i, required.get()) features.push_back(Text(lilv_nodes_get(required.get(), i)));
+    if (!OffersLv2Features(features, Lv2FeatureUser::Plugin, error)) return nullptr;
 
     Node audioClass(lilv_new_uri(w.world, LV2_CORE__AudioPort));
     Node controlClass(lilv_new_uri(w.world, LV2_CORE__ControlPort));
@@ -256,7 +280,6 @@ std::unique_ptr<Lv2Instance> Lv2Instance::Load(const std::string& path, std::str
     Node integer(lilv_new_uri(w.world, LV2_CORE__integer));
     Node toggled(lilv_new_uri(w.world, LV2_CORE__toggled));
     Node enumeration(lilv_new_uri(w.world, LV2_CORE__enumeration));
-    Node rangeSteps(lilv_new_uri(w.world, LV2_PORT_PROPS__rangeSteps));
     Node unitPredicate(lilv_new_uri(w.world, LV2_UNITS__unit));
     Node unitSymbol(lilv_new_uri(w.world, LV2_UNITS__symbol));
     Node enabled(lilv_new_uri(w.world, LV2_CORE__enabled));
@@ -289,9 +312,6 @@ std::unique_ptr<Lv2Instance> Lv2Instance::Load(const std::string& path, std::str
         p.min = std::isnan(mins[i]) ? 0.0f : mins[i];
         p.max = std::isnan(maxs[i]) ? (p.toggled ? 1.0f : p.min) : maxs[i];
         p.def = std::isnan(defs[i]) ? p.min : defs[i];
-        if (Nodes steps{lilv_port_get_value(w.plugin, lp, rangeSteps.get())};
-            steps && lilv_nodes_size(steps.get()) > 0)
-            p.rangeSteps = lilv_node_as_int(lilv_nodes_get_first(steps.get()));
         if (Nodes units{lilv_port_get_value(w.plugin, lp, unitPredicate.get())};
             units && lilv_nodes_size(units.get()) > 0) {
             const LilvNode* unit = lilv_nodes_get_first(units.get());
@@ -329,12 +349,13 @@ std::unique_ptr<Lv2Instance> Lv2Instance::Load(const std::string& path, std::str
                 d.id = static_cast<ParamID>(p.index);
                 d.title = p.name;
                 d.units = p.units;
+                // A port takes whole steps when it is a switch or takes whole numbers. A continuous
+                // port's pprop:rangeSteps is the step of a host's wheel or arrow keys, not a limit on
+                // the values it takes: it stays continuous.
                 if (p.toggled)
                     d.stepCount = 1;
                 else if (p.integer || p.enumeration)
                     d.stepCount = std::max(0, static_cast<int>(std::lround(p.max - p.min)));
-                else if (p.rangeSteps > 1)
-                    d.stepCount = p.rangeSteps - 1;
                 d.defaultNormalized = p.max != p.min ? (p.def - p.min) / (p.max - p.min) : 0.0;
                 inst->mParams.push_back(d);
             }
@@ -445,16 +466,7 @@ bool Lv2Instance::ApplySetting(const std::string& assignment, std::string& error
     if (const auto point = ScalePointValue(port, value)) {
         plain = *point;
     } else if (ParseDecimal(value, plain)) {
-        const double lo = port.min, hi = port.max;
-        const double tolerance = 1e-9 * std::max(1.0, std::fabs(hi - lo));
-        if (plain < std::min(lo, hi) - tolerance || plain > std::max(lo, hi) + tolerance) {
-            error = RangeMessage(value, name, lo, hi);
-            return false;
-        }
-        if (!OnStep(plain, lo, hi, param->stepCount)) {
-            error = StepMessage(value, name, lo, hi, param->stepCount);
-            return false;
-        }
+        if (!CheckPlainSetting(value, name, plain, port.min, port.max, param->stepCount, error)) return false;
     } else {
         error = "invalid value '" + value + "' for '" + name + "'";
         return false;

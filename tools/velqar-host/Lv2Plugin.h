@@ -23,6 +23,13 @@ namespace vhost {
 /// Whether path is an LV2 bundle: a folder with a manifest.ttl, or a folder named NAME.lv2.
 bool IsLv2Bundle(const std::string& path);
 
+/// Who is handed velqar-host's LV2 features: the plug-in, or its UI (the features it shares with the
+/// plug-in and the editor's own).
+enum class Lv2FeatureUser { Plugin, Ui };
+/// Whether velqar-host offers every one of the required features (URIs) to the plug-in or its UI;
+/// false with the refusal of the first it does not offer in error.
+bool OffersLv2Features(const std::vector<std::string>& required, Lv2FeatureUser user, std::string& error);
+
 class Lv2Instance {
 public:
     /// Reads the bundle and finds its plug-in; the instance itself is made by Setup(), when the
@@ -120,7 +127,6 @@ private:
         std::string symbol, name, units;
         bool input = false, audio = false, control = false, atom = false, sideChain = false;
         bool integer = false, toggled = false, enumeration = false;
-        int rangeSteps = 0;
         float min = 0.0f, max = 1.0f, def = 0.0f;
         std::vector<std::pair<float, std::string>> scalePoints;
     };

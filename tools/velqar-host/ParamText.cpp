@@ -88,6 +88,20 @@ bool OnStep(double plain, double lo, double hi, int steps) {
     return std::fabs(k - std::round(k)) <= 1e-9 * std::max(1.0, std::fabs(k));
 }
 
+bool CheckPlainSetting(const std::string& value, const std::string& name, double plain, double lo, double hi,
+                       int steps, std::string& error) {
+    const double tolerance = 1e-9 * std::max(1.0, std::fabs(hi - lo));
+    if (plain < std::min(lo, hi) - tolerance || plain > std::max(lo, hi) + tolerance) {
+        error = RangeMessage(value, name, lo, hi);
+        return false;
+    }
+    if (!OnStep(plain, lo, hi, steps)) {
+        error = StepMessage(value, name, lo, hi, steps);
+        return false;
+    }
+    return true;
+}
+
 std::string RangeMessage(const std::string& value, const std::string& name, double lo, double hi) {
     return "value " + value + " is out of range for '" + name + "' (" + Number(lo) + " to " + Number(hi) +
            ")";

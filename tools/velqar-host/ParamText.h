@@ -23,6 +23,11 @@ bool ReadHostBypass(const std::string& name, const std::string& value, bool& on,
 /// Whether plain is one of the steps lo + k (hi - lo) / steps.
 bool OnStep(double plain, double lo, double hi, int steps);
 
+/// Whether a number --set gives for a parameter is within its range lo..hi (either way round, with a
+/// rounding allowance) and on one of its steps (steps 0: any value); false with the refusal in error.
+bool CheckPlainSetting(const std::string& value, const std::string& name, double plain, double lo, double hi,
+                       int steps, std::string& error);
+
 /// "value V is not a whole step of 'NAME' (LO to HI)" and the like, for --set.
 std::string RangeMessage(const std::string& value, const std::string& name, double lo, double hi);
 std::string StepMessage(const std::string& value, const std::string& name, double lo, double hi, int steps);

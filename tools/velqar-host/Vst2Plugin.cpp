@@ -346,18 +346,10 @@ bool Vst2Instance::ApplySetting(const std::string& assignment, std::string& erro
     if (shownForText && *shownForText == value) {
         // taken as shown
     } else if (ParseNumber(value, plain)) {
-        if (const auto range = PlainRange(index)) {
-            const auto [lo, hi] = *range;
-            const double tolerance = 1e-9 * std::max(1.0, std::fabs(hi - lo));
-            if (plain < std::min(lo, hi) - tolerance || plain > std::max(lo, hi) + tolerance) {
-                error = RangeMessage(value, name, lo, hi);
-                return false;
-            }
-            if (!OnStep(plain, lo, hi, param->stepCount)) {
-                error = StepMessage(value, name, lo, hi, param->stepCount);
-                return false;
-            }
-        }
+        if (const auto range = PlainRange(index);
+            range &&
+            !CheckPlainSetting(value, name, plain, range->first, range->second, param->stepCount, error))
+            return false;
     } else {
         // A text must be one the plug-in shows for the value it stands for. A text the plug-in shows
         // cut short is one it takes whole: it decides about a longer text that begins with it.

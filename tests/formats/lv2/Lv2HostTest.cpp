@@ -346,6 +346,65 @@ TEST_F(Lv2Host, EnablePortIsTheHostBypass) {
     EXPECT_FALSE(host.Product().GetBypassed());
 }
 
+// Hosts show a meter output on the range it declares: a reading outside it is held at its end (a silent
+// main meter reads its floor, not the plug-in's -144 dB), one within it is the plug-in's own.
+TEST_F(Lv2Host, MeterOutputsStayWithinTheirDeclaredRanges) {
+    const uint32_t nPorts = lilv_plugin_get_num_ports(world.Plugin());
+    std::vector<float> minimum(nPorts), maximum(nPorts), defaults(nPorts);
+    lilv_plugin_get_port_ranges_float(world.Plugin(), minimum.data(), maximum.data(), defaults.data());
+    const int first = world.PortIndex("main_meter_1");
+    ASSERT_EQ(first, world.PortIndex("latency") + 1);
+    struct Case {
+        const char* name;
+        double amplitude;           // of the sine at both inputs
+        const char* mainMeterReads; // "floor", "within" or "top"
+    };
+    const Case cases[] = {
+        {"silence", 0.0, "floor"},
+        {"-12 dBFS", 0.25, "within"},
+        {"+26 dBFS", 20.0, "top"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Instance host(world, Instance::Kind::Linked);
+        host.Activate();
+        host.Control("active_1") = 2.0f; // a dynamic band, so that its gain-reduction meter moves
+        host.Control("threshold_1") = -40.0f;
+        int phase = 0;
+        for (int b = 0; b < 40; ++b) {
+            FillSine(host.Audio("in_l"), 1000.0, c.amplitude, phase);
+            host.Audio("in_r") = host.Audio("in_l");
+            host.Run(Instance::kMaxBlock);
+        }
+        for (int m = 0; m < velqar::lv2::kNumMeterPorts; ++m) {
+            const auto index = static_cast<std::size_t>(first + m);
+            const float value = host.Control(first + m);
+            SCOPED_TRACE(m);
+            EXPECT_GE(value, minimum[index]);
+            EXPECT_LE(value, maximum[index]);
+        }
+        for (int m = 0; m < 2; ++m) {
+            SCOPED_TRACE(m);
+            const auto index = static_cast<std::size_t>(first + m);
+            const double own = host.Product().MainMeterDb(m);
+            const float value = host.Control(first + m);
+            if (std::string(c.mainMeterReads) == "floor") {
+                EXPECT_LT(own, -60.0);
+                EXPECT_EQ(value, minimum[index]);
+                EXPECT_EQ(value, -60.0f);
+            } else if (std::string(c.mainMeterReads) == "top") {
+                EXPECT_GT(own, 12.0);
+                EXPECT_EQ(value, maximum[index]);
+                EXPECT_EQ(value, 12.0f);
+            } else {
+                EXPECT_GT(own, -30.0);
+                EXPECT_LT(own, 0.0);
+                EXPECT_EQ(value, static_cast<float>(own));
+            }
+        }
+    }
+}
+
 // Hosts that know only audio and control ports leave the others, and may leave any, unconnected.
 TEST_F(Lv2Host, UnconnectedPortsAreSilenceAndNothingBreaks) {
     Instance host(world, Instance::Kind::Linked);

@@ -110,6 +110,20 @@ TEST_F(Lv2Tools, Lv2infoListsThePluginWhole) {
     EXPECT_NE(output.find("Symbol:      gain_reduction_8"), std::string::npos);
 }
 
+// The validator of the LV2 development files checks the bundle against every LV2 vocabulary.
+TEST_F(Lv2Tools, Lv2validateFindsNoError) {
+    if (!ToolInstalled("lv2_validate") || !ToolInstalled("sord_validate"))
+        GTEST_SKIP() << "lv2_validate (lv2-dev) or sord_validate (sordi) is not installed";
+    const fs::path bundle = fs::path(lv2_test::kBundleDir).parent_path();
+    std::string files;
+    for (const char* name : {"manifest.ttl", "Velqar.ttl", "presets.ttl"})
+        files += " " + (bundle / name).string();
+    std::string output;
+    EXPECT_EQ(RunTool("lv2_validate" + files + " 2>&1", &output), 0) << output;
+    EXPECT_NE(output.find("Found 0 errors"), std::string::npos) << output;
+    EXPECT_EQ(output.find("error:"), std::string::npos) << output;
+}
+
 TEST_F(Lv2Tools, Lv2applyProcessesAFile) {
     if (!ToolInstalled("lv2apply")) GTEST_SKIP() << "lv2apply is not installed";
     // lv2apply feeds the file's channels to the audio inputs in order: main input, then side chain.

@@ -8,11 +8,13 @@
 #include "support/TempDataHome.h"
 
 #include <gtest/gtest.h>
+#include <lv2/port-groups/port-groups.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
 #include <lv2/ui/ui.h>
 #include <lv2/units/units.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -104,8 +106,20 @@ TEST_F(Lv2Turtle, EveryParameterIsItsPort) {
         lilv_node_free(max);
 
         EXPECT_EQ(PortValue(port, LV2_UNITS__unit), ExpectedUnit(param)) << param.GetLabel();
-        EXPECT_EQ(HasProperty(port, LV2_PORT_PROPS__logarithmic),
-                  std::holds_alternative<iplug::IParam::ShapeExp>(param.GetShape()));
+        // The controls on a curve: a logarithmic scale where every value is above zero, else a tenth
+        // of a millisecond a step (10001 steps over 0..1000 ms), so that short times can be set in a host.
+        const std::string kind = param.GetName().substr(0, param.GetName().find(' '));
+        const bool logarithmic = kind == "Freq" || kind == "Q" || kind == "Ratio";
+        const bool millisecondSteps = kind == "Attack" || kind == "Release";
+        EXPECT_EQ(HasProperty(port, LV2_PORT_PROPS__logarithmic), logarithmic);
+        if (logarithmic) {
+            EXPECT_GT(param.GetMin(), 0.0);
+        }
+        EXPECT_EQ(PortValue(port, LV2_PORT_PROPS__rangeSteps), millisecondSteps ? "10001" : "");
+        if (millisecondSteps) {
+            EXPECT_EQ(param.GetMin(), 0.0);
+            EXPECT_EQ(param.GetMax(), 1000.0);
+        }
         EXPECT_EQ(HasProperty(port, LV2_PORT_PROPS__notAutomatic), !param.GetCanAutomate());
 
         // A list: whole numbers, one scale point per text; a two-valued off/on list: a switch.
@@ -172,6 +186,78 @@ TEST_F(Lv2Turtle, FixedPortsAndMetersFollowTheParameters) {
         EXPECT_TRUE(lilv_port_is_a(p, port, world.Node(LV2_CORE__OutputPort)));
         EXPECT_EQ(PortValue(port, LV2_UNITS__unit), LV2_UNITS__db);
     }
+}
+
+// What lv2_validate asks of a plug-in and what hosts show of it: a project with a licence and a
+// maintainer, and a description (Ardour's generic window shows it).
+TEST_F(Lv2Turtle, ThePluginIsAProjectWithALicenceAndADescription) {
+    const LilvPlugin* p = world.Plugin();
+    const auto values = [&](const char* predicate) {
+        std::vector<std::string> texts;
+        LilvNodes* nodes = lilv_plugin_get_value(p, world.Node(predicate));
+        LILV_FOREACH(nodes, it, nodes) texts.push_back(NodeText(lilv_nodes_get(nodes, it)));
+        lilv_nodes_free(nodes);
+        return texts;
+    };
+    const std::vector<std::string> types = values(LILV_NS_RDF "type");
+    EXPECT_NE(std::find(types.begin(), types.end(), LILV_NS_DOAP "Project"), types.end());
+    EXPECT_EQ(values(LILV_NS_DOAP "license"),
+              std::vector<std::string>{std::string(velqar::lv2::kLicenseUri)});
+    const std::vector<std::string> comment = values(LILV_NS_RDFS "comment");
+    ASSERT_EQ(comment.size(), 1u);
+    EXPECT_NE(comment[0].find("eight-band dynamic equaliser"), std::string::npos) << comment[0];
+    LilvNode* maker = lilv_plugin_get_author_name(p);
+    EXPECT_EQ(NodeText(maker), "Kelmora");
+    lilv_node_free(maker);
+}
+
+// The audio ports as hosts group them: main input, main output and the side chain, each a stereo pair
+// with its left and right, the side chain that of the main input.
+TEST_F(Lv2Turtle, AudioPortsAreStereoGroups) {
+    const LilvPlugin* p = world.Plugin();
+    const std::string groups = LV2_PORT_GROUPS_PREFIX;
+    const std::string group = std::string(kPluginUri) + "#";
+    const auto one = [&](const LilvNode* subject, const std::string& predicate) {
+        LilvNode* node = lilv_world_get(world.Get(), subject, world.Node(predicate), nullptr);
+        std::string text = NodeText(node);
+        lilv_node_free(node);
+        return text;
+    };
+    const auto isA = [&](const std::string& subject, const std::string& type) {
+        return lilv_world_ask(world.Get(), world.Node(subject), world.Node(LILV_NS_RDF "type"),
+                              world.Node(type));
+    };
+    struct Port {
+        const char* symbol;
+        const char* group;
+        const char* side;
+    };
+    const Port ports[] = {{"in_l", "main_in", "left"},      {"in_r", "main_in", "right"},
+                          {"sc_l", "sidechain_in", "left"}, {"sc_r", "sidechain_in", "right"},
+                          {"out_l", "main_out", "left"},    {"out_r", "main_out", "right"}};
+    for (const Port& port : ports) {
+        SCOPED_TRACE(port.symbol);
+        const LilvPort* lilvPort = world.Port(port.symbol);
+        ASSERT_NE(lilvPort, nullptr);
+        EXPECT_EQ(PortValue(lilvPort, LV2_PORT_GROUPS__group), group + port.group);
+        EXPECT_EQ(PortValue(lilvPort, LV2_CORE__designation), groups + port.side);
+    }
+    struct Group {
+        const char* symbol;
+        const char* direction;
+    };
+    for (const Group& g : {Group{"main_in", "InputGroup"}, Group{"sidechain_in", "InputGroup"},
+                           Group{"main_out", "OutputGroup"}}) {
+        SCOPED_TRACE(g.symbol);
+        EXPECT_TRUE(isA(group + g.symbol, groups + "StereoGroup"));
+        EXPECT_TRUE(isA(group + g.symbol, groups + g.direction));
+        EXPECT_EQ(one(world.Node(group + g.symbol), LV2_CORE__symbol), g.symbol);
+        EXPECT_FALSE(one(world.Node(group + g.symbol), LILV_NS_RDFS "label").empty());
+    }
+    EXPECT_EQ(one(world.Node(group + "sidechain_in"), LV2_PORT_GROUPS__sideChainOf), group + "main_in");
+    EXPECT_EQ(one(world.Node(group + "main_in"), LV2_PORT_GROUPS__sideChainOf), "");
+    EXPECT_EQ(one(lilv_plugin_get_uri(p), LV2_PORT_GROUPS__mainInput), group + "main_in");
+    EXPECT_EQ(one(lilv_plugin_get_uri(p), LV2_PORT_GROUPS__mainOutput), group + "main_out");
 }
 
 TEST_F(Lv2Turtle, UnitsReadWithoutTheVocabularysOwnBundle) {

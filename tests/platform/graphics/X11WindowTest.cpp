@@ -15,10 +15,12 @@
 #include <X11/Xutil.h>
 #undef None // Xlib's macro would hide gtest's type of that name
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,8 +94,10 @@ protected:
         XSetErrorHandler(nullptr);
     }
 
-    void Open(float scale) {
+    // limits: the editor's least and largest design size (min width, max width, min height, max height).
+    void Open(float scale, std::optional<std::array<int, 4>> limits = std::nullopt) {
         graphics = std::make_unique<IGraphicsCairo>(plug, 300, 200, scale);
+        if (limits) graphics->SetSizeConstraints((*limits)[0], (*limits)[1], (*limits)[2], (*limits)[3]);
         control = graphics->Attach(std::make_unique<RecordingControl>(IRECT{10, 10, 60, 60}, IColor{255, 200, 0, 0},
                                                                       RecordingDelegate::kMix));
         other = graphics->Attach(std::make_unique<RecordingControl>(IRECT{100, 10, 150, 60}, IColor{255, 0, 200, 0}));
@@ -240,6 +244,62 @@ TEST_F(X11WindowTest, ResizesFollowTheEditorAndTheHost) {
     EXPECT_EQ(plug.hostResizes, (std::vector<std::pair<int, int>>{{500, 300}})); // the plug-in hears of it
     graphics->OnHostResize(500, 300);
     EXPECT_EQ(plug.hostResizes.size(), 1u); // only of a new size
+}
+
+// What an embedding toolkit reads of the window (suil's X11 wrapper in GTK: the base size is the natural
+// size, which must never be below the least size, or GTK warns at every resize).
+struct SizeHints {
+    int baseW, baseH, minW, minH, maxW, maxH;
+    bool operator==(const SizeHints&) const = default;
+};
+void PrintTo(const SizeHints& h, std::ostream* os) {
+    *os << "base " << h.baseW << "x" << h.baseH << " min " << h.minW << "x" << h.minH << " max " << h.maxW
+        << "x" << h.maxH;
+}
+
+TEST_F(X11WindowTest, SizeHintsGiveTheWindowsSizeAndTheEditorsLimits) {
+    struct Step {
+        const char* what;
+        std::function<void(IGraphicsCairo&)> act;
+        SizeHints want;
+    };
+    // The editor takes 250..600 x 150..400 design pixels.
+    const std::vector<Step> steps = {
+        {"opened", [](IGraphicsCairo&) {}, {300, 200, 250, 150, 600, 400}},
+        {"editor resized",
+         [](IGraphicsCairo& g) { g.Resize(400, 250, 1.f); },
+         {400, 250, 250, 150, 600, 400}},
+        {"host resized", [](IGraphicsCairo& g) { g.OnHostResize(500, 300); }, {500, 300, 250, 150, 600, 400}},
+        {"host shrinks it below the least",
+         [](IGraphicsCairo& g) { g.OnHostResize(100, 80); },
+         {250, 150, 250, 150, 600, 400}},
+        {"twice the scale",
+         [](IGraphicsCairo& g) { g.SetHostContentScale(2.f); },
+         {500, 300, 500, 300, 1200, 800}},
+        {"editor resized at that scale",
+         [](IGraphicsCairo& g) { g.Resize(300, 200, 1.f); },
+         {600, 400, 500, 300, 1200, 800}},
+    };
+    Open(1.f, std::array<int, 4>{250, 600, 150, 400});
+    SizeHints seen{};
+    const auto read = [&] {
+        XSync(dpy, False);
+        XSizeHints h{};
+        long supplied = 0;
+        if (!XGetWMNormalHints(dpy, static_cast<Window>(child), &h, &supplied)) return false;
+        if ((h.flags & (PBaseSize | PMinSize | PMaxSize)) != (PBaseSize | PMinSize | PMaxSize)) return false;
+        seen = {h.base_width, h.base_height, h.min_width, h.min_height, h.max_width, h.max_height};
+        return true;
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act(*graphics);
+        EXPECT_TRUE(PumpUntil([&] { return read() && seen == step.want; })) << testing::PrintToString(seen);
+        // The window has the size its hints give.
+        EXPECT_TRUE(ChildSizeBecomes(step.want.baseW, step.want.baseH));
+        EXPECT_GE(seen.baseW, seen.minW);
+        EXPECT_GE(seen.baseH, seen.minH);
+    }
 }
 
 TEST_F(X11WindowTest, HostContentScaleMultipliesTheWindow) {
