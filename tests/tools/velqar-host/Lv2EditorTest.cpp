@@ -13,6 +13,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -69,9 +70,9 @@ std::vector<unsigned long> SwitchPicture(const velqar_test::TempDir& dir, const 
     return pixels;
 }
 
-// The same picture but for anti-aliasing: at most one pixel in 64 with a channel more than 24 apart.
-bool Alike(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
-    if (a.size() != b.size() || a.empty()) return false;
+// How many pixels of two pictures of one size have a channel more than 24 apart.
+std::size_t PixelsApart(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
+    if (a.size() != b.size()) return std::max(a.size(), b.size());
     std::size_t apart = 0;
     for (std::size_t i = 0; i < a.size(); ++i)
         for (int shift : {0, 8, 16}) {
@@ -81,7 +82,12 @@ bool Alike(const std::vector<unsigned long>& a, const std::vector<unsigned long>
                 break;
             }
         }
-    return apart * 64 <= a.size();
+    return apart;
+}
+
+// The same picture but for anti-aliasing: at most one pixel in 64 with a channel more than 24 apart.
+bool Alike(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
+    return !a.empty() && PixelsApart(a, b) * 64 <= a.size();
 }
 
 TEST_F(Lv2Editor, FollowsTheHostsPortsAndItsEditsReachThem) {
@@ -108,7 +114,9 @@ TEST_F(Lv2Editor, FollowsTheHostsPortsAndItsEditsReachThem) {
 
     // The host's change of band 1's mode port shows on the switch; the editor writes nothing back.
     ASSERT_EQ(host.Act("set Active 1=Static"), "done: set Active 1=Static");
-    EXPECT_TRUE(WaitFor([&] { return Alike(modeSwitch(), on); })) << "the switch did not follow the port";
+    EXPECT_TRUE(WaitFor([&] { return Alike(modeSwitch(), on); }))
+        << "the switch did not follow the port: " << PixelsApart(modeSwitch(), on) << " pixels apart from Static, "
+        << PixelsApart(modeSwitch(), off) << " from Off";
     EXPECT_EQ(host.LastValue("Active 1"), std::nullopt);
 
     // A click on the switch steps the mode on from Static; the value goes to the host's port.
