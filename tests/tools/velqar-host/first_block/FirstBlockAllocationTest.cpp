@@ -1,8 +1,7 @@
 // The built modules loaded with dlopen, as a host loads them: the first block that a brand-new audio
 // thread processes allocates nothing. A thread-local variable of a module that needs dynamic
 // thread-local storage would have the C library allocate its block at the thread's first use of it;
-// the modules' variables sit in the static storage every thread starts with, so no module asks the
-// dynamic linker for thread-local storage at all.
+// the modules' own variables sit in the static storage every thread starts with.
 
 #include "support/BuiltModules.h"
 #include "support/TempDataHome.h"
@@ -57,7 +56,7 @@ namespace {
 void OnMalloc(const volatile void*, std::size_t) {
     Note();
 }
-const int kHooked = __sanitizer_install_malloc_and_free_hooks(&OnMalloc, nullptr);
+[[maybe_unused]] const int kHooked = __sanitizer_install_malloc_and_free_hooks(&OnMalloc, nullptr);
 } // namespace
 #else
 // The C library's allocation functions, replaced for the whole process: the dynamic linker, the C++
@@ -208,9 +207,11 @@ TEST_P(FirstBlock, ModulesOwnThreadLocalsNeedNoDynamicStorage) {
         fields >> offset >> info >> type >> value >> name;
         if (type != "R_X86_64_DTPMOD64" && type != "R_X86_64_TLSDESC") continue;
         const std::string symbol = name.empty() || name == "+" ? "" : Unversioned(name);
-        EXPECT_FALSE(symbol.empty()) << "a thread-local variable of the module's own: " << line;
-        if (!symbol.empty())
+        if (symbol.empty()) {
+            ADD_FAILURE() << "a thread-local variable of the module's own: " << line;
+        } else {
             EXPECT_TRUE(undefined.count(symbol) == 1) << "a thread-local variable the module defines: " << line;
+        }
     }
 }
 
