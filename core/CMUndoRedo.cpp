@@ -132,6 +132,10 @@ void CMUndoRedo::ApplyStoredValue(int index, double value) {
     if (index == -1 || !mUndoPlugin) return;
     const iplug::IParam* param = mUndoPlugin->GetParam(index);
     if (!param || param->Value() == value) return;
+    // The host hears the move as one gesture of its own, as it hears a control's: it records it
+    // (automation in write or touch mode) and keeps its own reading of the value.
+    mUndoPlugin->BeginInformHostOfParamChange(index);
     mUndoPlugin->SetParamFromUI(index, value, false);
     mUndoPlugin->OnParamChange(index, iplug::kUI, -1);
+    mUndoPlugin->EndInformHostOfParamChange(index);
 }

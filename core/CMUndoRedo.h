@@ -19,7 +19,8 @@ public:
     void Redo();
     /// Forgets every entry; every parameter's previous value becomes its current value.
     void ClearHistory();
-    /// Sets one parameter to a stored value as if the user had changed it in the editor.
+    /// Sets one parameter to a stored value as if the user had changed it in the editor: the host hears
+    /// it as one gesture (begin, the value, end).
     void ApplyStoredValue(int index, double value);
     /// Called right after the switch-on of a band was recorded (RecordChange(activeIndex, -1)), when
     /// a change of changedIndex made it: further records of changedIndex in the same gesture keep

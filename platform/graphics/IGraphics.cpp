@@ -6,6 +6,10 @@
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
 #define STB_IMAGE_STATIC
+// stb_image's thread-local variables take the initial-exec model, as the framework's own do: a module
+// loaded with dlopen holds no variable in dynamic thread-local storage.
+#define STBI_NO_THREAD_LOCALS
+#define STBI_THREAD_LOCAL __attribute__((tls_model("initial-exec"))) thread_local
 #include <stb_image.h>
 
 #include <algorithm>

@@ -7,7 +7,10 @@ namespace iplug {
 namespace {
 // The innermost call into a host through a notifier on this thread (the scopes nest: a host may call
 // the plug-in back from inside a notice, and the plug-in may tell it of something again).
-thread_local const void* tInnermostCall = nullptr;
+// Initial-exec: in the static thread-local storage every thread starts with, so that a module loaded
+// with dlopen never has the C library allocate it at a thread's first use (an audio thread's first
+// block included).
+[[gnu::tls_model("initial-exec")]] thread_local const void* tInnermostCall = nullptr;
 
 std::atomic<BoundedWaitObserver*> gCloseWaitObserver{nullptr};
 

@@ -6,7 +6,10 @@
 namespace iplug {
 
 namespace {
-thread_local int tAudioDepth = 0;
+// Initial-exec: in the static thread-local storage every thread starts with, so that a module loaded
+// with dlopen never has the C library allocate it at a thread's first use (an audio thread's first
+// block included).
+[[gnu::tls_model("initial-exec")]] thread_local int tAudioDepth = 0;
 } // namespace
 
 AudioThreadScope::AudioThreadScope() noexcept {

@@ -51,7 +51,10 @@ void MessageThread::Slot::Deliver() {
 // ---- thread ---------------------------------------------------------------------------------------
 
 namespace {
-thread_local bool tOnMessageThread = false;
+// Initial-exec: in the static thread-local storage every thread starts with, so that a module loaded
+// with dlopen never has the C library allocate it at a thread's first use (an audio thread's first
+// block included).
+[[gnu::tls_model("initial-exec")]] thread_local bool tOnMessageThread = false;
 
 std::atomic<BoundedWaitObserver*> gStopWaitObserver{nullptr};
 

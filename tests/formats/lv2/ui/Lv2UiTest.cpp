@@ -9,6 +9,7 @@
 #include "support/TempDataHome.h"
 #include "support/XvfbDisplay.h"
 
+#include "core/EditorIds.h"
 #include "core/VelqarParams.h"
 #include "platform/graphics/IControl.h"
 #include "platform/graphics/IGraphics.h"
@@ -40,6 +41,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using iplug::igraphics::IGraphics;
@@ -433,6 +435,63 @@ TEST_F(Lv2Ui, PresetRecallFromTheMenuWritesEveryChangedPort) {
         if (e.kind == HostEvent::kWrite) written.insert(static_cast<int>(e.port));
     EXPECT_EQ(written, changed) << "every changed port is written, and no other";
     for (int i = 0; i < kNumParams; ++i) EXPECT_EQ(controls[static_cast<std::size_t>(i)], Value(i)) << i;
+}
+
+// The editor's undo and redo reach the host's ports: each parameter they move is written through the
+// UI's write function with the value it now holds, inside a touch of its own (grab, write, release).
+TEST_F(Lv2Ui, UndoAndRedoWriteEveryPortTheyMoveWithinATouch) {
+    ASSERT_TRUE(OpenUi());
+    const std::string w = std::to_string(parent);
+    struct Gesture {
+        const char* name;
+        std::vector<std::vector<std::string>> pointer; // xdotool commands
+        int param;
+    };
+    // Band 1's frequency knob, design rectangle (70, 532, 130, 554), dragged up; band 1's mode switch,
+    // design rectangle (68, 456, 100, 488), clicked. The editor opens at scale 1.
+    const std::vector<Gesture> gestures = {
+        {"knob drag",
+         {{"mousemove", "--window", w, "100", "543", "mousedown", "1"},
+          {"mousemove", "--window", w, "100", "523"},
+          {"mousemove", "--window", w, "100", "503", "mouseup", "1"}},
+         kFreq1},
+        {"band mode click", {{"mousemove", "--window", w, "84", "472", "click", "1"}}, kActive1},
+    };
+    // Band 1 is on: the drag moves only its frequency (one entry).
+    controls[kActive1] = 1.f;
+    PortEvent(kActive1, 1.f);
+    ASSERT_TRUE(PumpUntil([&] { return Shown(kActive1) == Plug().GetParam(kActive1)->GetNormalized(); }));
+    for (const Gesture& g : gestures) {
+        SCOPED_TRACE(g.name);
+        const auto port = static_cast<uint32_t>(g.param);
+        const float before = Value(g.param);
+        events.clear();
+        for (const auto& command : g.pointer) ASSERT_TRUE(XDoTool(command));
+        ASSERT_TRUE(PumpUntil([&] { return Released(port) && Value(g.param) != before; }))
+            << "the gesture did not reach the host";
+        const float after = Value(g.param);
+        // The host sends the last write back, as hosts do.
+        PortEvent(port, controls[port]);
+        for (const auto& [step, expected] : {std::pair{"undo", before}, std::pair{"redo", after}}) {
+            events.clear();
+            Plug().OnParamChange(std::string(step) == "undo" ? kMsg_Undo : kMsg_Redo, iplug::kUI, -1);
+            const auto written = [&] {
+                for (const HostEvent& e : EventsOf(port))
+                    if (e.kind == HostEvent::kWrite) return true;
+                return false;
+            };
+            ASSERT_TRUE(PumpUntil(written)) << step << " wrote nothing to the port";
+            for (int i = 0; i < 3; ++i) Idle();
+            EXPECT_EQ(Value(g.param), expected) << step;
+            const std::vector<HostEvent> told = EventsOf(port);
+            ASSERT_EQ(told.size(), 3u) << step;
+            EXPECT_EQ(told[0].kind, HostEvent::kGrab) << step;
+            EXPECT_EQ(told[1].kind, HostEvent::kWrite) << step;
+            EXPECT_EQ(told[1].value, expected) << step << ": the value goes in plain units";
+            EXPECT_EQ(told[2].kind, HostEvent::kRelease) << step;
+            EXPECT_EQ(controls[port], expected) << step;
+        }
+    }
 }
 
 TEST_F(Lv2Ui, CleanupWithTheEditorOpenThenThePlugin) {
