@@ -11,6 +11,8 @@
 #include <dlfcn.h>
 #include <pthread.h>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -45,6 +47,14 @@ inline constexpr bool LocksCounted() {
 #else
     return true;
 #endif
+}
+
+/// What the audio thread did since the counts were reset: nothing that waits, allocates or frees.
+inline ::testing::AssertionResult AudioThreadNeitherWaitedNorAllocated() {
+    const long allocations = gAudioAllocations.load(), frees = gAudioFrees.load(), waits = gAudioLockWaits.load();
+    if (allocations == 0 && frees == 0 && waits == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the audio thread allocated " << allocations << " times, freed " << frees
+                                         << " times and waited for a lock " << waits << " times";
 }
 
 inline void ResetAudioCounts() {

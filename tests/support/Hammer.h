@@ -14,10 +14,36 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstddef>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace velqar_test {
+
+/// The "OS Mode" the blocks start with: its list index (Off, 2x, 4x) and the test's name for it.
+struct FactorCase {
+    const char* name;
+    int osMode;
+    double Normalised() const { return osMode / 2.0; }
+};
+inline constexpr FactorCase kEveryFactor[] = {{"Off", 0}, {"2x", 1}, {"4x", 2}};
+
+/// Block i of a channel's input: a quiet tone that goes on from block to block.
+template <typename Sample>
+void FillTone(std::vector<Sample>& channel, long block) {
+    const long first = block * static_cast<long>(channel.size());
+    for (std::size_t k = 0; k < channel.size(); ++k)
+        channel[k] = Sample(0.25) * std::sin(Sample(0.05) * static_cast<Sample>(first + static_cast<long>(k)));
+}
+
+template <typename Sample>
+bool AllFinite(const std::vector<Sample>& channel) {
+    for (Sample x : channel)
+        if (!std::isfinite(x)) return false;
+    return true;
+}
 
 struct HammerCounts {
     long blocks = 0;

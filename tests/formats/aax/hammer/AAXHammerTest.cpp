@@ -19,12 +19,7 @@
 
 namespace {
 
-struct Case {
-    const char* name;
-    double osMode; // normalised "OS Mode" when the blocks start
-};
-
-class AAXHammer : public ::testing::TestWithParam<Case> {};
+class AAXHammer : public ::testing::TestWithParam<velqar_test::FactorCase> {};
 
 TEST_P(AAXHammer, RenderNeverWaitsNorAllocates) {
     velqar_test::TempDataHome home;
@@ -40,7 +35,7 @@ TEST_P(AAXHammer, RenderNeverWaitsNorAllocates) {
     plug->SetChannelConnections(iplug::kInput, 3);
     plug->SetChannelConnections(iplug::kOutput, 2);
     plug->ResetProcessor();
-    ASSERT_EQ(params->SetParameterNormalizedValue(kos_mode, GetParam().osMode), iplug::aax::AAX_SUCCESS);
+    ASSERT_EQ(params->SetParameterNormalizedValue(kos_mode, GetParam().Normalised()), iplug::aax::AAX_SUCCESS);
     iplug::IByteChunk chunk;
     ASSERT_EQ(params->GetChunk(chunk), iplug::aax::AAX_SUCCESS);
 
@@ -52,14 +47,12 @@ TEST_P(AAXHammer, RenderNeverWaitsNorAllocates) {
     bool finite = true;
     const auto counts = velqar_test::RunHammered(
         [&](long i) {
-            for (auto& ch : in)
-                for (int k = 0; k < kBlock; ++k) ch[static_cast<std::size_t>(k)] = 0.25 * std::sin(0.05 * (i * kBlock + k));
+            for (auto& ch : in) velqar_test::FillTone(ch, i);
             {
                 velqar_test::AudioCall call;
                 plug->ProcessBuffers(ins.data(), outs.data(), kBlock);
             }
-            for (const auto& ch : out)
-                for (double x : ch) finite = finite && std::isfinite(x);
+            for (const auto& ch : out) finite = finite && velqar_test::AllFinite(ch);
         },
         [&](long i) {
             velqar_test::HammerStep(*plug, i, [&] { params->SetChunk(chunk); });
@@ -68,14 +61,11 @@ TEST_P(AAXHammer, RenderNeverWaitsNorAllocates) {
         },
         400, 48);
     EXPECT_GE(counts.steps, 48);
-    EXPECT_EQ(velqar_test::gAudioAllocations.load(), 0);
-    EXPECT_EQ(velqar_test::gAudioFrees.load(), 0);
-    EXPECT_EQ(velqar_test::gAudioLockWaits.load(), 0);
+    EXPECT_TRUE(velqar_test::AudioThreadNeitherWaitedNorAllocated());
     EXPECT_TRUE(finite);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFactor, AAXHammer,
-                         ::testing::Values(Case{"Off", 0.0}, Case{"2x", 0.5}, Case{"4x", 1.0}),
+INSTANTIATE_TEST_SUITE_P(EveryFactor, AAXHammer, ::testing::ValuesIn(velqar_test::kEveryFactor),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -18,12 +18,7 @@
 
 namespace {
 
-struct Case {
-    const char* name;
-    float osMode; // plain "OS Mode" when the blocks start
-};
-
-class Lv2Hammer : public ::testing::TestWithParam<Case> {};
+class Lv2Hammer : public ::testing::TestWithParam<velqar_test::FactorCase> {};
 
 TEST_P(Lv2Hammer, RunNeverWaitsNorAllocates) {
     velqar_test::TempDataHome home;
@@ -39,7 +34,7 @@ TEST_P(Lv2Hammer, RunNeverWaitsNorAllocates) {
     std::vector<std::vector<float>> audio(6, std::vector<float>(kBlock, 0.0f));
     for (int i = 0; i < layout.nParams; ++i)
         controls[static_cast<std::size_t>(i)] = static_cast<float>(plug.ParamAt(i)->Value());
-    controls[static_cast<std::size_t>(kos_mode)] = GetParam().osMode;
+    controls[static_cast<std::size_t>(kos_mode)] = static_cast<float>(GetParam().osMode);
     controls[static_cast<std::size_t>(layout.Enable())] = 1.0f;
     for (int p = 0; p < layout.NPorts(); ++p) {
         const int a = p - layout.InputLeft();
@@ -57,29 +52,24 @@ TEST_P(Lv2Hammer, RunNeverWaitsNorAllocates) {
     const int gainPort = BandParam(0, kFilter_Gain);
     const auto counts = velqar_test::RunHammered(
         [&](long i) {
-            for (std::size_t c = 0; c < 4; ++c)
-                for (int k = 0; k < kBlock; ++k) audio[c][static_cast<std::size_t>(k)] = 0.25f * std::sin(0.05f * (i * kBlock + k));
+            for (std::size_t c = 0; c < 4; ++c) velqar_test::FillTone(audio[c], i);
             // The host's automation: a band gain port in every block.
             controls[static_cast<std::size_t>(gainPort)] = static_cast<float>(i % 13) - 6.0f;
             {
                 velqar_test::AudioCall call;
                 descriptor.run(handle, kBlock);
             }
-            for (std::size_t c = 4; c < 6; ++c)
-                for (float x : audio[c]) finite = finite && std::isfinite(x);
+            for (std::size_t c = 4; c < 6; ++c) finite = finite && velqar_test::AllFinite(audio[c]);
         },
         [&](long i) { velqar_test::HammerStep(plug, i, [&] { plug.SetStateChunk(state, 0); }); }, 400, 48);
     EXPECT_GE(counts.steps, 48);
-    EXPECT_EQ(velqar_test::gAudioAllocations.load(), 0);
-    EXPECT_EQ(velqar_test::gAudioFrees.load(), 0);
-    EXPECT_EQ(velqar_test::gAudioLockWaits.load(), 0);
+    EXPECT_TRUE(velqar_test::AudioThreadNeitherWaitedNorAllocated());
     EXPECT_TRUE(finite);
     descriptor.deactivate(handle);
     descriptor.cleanup(handle);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFactor, Lv2Hammer,
-                         ::testing::Values(Case{"Off", 0.0f}, Case{"2x", 1.0f}, Case{"4x", 2.0f}),
+INSTANTIATE_TEST_SUITE_P(EveryFactor, Lv2Hammer, ::testing::ValuesIn(velqar_test::kEveryFactor),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

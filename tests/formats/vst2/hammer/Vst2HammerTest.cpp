@@ -31,12 +31,7 @@ std::intptr_t QuietHost(VST2EffectRecord*, std::int32_t opcode, std::int32_t, st
     }
 }
 
-struct Case {
-    const char* name;
-    float osMode; // normalised "OS Mode" when the blocks start
-};
-
-class Vst2Hammer : public ::testing::TestWithParam<Case> {};
+class Vst2Hammer : public ::testing::TestWithParam<velqar_test::FactorCase> {};
 
 TEST_P(Vst2Hammer, ProcessNeverWaitsNorAllocates) {
     velqar_test::TempDataHome home;
@@ -46,7 +41,7 @@ TEST_P(Vst2Hammer, ProcessNeverWaitsNorAllocates) {
     e.Call(effOpen);
     e.Call(effSetSampleRate, 0, 0, nullptr, 48000.0f);
     e.Call(effSetBlockSize, 0, 1024);
-    e->setParameter(e.Record(), kos_mode, GetParam().osMode);
+    e->setParameter(e.Record(), kos_mode, static_cast<float>(GetParam().Normalised()));
     e.Call(effMainsChanged, 0, 1);
     const std::vector<std::uint8_t> chunk = e.ProgramChunk();
     ASSERT_FALSE(chunk.empty());
@@ -60,8 +55,7 @@ TEST_P(Vst2Hammer, ProcessNeverWaitsNorAllocates) {
     bool finite = true;
     const auto counts = velqar_test::RunHammered(
         [&](long i) {
-            for (auto& ch : in)
-                for (int k = 0; k < kBlock; ++k) ch[static_cast<std::size_t>(k)] = 0.25f * std::sin(0.05f * (i * kBlock + k));
+            for (auto& ch : in) velqar_test::FillTone(ch, i);
             {
                 // Automation comes on the process thread, before the block. The wrapper knows that
                 // thread from its first process call on: before it, a setParameter is a host
@@ -74,8 +68,7 @@ TEST_P(Vst2Hammer, ProcessNeverWaitsNorAllocates) {
                 velqar_test::AudioCall processCall;
                 e->processReplacing(e.Record(), ins.data(), outs.data(), kBlock);
             }
-            for (const auto& ch : out)
-                for (float x : ch) finite = finite && std::isfinite(x);
+            for (const auto& ch : out) finite = finite && velqar_test::AllFinite(ch);
         },
         [&](long i) {
             velqar_test::HammerStep(plug, i, [&] {
@@ -85,15 +78,12 @@ TEST_P(Vst2Hammer, ProcessNeverWaitsNorAllocates) {
         },
         400, 48);
     EXPECT_GE(counts.steps, 48);
-    EXPECT_EQ(velqar_test::gAudioAllocations.load(), 0);
-    EXPECT_EQ(velqar_test::gAudioFrees.load(), 0);
-    EXPECT_EQ(velqar_test::gAudioLockWaits.load(), 0);
+    EXPECT_TRUE(velqar_test::AudioThreadNeitherWaitedNorAllocated());
     EXPECT_TRUE(finite);
     e.Call(effMainsChanged, 0, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFactor, Vst2Hammer,
-                         ::testing::Values(Case{"Off", 0.0f}, Case{"2x", 0.5f}, Case{"4x", 1.0f}),
+INSTANTIATE_TEST_SUITE_P(EveryFactor, Vst2Hammer, ::testing::ValuesIn(velqar_test::kEveryFactor),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

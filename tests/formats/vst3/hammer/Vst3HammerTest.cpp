@@ -32,12 +32,7 @@ public:
     tresult restartComponent(int32) override { return kResultOk; }
 };
 
-struct Case {
-    const char* name;
-    double osMode; // normalised "OS Mode" when the blocks start
-};
-
-class Vst3Hammer : public ::testing::TestWithParam<Case> {};
+class Vst3Hammer : public ::testing::TestWithParam<velqar_test::FactorCase> {};
 
 TEST_P(Vst3Hammer, ProcessNeverWaitsNorAllocates) {
     velqar_test::TempDataHome home;
@@ -53,7 +48,7 @@ TEST_P(Vst3Hammer, ProcessNeverWaitsNorAllocates) {
     ProcessSetup setup{kRealtime, kSample32, 1024, 48000.0};
     ASSERT_EQ(w->setupProcessing(setup), kResultOk);
     ASSERT_EQ(w->setActive(1), kResultOk);
-    ASSERT_EQ(w->setParamNormalized(kos_mode, GetParam().osMode), kResultOk);
+    ASSERT_EQ(w->setParamNormalized(kos_mode, GetParam().Normalised()), kResultOk);
     Stream saved;
     ASSERT_EQ(static_cast<IComponent&>(*w).getState(&saved), kResultOk);
 
@@ -64,8 +59,7 @@ TEST_P(Vst3Hammer, ProcessNeverWaitsNorAllocates) {
     bool finite = true;
     const auto counts = velqar_test::RunHammered(
         [&](long i) {
-            for (auto& ch : b.in)
-                for (int k = 0; k < kBlock; ++k) ch[static_cast<std::size_t>(k)] = 0.25f * std::sin(0.05f * (i * kBlock + k));
+            for (auto& ch : b.in) velqar_test::FillTone(ch, i);
             changes.queues.clear();
             changes.Add(static_cast<ParamID>(BandParam(static_cast<int>(i % kNumBands), kFilter_Gain)), 7, (i % 10) / 10.0);
             changes.Add(static_cast<ParamID>(kOutputGain), 40, 0.5);
@@ -74,8 +68,7 @@ TEST_P(Vst3Hammer, ProcessNeverWaitsNorAllocates) {
                 velqar_test::AudioCall call;
                 w->process(d);
             }
-            for (const auto& ch : b.out)
-                for (float x : ch) finite = finite && std::isfinite(x);
+            for (const auto& ch : b.out) finite = finite && velqar_test::AllFinite(ch);
         },
         [&](long i) {
             velqar_test::HammerStep(plug, i, [&] {
@@ -85,16 +78,13 @@ TEST_P(Vst3Hammer, ProcessNeverWaitsNorAllocates) {
         },
         400, 48);
     EXPECT_GE(counts.steps, 48);
-    EXPECT_EQ(velqar_test::gAudioAllocations.load(), 0);
-    EXPECT_EQ(velqar_test::gAudioFrees.load(), 0);
-    EXPECT_EQ(velqar_test::gAudioLockWaits.load(), 0);
+    EXPECT_TRUE(velqar_test::AudioThreadNeitherWaitedNorAllocated());
     EXPECT_TRUE(finite);
     w->setActive(0);
     w->terminate();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFactor, Vst3Hammer,
-                         ::testing::Values(Case{"Off", 0.0}, Case{"2x", 0.5}, Case{"4x", 1.0}),
+INSTANTIATE_TEST_SUITE_P(EveryFactor, Vst3Hammer, ::testing::ValuesIn(velqar_test::kEveryFactor),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
