@@ -59,4 +59,45 @@ inline std::vector<UndoGesture> UndoGestures(Velqar& plug, EditorGestures& user)
     };
 }
 
+/// A format's side of the check: the plug-in's plain value of a parameter, the host's record
+/// emptied, undo and redo as the editor's buttons make them, and the check that a parameter reached
+/// the host as one edit with its value (index, "undo" or "redo").
+struct UndoHostSide {
+    std::function<double(int)> value;
+    std::function<void()> clearHost;
+    std::function<void()> undo;
+    std::function<void()> redo;
+    std::function<void(int, const char*)> expectOneEdit;
+};
+
+/// Each gesture makes one entry that moves its parameters; its undo puts them back and its redo
+/// forward again, and each of them reaches the host as one edit every time.
+inline void CheckEveryGestureUndoneAndRedoneThroughTheHost(Velqar& plug, EditorGestures& user,
+                                                           const UndoHostSide& host) {
+    for (const UndoGesture& gesture : UndoGestures(plug, user)) {
+        SCOPED_TRACE(gesture.name);
+        plug.ClearHistory();
+        std::vector<double> before;
+        for (int idx : gesture.params) before.push_back(host.value(idx));
+        gesture.act();
+        std::vector<double> after;
+        for (int idx : gesture.params) after.push_back(host.value(idx));
+        ASSERT_EQ(plug.NumEntries(), 1);
+        for (std::size_t k = 0; k < before.size(); ++k) ASSERT_NE(after[k], before[k]) << "the gesture moved nothing";
+
+        host.clearHost();
+        host.undo();
+        for (std::size_t k = 0; k < before.size(); ++k) {
+            EXPECT_EQ(host.value(gesture.params[k]), before[k]);
+            host.expectOneEdit(gesture.params[k], "undo");
+        }
+        host.clearHost();
+        host.redo();
+        for (std::size_t k = 0; k < after.size(); ++k) {
+            EXPECT_EQ(host.value(gesture.params[k]), after[k]);
+            host.expectOneEdit(gesture.params[k], "redo");
+        }
+    }
+}
+
 } // namespace velqar_test

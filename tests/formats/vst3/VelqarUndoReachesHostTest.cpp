@@ -79,30 +79,10 @@ struct UndoReachesHost : ::testing::Test {
 TEST_F(UndoReachesHost, EveryParameterAnUndoOrRedoMovesIsOneEditOfTheHost) {
     velqar_test::PrepareUndoGestureBands([&](int idx, double plain) { FromHost(idx, plain); });
     Act([] {});
-    for (const velqar_test::UndoGesture& gesture : velqar_test::UndoGestures(*plug, user)) {
-        SCOPED_TRACE(gesture.name);
-        plug->ClearHistory();
-        std::vector<double> before;
-        for (int idx : gesture.params) before.push_back(Value(idx));
-        gesture.act();
-        std::vector<double> after;
-        for (int idx : gesture.params) after.push_back(Value(idx));
-        ASSERT_EQ(plug->NumEntries(), 1);
-        for (std::size_t k = 0; k < before.size(); ++k) ASSERT_NE(after[k], before[k]) << "the gesture moved nothing";
-
-        ClearHandler();
-        Undo();
-        for (std::size_t k = 0; k < before.size(); ++k) {
-            EXPECT_EQ(Value(gesture.params[k]), before[k]);
-            ExpectOneGestureWithItsValue(gesture.params[k], "undo");
-        }
-        ClearHandler();
-        Redo();
-        for (std::size_t k = 0; k < after.size(); ++k) {
-            EXPECT_EQ(Value(gesture.params[k]), after[k]);
-            ExpectOneGestureWithItsValue(gesture.params[k], "redo");
-        }
-    }
+    velqar_test::CheckEveryGestureUndoneAndRedoneThroughTheHost(
+        *plug, user,
+        {[&](int idx) { return Value(idx); }, [&] { ClearHandler(); }, [&] { Undo(); }, [&] { Redo(); },
+         [&](int idx, const char* step) { ExpectOneGestureWithItsValue(idx, step); }});
 }
 
 } // namespace
