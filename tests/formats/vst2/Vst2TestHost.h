@@ -45,6 +45,19 @@ struct HostCall {
     std::string during{}; // the host's call in progress on that thread
 };
 
+/// A host callback that answers without allocating or locking: for the tests that count what the
+/// plug-in's audio thread does.
+inline std::intptr_t QuietHost(VST2EffectRecord*, std::int32_t opcode, std::int32_t, std::intptr_t, void*, float) {
+    switch (opcode) {
+    case audioMasterVersion:
+        return kVstVersion;
+    case audioMasterGetCurrentProcessLevel:
+        return kVstProcessLevelRealtime;
+    default:
+        return 0;
+    }
+}
+
 /// The host the callback answers for; one at a time.
 class FakeHost {
 public:

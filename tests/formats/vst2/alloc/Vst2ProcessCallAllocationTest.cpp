@@ -22,18 +22,6 @@ using namespace vst2_test;
 
 namespace {
 
-// A host callback that answers without allocating (the test counts the plug-in's allocations).
-std::intptr_t QuietHost(VST2EffectRecord*, std::int32_t opcode, std::int32_t, std::intptr_t, void*, float) {
-    switch (opcode) {
-    case audioMasterVersion:
-        return kVstVersion;
-    case audioMasterGetCurrentProcessLevel:
-        return kVstProcessLevelRealtime;
-    default:
-        return 0;
-    }
-}
-
 struct Case {
     const char* name;
     float osMode; // normalised "OS Mode" set before processing starts

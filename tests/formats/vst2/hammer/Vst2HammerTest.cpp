@@ -19,18 +19,6 @@ using namespace vst2_test;
 
 namespace {
 
-// A host callback that answers without allocating or locking.
-std::intptr_t QuietHost(VST2EffectRecord*, std::int32_t opcode, std::int32_t, std::intptr_t, void*, float) {
-    switch (opcode) {
-    case audioMasterVersion:
-        return kVstVersion;
-    case audioMasterGetCurrentProcessLevel:
-        return kVstProcessLevelRealtime;
-    default:
-        return 0;
-    }
-}
-
 class Vst2Hammer : public ::testing::TestWithParam<velqar_test::FactorCase> {};
 
 TEST_P(Vst2Hammer, ProcessNeverWaitsNorAllocates) {
