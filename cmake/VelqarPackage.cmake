@@ -63,7 +63,13 @@ install(FILES ${velqar_changelog}.gz DESTINATION share/doc/velqar RENAME changel
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/deb/lintian-overrides DESTINATION share/lintian/overrides
         RENAME velqar COMPONENT doc)
 
-# One package of every component.
+# One package of every component. The formats it carries, for its description.
+set(velqar_formats "LV2, VST3, VST2")
+set(velqar_clap_text "")
+if(TARGET velqar_clap_module)
+  string(APPEND velqar_formats ", CLAP")
+  set(velqar_clap_text ", the CLAP\nmodule in /usr/lib/clap")
+endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velqar)
 set(CPACK_PACKAGE_VENDOR Kelmora)
@@ -71,7 +77,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Kelmora <support@example.com>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "eight-band dynamic equaliser plug-in (LV2, VST3, VST2)")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "eight-band dynamic equaliser plug-in (${velqar_formats})")
 # The long description (CPack puts the summary before it and indents it as Debian wants).
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "Velqar is an eight-band dynamic equaliser: every band is a static or
@@ -81,9 +87,9 @@ with 2x/4x oversampling, a loudness-matching output stage, meters and an
 editor with a spectrum analyser.
 
 This package installs the LV2 bundle in /usr/lib/lv2, the VST3 bundle in
-/usr/lib/vst3 and the VST2 module in /usr/lib/vst, where audio hosts find
-them without any setting, and velqar-host, a command-line host that
-processes audio files with the plug-in.")
+/usr/lib/vst3, the VST2 module in /usr/lib/vst${velqar_clap_text}, where audio
+hosts find them without any setting, and velqar-host, a command-line host
+that processes audio files with the plug-in.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
