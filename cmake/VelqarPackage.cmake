@@ -12,6 +12,9 @@ endif()
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(velqar_module_permissions OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# Manual pages and changelogs are compressed as Debian keeps them (-n: no name or time inside, the
+# same bytes every build).
+find_program(VELQAR_GZIP gzip REQUIRED)
 
 if(TARGET velqar_vst3_bundle)
   install(TARGETS velqar_vst3_bundle LIBRARY DESTINATION lib/vst3/Velqar.vst3/Contents/x86_64-linux
@@ -38,9 +41,7 @@ endif()
 
 if(TARGET velqar-host)
   install(TARGETS velqar-host RUNTIME DESTINATION bin COMPONENT host)
-  # The manual page, compressed as Debian keeps them (-n: no name or time inside, the same bytes
-  # every build).
-  find_program(VELQAR_GZIP gzip REQUIRED)
+  # The manual page.
   set(velqar_man ${PROJECT_BINARY_DIR}/packaging/velqar-host.1)
   configure_file(${PROJECT_SOURCE_DIR}/tools/velqar-host/velqar-host.1.in ${velqar_man} @ONLY)
   add_custom_command(OUTPUT ${velqar_man}.gz
@@ -68,7 +69,7 @@ set(velqar_formats "LV2, VST3, VST2")
 set(velqar_clap_text "")
 if(TARGET velqar_clap_module)
   string(APPEND velqar_formats ", CLAP")
-  set(velqar_clap_text ", the CLAP\nmodule in /usr/lib/clap")
+  set(velqar_clap_text "\n - the CLAP module in /usr/lib/clap,")
 endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velqar)
@@ -86,10 +87,12 @@ right, mid or side, driven by its own signal or an external side chain,
 with 2x/4x oversampling, a loudness-matching output stage, meters and an
 editor with a spectrum analyser.
 
-This package installs the LV2 bundle in /usr/lib/lv2, the VST3 bundle in
-/usr/lib/vst3, the VST2 module in /usr/lib/vst${velqar_clap_text}, where audio
-hosts find them without any setting, and velqar-host, a command-line host
-that processes audio files with the plug-in.")
+This package installs, where audio hosts find them without any setting:
+ - the LV2 bundle in /usr/lib/lv2,
+ - the VST3 bundle in /usr/lib/vst3,
+ - the VST2 module in /usr/lib/vst,${velqar_clap_text}
+and velqar-host, a command-line host that processes audio files with
+the plug-in.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
