@@ -32,11 +32,11 @@ if(TARGET velqar_lv2_module AND TARGET velqar_lv2_bundle)
           DESTINATION lib/lv2/Velqar.lv2 COMPONENT lv2)
 endif()
 # The CLAP module is one file, Velqar.clap.
-if(TARGET velqar_clap_module)
-  install(TARGETS velqar_clap_module LIBRARY DESTINATION lib/clap
+if(TARGET velqar_clap_plugin)
+  install(TARGETS velqar_clap_plugin LIBRARY DESTINATION lib/clap
           PERMISSIONS ${velqar_module_permissions} COMPONENT clap)
 elseif(EXISTS ${PROJECT_SOURCE_DIR}/formats/clap/CMakeLists.txt)
-  message(WARNING "formats/clap builds no target velqar_clap_module: the package carries no CLAP module")
+  message(WARNING "formats/clap builds no target velqar_clap_plugin: the package carries no CLAP module")
 endif()
 
 if(TARGET velqar-host)
@@ -67,7 +67,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/deb/lintian-overrides DESTINATION 
 # One package of every component. The formats it carries, for its description.
 set(velqar_formats "LV2, VST3, VST2")
 set(velqar_clap_text "")
-if(TARGET velqar_clap_module)
+if(TARGET velqar_clap_plugin)
   string(APPEND velqar_formats ", CLAP")
   set(velqar_clap_text "\n - the CLAP module in /usr/lib/clap,")
 endif()
