@@ -32,6 +32,7 @@ constexpr const char* kPrefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#
                                   "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
                                   "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
                                   "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
+                                  "@prefix idpy: <http://harrisonconsoles.com/lv2/inlinedisplay#> .\n"
                                   "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
                                   "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
                                   "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
@@ -220,8 +221,11 @@ std::string PluginTurtle(Velqar& plug, const std::vector<std::string>& symbols) 
     out << "    lv2:minorVersion " << ((version >> 8) & 0xFF) << " ;\n";
     out << "    lv2:microVersion " << (version & 0xFF) << " ;\n";
     out << "    lv2:optionalFeature lv2:hardRTCapable, urid:map, log:log, opts:options ;\n";
+    // The EQ curve in the host's own window (Ardour's mixer strip and generic window): features and
+    // an interface that a host without them never asks for.
+    out << "    lv2:optionalFeature idpy:queue_draw, idpy:in_gui ;\n";
     out << "    opts:supportedOption bufsz:maxBlockLength, bufsz:nominalBlockLength ;\n";
-    out << "    lv2:extensionData state:interface ;\n";
+    out << "    lv2:extensionData state:interface, idpy:interface ;\n";
     out << "    ui:ui " << Uri(lv2::kUiUri) << " ;\n";
     out << "    lv2:port\n";
     for (int i = 0; i < plug.NParams(); ++i) {
