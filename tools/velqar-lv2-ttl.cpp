@@ -209,6 +209,9 @@ std::string PluginTurtle(Velqar& plug, const std::vector<std::string>& symbols) 
     out << kPrefixes;
     for (const AudioGroup* group : {&kMainInput, &kSideChainInput, &kMainOutput})
         WriteAudioGroup(out, *group);
+    // The inline display's terms have no vocabulary installed with LV2: their classes are stated here,
+    // so that validators know them for a feature and an interface.
+    out << "idpy:queue_draw a lv2:Feature .\nidpy:in_gui a lv2:Feature .\nidpy:interface a lv2:ExtensionData .\n\n";
     out << Uri(lv2::kPluginUri) << "\n    a lv2:Plugin, lv2:EQPlugin, doap:Project ;\n";
     out << "    doap:name " << Quoted(plug.GetPluginName()) << " ;\n";
     out << "    rdfs:comment " << Quoted(lv2::kDescription) << " ;\n";
