@@ -262,6 +262,40 @@ TEST_F(Lv2InlineDisplay, ADynamicBandIsDrawnAtItsCurrentGain) {
     EXPECT_GE(farLast, 50);
 }
 
+TEST_F(Lv2InlineDisplay, ABandOnOneChannelHasACurveOfItsOwnAndBypassPaintsGrey) {
+    SetBand(1, 1, 1, 1000.0, 1.0, 12.0);
+    Control(BandParam(1, kFilter_Source)) = 1.0f; // left only
+    Run(2);
+    const Picture left = Render(200, 100);
+    left.Save("left-band-200x100");
+    const int x = ColumnOf(1000.0, 200);
+    const int peakRow = static_cast<int>(EqThumbnail::RowOfDb(12.0, 100));
+    // The curve of the bands on all channels stays on the zero line; the left channel's (blue) rises.
+    const auto [first, last] = left.CurveRows(x);
+    EXPECT_LE(first, 50);
+    EXPECT_GE(last, 50);
+    const auto blueAt = [&](const Picture& p, int y) {
+        const uint32_t px = p.At(x, y);
+        return Picture::Blue(px) >= 150 && Picture::Blue(px) - Picture::Green(px) >= 40;
+    };
+    EXPECT_TRUE(blueAt(left, peakRow) || blueAt(left, peakRow + 1)) << "no left-channel curve at +12 dB";
+
+    Control(BandParam(1, kFilter_Source)) = 0.0f;
+    Control(kFilterBypass) = 1.0f;
+    Run(2);
+    const Picture bypassed = Render(200, 100);
+    bypassed.Save("bypassed-200x100");
+    int coloured = 0;
+    for (int cx = 0; cx < bypassed.width; ++cx) coloured += bypassed.CurveRows(cx).first >= 0 ? 1 : 0;
+    EXPECT_EQ(coloured, 0) << "a bypassed curve is grey";
+    bool greyPeak = false;
+    for (int y = peakRow - 1; y <= peakRow + 2; ++y) {
+        const uint32_t px = bypassed.At(x, y);
+        greyPeak = greyPeak || (Picture::Red(px) >= 80 && std::abs(Picture::Red(px) - Picture::Blue(px)) <= 12);
+    }
+    EXPECT_TRUE(greyPeak) << "the bypassed curve is still drawn where it was";
+}
+
 TEST_F(Lv2InlineDisplay, TheFirstRunsAskForOnePictureUntilTheHostDrawsIt) {
     Run(40);
     EXPECT_EQ(requests.count, 1) << "the first picture is asked for once";
