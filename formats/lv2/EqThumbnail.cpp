@@ -80,7 +80,9 @@ void EqThumbnail::Paint(unsigned char* pixels, int width, int height, int stride
         const double row = std::isfinite(db) ? RowOfDb(db, height) : (db > 0.0 ? -margin : height + margin);
         return std::clamp(row, -margin, height + margin);
     };
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    // Joins of one column's step each: bevels look the same there and cost far less than round ones.
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+    cairo_set_tolerance(cr, 0.25);
     for (const EqThumbnailCurve& curve : curves) {
         const int n = std::min(width, static_cast<int>(curve.db.size()));
         if (n < 1) continue;
@@ -95,7 +97,9 @@ void EqThumbnail::Paint(unsigned char* pixels, int width, int height, int stride
             cairo_line_to(cr, 0.0, zero);
             cairo_close_path(cr);
             cairo_set_source_rgba(cr, r, g, b, 0.22);
+            cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
             cairo_fill(cr);
+            cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
             cairo_move_to(cr, 0.0, rowAt(curve, 0));
             for (int x = 0; x < n; ++x) cairo_line_to(cr, x + 0.5, rowAt(curve, x));
             cairo_line_to(cr, n, rowAt(curve, n - 1));
