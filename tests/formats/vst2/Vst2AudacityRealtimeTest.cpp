@@ -1,6 +1,8 @@
 // Audacity's real-time effect slot with the VST2 module: a host double that makes the calls Audacity
-// 3.2 makes, in its order, on two instances of the module — the one the editor belongs to and the one
-// that processes the audio — and moves the settings between them the way Audacity does.
+// 3.2 makes, in its order, on two instances of the module — the one the editor belongs to and one that
+// processes the audio (another channel group's, or an export's) — and moves the settings between them
+// the way Audacity does. Audacity also processes the first channel group with the editor's own
+// instance: starting playback gives it the settings as well.
 //
 // Audacity keeps a VST2 effect's settings as every parameter's value by name plus the program chunk.
 // An instance takes them in as effSetChunk of the program followed by a setParameter for every
@@ -39,7 +41,7 @@ constexpr std::int32_t kEffBeginSetProgram = 67;
 constexpr std::int32_t kEffEndSetProgram = 68;
 constexpr std::int32_t kEffStartProcess = 71;
 constexpr std::int32_t kEffStopProcess = 72;
-constexpr std::int32_t kEffBeginLoadProgram = 75;
+constexpr std::int32_t kEffBeginLoadProgram = 76;
 
 /// The record effBeginLoadProgram points to.
 struct PatchChunkInfo {
