@@ -9,6 +9,7 @@
 
 #include "core/Velqar.h"
 #include "core/VelqarParams.h"
+#include "platform/graphics/IControls.h"
 #include "platform/graphics/IGraphics.h"
 #include "spectrum/IVSpectrumControlExt.h"
 
@@ -29,8 +30,9 @@ struct HostEdit {
     double value;
 };
 
-/// How a case touches the band: a drag of two steps, one wheel notch, or a double-click.
-enum class GraphAction { Drag, Wheel, DoubleClick };
+/// How a case touches the band: a drag of two steps, one wheel notch, a double-click, or a choice in
+/// the band's menu (a right press on its handle).
+enum class GraphAction { Drag, Wheel, DoubleClick, Menu };
 
 struct GraphGestureCase {
     const char* name;
@@ -43,6 +45,8 @@ struct GraphGestureCase {
     std::map<int, std::string> heard;
     /// The band's parameters that stand away from their defaults beforehand each hear one edit instead.
     bool resetsBand = false;
+    /// The menu's item chosen, as a path through its submenus.
+    std::vector<std::string> menuPath = {};
 };
 
 /// Band 2: a peak at 1 kHz, 4.5 dB, on; band 5: a low cut ("LC 12") at 200 Hz, on; set by the host
@@ -145,6 +149,40 @@ inline std::vector<GraphGestureCase> GraphGestureCases() {
          0.f,
          {{kFilter_Active, "bve"}}},
         {"Ctrl double-click resets the band", 2, G::DoubleClick, false, true, false, 0.f, 0.f, {}, true},
+        {"menu inverts the gain",
+         2,
+         G::Menu,
+         false,
+         false,
+         false,
+         0.f,
+         0.f,
+         {{kFilter_Gain, "bve"}},
+         false,
+         {"Invert Gain"}},
+        {"menu sets the type",
+         2,
+         G::Menu,
+         false,
+         false,
+         false,
+         0.f,
+         0.f,
+         {{kFilter_Type, "bve"}},
+         false,
+         {"Type", "HighShelf"}},
+        {"menu sets the mode",
+         2,
+         G::Menu,
+         false,
+         false,
+         false,
+         0.f,
+         0.f,
+         {{kFilter_Active, "bve"}},
+         false,
+         {"Mode", "Dynamic"}},
+        {"menu resets the band", 2, G::Menu, false, false, false, 0.f, 0.f, {}, true, {"Reset"}},
     };
 }
 
@@ -185,6 +223,7 @@ inline void CheckGraphGesturesReachTheHost(Velqar& plug, iplug::igraphics::IGrap
                                            const std::function<void(int, double)>& fromHost,
                                            const GraphGestureHost& host) {
     using iplug::igraphics::IMouseMod;
+    using iplug::igraphics::IPopupMenu;
     for (const GraphGestureCase& c : GraphGestureCases()) {
         SCOPED_TRACE(c.name);
         user.Act([&] { PrepareGraphGestureBands(fromHost); });
@@ -226,6 +265,28 @@ inline void CheckGraphGesturesReachTheHost(Velqar& plug, iplug::igraphics::IGrap
             user.Act([&] { g.OnMouseDblClick(x, y, held); });
             user.Act([&] { g.OnMouseUp(x, y, IMouseMod()); });
             break;
+        case GraphAction::Menu: {
+            // A right press opens the band's menu; the user clicks the items of the path in the list the
+            // editor shows.
+            user.Act([&] { g.OnMouseDown(x, y, IMouseMod(false, true)); });
+            user.Act([&] { g.OnMouseUp(x, y, IMouseMod()); });
+            for (const std::string& text : c.menuPath) {
+                const iplug::igraphics::IPopupMenuControl* popup = g.GetPopupMenuControl();
+                ASSERT_TRUE(popup != nullptr && popup->GetShownMenu() != nullptr) << "no menu shown";
+                IPopupMenu* shown = popup->GetShownMenu();
+                int row = -1;
+                for (int i = 0; i < shown->NItems(); ++i)
+                    if (shown->GetItem(i)->GetText() == text) row = i;
+                ASSERT_GE(row, 0) << "the menu holds no item " << text;
+                const float rx = popup->GetRECT().MW();
+                const float ry = popup->GetRECT().T + (static_cast<float>(row) + 0.5f) * popup->kRowHeight;
+                user.Act([&] {
+                    g.OnMouseDown(rx, ry, IMouseMod(true));
+                    g.OnMouseUp(rx, ry, IMouseMod());
+                });
+            }
+            break;
+        }
         }
         ASSERT_EQ(d->Gesture().bandUnderPointer, c.band) << "the gesture missed the band's handle";
 

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace vst3_test;
 using iplug::igraphics::IGraphics;
 
@@ -57,6 +60,20 @@ TEST_F(Vst3GraphGesture, EveryParameterAGraphGestureMovesIsAnEditOfTheHost) {
              return out;
          },
          [&](int idx) { return plug->GetParam(idx)->GetNormalized(); }});
+}
+
+// A control's wheel notch is an edit of its own too (no press opens a gesture for it), while a run
+// of notches stays one undo entry.
+TEST_F(Vst3GraphGesture, AWheelNotchOnAKnobIsOneEditOfTheHost) {
+    const int q = BandParam(2, kFilter_Q);
+    plug->ClearHistory();
+    v.handler.Clear();
+    user.Wheel(q, 2);
+    std::string kinds;
+    for (const Handler::Event& e : v.handler.Events())
+        if (e.id == static_cast<ParamID>(q)) kinds += e.what.front();
+    EXPECT_EQ(kinds, "bpebpe");
+    EXPECT_EQ(plug->NumEntries(), 1);
 }
 
 } // namespace
