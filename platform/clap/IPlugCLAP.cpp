@@ -351,9 +351,7 @@ std::size_t IPlugCLAP::CollectChangePoints(const clap_input_events* in, uint32_t
 }
 
 void IPlugCLAP::ApplyChange(int param, double plain, int offset) {
-    const IParam* p = mPlug->GetParam(param);
-    if (p == nullptr) return;
-    mPlug->SetParameterValueFromHost(param, p->ToNormalized(plain), offset);
+    mPlug->SetPlainParameterValueFromHost(param, plain, offset);
 }
 
 void IPlugCLAP::ProcessPiece(const clap_process& process, uint32_t start, uint32_t frames) {

@@ -30,6 +30,15 @@ bool IPlugAPIBase::SetParameterValueFromHost(int paramIdx, double normalizedValu
     return true;
 }
 
+bool IPlugAPIBase::SetPlainParameterValueFromHost(int paramIdx, double plainValue, int sampleOffset) {
+    IParam* param = GetParam(paramIdx);
+    if (!param) return false;
+    if (param->Constrain(plainValue) != param->Value()) param->SetFromHost(plainValue);
+    OnParamChange(paramIdx, kHost, sampleOffset);
+    MarkParamForEditor(paramIdx);
+    return true;
+}
+
 void IPlugAPIBase::BeginInformHostOfParamChange(int paramIdx) {
     if (IPlugHost* host = GetHost(); host && GetParam(paramIdx)) host->BeginParamEdit(paramIdx);
 }
