@@ -253,7 +253,12 @@ bool IPlugCLAP::Activate(double sampleRate, uint32_t minFrames, uint32_t maxFram
     if (!mInitialised || mActive.load() || !std::isfinite(sampleRate) || sampleRate <= 0.0 || maxFrames == 0)
         return false;
     HostCallScope scope;
-    mMaxBlock = std::min(maxFrames, kLargestBlock);
+    const uint32_t maxBlock = std::min(maxFrames, kLargestBlock);
+    // A restart that keeps the rate and the block length (the one a latency change asks for) keeps the
+    // processing as it runs: a reset would cut the smoothing of values the host has just set short.
+    const bool sameSetup = mActivatedRate == sampleRate && maxBlock == mMaxBlock;
+    mMaxBlock = maxBlock;
+    mActivatedRate = sampleRate;
     const auto frames = static_cast<std::size_t>(mMaxBlock);
     mInScratch.assign(4, std::vector<double>(frames));
     mOutScratch.assign(2, std::vector<double>(frames));
@@ -265,7 +270,7 @@ bool IPlugCLAP::Activate(double sampleRate, uint32_t minFrames, uint32_t maxFram
     mPlug->SetBlockSize(static_cast<int>(mMaxBlock));
     mPlug->SetChannelConnections(kInput, 4);
     mPlug->SetChannelConnections(kOutput, 2);
-    mPlug->ResetProcessor();
+    if (!sameSetup) mPlug->ResetProcessor();
     // From here on the audio thread may raise notices.
     mNotifier.PrepareMessageThread();
     mActive.store(true);
@@ -479,9 +484,25 @@ const void* IPlugCLAP::GetExtension(const char* id) const {
 
 // ---- the main thread's work and the host's requests ------------------------------------------------
 
+void IPlugCLAP::Request(int notices) {
+    // The host's requests are thread-safe by CLAP's rules, inside its calls too; only the audio
+    // thread leaves them to the message thread, as it leaves every call into the host.
+    if (IsAudioThread()) {
+        mNotifier.Note(notices);
+        return;
+    }
+    if (mHost == nullptr) return;
+    if ((notices & kNoticeRestart) != 0 && mHost->request_restart != nullptr)
+        mNotifier.CallHost([this] { mHost->request_restart(mHost); });
+    if ((notices & kNoticeFlush) != 0 && mHostParams != nullptr)
+        mNotifier.CallHost([this] { mHostParams->request_flush(mHost); });
+    if ((notices & kNoticeCallback) != 0 && mHost->request_callback != nullptr)
+        mNotifier.CallHost([this] { mHost->request_callback(mHost); });
+}
+
 void IPlugCLAP::AskMainThread(int work) {
     mMainWork.fetch_or(work);
-    mNotifier.Note(kNoticeCallback);
+    Request(kNoticeCallback);
 }
 
 void IPlugCLAP::OnMainThread() {
@@ -500,20 +521,14 @@ void IPlugCLAP::OnMainThread() {
 }
 
 void IPlugCLAP::SendNotices() {
-    const int flags = mNotifier.TakeFlags();
-    if (mHost == nullptr) return;
-    if ((flags & kNoticeRestart) != 0 && mHost->request_restart != nullptr)
-        mNotifier.CallHost([this] { mHost->request_restart(mHost); });
-    if ((flags & kNoticeFlush) != 0 && mHostParams != nullptr)
-        mNotifier.CallHost([this] { mHostParams->request_flush(mHost); });
-    if ((flags & kNoticeCallback) != 0 && mHost->request_callback != nullptr)
-        mNotifier.CallHost([this] { mHost->request_callback(mHost); });
+    // The message thread: what the audio thread noted.
+    if (const int flags = mNotifier.TakeFlags(); flags != 0) Request(flags);
 }
 
 void IPlugCLAP::LatencyChanged(int) {
     // While active only a restart may change what the host has read; otherwise it reads the latency
     // at the next activate.
-    if (mActive.load()) mNotifier.Note(kNoticeRestart);
+    if (mActive.load()) Request(kNoticeRestart);
 }
 
 void IPlugCLAP::ParametersChanged() {
@@ -524,19 +539,19 @@ void IPlugCLAP::ParametersChanged() {
 
 void IPlugCLAP::BeginParamEdit(int paramIdx) {
     mEdits.Push({ClapEditQueue::Kind::Begin, paramIdx, 0.0});
-    mNotifier.Note(kNoticeFlush);
+    Request(kNoticeFlush);
 }
 
 void IPlugCLAP::PerformParamEdit(int paramIdx, double normalizedValue) {
     const IParam* p = mPlug->GetParam(paramIdx);
     if (p == nullptr) return;
     mEdits.Push({ClapEditQueue::Kind::Value, paramIdx, p->FromNormalized(normalizedValue)});
-    mNotifier.Note(kNoticeFlush);
+    Request(kNoticeFlush);
 }
 
 void IPlugCLAP::EndParamEdit(int paramIdx) {
     mEdits.Push({ClapEditQueue::Kind::End, paramIdx, 0.0});
-    mNotifier.Note(kNoticeFlush);
+    Request(kNoticeFlush);
 }
 
 bool IPlugCLAP::EditorResizeRequested(int width, int height) {

@@ -13,10 +13,10 @@
 // output events of the next process or flush: the wrapper asks for one with the host's
 // request_flush. A restore that changes every value asks the host to read them again (rescan).
 //
-// Calls into the host never come from the audio thread nor from inside one of the host's calls that
-// may hold its locks: what arises there waits (see HostNotifier) and goes out from the plug-in's
-// message thread through the host's thread-safe requests (request_flush, request_restart,
-// request_callback); what needs the host's main thread then happens in on_main_thread.
+// Calls into the host: only its thread-safe requests (request_flush, request_restart,
+// request_callback) go out where the plug-in is, and never from the audio thread: what arises there
+// waits (see HostNotifier) and goes out from the plug-in's message thread. What needs the host's main
+// thread (rescan, mark_dirty, a reset) then happens in on_main_thread.
 //
 // State. The state extension carries the plug-in's state chunk, the same bytes the LV2 state holds;
 // a load takes a chunk whole or not at all (a damaged or foreign one is refused, with a message
@@ -151,6 +151,9 @@ private:
     void EndOfLife() override { delete this; }
     ~IPlugCLAP() override;
 
+    /// The host's thread-safe requests (kNotice...): at once, or from the message thread when asked
+    /// on the audio thread.
+    void Request(int notices);
     void AskMainThread(int work);
     void ReadHostExtensions();
     /// The host's value events of one list into the change table (grid applied); the count.
@@ -188,6 +191,8 @@ private:
     std::atomic<int> mLatencyRead{-1};
 
     uint32_t mMaxBlock = 0;
+    /// The rate of the last activate (0: none yet).
+    double mActivatedRate = 0.0;
     std::vector<std::vector<double>> mInScratch;
     std::vector<std::vector<double>> mOutScratch;
     std::vector<double*> mInPtrs;

@@ -17,7 +17,6 @@
 
 namespace velqar_test {
 
-inline const std::string kClap = std::string(velqar_test::BinaryDir()) + "/Velqar.clap";
 inline constexpr const char* kClapId = "com.kelmora.velqar";
 
 struct ClapInstance {

@@ -126,7 +126,7 @@ TEST_F(ClapWrapper, ARestoreOfThePluginsOwnAsksTheHostToReadTheValuesAgain) {
     ClapStream back(s.bytes);
     const int asked = host.callbacks.load();
     ASSERT_TRUE(state->load(w.plugin, &back.in));
-    // Asked for from inside the host's call: the request comes from the plug-in's message thread.
+    // The request may come at once (it is thread-safe) or from the plug-in's message thread.
     ASSERT_TRUE(host.WaitFor(host.callbacks, asked + 1));
     host.RunCallbacks(w.plugin);
     EXPECT_EQ(host.rescans.load(), 2);
