@@ -446,6 +446,9 @@ clap_process_status IPlugCLAP::Process(const clap_process& process) {
 
 void IPlugCLAP::WriteOutputEvents(const clap_output_events* out) {
     if (out == nullptr || out->try_push == nullptr) return;
+    // One taker at a time (a flush on the main thread may meet a block): the other leaves the edits
+    // to the next call, without waiting.
+    if (mTakingEdits.exchange(true, std::memory_order_acquire)) return;
     mEdits.Drain([out](const ClapEditQueue::Edit& edit) {
         if (edit.kind == ClapEditQueue::Kind::Value) {
             clap_event_param_value ev{};
@@ -465,6 +468,7 @@ void IPlugCLAP::WriteOutputEvents(const clap_output_events* out) {
         ev.param_id = static_cast<clap_id>(edit.param);
         return out->try_push(out, &ev.header);
     });
+    mTakingEdits.store(false, std::memory_order_release);
 }
 
 const void* IPlugCLAP::GetExtension(const char* id) const {
@@ -650,21 +654,22 @@ void IPlugCLAP::ApplyEventsNow(const clap_input_events* in) {
 
 void IPlugCLAP::Flush(const clap_input_events* in, const clap_output_events* out) {
     HostCallScope scope;
-    if (mActive.load() && mProcessing.load()) {
-        // While processing, flush comes on the audio thread in place of a block.
-        if (!OnAudioThread()) return;
-        AudioThreadScope audio;
+    // CLAP has the host flush on its audio thread while the plug-in is active. Hosts flush on their
+    // main thread as well, between blocks of a stopped transport (Qtractor): the values are taken
+    // there as the other formats take the host's values from its user-interface thread.
+    if (IsMainThread()) {
         ApplyEventsNow(in);
         WriteOutputEvents(out);
-        mNotifier.Schedule();
         return;
     }
-    if (!IsMainThread()) {
+    if (!mActive.load() || !OnAudioThread()) {
         WrongThread("params.flush");
         return;
     }
+    AudioThreadScope audio;
     ApplyEventsNow(in);
     WriteOutputEvents(out);
+    mNotifier.Schedule();
 }
 
 // ---- state ------------------------------------------------------------------------------------------

@@ -8,8 +8,8 @@
 // misbehaviour; without it the thread of init counts as the main thread.
 //
 // Parameters. A parameter's id is its index; values are plain. The host's values arrive as events of
-// process (sample-accurate, on the same grid as the other formats) or of flush while it does not
-// process. The plug-in's own edits (editor, menus, undo) wait in a ClapEditQueue and go out as
+// process (sample-accurate, on the same grid as the other formats) or of flush (on the audio thread
+// while active, or on the main thread, which some hosts use while their transport stands still). The plug-in's own edits (editor, menus, undo) wait in a ClapEditQueue and go out as
 // output events of the next process or flush: the wrapper asks for one with the host's
 // request_flush. A restore that changes every value asks the host to read them again (rescan).
 //
@@ -183,6 +183,8 @@ private:
     HostNotifier mNotifier{*this};
     clap::ClapEditQueue mEdits;
     std::atomic<int> mMainWork{0};
+    /// Held by the call that hands the edits to the host's output list.
+    std::atomic<bool> mTakingEdits{false};
     std::atomic<bool> mActive{false};
     std::atomic<bool> mProcessing{false};
     bool mInitialised = false;

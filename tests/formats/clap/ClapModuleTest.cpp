@@ -198,6 +198,22 @@ TEST_F(ClapModule, FlushSetsValuesWhileTheHostDoesNotProcess) {
     ASSERT_TRUE(inst.Activate());
     inst.FlushValues({{kMix, 55.0}});
     EXPECT_EQ(inst.Value(kMix), 55.0);
+    // And on the main thread while processing, between blocks of a stopped transport, as Qtractor
+    // flushes; on the audio thread as CLAP has it.
+    auto in = Tone(64);
+    std::vector<std::vector<float>> o(2, std::vector<float>(64));
+    ASSERT_EQ(inst.Process(in, o, 64), clap::CLAP_PROCESS_CONTINUE);
+    inst.FlushValues({{kMix, 60.0}, {kos_mode, 1.0}});
+    EXPECT_EQ(inst.Value(kMix), 60.0);
+    EXPECT_EQ(inst.Value(kos_mode), 1.0);
+    EXPECT_FALSE(inst.host.Logged(clap::CLAP_LOG_HOST_MISBEHAVING, "params.flush"));
+    inst.OnAudioThread([&] { inst.FlushValues({{kMix, 65.0}}); });
+    EXPECT_EQ(inst.Value(kMix), 65.0);
+    // Any other thread is refused.
+    std::thread other([&] { inst.FlushValues({{kMix, 70.0}}); });
+    other.join();
+    EXPECT_EQ(inst.Value(kMix), 65.0);
+    EXPECT_TRUE(inst.host.Logged(clap::CLAP_LOG_HOST_MISBEHAVING, "params.flush"));
 }
 
 TEST_F(ClapModule, StateRoundTripsAndOpensInTheVst3Build) {
