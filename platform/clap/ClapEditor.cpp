@@ -36,8 +36,10 @@ bool IsX11(const char* api) {
 }
 
 bool GuiIsApiSupported(const clap_plugin* plugin, const char* api, bool isFloating) {
-    IPlugCLAP* w = Wrapper(plugin);
-    return w != nullptr && IsX11(api) && !isFloating && ClapEditor::HostCanDrive(*w);
+    // Whatever the host offers to drive it: hosts ask while they scan, with a host of their own that
+    // offers nothing (Qtractor), and offer the editor by the answer. create refuses a host that
+    // cannot drive it.
+    return Wrapper(plugin) != nullptr && IsX11(api) && !isFloating;
 }
 
 bool GuiGetPreferredApi(const clap_plugin* plugin, const char** api, bool* isFloating) {

@@ -142,7 +142,9 @@ TEST_F(ClapWrapper, AHostWithoutTimersOrDescriptorsGetsNoEditorAndStillProcesses
     ASSERT_TRUE(w.ok);
     const auto* gui = PluginExtension<clap::clap_plugin_gui>(w.plugin, clap::CLAP_EXT_GUI);
     ASSERT_NE(gui, nullptr);
-    EXPECT_FALSE(gui->is_api_supported(w.plugin, clap::CLAP_WINDOW_API_X11, false));
+    // The API is one the plug-in supports (hosts ask while they scan, before they offer anything),
+    // but no editor is made.
+    EXPECT_TRUE(gui->is_api_supported(w.plugin, clap::CLAP_WINDOW_API_X11, false));
     EXPECT_FALSE(gui->create(w.plugin, clap::CLAP_WINDOW_API_X11, false));
     uint32_t width = 0, height = 0;
     EXPECT_FALSE(gui->get_size(w.plugin, &width, &height));
