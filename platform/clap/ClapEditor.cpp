@@ -16,6 +16,17 @@ namespace iplug::clap {
 
 namespace {
 
+thread_local int tDispatching = 0;
+
+/// Marks the editor's handling of a timer or of its window's events on this thread.
+class DispatchScope {
+public:
+    DispatchScope() { ++tDispatching; }
+    ~DispatchScope() { --tDispatching; }
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+};
+
 IPlugCLAP* Wrapper(const clap_plugin* plugin) {
     return IPlugCLAP::From(plugin);
 }
@@ -141,6 +152,10 @@ const clap_plugin_gui ClapEditor::kGuiExtension{
 const clap_plugin_timer_support ClapEditor::kTimerExtension{&TimerOnTimer};
 const clap_plugin_posix_fd_support ClapEditor::kFdExtension{&FdOnFd};
 
+bool ClapEditor::Dispatching() {
+    return tDispatching > 0;
+}
+
 bool ClapEditor::HostCanDrive(const IPlugCLAP& owner) {
     return owner.HostTimers() != nullptr || owner.HostFds() != nullptr;
 }
@@ -176,7 +191,10 @@ void ClapEditor::Register(IEditorView& editor) {
     if (mTimerId == kClapInvalidId && mOwner.HostFds() != nullptr) {
         // No timer from the host: one of ours among its descriptors.
         const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0) {
+            mOwner.SetEditorTicks(false);
+            return;
+        }
         itimerspec spec{};
         spec.it_interval.tv_sec = interval / 1000;
         spec.it_interval.tv_nsec = static_cast<long>(interval % 1000) * 1000000L;
@@ -184,13 +202,16 @@ void ClapEditor::Register(IEditorView& editor) {
         if (timerfd_settime(fd, 0, &spec, nullptr) != 0 ||
             !mOwner.HostFds()->register_fd(host, fd, CLAP_POSIX_FD_READ)) {
             close(fd);
+            mOwner.SetEditorTicks(false);
             return;
         }
         mTimerFd = fd;
     }
+    mOwner.SetEditorTicks(mTimerId != kClapInvalidId || mTimerFd >= 0);
 }
 
 void ClapEditor::Unregister() {
+    mOwner.SetEditorTicks(false);
     const clap_host* host = mOwner.Host();
     if (mTimerId != kClapInvalidId && mOwner.HostTimers() != nullptr)
         mOwner.HostTimers()->unregister_timer(host, mTimerId);
@@ -288,6 +309,10 @@ bool ClapEditor::RequestResize(int width, int height) {
 
 void ClapEditor::OnTimer(clap_id timerId) {
     if (timerId != mTimerId) return;
+    // A restart asked for while the editor handled an event goes out first, on its own: the host may
+    // close the editor inside it.
+    if (mOwner.SendPendingRestart()) return;
+    DispatchScope dispatching;
     if (IEditorView* editor = OpenView()) editor->OnWindowTimer();
 }
 
@@ -298,6 +323,10 @@ void ClapEditor::OnFd(int fd, uint32_t) {
         uint64_t expirations = 0;
         while (read(fd, &expirations, sizeof expirations) > 0) {
         }
+        if (mOwner.SendPendingRestart()) return;
+    }
+    DispatchScope dispatching;
+    if (fd == mTimerFd && fd >= 0) {
         editor->OnWindowTimer();
     } else if (fd == mWindowFd && fd >= 0) {
         editor->ProcessWindowEvents();

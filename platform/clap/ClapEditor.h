@@ -28,6 +28,8 @@ public:
 
     /// Whether the host can drive an editor (timer or fd support).
     static bool HostCanDrive(const IPlugCLAP& owner);
+    /// Whether the calling thread is inside the editor's handling of a timer or its window's events.
+    static bool Dispatching();
 
     explicit ClapEditor(IPlugCLAP& owner);
     ~ClapEditor();

@@ -489,8 +489,21 @@ const void* IPlugCLAP::GetExtension(const char* id) const {
 // ---- the main thread's work and the host's requests ------------------------------------------------
 
 void IPlugCLAP::Request(int notices) {
-    // The host's requests are thread-safe by CLAP's rules, inside its calls too; only the audio
-    // thread leaves them to the message thread, as it leaves every call into the host.
+    // The host's requests are thread-safe by CLAP's rules, inside its calls too; the audio thread
+    // leaves them to the message thread, as it leaves every call into the host. So does the editor
+    // for a restart: a host may restart at once, closing the editor whose event is being handled
+    // (Qtractor).
+    if ((notices & kNoticeRestart) != 0 && (IsAudioThread() || clap::ClapEditor::Dispatching())) {
+        // Hosts restart at once on the thread that asks, some without regard to it (Qtractor): the
+        // restart waits for the editor's next timer tick on the main thread, or, without an editor,
+        // goes out from the message thread.
+        mRestartPending.store(true);
+        if (!EditorTicks()) {
+            HostCallScope scope;
+            mNotifier.Note(kNoticeRestart);
+        }
+        notices &= ~kNoticeRestart;
+    }
     if (IsAudioThread()) {
         mNotifier.Note(notices);
         return;
@@ -525,8 +538,27 @@ void IPlugCLAP::OnMainThread() {
 }
 
 void IPlugCLAP::SendNotices() {
-    // The message thread: what the audio thread noted.
-    if (const int flags = mNotifier.TakeFlags(); flags != 0) Request(flags);
+    // The message thread: what the audio thread noted. A restart the editor's timer takes is left
+    // to it.
+    int flags = mNotifier.TakeFlags();
+    if ((flags & kNoticeRestart) != 0) {
+        flags &= ~kNoticeRestart;
+        if (!EditorTicks() && mRestartPending.exchange(false) && mHost->request_restart != nullptr)
+            mNotifier.CallHost([this] { mHost->request_restart(mHost); });
+    }
+    if (flags != 0) Request(flags);
+}
+
+bool IPlugCLAP::EditorTicks() const {
+    return mEditorTicks.load();
+}
+
+bool IPlugCLAP::SendPendingRestart() {
+    if (!mRestartPending.exchange(false) || mHost == nullptr || mHost->request_restart == nullptr) return false;
+    // The host may end the editor, or more, inside: nothing of this object is used afterwards.
+    const clap_host* host = mHost;
+    host->request_restart(host);
+    return true;
 }
 
 void IPlugCLAP::LatencyChanged(int) {

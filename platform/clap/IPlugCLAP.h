@@ -116,6 +116,12 @@ public:
     const clap::clap_host_timer_support* HostTimers() const { return mHostTimers; }
     const clap::clap_host_posix_fd_support* HostFds() const { return mHostFds; }
 
+    /// Sends a restart that waited for the main thread (the editor's timer tick); true when one went
+    /// out, after which the caller uses nothing of the instance: the host may have ended it.
+    bool SendPendingRestart();
+    /// The editor tells whether its timer ticks on the host's main thread (any thread reads it).
+    void SetEditorTicks(bool ticks) { mEditorTicks.store(ticks); }
+
     /// Whether the calling thread is the host's main (audio) thread, by thread-check where the host
     /// offers it.
     bool IsMainThread() const;
@@ -155,6 +161,8 @@ private:
     /// on the audio thread.
     void Request(int notices);
     void AskMainThread(int work);
+    /// Whether the open editor's timer ticks on the host's main thread.
+    bool EditorTicks() const;
     void ReadHostExtensions();
     /// The host's value events of one list into the change table (grid applied); the count.
     std::size_t CollectChangePoints(const clap::clap_input_events* in, uint32_t frames);
@@ -183,6 +191,9 @@ private:
     HostNotifier mNotifier{*this};
     clap::ClapEditQueue mEdits;
     std::atomic<int> mMainWork{0};
+    /// A restart that waits for the main thread.
+    std::atomic<bool> mRestartPending{false};
+    std::atomic<bool> mEditorTicks{false};
     /// Held by the call that hands the edits to the host's output list.
     std::atomic<bool> mTakingEdits{false};
     std::atomic<bool> mActive{false};
