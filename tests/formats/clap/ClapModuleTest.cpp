@@ -129,7 +129,9 @@ TEST_F(ClapModule, ParametersAreTheVst3BuildsWithTheirTexts) {
         EXPECT_EQ(info.name, Text16(v.title));
         EXPECT_EQ((info.flags & clap::CLAP_PARAM_IS_AUTOMATABLE) != 0, (v.flags & vst3::kCanAutomate) != 0);
         EXPECT_EQ((info.flags & clap::CLAP_PARAM_IS_ENUM) != 0, (v.flags & vst3::kIsList) != 0);
-        if ((info.flags & clap::CLAP_PARAM_IS_ENUM) != 0) EXPECT_NE(info.flags & clap::CLAP_PARAM_IS_STEPPED, 0u);
+        if ((info.flags & clap::CLAP_PARAM_IS_ENUM) != 0) {
+            EXPECT_NE(info.flags & clap::CLAP_PARAM_IS_STEPPED, 0u);
+        }
         EXPECT_EQ(info.min_value, vst3->normalizedParamToPlain(v.id, 0.0));
         EXPECT_EQ(info.max_value, vst3->normalizedParamToPlain(v.id, 1.0));
         EXPECT_NEAR(info.default_value, vst3->normalizedParamToPlain(v.id, v.defaultNormalizedValue),

@@ -83,7 +83,9 @@ TEST_F(ClapWrapper, EditorEditsReachTheHostAsGesturesInTheirOrder) {
         const E& e = out.Events()[i];
         EXPECT_EQ(e.type, std::get<0>(expected[i])) << i;
         EXPECT_EQ(e.param, std::get<1>(expected[i])) << i;
-        if (e.type == clap::CLAP_EVENT_PARAM_VALUE) EXPECT_DOUBLE_EQ(e.value, std::get<2>(expected[i])) << i;
+        if (e.type == clap::CLAP_EVENT_PARAM_VALUE) {
+            EXPECT_DOUBLE_EQ(e.value, std::get<2>(expected[i])) << i;
+        }
     }
     // Nothing twice.
     ClapOutputEvents again;

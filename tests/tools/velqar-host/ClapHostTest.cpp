@@ -156,7 +156,9 @@ TEST_F(ClapHost, OutputAndLatencyAreVst3sForTheSameSettings) {
         const int vst3Latency = Process(kVst3, "vst3.wav", c.args);
         EXPECT_EQ(Process(kClap, "clap.wav", c.args), vst3Latency);
         EXPECT_LE(Difference("vst3.wav", "clap.wav"), kSameOutput);
-        if (c.changesOutput) EXPECT_GT(PeakChange("clap.wav"), 0.01);
+        if (c.changesOutput) {
+            EXPECT_GT(PeakChange("clap.wav"), 0.01);
+        }
     }
 }
 
