@@ -51,6 +51,8 @@ TEST(Lv2Threads, EditsFromRunReachTheSinkOnTheUiThreadOnly) {
                                                 : static_cast<void*>(&controls[static_cast<std::size_t>(p)]));
     }
     descriptor.activate(handle);
+    // The first block plays the host's ports: the editor's edits count from then on.
+    descriptor.run(handle, kBlock);
 
     Sink sink;
     std::atomic<bool> sinkSet{false};
