@@ -6,11 +6,16 @@
 
 #include "formats/lv2/Lv2TestHost.h"
 #include "core/VelqarParams.h"
+#include "formats/lv2/VelqarLv2UserPreset.h"
 #include "support/TempDataHome.h"
 
 #include <gtest/gtest.h>
+#include <lv2/presets/presets.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 using namespace lv2_test;
@@ -34,6 +39,18 @@ std::string Digits(float value) {
 
 class Lv2Session : public ::testing::Test {
 protected:
+    Lv2Session() {
+        // The user's LV2 folder (where the default preset goes) inside the test's own folder.
+        if (const char* old = std::getenv("HOME")) oldHome = old;
+        setenv("HOME", home.Root().c_str(), 1);
+    }
+    ~Lv2Session() override {
+        if (oldHome)
+            setenv("HOME", oldHome->c_str(), 1);
+        else
+            unsetenv("HOME");
+    }
+
     void SetUp() override {
         // The latency each OS Mode sets, from instances of their own.
         for (int mode = 0; mode < 3; ++mode) {
@@ -90,6 +107,7 @@ protected:
     }
 
     velqar_test::TempDataHome home;
+    std::optional<std::string> oldHome;
     World world;
     float latencyOf[3] = {};
 };
@@ -106,6 +124,56 @@ TEST_F(Lv2Session, ANewInstancePlaysItsPortsWithOrWithoutADefaultPreset) {
         ExpectShownIsPlayed(host, "first block");
         EXPECT_EQ(host.Control("latency"), 0.0f);
     }
+}
+
+// The user default preset is the first entry of the host's preset list, and choosing it sets the
+// host's controls to its values, which the instance then plays.
+TEST_F(Lv2Session, TheDefaultPresetIsAPresetInTheHostsList) {
+    const std::filesystem::path bundle = home.Root() / ".lv2" / std::string(velqar::lv2::kUserDefaultBundle);
+    {
+        Instance plain(world, Instance::Kind::Linked);
+    }
+    EXPECT_FALSE(std::filesystem::exists(bundle)) << "no default preset, no bundle";
+    SaveDefaultPreset();
+    {
+        Instance next(world, Instance::Kind::Linked); // a new instance hands it to the host's list
+    }
+    ASSERT_TRUE(std::filesystem::exists(bundle / "manifest.ttl"));
+
+    // A host started afterwards finds it among the plug-in's presets, first by label.
+    LilvNode* where = lilv_new_file_uri(world.Get(), nullptr, (bundle.string() + "/").c_str());
+    lilv_world_load_bundle(world.Get(), where);
+    lilv_node_free(where);
+    LilvNodes* presets = lilv_plugin_get_related(world.Plugin(), world.Node(LV2_PRESETS__Preset));
+    std::vector<std::string> labels;
+    const LilvNode* userDefault = nullptr;
+    const LilvNode* labelKey = world.Node("http://www.w3.org/2000/01/rdf-schema#label");
+    LILV_FOREACH (nodes, it, presets) {
+        const LilvNode* preset = lilv_nodes_get(presets, it);
+        lilv_world_load_resource(world.Get(), preset);
+        LilvNode* label = lilv_world_get(world.Get(), preset, labelKey, nullptr);
+        ASSERT_NE(label, nullptr);
+        labels.emplace_back(lilv_node_as_string(label));
+        if (labels.back() == velqar::lv2::kUserDefaultLabel) userDefault = preset;
+        lilv_node_free(label);
+    }
+    EXPECT_EQ(labels.size(), 12u);
+    ASSERT_NE(userDefault, nullptr);
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels.front(), velqar::lv2::kUserDefaultLabel);
+
+    Instance host(world, Instance::Kind::Linked);
+    host.Activate();
+    host.Run(64);
+    EXPECT_EQ(host.Control("os_mode"), 0.0f);
+    LilvState* state = lilv_state_new_from_world(world.Get(), host.Map().MapFeature(), userDefault);
+    ASSERT_NE(state, nullptr);
+    host.RestoreState(state);
+    lilv_state_free(state);
+    host.Run(64);
+    for (const auto& [symbol, value] : kDefaultPreset) EXPECT_EQ(host.Control(symbol), value) << symbol;
+    ExpectShownIsPlayed(host, "the default preset chosen");
+    lilv_nodes_free(presets);
 }
 
 TEST_F(Lv2Session, EveryRestoreOrderPlaysWhatThePortsSay) {
