@@ -277,11 +277,19 @@ void IPlugLV2::ApplyControlPorts() {
         // Out of range is clamped (and a stepped value rounded), as the parameter holds it. A value
         // that is the current one at single precision keeps the current value, as automation does in
         // the other formats.
-        if (static_cast<float>(param->Constrain(value)) == static_cast<float>(param->Value())) continue;
-        param->SetFromHost(value);
-        // The host's values as a whole after a (re)start are a recall of its settings; a port it
-        // changes (or one taken back from the user's hand) is its automation.
-        mPlug->OnParamChange(i, all ? kPresetRecall : kHost, -1);
+        const bool differs = static_cast<float>(param->Constrain(value)) != static_cast<float>(param->Value());
+        if (all || !changed) {
+            // The host's values as a whole after a (re)start are a recall of its settings; a port
+            // taken back from the user's hand is the host's value. Either counts where it differs.
+            if (!differs) continue;
+            param->SetFromHost(value);
+            mPlug->OnParamChange(i, all ? kPresetRecall : kHost, -1);
+        } else {
+            // A port the host changed is its automation, also when it only sends back the value
+            // the plug-in holds (the handler then finds nothing to change, as in the other formats).
+            if (differs) param->SetFromHost(value);
+            mPlug->OnParamChange(i, kHost, -1);
+        }
         mPlug->MarkParamForEditor(i);
     }
     if (const auto* enable = static_cast<const float*>(mPorts[static_cast<std::size_t>(mLayout.Enable())])) {

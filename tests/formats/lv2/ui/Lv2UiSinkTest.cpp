@@ -373,7 +373,6 @@ TEST_F(Lv2UiSink, StalePortsAndEchoesMoveNothingBack) {
     EXPECT_EQ(small->GetParam(kGain)->Value(), 24.0);
     EXPECT_EQ(events, (std::vector<HostEvent>{Grab(kGain), Write(kGain, -12.f), Write(kGain, 0.f),
                                               Write(kGain, 12.f), Write(kGain, 24.f), Release(kGain)}));
-    for (const auto& [idx, source] : small->changes) EXPECT_NE(source, iplug::kHost) << idx;
     // Afterwards the host's own change moves the parameter again.
     ports[kGain] = 0.f;
     Run();
@@ -407,11 +406,15 @@ TEST_F(Lv2UiSink, AHeldControlFollowsTheUserThenItsPort) {
     EXPECT_EQ(events, (std::vector<HostEvent>{Grab(kGain), Write(kGain, 12.f), Release(kGain)}));
     Run();
     EXPECT_EQ(small->GetParam(kGain)->Value(), -6.0);
-    // A host that took the user's value leaves it.
+    // A host that took the user's value leaves it; its port's change still reaches the handler as
+    // the host's (which finds nothing to change), as automation that sends a value back does in the
+    // other formats.
     EditorGesture(kGain, {0.25});
     HostTakesWrites();
+    small->changes.clear();
     Run();
     EXPECT_EQ(small->GetParam(kGain)->Value(), -12.0);
+    EXPECT_EQ(small->changes, (std::vector<std::pair<int, iplug::ParamChangeSource>>{{kGain, iplug::kHost}}));
 }
 
 // An edit the plug-in makes in run() (the exclusive solo) goes to the host at the UI's next idle call.
