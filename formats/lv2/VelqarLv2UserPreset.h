@@ -1,8 +1,8 @@
 #pragma once
 // The user's default preset as an LV2 preset. In LV2 the host's controls hold every value and a new
 // instance plays what they show, so a default preset saved in the editor does not set a new
-// instance by itself: it goes to the host's preset list instead, as "(User default)" (first in the
-// hosts' alphabetical lists), in a bundle of its own in the user's LV2 folder. Choosing it there
+// instance by itself: it goes to the host's preset list instead, as "(User default)" (first where a
+// host sorts the list by name), in a bundle of its own in the user's LV2 folder. Choosing it there
 // sets the host's controls, as any LV2 preset does.
 
 #include <filesystem>
