@@ -40,7 +40,7 @@ void ExportUserDefaultPreset(const Velqar& plug) {
 
 VelqarLV2::VelqarLV2(std::unique_ptr<Velqar> plug, double sampleRate, const LV2_Feature* const* features)
     : IPlugLV2(std::move(plug), kPluginUriText, kNumMeterPorts, sampleRate, features),
-      mVelqar(static_cast<Velqar&>(Plug())) {
+      mVelqar(static_cast<Velqar&>(Plug())), mInlineDisplay(mVelqar, features) {
     ExportUserDefaultPreset(mVelqar);
 }
 
