@@ -5,6 +5,7 @@
 #include "platform/plug/IPluginBase.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -46,9 +47,14 @@ public:
     virtual int ParamChangeGrid(int paramIdx) const { return 0; }
 
     // --- informing the host -----------------------------------------------------------------------
+    /// A gesture on the parameter begins: the host hears every value until its end as one edit (its
+    /// automation records them in touch and latch modes). Gestures are counted per parameter; each
+    /// begin needs its end.
     void BeginInformHostOfParamChange(int paramIdx);
     void InformHostOfParamChange(int paramIdx, double normalizedValue);
     void EndInformHostOfParamChange(int paramIdx);
+    /// Whether a gesture begun on the parameter has not ended yet.
+    bool HostGestureOpen(int paramIdx) const;
     void InformHostOfIOChanged();
     /// Stores the latency and tells the host.
     void SetLatency(int samples) override;
@@ -66,7 +72,15 @@ protected:
     void OnRestoreState() override;
 
 private:
+    /// A value the editor set: inside the gesture open on the parameter (a control held, a drag on
+    /// the graph), or else as a gesture of its own (begin, the value, end), as the host expects of
+    /// any change the user makes.
+    void InformHostOfEditorChange(int paramIdx, double normalizedValue);
+
     std::atomic<IPlugHost*> mHost{nullptr};
+    /// Gestures begun and not ended, per parameter (the editor's thread begins and ends them; a
+    /// change from the host's threads reads them).
+    std::unique_ptr<std::atomic<int>[]> mOpenGestures;
     std::atomic<int> mHostCode{kHostUninit};
     std::atomic<int> mHostVersion{0};
     mutable std::mutex mHostNameLock;
