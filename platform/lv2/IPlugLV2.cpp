@@ -71,7 +71,6 @@ IPlugLV2::IPlugLV2(std::unique_ptr<IPlugAPIBase> plug, std::string pluginUri, in
     mPorts.assign(static_cast<std::size_t>(mLayout.NPorts()), nullptr);
     mSeen.assign(static_cast<std::size_t>(mLayout.nParams), std::numeric_limits<float>::quiet_NaN());
     mHeld = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(mLayout.nParams));
-    mRecheck = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(mLayout.nParams));
     mPortHolds = std::make_unique<std::atomic<float>[]>(static_cast<std::size_t>(mLayout.nParams));
     mLastWritten.assign(static_cast<std::size_t>(mLayout.nParams), std::numeric_limits<float>::quiet_NaN());
     for (int i = 0; i < mLayout.nParams; ++i)
@@ -142,11 +141,8 @@ void IPlugLV2::SetHostSink(Lv2HostSink* sink) {
     std::fill(mLastWritten.begin(), mLastWritten.end(), std::numeric_limits<float>::quiet_NaN());
     mSinkThread.store(sink != nullptr ? std::this_thread::get_id() : std::thread::id{});
     mSink.store(sink);
-    // A gesture cannot outlive its UI: the ports decide again.
-    for (int i = 0; i < mLayout.nParams; ++i) {
-        if (mHeld[static_cast<std::size_t>(i)].exchange(0) > 0)
-            mRecheck[static_cast<std::size_t>(i)].store(true, std::memory_order_release);
-    }
+    // A gesture cannot outlive its UI.
+    for (int i = 0; i < mLayout.nParams; ++i) mHeld[static_cast<std::size_t>(i)].store(0);
 }
 
 bool IPlugLV2::OnSinkThread() const {
@@ -210,8 +206,6 @@ void IPlugLV2::EndParamEdit(int paramIdx) {
     int count = held.load();
     while (count > 0 && !held.compare_exchange_weak(count, count - 1)) {
     }
-    // The last gesture let go: the next block takes the port wherever it differs.
-    if (count == 1) mRecheck[static_cast<std::size_t>(paramIdx)].store(true, std::memory_order_release);
 }
 
 void IPlugLV2::ParametersChanged() {
@@ -271,8 +265,7 @@ void IPlugLV2::ApplyControlPorts() {
         if (changed) mPortHolds[at].store(value, std::memory_order_relaxed);
         // The user's hand on a control is the value until the gesture ends.
         if (mHeld[at].load(std::memory_order_relaxed) > 0) continue;
-        const bool recheck = mRecheck[at].exchange(false, std::memory_order_acquire);
-        if (!all && !changed && !recheck) continue;
+        if (!all && !changed) continue;
         IParam* param = mPlug->GetParam(i);
         if (param == nullptr) continue;
         // The host's own value replaces an edit of ours that it has not heard of yet.
@@ -281,12 +274,12 @@ void IPlugLV2::ApplyControlPorts() {
         // that is the current one at single precision keeps the current value, as automation does in
         // the other formats.
         const bool differs = static_cast<float>(param->Constrain(value)) != static_cast<float>(param->Value());
-        if (all || !changed) {
-            // The host's values as a whole after a (re)start are a recall of its settings; a port
-            // taken back from the user's hand is the host's value. Either counts where it differs.
+        if (all) {
+            // The host's values as a whole after a (re)start: a recall of its settings, where they
+            // differ.
             if (!differs) continue;
             param->SetFromHost(value);
-            mPlug->OnParamChange(i, all ? kPresetRecall : kHost, -1);
+            mPlug->OnParamChange(i, kPresetRecall, -1);
         } else {
             // A port the host changed is its automation, also when it only sends back the value
             // the plug-in holds (the handler then finds nothing to change, as in the other formats).

@@ -25,8 +25,10 @@
 // port again where it differs, as after a restore. Otherwise the plug-in keeps such a
 // value until the host writes its port: a port the host has not changed since the last block is not
 // applied again, so that a write on its way does not put the value before it back. While the user
-// holds a control (between the editor's begin and end of a gesture) its port is not applied at all;
-// when the gesture ends, the next block takes the port again wherever it differs. A value the port
+// holds a control (between the editor's begin and end of a gesture) its port is not applied at all:
+// the host's writes of the gesture arrive there one after the other, and from its end the port counts
+// again as soon as the host changes it (a write the host refuses, its port left as it was, leaves the
+// user's value playing until the host changes that port). A value the port
 // held at the last block is not written again, unless a write of another value may be on its way.
 //
 // State. The state interface saves the plug-in's state chunk as one property (atom:Chunk), the same
@@ -179,8 +181,6 @@ private:
     std::atomic<bool> mResync{true};
     /// The gestures the user holds on each parameter (user-interface thread; read by run()).
     std::unique_ptr<std::atomic<int>[]> mHeld;
-    /// Set when the last gesture on a parameter ends: the next block takes its port if it differs.
-    std::unique_ptr<std::atomic<bool>[]> mRecheck;
     /// The enable port's last value.
     float mSeenEnable = 1.0f;
     std::vector<float> mMeterValues;

@@ -392,8 +392,8 @@ TEST_F(Lv2UiSink, EchoesFromInsideTheWriteMoveNothingBack) {
     for (const auto& [idx, source] : small->changes) EXPECT_NE(source, iplug::kHost) << idx;
 }
 
-// A control the user holds follows the user's hand whatever its port says; once let go, the port owns
-// it again (the host's automation in play mode, say): what the host shows is what plays.
+// A control the user holds follows the user's hand whatever its port says; once let go, the host's
+// next change of the port counts again (a write on its way does not put the value before it back).
 TEST_F(Lv2UiSink, AHeldControlFollowsTheUserThenItsPort) {
     ASSERT_NE(Open(), nullptr);
     TellAll();
@@ -406,7 +406,10 @@ TEST_F(Lv2UiSink, AHeldControlFollowsTheUserThenItsPort) {
     small->EndInformHostOfParamChangeFromUI(kGain);
     EXPECT_EQ(events, (std::vector<HostEvent>{Grab(kGain), Write(kGain, 12.f), Release(kGain)}));
     Run();
-    EXPECT_EQ(small->GetParam(kGain)->Value(), -6.0);
+    EXPECT_EQ(small->GetParam(kGain)->Value(), 12.0);
+    ports[kGain] = -3.f;
+    Run();
+    EXPECT_EQ(small->GetParam(kGain)->Value(), -3.0);
     // A host that took the user's value leaves it; its port's change still reaches the handler as
     // the host's (which finds nothing to change), as automation that sends a value back does in the
     // other formats.
