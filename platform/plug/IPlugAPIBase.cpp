@@ -34,6 +34,15 @@ bool IPlugAPIBase::SetParameterValueFromHost(int paramIdx, double normalizedValu
     return true;
 }
 
+bool IPlugAPIBase::SetPlainParameterValueFromHost(int paramIdx, double plainValue, int sampleOffset) {
+    IParam* param = GetParam(paramIdx);
+    if (!param) return false;
+    if (param->Constrain(plainValue) != param->Value()) param->SetFromHost(plainValue);
+    OnParamChange(paramIdx, kHost, sampleOffset);
+    MarkParamForEditor(paramIdx);
+    return true;
+}
+
 void IPlugAPIBase::BeginInformHostOfParamChange(int paramIdx) {
     if (!GetParam(paramIdx)) return;
     mOpenGestures[static_cast<std::size_t>(paramIdx)].fetch_add(1, std::memory_order_relaxed);

@@ -39,6 +39,9 @@ public:
     /// A value that is the current one at single precision keeps the current value (hosts that keep
     /// values as floats send an edit back rounded). False for an unknown index.
     bool SetParameterValueFromHost(int paramIdx, double normalizedValue, int sampleOffset = -1);
+    /// The same for a host that sends plain values (CLAP): the value, constrained, is taken as it is,
+    /// without a trip through the normalised range. False for an unknown index.
+    bool SetPlainParameterValueFromHost(int paramIdx, double plainValue, int sampleOffset = -1);
     /// The grid, in samples at the host rate counted from the block's start, on which a format
     /// wrapper gathers this parameter's sample-accurate changes: the points of one parameter that
     /// fall into one cell arrive as one change, the last point's value, at the cell's start.
