@@ -382,6 +382,10 @@ private:
     EngineGate mEngineGate;
     /// Set by the audio thread while it runs a block (audio thread only).
     bool mInsideBlock = false;
+    /// What the audio thread did to the engine since a benchmark last cleared it (audio thread only):
+    /// the EngineWork bits it carried out, and kBlockLeftSilent for a block a writer kept silent.
+    static constexpr uint32_t kBlockLeftSilent = 1u << 31;
+    uint32_t mAudioWorkSeen = 0;
     /// The thread of the last block since the reset (none before the first).
     std::atomic<std::thread::id> mBlockThread{};
     /// Display bands waiting for a redesign (bit b: band b).

@@ -25,13 +25,17 @@ void Velqar::RunEngineWork() {
     if (iplug::IsAudioThread()) {
         // Inside a block the engine is this thread's already.
         if (mInsideBlock) {
-            ApplyEngineWork(mEngineWork.exchange(0));
+            const uint32_t work = mEngineWork.exchange(0);
+            mAudioWorkSeen |= work;
+            ApplyEngineWork(work);
             return;
         }
         // Outside the block (automation before or between its pieces): the block gate keeps a
         // writer out meanwhile. When a writer holds the engine, the next block does the work.
         if (!mEngineGate.EnterBlock()) return;
-        ApplyEngineWork(mEngineWork.exchange(0));
+        const uint32_t work = mEngineWork.exchange(0);
+        mAudioWorkSeen |= work;
+        ApplyEngineWork(work);
         mEngineGate.LeaveBlock();
         return;
     }
