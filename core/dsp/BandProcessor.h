@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/dsp/BandDesign.h"
 #include "core/dsp/BiquadSection.h"
 #include "core/dsp/DynamicSection.h"
 #include "core/dsp/GainSmoother.h"
@@ -52,8 +53,18 @@ public:
     // the arguments leave as they were since the last Configure (after
     // Prepare) is not designed again: the band ends exactly as a design of
     // everything would leave it.
+    // Configure is BandDesign::Design into the band's own design followed by Adopt.
     void Configure(double thresholdDb, double ratio, double attackMs, double releaseMs, double rangeDb,
                    int type, double freq, double q, double gainDb);
+    // Configure again with the last Configure's settings (nothing is designed; the meters start
+    // again as after every Configure). Nothing before the first Configure since Prepare.
+    void Reconfigure();
+    // Takes a design made elsewhere (another thread, the same rate) exactly as Configure with its
+    // settings would design the band; no design is computed. False, with the band unchanged, for
+    // a design that is not valid or was made for another rate.
+    bool Adopt(const BandDesign& design);
+    bool Configured() const noexcept { return mConfigured; }
+    const BandDesign::Settings& LastSettings() const noexcept { return mLastArgs; }
 
     struct Output {
         double a, b;
@@ -177,14 +188,11 @@ private:
     DynamicSection mStaticDisplay;
     SectionCascade mCascade[2];
 
-    // The arguments of the last Configure since Prepare (valid when mConfigured is set).
-    struct ConfigureArgs {
-        double thresholdDb, ratio, attackMs, releaseMs, rangeDb;
-        int type;
-        double freq, q, gainDb;
-    };
-    ConfigureArgs mLastArgs{};
+    // The settings of the last Configure or Adopt since Prepare (valid when mConfigured is set).
+    BandDesign::Settings mLastArgs{};
     bool mConfigured = false;
+    // What Configure designs into before the band adopts it.
+    BandDesign mOwnDesign;
 
     double mGainDb = 0.0;
     double mStaticGain = 1.0;
