@@ -16,8 +16,9 @@
 // meters. The plug-in keeps two sets of eight: the audio set, which runs, and
 // the display set, which holds the same design for the EQ display.
 //
-// Threads: Prepare, Configure and ProcessSample of the audio set run only on
-// the engine's owner (a block, or a writer that holds the engine); the display
+// Threads: Prepare, Configure, Adopt and ProcessSample of the audio set run only
+// on the engine's owner (a block, or a writer that holds the engine), which
+// adopts designs made by other threads (BandDesign); the display
 // set is configured under the plug-in's main lock and never runs. The
 // meters, holds, configured type, section coefficients and the display-read
 // flag may be read from the user-interface thread at any time.
