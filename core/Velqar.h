@@ -237,6 +237,11 @@ public:
     double MainMeterDb(int meter) const;
     /// Band b's gain-reduction reading in dB (0 while the processing is bypassed, -144 at the floor).
     double BandReductionDb(int band) const;
+    /// Band b's current dynamic gain as the audio thread left it (linear; 1 for a band that does not
+    /// reduce, and for any other b). Any thread, without a lock.
+    double BandCurrentGain(int band) const;
+    /// Counts the changes of what the EQ curves show of the band settings (BandPictureChanged).
+    uint32_t BandPictureVersion() const { return mBandPictureVersion.load(std::memory_order_acquire); }
     /// The names of the factory presets, in their order.
     std::vector<std::string> FactoryPresetNames() const;
     /// Recalls a factory preset as the preset menu does: copied into slot 0 and restored with only

@@ -28,6 +28,11 @@ double Velqar::DeepestDynamicBandGain() const {
     return deepest;
 }
 
+double Velqar::BandCurrentGain(int band) const {
+    if (band < 0 || band >= kNumBands) return 1.0;
+    return mAudioBands[static_cast<std::size_t>(band)].CurrentGain();
+}
+
 double Velqar::GainReductionDb() const {
     return GainReductionAnswerDb(GetBypassed(), DeepestDynamicBandGain());
 }

@@ -32,6 +32,7 @@ constexpr const char* kPrefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#
                                   "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
                                   "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
                                   "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
+                                  "@prefix idpy: <http://harrisonconsoles.com/lv2/inlinedisplay#> .\n"
                                   "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
                                   "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
                                   "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
@@ -208,6 +209,9 @@ std::string PluginTurtle(Velqar& plug, const std::vector<std::string>& symbols) 
     out << kPrefixes;
     for (const AudioGroup* group : {&kMainInput, &kSideChainInput, &kMainOutput})
         WriteAudioGroup(out, *group);
+    // The inline display's terms have no vocabulary installed with LV2: their classes are stated here,
+    // so that validators know them for a feature and an interface.
+    out << "idpy:queue_draw a lv2:Feature .\nidpy:in_gui a lv2:Feature .\nidpy:interface a lv2:ExtensionData .\n\n";
     out << Uri(lv2::kPluginUri) << "\n    a lv2:Plugin, lv2:EQPlugin, doap:Project ;\n";
     out << "    doap:name " << Quoted(plug.GetPluginName()) << " ;\n";
     out << "    rdfs:comment " << Quoted(lv2::kDescription) << " ;\n";
@@ -220,8 +224,11 @@ std::string PluginTurtle(Velqar& plug, const std::vector<std::string>& symbols) 
     out << "    lv2:minorVersion " << ((version >> 8) & 0xFF) << " ;\n";
     out << "    lv2:microVersion " << (version & 0xFF) << " ;\n";
     out << "    lv2:optionalFeature lv2:hardRTCapable, urid:map, log:log, opts:options ;\n";
+    // The EQ curve in the host's own window (Ardour's mixer strip and generic window): features and
+    // an interface that a host without them never asks for.
+    out << "    lv2:optionalFeature idpy:queue_draw, idpy:in_gui ;\n";
     out << "    opts:supportedOption bufsz:maxBlockLength, bufsz:nominalBlockLength ;\n";
-    out << "    lv2:extensionData state:interface ;\n";
+    out << "    lv2:extensionData state:interface, idpy:interface ;\n";
     out << "    ui:ui " << Uri(lv2::kUiUri) << " ;\n";
     out << "    lv2:port\n";
     for (int i = 0; i < plug.NParams(); ++i) {

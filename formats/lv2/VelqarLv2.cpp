@@ -18,7 +18,7 @@ const std::string kPluginUriText(kPluginUri);
 
 VelqarLV2::VelqarLV2(std::unique_ptr<Velqar> plug, double sampleRate, const LV2_Feature* const* features)
     : IPlugLV2(std::move(plug), kPluginUriText, kNumMeterPorts, sampleRate, features),
-      mVelqar(static_cast<Velqar&>(Plug())) {}
+      mVelqar(static_cast<Velqar&>(Plug())), mInlineDisplay(mVelqar, features) {}
 
 void VelqarLV2::ReadMeters(float* values, int nMeters) {
     for (int m = 0; m < nMeters; ++m) {

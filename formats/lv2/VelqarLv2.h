@@ -1,6 +1,7 @@
 #pragma once
 // Velqar in the LV2 format: the wrapper with Velqar's meter outputs, and the plug-in descriptor.
 
+#include "formats/lv2/VelqarInlineDisplay.h"
 #include "platform/lv2/IPlugLV2.h"
 
 #include <lv2/core/lv2.h>
@@ -16,6 +17,8 @@ public:
     VelqarLV2(std::unique_ptr<Velqar> plug, double sampleRate, const LV2_Feature* const* features);
 
     Velqar& Product() { return mVelqar; }
+    /// The EQ curve for the host's own window.
+    iplug::Lv2InlineDisplay* InlineDisplay() override { return &mInlineDisplay; }
 
 protected:
     /// Both main meters, then every band's gain reduction, in dB (kMeterPorts).
@@ -23,6 +26,7 @@ protected:
 
 private:
     Velqar& mVelqar;
+    VelqarInlineDisplay mInlineDisplay;
 };
 
 /// The descriptor's instantiate: a new instance of the LV2 build with the host's features, or null

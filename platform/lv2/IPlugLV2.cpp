@@ -1,6 +1,7 @@
 #include "platform/lv2/IPlugLV2.h"
 
 #include "platform/lv2/Lv2Features.h"
+#include "platform/lv2/Lv2InlineDisplay.h"
 #include "platform/plug/AudioThread.h"
 #include "platform/plug/FlushDenormals.h"
 
@@ -208,7 +209,9 @@ void IPlugLV2::Cleanup(LV2_Handle instance) {
 }
 
 const void* IPlugLV2::ExtensionData(const char* uri) {
-    if (uri != nullptr && std::strcmp(uri, LV2_STATE__interface) == 0) return &kStateInterface;
+    if (uri == nullptr) return nullptr;
+    if (std::strcmp(uri, LV2_STATE__interface) == 0) return &kStateInterface;
+    if (std::strcmp(uri, kLv2InlineDisplayInterfaceUri) == 0) return &Lv2InlineDisplay::Interface();
     return nullptr;
 }
 
@@ -296,6 +299,7 @@ void IPlugLV2::RunBlock(uint32_t sampleCount) {
     const int total = static_cast<int>(std::min<uint32_t>(sampleCount, 1u << 30));
     for (int pos = 0; pos < total; pos += mMaxBlock) ProcessPiece(pos, std::min(mMaxBlock, total - pos));
     WriteOutputPorts();
+    if (Lv2InlineDisplay* display = InlineDisplay()) display->AfterRun(sampleCount, mPlug->GetSampleRate());
 }
 
 // ---- state ----------------------------------------------------------------------------------------

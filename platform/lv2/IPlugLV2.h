@@ -40,6 +40,8 @@
 
 namespace iplug {
 
+class Lv2InlineDisplay;
+
 /// Where the plug-in's own changes go to the host: the UI's write function and ui:touch. Installed
 /// by the UI on the user-interface thread; called there only.
 struct Lv2HostSink {
@@ -100,8 +102,10 @@ public:
     static void Run(LV2_Handle instance, uint32_t sampleCount);
     static void Deactivate(LV2_Handle instance);
     static void Cleanup(LV2_Handle instance);
-    /// The state interface (and nothing else the plug-in side offers).
+    /// The state interface and the inline display's (Lv2InlineDisplay).
     static const void* ExtensionData(const char* uri);
+    /// The product's inline display, or null when it has none (render then paints nothing).
+    virtual Lv2InlineDisplay* InlineDisplay() { return nullptr; }
 
     /// The state interface's calls, for the descriptor and for tests.
     LV2_State_Status SaveState(LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t flags,

@@ -402,10 +402,8 @@ std::intptr_t IPlugVST2::Dispatch(std::int32_t opcode, std::int32_t index, std::
     case effProcessEvents:
         // No part of the plug-in takes MIDI; the events are accepted and dropped.
         return ptr != nullptr ? 1 : 0;
-    case effCanBeAutomated: {
-        const IParam* param = mPlug->GetParam(index);
-        return param != nullptr && param->GetCanAutomate() ? 1 : 0;
-    }
+    case effCanBeAutomated:
+        return CanBeAutomated(index, value) ? 1 : 0;
     case effString2Parameter:
         return StringToParameter(index, static_cast<const char*>(ptr));
     case effGetProgramNameIndexed: {
@@ -482,6 +480,18 @@ std::intptr_t IPlugVST2::OpenInstance() {
     }
     mPlug->OnParamReset(kReset);
     return 0;
+}
+
+bool IPlugVST2::CanBeAutomated(std::int32_t index, std::intptr_t value) const {
+    // The parameter is the index. Audacity (and the editors built on its code) asks with index 0 and
+    // the parameter in value, for its registry's "automatable" and before every setParameter it
+    // sends, from its own sliders and from the settings it moves between instances: answered for
+    // the first parameter, every one of its parameter changes would be dropped whenever that one
+    // may not be automated. A value naming another parameter is read as that parameter; hosts that
+    // ask by index pass value 0 and get the same answer as before.
+    const bool askedByValue = index == 0 && value > 0 && value < mPlug->NParams();
+    const IParam* param = mPlug->GetParam(askedByValue ? static_cast<int>(value) : index);
+    return param != nullptr && param->GetCanAutomate();
 }
 
 void IPlugVST2::SetProgram(int index) {

@@ -137,6 +137,8 @@ private:
                                         const vst2::VstSpeakerArrangement* outputs);
     std::intptr_t GetParameterProperties(int index, vst2::VstParameterProperties* props);
     std::intptr_t StringToParameter(int index, const char* text);
+    /// effCanBeAutomated: whether the host may automate the parameter it asks about.
+    bool CanBeAutomated(std::int32_t index, std::intptr_t value) const;
     void SetProgram(int index);
     /// setParameter's change, with the audio-thread scope already open when it comes with the audio.
     void SetParameterFromHost(int index, float value);

@@ -1,10 +1,12 @@
 #include "tools/velqar-host/CommandLine.h"
 
+#include "tools/velqar-host/DemoBundle.h"
 #include "tools/velqar-host/EditCommand.h"
 #include "tools/velqar-host/HostCommands.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 
 namespace vhost {
@@ -63,7 +65,15 @@ int RunInfoCommand(const std::vector<std::string>& args, std::ostream& out, std:
 
 int RunDemoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() > 1) return UsageError(*FindCommand("demo"), "demo takes at most one DIR", err);
-    return RunDemo(args.empty() ? "." : args[0], DefaultBundlePath(), out, err);
+    // The bundle is found before anything is written, so a failed search leaves the folder as it was.
+    const std::vector<DemoBundlePlace> places = DemoBundlePlacesForThisProcess(VELQAR_HOST_BUILD_ROOT_FROM_EXE);
+    const std::optional<DemoBundlePlace> found = FindDemoBundle(places);
+    if (!found) {
+        err << "velqar-host: " << DemoBundleNotFound(places) << "\n";
+        return 1;
+    }
+    out << "plug-in: " << found->bundle.string() << " (" << found->kind << ")\n";
+    return RunDemo(args.empty() ? "." : args[0], found->bundle.string(), out, err);
 }
 
 int RunProcessCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -144,8 +154,11 @@ constexpr const char* kInfoDetails =
 
 constexpr const char* kDemoDetails =
     "Writes DIR/demo-in.wav (6 s of drums, sibilance, a sung tone and bass), processes it with\n"
-    "the build's own Velqar.vst3 and the factory preset \"De-ess\" into DIR/demo-out.wav and\n"
-    "prints the report. DIR defaults to the current folder and is created when missing.\n";
+    "Velqar.vst3 and the factory preset \"De-ess\" into DIR/demo-out.wav and prints the report.\n"
+    "DIR defaults to the current folder and is created when missing. The bundle is the build's\n"
+    "own when velqar-host runs from its build tree, else the first installed one of\n"
+    "~/.vst3/Velqar.vst3, /usr/local/lib/vst3/Velqar.vst3 and /usr/lib/vst3/Velqar.vst3; the\n"
+    "first line names the one loaded. With none, nothing is written and the exit status is 1.\n";
 
 constexpr const char* kHelpDetails = "";
 

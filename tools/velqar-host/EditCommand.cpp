@@ -277,6 +277,14 @@ template <class Inst> void RunHostAction(Inst& inst, EditorHost& editor, const s
     }
 }
 
+// How far the editor has come, for a loop's end condition: its turns since the window last reached
+// the size asked of it, its turns in all, and the longest of them.
+struct EditorProgress {
+    long settledSteps = 0;
+    long steps = 0;
+    std::chrono::nanoseconds longestStep{0};
+};
+
 // Opens the window and the editor in it, plays the input, and runs the loop until until() says so;
 // the player stops before the editor closes.
 template <class Inst, class Until>
@@ -297,6 +305,9 @@ void RunEditor(Inst& inst, AudioPlayer<Inst>& player, const std::string& title, 
     // (with --commands) how late the host's next action is read.
     const std::chrono::milliseconds longestSleep{o.commands ? 16 : 250};
     CommandInput commands(o.commands);
+    // The editor's turns since the window last reached the size asked of it: after one turn the editor
+    // has seen the exposures of its new size.
+    long stepsAtSettle = -1;
     for (;;) {
         const bool queued = window->HasQueuedEvents();
         const bool readable = editor->RunOnce(queued ? std::chrono::milliseconds(0) : longestSleep);
@@ -308,7 +319,13 @@ void RunEditor(Inst& inst, AudioPlayer<Inst>& player, const std::string& title, 
             if (resized) editor->WindowResized(window->Width(), window->Height());
         }
         out.flush();
-        if (!alive || gTerminate.load() || until(player, opened)) break;
+        if (!window->SizeSettled())
+            stepsAtSettle = -1;
+        else if (stepsAtSettle < 0)
+            stepsAtSettle = editor->EditorSteps();
+        const EditorProgress progress{stepsAtSettle < 0 ? 0 : editor->EditorSteps() - stepsAtSettle,
+                                      editor->EditorSteps(), editor->LongestEditorStep()};
+        if (!alive || gTerminate.load() || until(player, opened, progress)) break;
     }
     if (atEnd) atEnd(*window);
     player.Stop();
@@ -451,7 +468,7 @@ int RunEdit(const EditOptions& o, std::ostream& out, std::ostream& err) {
             ApplyOptions(inst, o);
             log(out);
             RunEditor(
-                inst, player, title, o, out, [](auto&, auto) { return false; }, nullptr);
+                inst, player, title, o, out, [](auto&, auto, const EditorProgress&) { return false; }, nullptr);
             SaveState(inst, o.stateOut);
         });
         return 0;
@@ -469,12 +486,32 @@ int RunSnapshot(const EditOptions& o, std::ostream& out, std::ostream& err) {
             ApplyOptions(inst, o);
             std::string error;
             bool saved = false;
-            // The analyser needs some processed audio and the editor a few frames to show it.
+            // In three steps, each on events of the editor, the window and the audio, not on how fast
+            // they come:
+            // 1. the analyser has some processed audio and the editor a few frames to show it, and the
+            //    window is the editor's size and the editor has had turns to show what it exposed;
+            // 2. more audio has been processed with the editor open and settled (an editor may refresh
+            //    its meters and analyser only for audio that comes while it is open);
+            // 3. the editor gets a turn after a pause as long as its longest turn: an editor that paces
+            //    its painting (the next paint waits as long as the last one took) paints in it what it
+            //    still holds back, and the turn after it shows the picture.
+            double playedAtSettle = -1.0;
+            long paintTurn = -1;
             RunEditor(
                 inst, player, title, o, out,
-                [](auto& player, auto opened) {
-                    return player.SecondsPlayed() >= 0.75 &&
-                           std::chrono::steady_clock::now() - opened >= std::chrono::milliseconds(750);
+                [&](auto& player, auto opened, const EditorProgress& editor) {
+                    if (paintTurn >= 0) return editor.steps >= paintTurn + 2;
+                    if (playedAtSettle < 0.0) {
+                        if (player.SecondsPlayed() >= 0.75 &&
+                            std::chrono::steady_clock::now() - opened >= std::chrono::milliseconds(750) &&
+                            editor.settledSteps >= 3)
+                            playedAtSettle = player.SecondsPlayed();
+                        return false;
+                    }
+                    if (player.SecondsPlayed() < playedAtSettle + 0.1) return false;
+                    std::this_thread::sleep_for(editor.longestStep);
+                    paintTurn = editor.steps;
+                    return false;
                 },
                 [&](HostWindow& window) { saved = window.SaveSnapshot(o.png, error); });
             if (!saved) Fail(error.empty() ? "the snapshot was not taken" : error);

@@ -25,7 +25,9 @@ bool IdleTimer::Step(std::chrono::nanoseconds maxWait, int fd, const std::functi
     if (after >= mNext) {
         mNext += kInterval;
         if (mNext <= after) mNext = after + kInterval;
+        ++mCalls;
         idle();
+        mLongestCall = std::max(mLongestCall, std::chrono::nanoseconds(Clock::now() - after));
     }
     return readable;
 }
@@ -100,6 +102,8 @@ public:
     }
 
     int RunLoopTimers() const override { return static_cast<int>(mFrame.Loop().Timers(RunLoop::kFrameFace)); }
+    long EditorSteps() const override { return mFrame.Loop().TimerCalls(); }
+    std::chrono::nanoseconds LongestEditorStep() const override { return mFrame.Loop().LongestTimerCall(); }
 
 private:
     void GiveContentScale() {
@@ -177,6 +181,8 @@ public:
             if (mOpen) mInstance.IdleEditor();
         });
     }
+    long EditorSteps() const override { return mIdle.Calls(); }
+    std::chrono::nanoseconds LongestEditorStep() const override { return mIdle.LongestCall(); }
 
     // A VST2 editor cannot be told of a new size: the window goes back to the editor's.
     void WindowResized(int width, int height) override {

@@ -39,6 +39,10 @@ public:
     int ResizeRequests() const { return mResizeRequests; }
     /// The timers the editor keeps in velqar-host's run loop (VST3; -1 for VST2, which has none).
     virtual int RunLoopTimers() const { return -1; }
+    /// How many times the editor has had its turn: its timer calls (VST3) or idle calls (VST2, LV2).
+    virtual long EditorSteps() const = 0;
+    /// The longest of those turns so far.
+    virtual std::chrono::nanoseconds LongestEditorStep() const = 0;
 
 protected:
     int mResizeRequests = 0;
@@ -53,11 +57,17 @@ public:
     /// Sleeps until fd (-1: none) is readable, the next idle call is due or maxWait has passed, and
     /// calls idle when it is due. Returns whether fd is readable.
     bool Step(std::chrono::nanoseconds maxWait, int fd, const std::function<void()>& idle);
+    /// How many idle calls Step has made.
+    long Calls() const { return mCalls; }
+    /// The longest idle call so far.
+    std::chrono::nanoseconds LongestCall() const { return mLongestCall; }
 
 private:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::microseconds kInterval{16667};
     Clock::time_point mNext{};
+    long mCalls = 0;
+    std::chrono::nanoseconds mLongestCall{0};
 };
 
 std::unique_ptr<EditorHost> MakeEditorHost(PluginInstance& instance);

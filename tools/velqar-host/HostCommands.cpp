@@ -355,13 +355,6 @@ int Process(const ProcessOptions& o, std::ostream& out, std::ostream& err) {
 
 } // namespace
 
-std::string DefaultBundlePath() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return "Velqar.vst3";
-    return (exe.parent_path() / VELQAR_HOST_BUNDLE_FROM_EXE).lexically_normal().string();
-}
-
 int RunInfo(const std::string& plugin, std::ostream& out, std::ostream& err) {
     try {
         if (IsVst2Module(plugin)) {

@@ -25,7 +25,4 @@ int RunProcess(const ProcessOptions& options, std::ostream& out, std::ostream& e
 /// Writes DIR/demo-in.wav, processes it with "De-ess" into DIR/demo-out.wav and prints the report.
 int RunDemo(const std::string& dir, const std::string& plugin, std::ostream& out, std::ostream& err);
 
-/// The Velqar.vst3 bundle of the build this program belongs to.
-std::string DefaultBundlePath();
-
 } // namespace vhost

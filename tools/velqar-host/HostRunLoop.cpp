@@ -73,7 +73,11 @@ void RunLoop::CallDue() {
     // A handler may unregister handlers: each call first checks that its entry is still there.
     for (void* h : mDue) {
         const bool still = std::any_of(mTimers.begin(), mTimers.end(), [&](const TimerEntry& t) { return t.handler == h; });
-        if (still) AsIface<TimerHandlerVt>(h).vt().onTimer(h);
+        if (!still) continue;
+        ++mTimerCalls;
+        const Clock::time_point start = Clock::now();
+        AsIface<TimerHandlerVt>(h).vt().onTimer(h);
+        mLongestTimerCall = std::max(mLongestTimerCall, std::chrono::nanoseconds(Clock::now() - start));
     }
 }
 

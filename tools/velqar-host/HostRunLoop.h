@@ -40,6 +40,10 @@ public:
 
     std::size_t EventHandlers() const { return mFds.size(); }
     std::size_t Timers() const { return mTimers.size(); }
+    /// How many timer calls the loop has made.
+    long TimerCalls() const { return mTimerCalls; }
+    /// The longest timer call so far.
+    std::chrono::nanoseconds LongestTimerCall() const { return mLongestTimerCall; }
     /// The timers registered through one face.
     std::size_t Timers(Face face) const;
 
@@ -77,6 +81,8 @@ private:
     // Reused by every RunOnce.
     std::vector<pollfd> mPollFds;
     std::vector<void*> mDue;
+    long mTimerCalls = 0;
+    std::chrono::nanoseconds mLongestTimerCall{0};
 };
 
 /// What velqar-host hands to a VST3 editor view: the frame (resize requests) and, through it, the run

@@ -37,6 +37,8 @@ public:
     int Fd() const;
     int Width() const { return mSize.Width(); }
     int Height() const { return mSize.Height(); }
+    /// Whether every size asked of the server has come back as the window's.
+    bool SizeSettled() const { return mSize.Waiting() == 0; }
     /// Resizes the window (the plug-in asked for a new size).
     void Resize(int width, int height);
     /// True when events were read from the connection and not yet handled (then the loop must not sleep

@@ -142,6 +142,9 @@ public:
 
     bool IsOpen() const override { return mUi != nullptr; }
 
+    long EditorSteps() const override { return mIdleTimer.Calls(); }
+    std::chrono::nanoseconds LongestEditorStep() const override { return mIdleTimer.LongestCall(); }
+
     bool RunOnce(std::chrono::nanoseconds maxWait) override {
         TellPortChanges();
         return mIdleTimer.Step(maxWait, mWindow ? mWindow->Fd() : -1, [this] {

@@ -148,7 +148,8 @@ public:
     enum class Kind { Linked, Binary };
     static constexpr int kMaxBlock = 512;
 
-    Instance(World& world, Kind kind, double sampleRate = 48000.0)
+    /// extraFeatures are offered after the usual ones.
+    Instance(World& world, Kind kind, double sampleRate = 48000.0, const std::vector<LV2_Feature>& extraFeatures = {})
         : mWorld(world), mLog(mMap), mRate(static_cast<float>(sampleRate)) {
         mOptions = {
             {LV2_OPTIONS_INSTANCE, 0, mMap.Urid(LV2_PARAMETERS__sampleRate), sizeof(float),
@@ -161,6 +162,7 @@ public:
                         {LV2_URID__unmap, mMap.UnmapFeature()},
                         {LV2_LOG__log, mLog.Feature()},
                         {LV2_OPTIONS__options, mOptions.data()}};
+        mFeatureList.insert(mFeatureList.end(), extraFeatures.begin(), extraFeatures.end());
         for (LV2_Feature& f : mFeatureList) mFeatures.push_back(&f);
         mFeatures.push_back(nullptr);
 

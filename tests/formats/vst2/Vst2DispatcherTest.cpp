@@ -64,6 +64,15 @@ TEST_F(Vst2Dispatcher, OpcodeTable) {
         {effGetParamDisplay, -1, 0, true, 0, nullptr},
         {effCanBeAutomated, kOutputGain, 0, false, 1, nullptr},
         {effCanBeAutomated, 164, 0, false, 0, nullptr},
+        {effCanBeAutomated, kGuiScale, 0, false, 0, nullptr},
+        {effCanBeAutomated, kGuiHeight, 0, false, 0, nullptr},
+        {effCanBeAutomated, kOutputGain, kGuiWidth, false, 1, nullptr}, // the index is the parameter
+        // Index 0 with the parameter in value, as Audacity asks.
+        {effCanBeAutomated, 0, kOutputGain, false, 1, nullptr},
+        {effCanBeAutomated, 0, kGuiWidth, false, 0, nullptr},
+        {effCanBeAutomated, 0, kToggleTooltips, false, 0, nullptr},
+        {effCanBeAutomated, 0, 164, false, 0, nullptr},
+        {effCanBeAutomated, 0, -1, false, 0, nullptr},
         {effString2Parameter, 164, 0, true, 0, nullptr},
         {effEditOpen, 0, 0, false, 0, nullptr}, // no parent window: no editor
         {effEditClose, 0, 0, false, 1, nullptr},

@@ -11,6 +11,8 @@
 #include "support/CloseWaits.h"
 #include "support/HeldCall.h"
 
+#include "tests/support/Gate.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -39,26 +41,7 @@ constexpr std::chrono::seconds kGuard{10};
 constexpr std::chrono::milliseconds kBeyondTheGuard = std::chrono::hours(1);
 
 // A one-way signal between two threads.
-class Gate {
-public:
-    void Open() {
-        {
-            std::lock_guard<std::mutex> lock(mLock);
-            mOpen = true;
-        }
-        mChanged.notify_all();
-    }
-    /// Waits until the gate is open; false when the guard ran out (the test has failed then).
-    bool Wait() {
-        std::unique_lock<std::mutex> lock(mLock);
-        return mChanged.wait_for(lock, kGuard, [this] { return mOpen; });
-    }
-
-private:
-    std::mutex mLock;
-    std::condition_variable mChanged;
-    bool mOpen = false;
-};
+using velqar_test::Gate;
 
 // An instance as the message thread sees it, recording every call the thread makes into it.
 class Client final : public iplug::NoticeClient {

@@ -4,6 +4,8 @@
 
 #include "platform/plug/MessageThread.h"
 
+#include "tests/support/Gate.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,25 +22,7 @@ using iplug::MessageThread;
 // Only ever a guard against a hang: never reached when things go right.
 constexpr std::chrono::seconds kGuard{10};
 
-class Gate {
-public:
-    void Open() {
-        {
-            std::lock_guard<std::mutex> lock(mLock);
-            mOpen = true;
-        }
-        mChanged.notify_all();
-    }
-    bool Wait() {
-        std::unique_lock<std::mutex> lock(mLock);
-        return mChanged.wait_for(lock, kGuard, [this] { return mOpen; });
-    }
-
-private:
-    std::mutex mLock;
-    std::condition_variable mChanged;
-    bool mOpen = false;
-};
+using velqar_test::Gate;
 
 // Runs a function as the calling thread ends, after its thread function has returned.
 struct AtThreadExit {

@@ -1,11 +1,13 @@
 // An LV2 run() never waits for another thread and never allocates, while its control ports change in
 // every block and another thread hammers the plug-in (editor edits, "OS Mode" switches, preset
-// recalls, state chunks as the state restore sets them, resets).
+// recalls, state chunks as the state restore sets them, resets) and paints the inline display that
+// run() asks the host for.
 
 #include "core/Velqar.h"
 #include "core/VelqarParams.h"
 #include "formats/lv2/VelqarLv2.h"
 #include "formats/lv2/VelqarLv2Info.h"
+#include "platform/lv2/Lv2InlineDisplay.h"
 #include "platform/plug/IByteChunk.h"
 #include "support/AudioThreadWaits.h"
 #include "support/Hammer.h"
@@ -13,18 +15,32 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <vector>
 
 namespace {
+
+struct DrawRequests {
+    std::atomic<int> count{0};
+    static void Queue(void* handle) { static_cast<DrawRequests*>(handle)->count.fetch_add(1); }
+};
 
 class Lv2Hammer : public ::testing::TestWithParam<velqar_test::FactorCase> {};
 
 TEST_P(Lv2Hammer, RunNeverWaitsNorAllocates) {
     velqar_test::TempDataHome home;
     const LV2_Descriptor& descriptor = velqar::lv2::PluginDescriptor();
-    LV2_Handle handle = descriptor.instantiate(&descriptor, 48000.0, "", nullptr);
+    // A host that takes requests to draw from run() (as Ardour does) and draws on its own thread.
+    DrawRequests requests;
+    iplug::Lv2InlineDisplayQueueDraw queueDraw{&requests, &DrawRequests::Queue};
+    const LV2_Feature queueDrawFeature{iplug::kLv2InlineDisplayQueueDrawUri, &queueDraw};
+    const LV2_Feature* features[] = {&queueDrawFeature, nullptr};
+    LV2_Handle handle = descriptor.instantiate(&descriptor, 48000.0, "", features);
     ASSERT_NE(handle, nullptr);
+    const auto* display = static_cast<const iplug::Lv2InlineDisplayInterface*>(
+        descriptor.extension_data(iplug::kLv2InlineDisplayInterfaceUri));
+    ASSERT_NE(display, nullptr);
     auto* wrapper = static_cast<velqar::lv2::VelqarLV2*>(static_cast<iplug::IPlugLV2*>(handle));
     const iplug::Lv2PortLayout layout = wrapper->Layout();
     Velqar& plug = wrapper->Product();
@@ -50,6 +66,7 @@ TEST_P(Lv2Hammer, RunNeverWaitsNorAllocates) {
     velqar_test::ResetAudioCounts();
     bool finite = true;
     const int gainPort = BandParam(0, kFilter_Gain);
+    int drawn = 0;
     const auto counts = velqar_test::RunHammered(
         [&](long i) {
             for (std::size_t c = 0; c < 4; ++c) velqar_test::FillTone(audio[c], i);
@@ -61,8 +78,16 @@ TEST_P(Lv2Hammer, RunNeverWaitsNorAllocates) {
             }
             for (std::size_t c = 4; c < 6; ++c) finite = finite && velqar_test::AllFinite(audio[c]);
         },
-        [&](long i) { velqar_test::HammerStep(plug, i, [&] { plug.SetStateChunk(state, 0); }); }, 400, 48);
+        [&](long i) {
+            velqar_test::HammerStep(plug, i, [&] { plug.SetStateChunk(state, 0); });
+            if (requests.count.load() > drawn) {
+                drawn = requests.count.load();
+                display->render(handle, 200, 100);
+            }
+        },
+        400, 48);
     EXPECT_GE(counts.steps, 48);
+    EXPECT_GT(drawn, 0) << "run() asked for no picture";
     EXPECT_TRUE(velqar_test::AudioThreadNeitherWaitedNorAllocated());
     EXPECT_TRUE(finite);
     descriptor.deactivate(handle);

@@ -129,6 +129,9 @@ TEST_P(NoticeThreads, NoNoticeFromTheProcessingThreadOrInsideAHostCall) {
     constexpr int kBlocks = 400;
     constexpr int kRounds = 60;
     std::atomic<bool> hostDone{false};
+    // The plug-in's own edit of "Followed" may also leave through a block's output changes: the edits
+    // it has noted go to the next block that takes them, whichever thread made them.
+    std::atomic<bool> followedInBlock{false};
     std::thread::id processing;
     std::thread audio([&] {
         Buffers<float> b({2, 2}, 2, 64);
@@ -140,9 +143,11 @@ TEST_P(NoticeThreads, NoNoticeFromTheProcessingThreadOrInsideAHostCall) {
             changes.Add(kFollow, 3, (i / 7) % 2);
             ProcessData d = b.Data(64, &changes);
             // Some blocks take the plug-in's own edits as output changes, the others leave them to it.
+            for (int32 k = 0; k < out.used; ++k) out.queues[static_cast<std::size_t>(k)].points.clear();
             out.used = 0;
             if (i % 2 == 0) d.outputParameterChanges = &out;
             ProcessCall(handler, [&] { return w->process(d); });
+            if (d.outputParameterChanges != nullptr && out.Last().count(kFollowed) != 0) followedInBlock = true;
         }
     });
     processing = audio.get_id();
@@ -175,7 +180,7 @@ TEST_P(NoticeThreads, NoNoticeFromTheProcessingThreadOrInsideAHostCall) {
     }
     EXPECT_TRUE(latency);
     EXPECT_TRUE(values);
-    EXPECT_TRUE(followed);
+    EXPECT_TRUE(followed || followedInBlock) << "the plug-in's own edit reached the host";
 
     if (view) {
         view->removed();
