@@ -14,6 +14,8 @@
 //
 //   bench_hammer [blocks per run, default 3000]
 //   BENCH_QUIET=1 bench_hammer: the same blocks without the hammering, for comparison.
+//   BENCH_DETAIL=1 bench_hammer: also the ten calls with the longest CPU time of each row, with
+//   the engine work each carried out and the kind of hammering step made before it.
 //   Pin it to two cores (taskset -c 2,3 bench_hammer) so that the audio thread and the hammering
 //   thread each have one.
 
