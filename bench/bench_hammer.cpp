@@ -1,5 +1,5 @@
 // How evenly the process call runs while another thread works the plug-in: for each format (VST3,
-// VST2, LV2, AAX as its render runs the blocks) and each "OS Mode" (Off, 2x, 4x), 64-frame blocks at
+// VST2, LV2, CLAP, AAX as its render runs the blocks) and each "OS Mode" (Off, 2x, 4x), 64-frame blocks at
 // 48 kHz run at real-time pace on an audio thread while the calling thread makes band drags, type and
 // dynamics edits from the editor, preset recalls, state loads, meter and loudness-matcher mode changes
 // and resets (tests/support/Hammer.h, without its "OS Mode" switches), one step every four blocks.
@@ -22,6 +22,7 @@
 #include "core/Velqar.h"
 #include "core/VelqarParams.h"
 #include "formats/aax/AAXDescription.h"
+#include "formats/clap/VelqarClap.h"
 #include "formats/lv2/VelqarLv2.h"
 #include "formats/lv2/VelqarLv2Info.h"
 #include "formats/vst2/VelqarVst2.h"
@@ -29,6 +30,7 @@
 #include "platform/aax/IPlugAAX.h"
 #include "platform/plug/IByteChunk.h"
 #include "platform/vst2/Vst2Interface.h"
+#include "tests/formats/clap/ClapTestHost.h"
 #include "tests/formats/vst3/Vst3TestObjects.h"
 #include "tests/support/Hammer.h"
 #include "tests/support/TempDataHome.h"
@@ -299,6 +301,59 @@ Result RunLv2(long blocks, int osMode) {
     return r;
 }
 
+Result RunClap(long blocks, int osMode) {
+    using namespace velqar_test;
+    ClapTestHost host;
+    auto instance = CreateVelqarInstance(iplug::InstanceInfo{iplug::PluginFormat::CLAP, nullptr});
+    Velqar& plug = *instance;
+    const clap::clap_plugin* plugin = velqar::clap::WrapForClap(std::move(instance), host.Host())->Plugin();
+    plugin->init(plugin);
+    const auto* params = PluginExtension<clap::clap_plugin_params>(plugin, clap::CLAP_EXT_PARAMS);
+    const auto* state = PluginExtension<clap::clap_plugin_state>(plugin, clap::CLAP_EXT_STATE);
+    plugin->activate(plugin, kRate, 1, 1024);
+    ClapInputEvents events;
+    ClapOutputEvents edits(4096);
+    events.AddValue(kos_mode, osMode);
+    params->flush(plugin, events.List(), edits.List());
+    ClapStream saved;
+    state->save(plugin, &saved.out);
+    std::vector<std::vector<float>> audio(6, std::vector<float>(kBlock, 0.0f));
+    std::vector<float*> main{audio[0].data(), audio[1].data()}, side{audio[2].data(), audio[3].data()},
+        outs{audio[4].data(), audio[5].data()};
+    clap::clap_audio_buffer in[2]{};
+    in[0].data32 = main.data();
+    in[0].channel_count = 2;
+    in[1].data32 = side.data();
+    in[1].channel_count = 2;
+    clap::clap_audio_buffer out{};
+    out.data32 = outs.data();
+    out.channel_count = 2;
+    clap::clap_process p{-1, kBlock, nullptr, in, &out, 2, 1, events.List(), edits.List()};
+    const Result r = Measure(
+        blocks,
+        [&](long i) {
+            if (i == 0) {
+                host.SetAudioThread(std::this_thread::get_id());
+                plugin->start_processing(plugin);
+            }
+            for (std::size_t c = 0; c < 4; ++c)
+                for (int k = 0; k < kBlock; ++k) audio[c][static_cast<std::size_t>(k)] = Sine(i, k);
+            events.Clear();
+            events.AddValue(static_cast<clap::clap_id>(BandParam(static_cast<int>(i % kNumBands), kFilter_Gain)),
+                            static_cast<double>(i % 13) - 6.0, 7);
+            edits.Clear();
+            plugin->process(plugin, &p);
+        },
+        plug,
+        [&] {
+            ClapStream s(saved.bytes);
+            state->load(plugin, &s.in);
+        });
+    plugin->deactivate(plugin);
+    plugin->destroy(plugin);
+    return r;
+}
+
 Result RunAax(long blocks, int osMode) {
     std::unique_ptr<iplug::aax::AAXObject> object(CreateAAXEffectParameters());
     auto* params = dynamic_cast<iplug::AAX_CIPlugParameters*>(object.get());
@@ -335,7 +390,7 @@ int main(int argc, char** argv) {
         const char* name;
         Result (*run)(long, int);
     };
-    const Format formats[] = {{"VST3", &RunVst3}, {"VST2", &RunVst2}, {"LV2", &RunLv2}, {"AAX", &RunAax}};
+    const Format formats[] = {{"VST3", &RunVst3}, {"VST2", &RunVst2}, {"LV2", &RunLv2}, {"CLAP", &RunClap}, {"AAX", &RunAax}};
     const char* modes[] = {"Off", "2x", "4x"};
     std::printf("%ld blocks of %d frames at %.0f Hz per row; figures in microseconds per process call.\n"
                 "Left out: the first 100 blocks and the blocks that start a new oversampling factor (column "

@@ -21,7 +21,10 @@ option(VELQAR_FAST_LINK "Link with mold when it is installed" ON)
 if(VELQAR_FAST_LINK)
   find_program(VELQAR_MOLD mold)
   if(VELQAR_MOLD)
-    add_link_options(-fuse-ld=mold)
+    # Every segment on a page of its own: mold 1.10 may start the read-only-after-relocation range at
+    # a thread-local section that ends a page short of the writable segment, and the loader then
+    # fails to protect the unmapped page between ("cannot apply additional memory protection").
+    add_link_options(-fuse-ld=mold -Wl,-z,separate-loadable-segments)
   endif()
 endif()
 option(VELQAR_CCACHE "Compile through ccache when it is installed" ON)

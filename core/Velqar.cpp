@@ -144,6 +144,8 @@ void Velqar::EditorOpened() {
 }
 
 void Velqar::EditorClosed() {
+    // A drag on the graph that the closing cut short ends for the host.
+    ReleaseDragGestures();
     mEditorOpen.store(false, std::memory_order_release);
     // The recorded control indices belong to the editor that closes.
     mControlsBuilt = false;

@@ -177,9 +177,17 @@ public:
 
     // --- parameter handler (VelqarParamChange.cpp) ------------------------------------------------
     /// Sets a host parameter from editor code without running the handler and shows it on the
-    /// editor's controls; nothing when it already holds the value.
+    /// editor's controls; nothing when it already holds the value. The host hears the value inside
+    /// the gesture open on the parameter (a control held, a drag, an undo step), or else as one edit
+    /// of its own: begin, the value, end.
     void SetParamFromUI(int index, double value, bool normalized);
     void SetIntParamFromUI(int index, int value);
+    /// A drag's step on one parameter: its first change in the drag begins the host's gesture on it,
+    /// which stays open (every further value goes inside it) until ReleaseDragGestures.
+    void DragParamFromUI(int index, double value);
+    /// The drag ended (the release, a new press, the editor closing): the host's gestures it opened
+    /// end, in the order they began.
+    void ReleaseDragGestures();
     /// Switches an Off band to mode (1 Static, 2 Dynamic) when the change comes from the control
     /// the user holds (or index is -1); returns the band's Active value afterwards.
     int AutoActivateBand(int index, SharedValue<int>& activeField, int activeParamIdx, int mode);
@@ -492,6 +500,8 @@ private:
     /// Set once the editor layout has built its controls, cleared when the editor closes (the
     /// recorded control indices belong to that editor). User-interface thread.
     bool mControlsBuilt = false;
+    /// The parameters the graph's drag holds a host gesture on, in the order it began them.
+    std::vector<int> mDragGestures;
     /// Where ControlIndices keeps the layout's records (made by the editor target on first use).
     std::shared_ptr<EditorControlIndices> mControlIndices;
     /// The preset selector's view of this plug-in (made by the editor target on first use).

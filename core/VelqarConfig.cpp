@@ -12,6 +12,7 @@ std::string_view VelqarChannelIOSpec(iplug::PluginFormat format) {
     case iplug::PluginFormat::VST2:
         return "1.1-1 2.2-2";
     case iplug::PluginFormat::LV2:
+    case iplug::PluginFormat::CLAP:
         return "2-2 2.2-2";
     }
     return "";

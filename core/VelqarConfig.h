@@ -12,7 +12,7 @@ inline constexpr int kEditorMaxWidth = 4092;
 inline constexpr int kEditorMaxHeight = 2202;
 
 /// The channel configurations of a format: "1.1-1 2.1-2" (AAX), "1.1-1 1.2-1 2.2-2" (VST3),
-/// "1.1-1 2.2-2" (VST2), "2-2 2.2-2" (LV2).
+/// "1.1-1 2.2-2" (VST2), "2-2 2.2-2" (LV2 and CLAP).
 std::string_view VelqarChannelIOSpec(iplug::PluginFormat format);
 
 /// The configuration Velqar hands to the framework in the given format.

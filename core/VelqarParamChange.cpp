@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -90,6 +92,24 @@ void Velqar::SetIntParamFromUI(int index, int value) {
     }
     SetPlainValueFromUIWithoutHandler(index, static_cast<double>(value));
     if (auto link = CurrentEditorLink()) link->PushParamValue(index, param->GetNormalized(), true);
+}
+
+void Velqar::DragParamFromUI(int index, double value) {
+    const iplug::IParam* param = ParamAt(index);
+    if (param == nullptr) return;
+    // A step that leaves the value alone opens nothing; the parameter is not (yet) part of the drag.
+    if (param->Value() != value &&
+        std::find(mDragGestures.begin(), mDragGestures.end(), index) == mDragGestures.end()) {
+        mDragGestures.push_back(index);
+        BeginInformHostOfParamChange(index);
+    }
+    SetParamFromUI(index, value, false);
+}
+
+void Velqar::ReleaseDragGestures() {
+    // Taken first: the host may call back into the plug-in from an end.
+    const std::vector<int> held = std::exchange(mDragGestures, {});
+    for (int index : held) EndInformHostOfParamChange(index);
 }
 
 int Velqar::AutoActivateBand(int index, SharedValue<int>& activeField, int activeParamIdx, int mode) {

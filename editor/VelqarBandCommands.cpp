@@ -159,7 +159,10 @@ int Velqar::DragBandFreq(bool fine, ParamChangeWork& work) {
     if (b < 0) return -1;
     const int index = BandParam(b, kFilter_Freq);
     const double delta = display->Gesture().frequencyDelta * (fine ? 0.1 : 1.0);
-    SetParamFromUI(index, std::pow(10.0, std::log10(BandParamValue(b, kFilter_Freq)) + delta), false);
+    // A step straight up or down leaves the frequency exactly where it is (the way through the
+    // logarithm and back may not), so that the host hears no change of it.
+    const double freq = BandParamValue(b, kFilter_Freq);
+    DragParamFromUI(index, delta == 0.0 ? freq : std::pow(10.0, std::log10(freq) + delta));
     mSettings.bandFreq[Slot(b)] = RoundTo(BandParamValue(b, kFilter_Freq), 3);
     MarkBandChanged(b, work);
     return index;
@@ -171,7 +174,7 @@ int Velqar::DragBandGain(bool fine, ParamChangeWork& work) {
     if (b < 0 || mSettings.bandType[Slot(b)] > BandProcessor::kHighShelf) return -1;
     const int index = BandParam(b, kFilter_Gain);
     const double delta = display->Gesture().magnitudeDelta * (fine ? 0.1 : 1.0);
-    SetParamFromUI(index, BandParamValue(b, kFilter_Gain) - delta, false);
+    DragParamFromUI(index, BandParamValue(b, kFilter_Gain) - delta);
     mSettings.bandGain[Slot(b)] = RoundTo(BandParamValue(b, kFilter_Gain), 2);
     MarkBandChanged(b, work);
     return index;
@@ -183,7 +186,7 @@ void Velqar::DragBandThreshold(bool fine, ParamChangeWork& work) {
     if (b < 0) return;
     const int index = BandParam(b, kFilter_Threshold);
     const double delta = display->Gesture().magnitudeDelta * (fine ? 0.1 : 1.0);
-    SetParamFromUI(index, BandParamValue(b, kFilter_Threshold) - delta, false);
+    DragParamFromUI(index, BandParamValue(b, kFilter_Threshold) - delta);
     RecordChange(index, -1);
     mSettings.bandThreshold[Slot(b)] = BandParamValue(b, kFilter_Threshold);
     MarkBandChanged(b, work);
@@ -195,7 +198,7 @@ void Velqar::DragBandRange(bool fine, ParamChangeWork& work) {
     if (b < 0) return;
     const int index = BandParam(b, kFilter_MaxGR);
     const double delta = display->Gesture().magnitudeDelta * (fine ? 0.1 : 1.0);
-    SetParamFromUI(index, BandParamValue(b, kFilter_MaxGR) - delta, false);
+    DragParamFromUI(index, BandParamValue(b, kFilter_MaxGR) - delta);
     RecordChange(index, -1);
     mSettings.bandRange[Slot(b)] = RoundTo(BandParamValue(b, kFilter_MaxGR), 1);
     MarkBandChanged(b, work);

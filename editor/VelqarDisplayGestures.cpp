@@ -1,5 +1,10 @@
 // The spectrum display's gesture message: the band command or drag step that the gesture the display
 // recorded asks for. The first case that matches decides; a release always ends listening.
+//
+// The host hears every parameter a gesture changes as its own edit: a drag begins the host's gesture on
+// each parameter at its first change and ends them all at the release (DragParamFromUI); a click, a
+// double-click, a wheel notch or a menu choice changes each parameter as one edit (begin, the value,
+// end) through the setters.
 
 #include "core/EditorIds.h"
 #include "core/Velqar.h"
@@ -31,12 +36,15 @@ void HandleSpectrumCommand(Velqar& plug, const EditorMessageContext& context, Pa
     const int b = g.bandUnderPointer >= 0 && g.bandUnderPointer < kNumBands ? g.bandUnderPointer : -1;
     VelqarSettings& s = plug.Settings();
 
-    // A release ends listening whatever else is recorded.
+    // A release ends listening whatever else is recorded, and the host's gestures of the drag.
     if (g.release) {
         plug.StopListening();
         g.listening = 0;
+        plug.ReleaseDragGestures();
         return;
     }
+    // A press starts a new gesture: a drag whose release never came ends here for the host.
+    if (g.press || g.doubleClick) plug.ReleaseDragGestures();
 
     if (g.press && mod.L) {
         if (b >= 0) {

@@ -28,8 +28,13 @@ void VelqarPresetLink::RestorePresetSlot(int slot) {
 }
 
 void VelqarPresetLink::PushAllParamsToHost() {
-    for (int i = 0; i < mPlug.NParams(); ++i)
+    // The user chose the preset: each value is an edit of the user's (begin, value, end), as a file's
+    // values are.
+    for (int i = 0; i < mPlug.NParams(); ++i) {
+        mPlug.BeginInformHostOfParamChange(i);
         mPlug.InformHostOfParamChange(i, mPlug.GetParam(i)->GetNormalized());
+        mPlug.EndInformHostOfParamChange(i);
+    }
 }
 
 std::string VelqarPresetLink::CurrentPresetName() const {

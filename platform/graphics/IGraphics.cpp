@@ -253,9 +253,11 @@ void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod) {
         OnMouseDown(x, y, mod);
         return;
     }
-    // The control holds the pointer until the release, as after a press.
+    // The control holds the pointer until the release, as after a press; the release ends the gesture
+    // on its parameters, so it begins here as it does at a press.
     mMouseCapture = c;
     mInteractionIdx = GetControlIdx(c);
+    BeginGesture(*c);
     c->OnMouseDblClick(x, y, mod);
 }
 

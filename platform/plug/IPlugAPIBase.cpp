@@ -1,8 +1,12 @@
 #include "platform/plug/IPlugAPIBase.h"
 
+#include <algorithm>
+
 namespace iplug {
 
-IPlugAPIBase::IPlugAPIBase(const Config& config) : IPluginBase(config), IPlugProcessor(config) {}
+IPlugAPIBase::IPlugAPIBase(const Config& config)
+    : IPluginBase(config), IPlugProcessor(config),
+      mOpenGestures(std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(std::max(NParams(), 0)))) {}
 
 IPlugAPIBase::~IPlugAPIBase() = default;
 
@@ -30,8 +34,19 @@ bool IPlugAPIBase::SetParameterValueFromHost(int paramIdx, double normalizedValu
     return true;
 }
 
+bool IPlugAPIBase::SetPlainParameterValueFromHost(int paramIdx, double plainValue, int sampleOffset) {
+    IParam* param = GetParam(paramIdx);
+    if (!param) return false;
+    if (param->Constrain(plainValue) != param->Value()) param->SetFromHost(plainValue);
+    OnParamChange(paramIdx, kHost, sampleOffset);
+    MarkParamForEditor(paramIdx);
+    return true;
+}
+
 void IPlugAPIBase::BeginInformHostOfParamChange(int paramIdx) {
-    if (IPlugHost* host = GetHost(); host && GetParam(paramIdx)) host->BeginParamEdit(paramIdx);
+    if (!GetParam(paramIdx)) return;
+    mOpenGestures[static_cast<std::size_t>(paramIdx)].fetch_add(1, std::memory_order_relaxed);
+    if (IPlugHost* host = GetHost()) host->BeginParamEdit(paramIdx);
 }
 
 void IPlugAPIBase::InformHostOfParamChange(int paramIdx, double normalizedValue) {
@@ -40,7 +55,28 @@ void IPlugAPIBase::InformHostOfParamChange(int paramIdx, double normalizedValue)
 }
 
 void IPlugAPIBase::EndInformHostOfParamChange(int paramIdx) {
-    if (IPlugHost* host = GetHost(); host && GetParam(paramIdx)) host->EndParamEdit(paramIdx);
+    if (!GetParam(paramIdx)) return;
+    // An end without its begin leaves the count at 0.
+    auto& open = mOpenGestures[static_cast<std::size_t>(paramIdx)];
+    int n = open.load(std::memory_order_relaxed);
+    while (n > 0 && !open.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) {
+    }
+    if (IPlugHost* host = GetHost()) host->EndParamEdit(paramIdx);
+}
+
+bool IPlugAPIBase::HostGestureOpen(int paramIdx) const {
+    return GetParam(paramIdx) &&
+           mOpenGestures[static_cast<std::size_t>(paramIdx)].load(std::memory_order_relaxed) > 0;
+}
+
+void IPlugAPIBase::InformHostOfEditorChange(int paramIdx, double normalizedValue) {
+    if (HostGestureOpen(paramIdx)) {
+        InformHostOfParamChange(paramIdx, normalizedValue);
+        return;
+    }
+    BeginInformHostOfParamChange(paramIdx);
+    InformHostOfParamChange(paramIdx, normalizedValue);
+    EndInformHostOfParamChange(paramIdx);
 }
 
 void IPlugAPIBase::InformHostOfIOChanged() {
@@ -66,7 +102,7 @@ void IPlugAPIBase::SendParameterValueFromUI(int paramIdx, double normalizedValue
     IParam* param = GetParam(paramIdx);
     if (!param) return;
     param->SetNormalized(normalizedValue);
-    InformHostOfParamChange(paramIdx, param->GetNormalized());
+    InformHostOfEditorChange(paramIdx, param->GetNormalized());
     OnParamChange(paramIdx, kUI, -1);
 }
 
@@ -74,7 +110,7 @@ void IPlugAPIBase::SetPlainValueFromUIWithoutHandler(int paramIdx, double plainV
     IParam* param = GetParam(paramIdx);
     if (!param) return;
     param->Set(plainValue);
-    InformHostOfParamChange(paramIdx, param->GetNormalized());
+    InformHostOfEditorChange(paramIdx, param->GetNormalized());
 }
 
 bool IPlugAPIBase::EditorResizeFromUI(int width, int height) {

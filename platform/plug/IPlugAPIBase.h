@@ -5,6 +5,7 @@
 #include "platform/plug/IPluginBase.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -38,6 +39,9 @@ public:
     /// A value that is the current one at single precision keeps the current value (hosts that keep
     /// values as floats send an edit back rounded). False for an unknown index.
     bool SetParameterValueFromHost(int paramIdx, double normalizedValue, int sampleOffset = -1);
+    /// The same for a host that sends plain values (CLAP): the value, constrained, is taken as it is,
+    /// without a trip through the normalised range. False for an unknown index.
+    bool SetPlainParameterValueFromHost(int paramIdx, double plainValue, int sampleOffset = -1);
     /// The grid, in samples at the host rate counted from the block's start, on which a format
     /// wrapper gathers this parameter's sample-accurate changes: the points of one parameter that
     /// fall into one cell arrive as one change, the last point's value, at the cell's start.
@@ -46,9 +50,14 @@ public:
     virtual int ParamChangeGrid(int paramIdx) const { return 0; }
 
     // --- informing the host -----------------------------------------------------------------------
+    /// A gesture on the parameter begins: the host hears every value until its end as one edit (its
+    /// automation records them in touch and latch modes). Gestures are counted per parameter; each
+    /// begin needs its end.
     void BeginInformHostOfParamChange(int paramIdx);
     void InformHostOfParamChange(int paramIdx, double normalizedValue);
     void EndInformHostOfParamChange(int paramIdx);
+    /// Whether a gesture begun on the parameter has not ended yet.
+    bool HostGestureOpen(int paramIdx) const;
     void InformHostOfIOChanged();
     /// Stores the latency and tells the host.
     void SetLatency(int samples) override;
@@ -66,7 +75,15 @@ protected:
     void OnRestoreState() override;
 
 private:
+    /// A value the editor set: inside the gesture open on the parameter (a control held, a drag on
+    /// the graph), or else as a gesture of its own (begin, the value, end), as the host expects of
+    /// any change the user makes.
+    void InformHostOfEditorChange(int paramIdx, double normalizedValue);
+
     std::atomic<IPlugHost*> mHost{nullptr};
+    /// Gestures begun and not ended, per parameter (the editor's thread begins and ends them; a
+    /// change from the host's threads reads them).
+    std::unique_ptr<std::atomic<int>[]> mOpenGestures;
     std::atomic<int> mHostCode{kHostUninit};
     std::atomic<int> mHostVersion{0};
     mutable std::mutex mHostNameLock;

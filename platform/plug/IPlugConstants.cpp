@@ -32,6 +32,8 @@ std::string_view PluginFormatName(PluginFormat format) {
         return "VST2";
     case PluginFormat::LV2:
         return "LV2";
+    case PluginFormat::CLAP:
+        return "CLAP";
     }
     return "";
 }

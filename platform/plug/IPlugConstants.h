@@ -20,9 +20,9 @@ enum ParamChangeSource : int {
 std::string_view ParamChangeSourceName(ParamChangeSource source);
 
 /// The plug-in format an instance runs in; one build serves all of them.
-enum class PluginFormat : int { AAX = 0, VST3 = 1, VST2 = 2, LV2 = 3 };
+enum class PluginFormat : int { AAX = 0, VST3 = 1, VST2 = 2, LV2 = 3, CLAP = 4 };
 
-/// "AAX", "VST3", "VST2" or "LV2".
+/// "AAX", "VST3", "VST2", "LV2" or "CLAP".
 std::string_view PluginFormatName(PluginFormat format);
 
 /// Direction of a bus or channel list.

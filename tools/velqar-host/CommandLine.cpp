@@ -32,8 +32,8 @@ void PrintUsage(std::ostream& out) {
     out << "usage: " << kProgram << " COMMAND [ARGUMENTS]\n"
         << "       " << kProgram << " COMMAND --help | --help | --version\n\n"
         << "Loads a plug-in module as a DAW does (a VST3 bundle such as Velqar.vst3, the VST2\n"
-        << "module Velqar.so, or an LV2 bundle such as Velqar.lv2) and lists it or processes audio\n"
-        << "files with it.\n\n"
+        << "module Velqar.so, an LV2 bundle such as Velqar.lv2, or the CLAP module Velqar.clap) and\n"
+        << "lists it or processes audio files with it.\n\n"
         << "commands:\n";
     std::size_t width = 0;
     for (const Command& c : Commands())

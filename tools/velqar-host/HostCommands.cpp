@@ -3,6 +3,7 @@
 #include "tools/velqar-host/HostRunLoop.h"
 
 #include "tools/velqar-host/AudioFile.h"
+#include "tools/velqar-host/ClapPlugin.h"
 #include "tools/velqar-host/AudioStream.h"
 #include "tools/velqar-host/DemoSignal.h"
 #include "tools/velqar-host/Lv2Plugin.h"
@@ -165,6 +166,10 @@ bool LatencyNoticed(Vst2Instance& inst) {
 }
 // LV2: the latency port, read after every run as LV2 hosts do.
 bool LatencyNoticed(Lv2Instance& inst) {
+    return inst.TakeLatencyChange();
+}
+// CLAP: latency.changed, which the plug-in calls in the activate of a restart it asked for.
+bool LatencyNoticed(ClapInstance& inst) {
     return inst.TakeLatencyChange();
 }
 
@@ -345,6 +350,10 @@ int Process(const ProcessOptions& o, std::ostream& out, std::ostream& err) {
         std::unique_ptr<Lv2Instance> inst = Lv2Instance::Load(o.plugin, error);
         if (!inst) Fail(error);
         run(*inst);
+    } else if (IsClapModule(o.plugin)) {
+        std::unique_ptr<ClapInstance> inst = ClapInstance::Load(o.plugin, error);
+        if (!inst) Fail(error);
+        run(*inst);
     } else {
         Loaded loaded;
         Load(o.plugin, loaded);
@@ -367,6 +376,13 @@ int RunInfo(const std::string& plugin, std::ostream& out, std::ostream& err) {
         if (IsLv2Bundle(plugin)) {
             std::string error;
             std::unique_ptr<Lv2Instance> inst = Lv2Instance::Load(plugin, error);
+            if (!inst) Fail(error);
+            inst->PrintInfo(out);
+            return 0;
+        }
+        if (IsClapModule(plugin)) {
+            std::string error;
+            std::unique_ptr<ClapInstance> inst = ClapInstance::Load(plugin, error);
             if (!inst) Fail(error);
             inst->PrintInfo(out);
             return 0;

@@ -164,12 +164,28 @@ TEST(PluginBase, ParameterChangesReachTheHandler) {
     EXPECT_EQ(host.calls, (std::vector<std::string>{"begin 1", "perform 1 1.000000", "end 1"}));
     EXPECT_EQ(plug.hooks, (std::vector<std::string>{"begin 1", "end 1"}));
 
-    // Without the handler: value stored and host informed only.
+    // Without the handler: value stored and host informed only, as an edit of its own (no gesture is
+    // open on the parameter).
     const size_t before = plug.changes.size();
+    host.calls.clear();
     plug.SetParameterValueFromUIWithoutHandler(0, 0.0);
     EXPECT_DOUBLE_EQ(plug.GetParam(0)->Value(), -10.0);
     EXPECT_EQ(plug.changes.size(), before);
-    EXPECT_EQ(host.calls.back(), "perform 0 0.000000");
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"begin 0", "perform 0 0.000000", "end 0"}));
+    EXPECT_EQ(plug.hooks, (std::vector<std::string>{"begin 1", "end 1"})) << "no control gesture";
+
+    // Inside a gesture open on the parameter the value goes alone.
+    host.calls.clear();
+    plug.BeginInformHostOfParamChange(0);
+    plug.SetParameterValueFromUIWithoutHandler(0, 1.0);
+    plug.SendParameterValueFromUI(0, 0.5);
+    plug.EndInformHostOfParamChange(0);
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string>{"begin 0", "perform 0 1.000000", "perform 0 0.500000", "end 0"}));
+    // And after its end, an edit of its own again.
+    host.calls.clear();
+    plug.SendParameterValueFromUI(0, 0.25);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"begin 0", "perform 0 0.250000", "end 0"}));
 }
 
 // What the host sends never becomes the value an edit replaced, and the value the editor set (the
@@ -183,7 +199,8 @@ TEST(PluginBase, HostValuesLeaveThePreviousValueAlone) {
     EXPECT_EQ(gain.Value(), 3.3);
     EXPECT_EQ(gain.PreviousValue(), 0.0);
     const double sent = gain.GetNormalized();
-    EXPECT_EQ(host.calls.back(), "perform 0 " + std::to_string(sent));
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string>{"begin 0", "perform 0 " + std::to_string(sent), "end 0"}));
     plug.SetParameterValueFromHost(0, static_cast<float>(sent));
     plug.SetParameterValueFromHost(0, sent);
     EXPECT_EQ(gain.Value(), 3.3) << "the value sent back is the value in place";

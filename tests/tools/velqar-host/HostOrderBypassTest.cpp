@@ -35,7 +35,10 @@ protected:
     void SetUp() override {
         mDir = mHome.Root() / "work";
         fs::create_directories(mDir);
-        mPlugin = Vst3() ? velqar_test::kVst3 : Lv2() ? velqar_test::kLv2 : velqar_test::kVst2;
+        mPlugin = Vst3()                              ? velqar_test::kVst3
+                  : Lv2()                             ? velqar_test::kLv2
+                  : std::string(GetParam()) == "clap" ? velqar_test::kClap
+                                                      : velqar_test::kVst2;
         // Without oversampling: noise with an impulse in it, passed bit for bit.
         WriteInput("noise.wav", [seed = 2024u](int c, int i) mutable {
             seed = seed * 1103515245u + 12345u;
@@ -94,7 +97,8 @@ protected:
 TEST_P(HostOrderBypass, ABypassAppliedBeforeTheFirstBlockHoldsFromTheFirstSample) {
     // The plug-in's "Filter Bypass", and the host's bypass ("Bypass"): the VST3 module offers it as a
     // parameter and keeps it in its state; a VST2 host sets it with effSetBypass and an LV2 host the
-    // lv2:enabled port, and velqar-host keeps it in the state file as for VST3.
+    // lv2:enabled port; a CLAP host passes the input through itself, delayed by the plug-in's latency.
+    // velqar-host keeps it in the state file as for VST3.
     struct Case {
         std::string bypass;
         bool fourTimes;
@@ -148,6 +152,6 @@ TEST_P(HostOrderBypass, ABypassAppliedBeforeTheFirstBlockHoldsFromTheFirstSample
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFormat, HostOrderBypass, ::testing::Values("vst3", "vst2", "lv2"));
+INSTANTIATE_TEST_SUITE_P(EveryFormat, HostOrderBypass, ::testing::Values("vst3", "vst2", "lv2", "clap"));
 
 } // namespace

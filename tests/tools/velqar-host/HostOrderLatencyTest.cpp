@@ -2,7 +2,8 @@
 // preset and the settings; the latency read again only when the plug-in reports a change), so its
 // aligned output shows whether the latency the host holds is the one the plug-in applies from the
 // first block: an impulse at the input's first sample must come out at the output's first sample,
-// through every format (LV2: the latency port as read after each run).
+// through every format (LV2: the latency port as read after each run; CLAP: latency.changed in the
+// activate of the restart the plug-in asks for).
 
 #include "HostProcess.h"
 #include "support/BuiltModules.h"
@@ -28,9 +29,10 @@ protected:
         mDir = mHome.Root() / "work";
         fs::create_directories(mDir);
         const std::string format = GetParam();
-        mPlugin = format == "vst3"  ? velqar_test::kVst3
-                  : format == "lv2" ? velqar_test::kLv2
-                                    : velqar_test::kVst2;
+        mPlugin = format == "vst3"   ? velqar_test::kVst3
+                  : format == "lv2"  ? velqar_test::kLv2
+                  : format == "clap" ? velqar_test::kClap
+                                     : velqar_test::kVst2;
         vhost::AudioData impulse;
         impulse.sampleRate = 48000;
         impulse.format = SF_FORMAT_WAV | SF_FORMAT_DOUBLE;
@@ -90,6 +92,8 @@ TEST_P(HostOrderLatency, AnImpulseComesOutAtTheFirstSampleWhateverSetsTheOversam
         {{"--preset", "Init", "--set", "OS Mode=2x", "--block", "4096"}, true},
     };
     for (const Case& c : cases) {
+        // CLAP's plug-in offers no factory presets to a host.
+        if (c.args[0] == "--preset" && mPlugin == velqar_test::kClap) continue;
         std::string what;
         for (const std::string& a : c.args) what += a + " ";
         SCOPED_TRACE(what);
@@ -128,6 +132,6 @@ TEST_P(HostOrderLatency, EveryRunGivesTheSameOutput) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFormat, HostOrderLatency, ::testing::Values("vst3", "vst2", "lv2"));
+INSTANTIATE_TEST_SUITE_P(EveryFormat, HostOrderLatency, ::testing::Values("vst3", "vst2", "lv2", "clap"));
 
 } // namespace

@@ -269,11 +269,12 @@ TEST_F(Lv2UiSink, EditorGesturesReachTheHostInPlainUnits) {
     TellAll();
     EditorGesture(kFreq, {0.5, 0.75});
     EditorGesture(kGain, {0.25});
-    // Undo and redo put recorded plain values back.
+    // Undo and redo put recorded plain values back; a value set outside a gesture is one of its own.
     small->SetPlainValueFromUIWithoutHandler(kGain, 3.0);
     EXPECT_EQ(events, (std::vector<HostEvent>{Grab(kFreq), Write(kFreq, Plain(kFreq, 0.5)),
                                               Write(kFreq, Plain(kFreq, 0.75)), Release(kFreq), Grab(kGain),
-                                              Write(kGain, -12.f), Release(kGain), Write(kGain, 3.f)}));
+                                              Write(kGain, -12.f), Release(kGain), Grab(kGain),
+                                              Write(kGain, 3.f), Release(kGain)}));
 }
 
 TEST_F(Lv2UiSink, WithoutTouchOnlyTheValuesGo) {
