@@ -3,6 +3,7 @@
 
 #include "tools/velqar-host/AudioFile.h"
 #include "tools/velqar-host/AudioStream.h"
+#include "tools/velqar-host/ClapPlugin.h"
 #include "tools/velqar-host/CommandLine.h"
 #include "tools/velqar-host/EditorHost.h"
 #include "tools/velqar-host/HostRunLoop.h"
@@ -362,6 +363,21 @@ template <class Body> void WithPlugin(const std::string& plugin, Body body) {
         inst->OnEdit(nullptr);
         return;
     }
+    if (IsClapModule(plugin)) {
+        std::unique_ptr<ClapInstance> inst = ClapInstance::Load(plugin, error);
+        if (!inst) Fail(error);
+        const std::string title = inst->Name();
+        // The values the plug-in sends the host (its editor's edits), handed over on the main thread.
+        auto log = [&inst](std::ostream& out) {
+            inst->OnEdit([&out, i = inst.get()](ParamID id, double value) {
+                for (const ParamDescription& p : i->Params())
+                    if (p.id == id) out << p.title << " = " << i->ValueText(id, value) << "\n";
+            });
+        };
+        body(*inst, title, log);
+        inst->OnEdit(nullptr);
+        return;
+    }
     if (IsVst2Module(plugin)) {
         std::unique_ptr<Vst2Instance> inst = Vst2Instance::Load(plugin, kHostName, error);
         if (!inst) Fail(error);
@@ -538,8 +554,9 @@ int RunSnapshotCommand(const std::vector<std::string>& args, std::ostream& out, 
 
 const char* const kEditDetails =
     "Opens the plug-in's editor in a window titled after the plug-in, as a DAW does on Linux (the\n"
-    "VST3 view with velqar-host's run loop, the VST2 editor opcodes, or the LV2 bundle's X11 UI with\n"
-    "its idle calls, given the running instance), plays IN.wav through the\n"
+    "VST3 view with velqar-host's run loop, the VST2 editor opcodes, the LV2 bundle's X11 UI with\n"
+    "its idle calls, given the running instance, or the CLAP module's gui with velqar-host's timers\n"
+    "and descriptors), plays IN.wav through the\n"
     "plug-in in a loop at real-time pace (silence without --input), prints one line per parameter\n"
     "edit the editor makes (\"NAME = VALUE\") and, when the window is closed or SIGTERM arrives,\n"
     "saves the state. Needs an X display.\n"
@@ -551,14 +568,15 @@ const char* const kEditDetails =
     "  --state-out FILE   save the plug-in's state when the editor closes\n"
     "  --input IN.wav     the audio played through the plug-in while the editor is open\n"
     "  --content-scale S  the host's content scale given to a VST3 editor (its desktop's pixels per\n"
-    "                     logical pixel), or to an LV2 editor as ui:scaleFactor when it opens\n"
+    "                     logical pixel), to a CLAP editor (gui.set_scale), or to an LV2 editor as\n"
+    "                     ui:scaleFactor when it opens\n"
     "  --commands         read the host's own actions from standard input while the editor is open,\n"
     "                     one a line, each answered \"done: LINE\" or \"failed: LINE: REASON\":\n"
     "                       set NAME=VALUE   set a parameter, as generic controls or automation do\n"
     "                                        (LV2: the port's value, also told to the editor)\n"
     "                       preset NAME      recall a factory preset\n"
     "                       state FILE       restore a state saved with --state-out\n"
-    "                       content-scale S  change the content scale (VST3)\n"
+    "                       content-scale S  change the content scale (VST3, CLAP)\n"
     "  -h, --help         show this help\n";
 
 const char* const kSnapshotDetails =

@@ -182,6 +182,6 @@ TEST_P(EditorControls, SnapshotMatchesTheInProcessPicture) {
     EXPECT_TRUE(velqar_test::PicturesMatch(actual.s, expected.s));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachModule, EditorControls, ::testing::Values("vst3", "vst2", "lv2"));
+INSTANTIATE_TEST_SUITE_P(EachModule, EditorControls, ::testing::Values("vst3", "vst2", "lv2", "clap"));
 
 } // namespace
