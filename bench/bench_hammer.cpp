@@ -3,12 +3,21 @@
 // 48 kHz run at real-time pace on an audio thread while the calling thread makes band drags, type and
 // dynamics edits from the editor, preset recalls, state loads, meter and loudness-matcher mode changes
 // and resets (tests/support/Hammer.h, without its "OS Mode" switches), one step every four blocks.
-// Prints the median process call, the 99.9th percentile, the longest, and the longest as a multiple
-// of the median. A run by hand, not a timed test: on a loaded machine the longest call measures the
-// scheduler as much as the plug-in.
+//
+// Each process call is measured twice: by the wall clock (steady_clock), which on a loaded machine
+// also counts the time the scheduler gave to other threads, and by the audio thread's own CPU time
+// (CLOCK_THREAD_CPUTIME_ID), which counts only the plug-in's work. For both it prints the median
+// call, the 99.9th percentile, the longest, and the longest as a multiple of the median. Blocks that
+// start a new oversampling factor (a preset recall or a state load may bring another "OS Mode") are
+// left out of the figures and counted in the column "factor"; the last column names the engine work
+// the call with the longest CPU time carried out at its start. A run by hand, not a timed test.
 //
 //   bench_hammer [blocks per run, default 3000]
 //   BENCH_QUIET=1 bench_hammer: the same blocks without the hammering, for comparison.
+//   BENCH_DETAIL=1 bench_hammer: also the ten calls with the longest CPU time of each row, with
+//   the engine work each carried out and the kind of hammering step made before it.
+//   Pin it to two cores (taskset -c 2,3 bench_hammer) so that the audio thread and the hammering
+//   thread each have one.
 
 #include "core/Velqar.h"
 #include "core/VelqarParams.h"
@@ -25,15 +34,19 @@
 #include "tests/formats/vst3/Vst3TestObjects.h"
 #include "tests/support/Hammer.h"
 #include "tests/support/TempDataHome.h"
+#include "tests/support/VelqarTestAccess.h"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -42,44 +55,115 @@ namespace {
 constexpr int kBlock = 64;
 constexpr double kRate = 48000.0;
 
+struct Figures {
+    double median, p999, longest;
+    double Ratio() const { return longest / median; }
+};
+
 struct Result {
-    double medianUs, p999Us, longestUs;
+    Figures wall, cpu;
+    long factorBlocks;    // left out: blocks that started a new oversampling factor
+    std::string slowWork; // the engine work of the call with the longest CPU time
 };
 
 // One hammering step for every few blocks, so that the blocks measured are mostly blocks that run.
 constexpr long kBlocksPerStep = 4;
 
+double ThreadCpuMicroseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
+}
+
+Figures Summarise(std::vector<double> times) {
+    const double longest = *std::max_element(times.begin(), times.end());
+    std::nth_element(times.begin(), times.begin() + static_cast<long>(times.size() / 2), times.end());
+    const double median = times[times.size() / 2];
+    const std::size_t at = times.size() * 999 / 1000;
+    std::nth_element(times.begin(), times.begin() + static_cast<long>(at), times.end());
+    return {median, times[at], longest};
+}
+
+// The engine work named by the bits the audio thread recorded for a call.
+std::string DescribeWork(std::uint32_t work) {
+    using Access = VelqarTestAccess;
+    std::string text;
+    const auto add = [&](const std::string& what) { text += (text.empty() ? "" : "+") + what; };
+    if (const int bands = std::popcount(work & Access::kWorkAllBands)) add(std::to_string(bands) + " bands");
+    if (work & Access::kWorkFactor) add("factor");
+    if (work & Access::kWorkBandStates) add("band meters");
+    if (work & (Access::kWorkLoudnessMode | Access::kWorkLoudnessRestart)) add("matcher");
+    if (work & Access::kWorkListenFilters) add("listen");
+    if (work & Access::kWorkMainMeters) add("main meters");
+    if (work & Access::kWorkMeterMode) add("meter mode");
+    if (work & Access::kBlockLeftSilent) add("silent");
+    return text.empty() ? "none" : text;
+}
+
 // Runs `blocks` calls of process (timed) against the hammering; steps never switch "OS Mode".
 Result Measure(long blocks, const std::function<void(long)>& process, Velqar& plug,
                const std::function<void()>& loadState) {
-    std::vector<double> times;
-    times.reserve(static_cast<std::size_t>(blocks));
+    struct Call {
+        double wallUs, cpuUs;
+        std::uint32_t work;
+        long step; // the hammering step made last before the call
+    };
+    std::vector<Call> calls;
+    calls.reserve(static_cast<std::size_t>(blocks));
+    std::uint32_t& workSeen = Internals(plug).mAudioWorkSeen;
     std::atomic<long> done{0};
+    std::atomic<long> lastStep{-1};
     // The blocks come at the pace of a real-time audio thread.
     const auto first = std::chrono::steady_clock::now();
     velqar_test::RunHammered(
         [&](long i) {
             std::this_thread::sleep_until(first + std::chrono::microseconds(i * kBlock * 1000000L /
                                                                             static_cast<long>(kRate)));
+            workSeen = 0;
+            const double cpuStart = ThreadCpuMicroseconds();
             const auto start = std::chrono::steady_clock::now();
             process(i);
             const auto end = std::chrono::steady_clock::now();
-            times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+            const double cpuEnd = ThreadCpuMicroseconds();
+            calls.push_back({std::chrono::duration<double, std::micro>(end - start).count(), cpuEnd - cpuStart,
+                             workSeen, lastStep.load()});
             done.store(i + 1);
         },
         [&](long i) {
             while (done.load() < std::min(blocks, (i + 1) * kBlocksPerStep)) std::this_thread::yield();
             if (i % 8 != 0 && !std::getenv("BENCH_QUIET")) velqar_test::HammerStep(plug, i, loadState);
+            lastStep.store(i);
         },
         blocks, 0);
-    // The first blocks warm the caches up; they are left out.
-    times.erase(times.begin(), times.begin() + std::min<std::size_t>(times.size(), 100));
-    std::vector<double> sorted = times;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    const std::size_t at = sorted.size() * 999 / 1000;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(at), sorted.end());
-    return {median, sorted[at], *std::max_element(times.begin(), times.end())};
+    // The first blocks warm the caches up; they are left out, and so are the blocks that start a new
+    // oversampling factor.
+    std::vector<double> wall, cpu;
+    Result r{};
+    double slowest = -1.0;
+    for (std::size_t k = std::min<std::size_t>(calls.size(), 100); k < calls.size(); ++k) {
+        const Call& c = calls[k];
+        if (c.work & VelqarTestAccess::kWorkFactor) {
+            ++r.factorBlocks;
+            continue;
+        }
+        wall.push_back(c.wallUs);
+        cpu.push_back(c.cpuUs);
+        if (c.cpuUs > slowest) {
+            slowest = c.cpuUs;
+            r.slowWork = DescribeWork(c.work);
+        }
+    }
+    if (std::getenv("BENCH_DETAIL")) {
+        // The ten calls with the longest CPU time, with their work and the step made before them.
+        std::vector<Call> slow(calls.begin() + std::min<long>(static_cast<long>(calls.size()), 100), calls.end());
+        std::sort(slow.begin(), slow.end(), [](const Call& a, const Call& b) { return a.cpuUs > b.cpuUs; });
+        for (std::size_t k = 0; k < std::min<std::size_t>(slow.size(), 10); ++k)
+            std::printf("    cpu %8.2f us  wall %8.2f us  work %-30s  last step kind %ld\n", slow[k].cpuUs,
+                        slow[k].wallUs, DescribeWork(slow[k].work).c_str(), slow[k].step % 8);
+    }
+    r.wall = Summarise(wall);
+    r.cpu = Summarise(cpu);
+    return r;
 }
 
 float Sine(long block, int k) {
@@ -308,13 +392,20 @@ int main(int argc, char** argv) {
     };
     const Format formats[] = {{"VST3", &RunVst3}, {"VST2", &RunVst2}, {"LV2", &RunLv2}, {"CLAP", &RunClap}, {"AAX", &RunAax}};
     const char* modes[] = {"Off", "2x", "4x"};
-    std::printf("%-6s %-4s %10s %10s %11s %15s\n", "format", "OS", "median us", "p99.9 us", "longest us",
-                "longest/median");
+    std::printf("%ld blocks of %d frames at %.0f Hz per row; figures in microseconds per process call.\n"
+                "Left out: the first 100 blocks and the blocks that start a new oversampling factor (column "
+                "\"factor\").\n",
+                blocks, kBlock, kRate);
+    std::printf("%-6s %-3s | %-34s | %-34s | %6s | %s\n", "", "", "wall clock (steady_clock)",
+                "audio thread CPU time", "", "");
+    std::printf("%-6s %-3s | %7s %8s %9s %6s | %7s %8s %9s %6s | %6s | %s\n", "format", "OS", "median", "p99.9",
+                "longest", "l/m", "median", "p99.9", "longest", "l/m", "factor", "work of the longest CPU call");
     for (const Format& f : formats) {
         for (int os = 0; os < 3; ++os) {
             const Result r = f.run(blocks, os);
-            std::printf("%-6s %-4s %10.2f %10.2f %11.2f %15.1f\n", f.name, modes[os], r.medianUs, r.p999Us,
-                        r.longestUs, r.longestUs / r.medianUs);
+            std::printf("%-6s %-3s | %7.2f %8.2f %9.2f %6.1f | %7.2f %8.2f %9.2f %6.1f | %6ld | %s\n", f.name,
+                        modes[os], r.wall.median, r.wall.p999, r.wall.longest, r.wall.Ratio(), r.cpu.median,
+                        r.cpu.p999, r.cpu.longest, r.cpu.Ratio(), r.factorBlocks, r.slowWork.c_str());
             std::fflush(stdout);
         }
     }

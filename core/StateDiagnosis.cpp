@@ -27,3 +27,15 @@ std::string DescribeStateProblem(std::span<const std::uint8_t> chunk, int& end) 
     end = CheckStateChunk(schema, bytes, 0, &problem);
     return end < 0 ? problem : std::string();
 }
+
+std::vector<double> StateParamValues(std::span<const std::uint8_t> chunk) {
+    int end = 0;
+    if (!DescribeStateProblem(chunk, end).empty() || end <= 0) return {};
+    StateSchema schema;
+    iplug::IByteChunk bytes;
+    bytes.PutBytes(chunk.data(), static_cast<int>(chunk.size()));
+    if (ReadStateChunkInto(schema, bytes, 0, false, nullptr) != end) return {};
+    std::vector<double> values;
+    for (int i = 0; i < schema.NParams(); ++i) values.push_back(schema.GetParam(i)->Value());
+    return values;
+}

@@ -14,6 +14,7 @@
 #include "core/VelqarEditorLink.h"
 #include "core/VelqarParams.h"
 #include "core/VelqarSettings.h"
+#include "core/dsp/BandDesignExchange.h"
 #include "core/dsp/BandProcessor.h"
 #include "core/dsp/DelayLine.h"
 #include "core/dsp/LevelMeter.h"
@@ -369,8 +370,19 @@ private:
     void RunEngineWork();
     /// The engine's owner only (a block, or a writer holding the engine gate).
     void ApplyEngineWork(uint32_t work);
-    /// Every audio band's design from its settings (engine owner).
+    /// Audio band b designed from its settings on this thread (engine owner).
     void ConfigureAudioBand(std::size_t b);
+    /// Band b's settings as the band processors take them.
+    BandDesign::Settings BandSettings(std::size_t b) const;
+    /// Designs the bands named (bit b: band b) from their settings at the processing rate of the
+    /// settings and publishes them for the engine (StagedDesigns): called by the thread that changed
+    /// the settings, under the main lock. On the audio thread (host automation that arrives with the
+    /// audio) the bands are designed by the engine's owner from their settings instead.
+    void StageBandDesigns(uint32_t bands);
+    /// Brings audio band b to its newest design (engine owner): it adopts the design staged for it,
+    /// or, when the band was designed here since (or none was staged for its rate, or designHere),
+    /// designs it from the settings. fresh: the band was just prepared and holds no design.
+    void UpdateAudioBand(std::size_t b, bool designHere, bool fresh);
     /// Display bands the audio thread could not redesign (it never takes the main lock) are
     /// redesigned by the next thread that can (main lock; nothing on the audio thread).
     void RefreshStaleDisplayBands();
@@ -395,8 +407,23 @@ private:
     EngineGate mEngineGate;
     /// Set by the audio thread while it runs a block (audio thread only).
     bool mInsideBlock = false;
+    /// What the audio thread did to the engine since a benchmark last cleared it (audio thread only):
+    /// the EngineWork bits it carried out, and kBlockLeftSilent for a block a writer kept silent.
+    static constexpr uint32_t kBlockLeftSilent = 1u << 31;
+    uint32_t mAudioWorkSeen = 0;
     /// The thread of the last block since the reset (none before the first).
     std::atomic<std::thread::id> mBlockThread{};
+    /// The band designs staged for the engine (StageBandDesigns), the writers' designs kept between
+    /// stagings so that each designs only what changed (main lock), and the numbers of the designs:
+    /// each design of band b, wherever it is made, takes the next number before it reads the
+    /// settings, so a larger number holds settings at least as new. mAdoptedNumber: the number of
+    /// the design each audio band holds (engine owner).
+    std::array<BandDesignExchange, kNumBands> mStagedDesigns;
+    std::array<BandDesign, kNumBands> mWriterDesigns;
+    std::array<std::atomic<uint64_t>, kNumBands> mDesignNumber{};
+    std::array<uint64_t, kNumBands> mAdoptedNumber{};
+    /// Bands whose settings the handler changed on the audio thread: the engine's owner designs them.
+    std::atomic<uint32_t> mBandsToDesignHere{0};
     /// Display bands waiting for a redesign (bit b: band b).
     std::atomic<uint32_t> mStaleDisplayBands{0};
 

@@ -375,11 +375,20 @@ void Velqar::FinishParamChange(ParamChangeWork& work) {
                                !work.factorChanged;
     const auto displayDesignChanges = [&](int band) { return !onlyOneDesign || band == work.changedBand; };
 
-    // 1. The audio band designs go to the engine (ApplyEngineWork): a new factor rebuilds every band
-    // at the new rate; otherwise the bands named are designed again.
+    // 1. The audio band designs are made here, off the audio thread, and go to the engine, which
+    // takes them at the start of its next block (ApplyEngineWork): a new factor rebuilds every band
+    // at the new rate; otherwise the bands named take their new designs.
     if (work.redesign || work.rebuild || work.factorChanged) {
         uint32_t bands = 0;
         for (int band = first; band <= last; ++band) bands |= 1u << band;
+        // Only the bands whose settings changed are designed again; the others take the design
+        // staged last again, as a Configure with unchanged settings would leave them.
+        uint32_t designed = bands;
+        if (work.factorChanged)
+            designed = kWorkAllBands;
+        else if (onlyOneDesign)
+            designed &= 1u << work.changedBand;
+        StageBandDesigns(designed);
         RequestEngineWork(work.factorChanged ? kWorkFactor : bands);
     }
     RunEngineWork();

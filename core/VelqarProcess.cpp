@@ -197,6 +197,7 @@ void Velqar::ProcessAudioBlock(double** inputs, double** outputs, int nFrames) {
     // A writer holding the engine (a reset, meter storage that grows) replaces storage the block
     // would use: the block outputs silence and leaves every part of the engine as it is.
     if (!mEngineGate.EnterBlock()) {
+        mAudioWorkSeen |= kBlockLeftSilent;
         const int givenOut = outputs ? MaxNChannels(iplug::kOutput) : 0;
         for (int k = 0; k < givenOut; ++k)
             if (outputs[k]) std::fill(outputs[k], outputs[k] + std::max(nFrames, 0), 0.0);
@@ -213,7 +214,11 @@ void Velqar::ProcessAudioBlock(double** inputs, double** outputs, int nFrames) {
     if (mBlockThread.load(std::memory_order_relaxed) != std::this_thread::get_id())
         mBlockThread.store(std::this_thread::get_id());
     // What other threads asked of the engine since the last block, before any sample.
-    if (mEngineWork.load(std::memory_order_relaxed) != 0) ApplyEngineWork(mEngineWork.exchange(0));
+    if (mEngineWork.load(std::memory_order_relaxed) != 0) {
+        const uint32_t work = mEngineWork.exchange(0);
+        mAudioWorkSeen |= work;
+        ApplyEngineWork(work);
+    }
 
     if (GetHostCode() == kHostProTools && PendingLatency() != GetLatency()) SetLatency(PendingLatency());
 

@@ -63,13 +63,14 @@ void Velqar::InitProcessing() {
     const int factor = OversamplingFactor(mSettings.osMode);
     const double processingRate = factor * fs;
     const VelqarSettings& s = mSettings;
+    mBandsToDesignHere.store(0);
     for (int b = 0; b < kNumBands; ++b) {
         const auto k = static_cast<std::size_t>(b);
-        for (BandProcessor* band : {&mAudioBands[k], &mDisplayBands[k]}) {
-            band->Prepare(processingRate);
-            band->Configure(s.bandThreshold[k], s.bandRatio[k], s.bandAttack[k], s.bandRelease[k],
-                            s.bandRange[k], s.bandType[k], s.bandFreq[k], s.bandQ[k], s.bandGain[k]);
-        }
+        mAudioBands[k].Prepare(processingRate);
+        ConfigureAudioBand(k);
+        mDisplayBands[k].Prepare(processingRate);
+        mDisplayBands[k].Configure(s.bandThreshold[k], s.bandRatio[k], s.bandAttack[k], s.bandRelease[k],
+                                   s.bandRange[k], s.bandType[k], s.bandFreq[k], s.bandQ[k], s.bandGain[k]);
     }
     BandPictureChanged();
     for (ListenFilter& filter : mListenFilters)

@@ -14,24 +14,6 @@
 
 namespace {
 
-constexpr double kDbToGain = std::numbers::ln10 / 20.0;
-
-struct TypeDesign {
-    int detectorKind;   // detector and solo sections
-    double dynamicMode; // dynamic sections
-    int cutDirection;   // -1: not a cut
-    int cutSlope;
-};
-
-constexpr TypeDesign kTypeDesigns[11] = {
-    {BiquadSection::kMatchedLowPass, 0.0, -1, 0},  {BiquadSection::kMatchedBandPass, 1.0, -1, 0},
-    {BiquadSection::kMatchedHighPass, 2.0, -1, 0}, {BiquadSection::kHighPass, 3.0, 0, 0},
-    {BiquadSection::kHighPass, 4.0, 0, 1},         {BiquadSection::kHighPass, 4.0, 0, 3},
-    {BiquadSection::kHighPass, 4.0, 0, 7},         {BiquadSection::kLowPass, 5.0, 1, 0},
-    {BiquadSection::kLowPass, 6.0, 1, 1},          {BiquadSection::kLowPass, 6.0, 1, 3},
-    {BiquadSection::kLowPass, 6.0, 1, 7},
-};
-
 // The detector meter's step: up to the level at once, down with the release coefficient
 // (in [0, 1]). Falling, (e - x) r + x lies at or above x; rising, at or below it: the larger of
 // the two is the step's value.
@@ -85,89 +67,77 @@ void BandProcessor::Prepare(double fs) {
 
 void BandProcessor::Configure(double thresholdDb, double ratio, double attackMs, double releaseMs,
                               double rangeDb, int type, double freq, double q, double gainDb) {
-    // Each design below is a function of some of the arguments and the rate alone: it is made again
-    // only when one of those arguments differs, bit for bit, from the last Configure's.
-    const ConfigureArgs args{thresholdDb, ratio, attackMs, releaseMs, rangeDb, type, freq, q, gainDb};
-    const ConfigureArgs& last = mLastArgs;
-    const bool known = mConfigured;
-    const auto changed = [&](double ConfigureArgs::*field) {
-        return !known || std::bit_cast<std::uint64_t>(args.*field) != std::bit_cast<std::uint64_t>(last.*field);
-    };
-    const bool typeChanged = !known || type != last.type;
-    const bool shapeChanged = typeChanged || changed(&ConfigureArgs::freq) || changed(&ConfigureArgs::q);
+    mOwnDesign.Design({thresholdDb, ratio, attackMs, releaseMs, rangeDb, type, freq, q, gainDb}, mFs);
+    Adopt(mOwnDesign);
+}
+
+void BandProcessor::Reconfigure() {
+    if (!mConfigured) return;
+    const BandDesign::Settings& s = mLastArgs;
+    Configure(s.thresholdDb, s.ratio, s.attackMs, s.releaseMs, s.rangeDb, s.type, s.freq, s.q, s.gainDb);
+}
+
+bool BandProcessor::Adopt(const BandDesign& design) {
+    if (!design.Valid() || std::bit_cast<std::uint64_t>(design.SampleRate()) != std::bit_cast<std::uint64_t>(mFs))
+        return false;
+    // Each part is taken only when the settings it depends on differ, bit for bit, from the last
+    // Configure's: the band ends as a Configure that designs what changed leaves it.
+    const BandDesign::Settings& args = design.Arguments();
+    const BandDesign::Changes c = BandDesign::Compare(args, mLastArgs, mConfigured);
+    const int type = args.type;
 
     mType.Set(type);
     mRunType = type;
     mRunCut = IsCutType(type);
     mStaticSettled = false;
 
-    const double fs = mFs;
-    if (changed(&ConfigureArgs::freq)) {
-        const double smooth = std::pow(10.0, -freq / fs);
-        mSmoother.SetCoefficients(smooth, smooth);
-    } else {
+    if (c.freq)
+        mSmoother.SetCoefficients(design.smoothing, design.smoothing);
+    else
         mSmoother.SetCoefficients(mSmoother.RiseCoefficient(), mSmoother.FallCoefficient());
-    }
 
-    if (changed(&ConfigureArgs::thresholdDb) || changed(&ConfigureArgs::ratio)) {
-        mThreshold = std::pow(10.0, thresholdDb / 20.0);
-        mRatio = ratio;
-        mSlopeExponent = 1.0 / ratio - 1.0;
-        mKneeFactor = 1.0 * std::pow(mThreshold, 1.0 - 1.0 / ratio);
+    if (c.thresholdOrRatio) {
+        mThreshold = design.threshold;
+        mRatio = design.ratio;
+        mSlopeExponent = design.slopeExponent;
+        mKneeFactor = design.kneeFactor;
     }
-    if (changed(&ConfigureArgs::attackMs))
-        mAttackCoef = attackMs == 0.0 ? 0.0 : std::exp(-1.0 / (attackMs / 1000.0 * fs));
-    if (changed(&ConfigureArgs::releaseMs))
-        mReleaseCoef = releaseMs == 0.0 ? 0.0 : std::exp(-1.0 / (releaseMs / 1000.0 * fs));
-    if (changed(&ConfigureArgs::rangeDb)) {
-        mRangeLimit = std::pow(10.0, rangeDb / 20.0);
-        mRangeLimitInverse = 1.0 / mRangeLimit;
+    if (c.attack) mAttackCoef = design.attackCoefficient;
+    if (c.release) mReleaseCoef = design.releaseCoefficient;
+    if (c.range) {
+        mRangeLimit = design.rangeLimit;
+        mRangeLimitInverse = design.rangeLimitInverse;
     }
 
     ResetMeters();
 
-    // A design frequency at or above half the processing rate would make the
-    // filters unstable (low host rates without oversampling).
-    const double f = std::min(freq, 0.499 * fs);
-
-    const bool knownType = type >= 0 && type <= 10;
-    const TypeDesign& d = kTypeDesigns[knownType ? type : 0];
-    // The two channels' cascades, detector and solo sections share one design.
-    if (shapeChanged) {
-        if (knownType && d.cutDirection >= 0) {
-            mCascade[0].DesignCut(d.cutDirection, f, 0.0, q, fs, d.cutSlope);
-            mCascade[1].CopyDesign(mCascade[0]);
-        }
-        mDetector[0].Design(knownType ? d.detectorKind : -1, f, 0.0, q, fs);
-        mDetector[1].CopyDesign(mDetector[0]);
-        for (auto& s : mSolo) s.CopyDesign(mDetector[0]);
+    // The two channels' cascades, detector and solo sections share one design, and so do the
+    // four dynamic sections.
+    if (c.shape) {
+        if (BandDesign::DesignOfType(type).cutDirection >= 0)
+            for (SectionCascade& cascade : mCascade) cascade.CopyDesign(design.cascade);
+        for (BiquadSection& s : mDetector) s.CopyDesign(design.detector);
+        for (BiquadSection& s : mSolo) s.CopyDesign(design.detector);
+    }
+    if (c.dynamic) {
+        for (DynamicSection& s : mAudio) s.CopyDesign(design.dynamic);
+        mLiveDisplay.CopyDesign(design.dynamic);
+        mStaticDisplay.CopyDesign(design.dynamic);
     }
 
-    // The four dynamic sections share one design too.
-    const double signedRange = ratio < 1.0 ? -rangeDb : rangeDb;
-    const double lastSignedRange = last.ratio < 1.0 ? -last.rangeDb : last.rangeDb;
-    const bool dynamicChanged = shapeChanged || changed(&ConfigureArgs::gainDb) ||
-                                std::bit_cast<std::uint64_t>(signedRange) !=
-                                    std::bit_cast<std::uint64_t>(lastSignedRange);
-    if (dynamicChanged) {
-        mAudio[0].Design(knownType ? d.dynamicMode : -1.0, f, q, gainDb, signedRange);
-        mAudio[1].CopyDesign(mAudio[0]);
-        mLiveDisplay.CopyDesign(mAudio[0]);
-        mStaticDisplay.CopyDesign(mAudio[0]);
-    }
-
-    if (changed(&ConfigureArgs::gainDb)) {
-        mGainDb = gainDb;
-        mStaticGain = std::exp(gainDb * kDbToGain);
+    if (c.gain) {
+        mGainDb = args.gainDb;
+        mStaticGain = design.staticGain;
     }
 
     // The audio thread moves the live display section with the band's gain: it goes back to the
     // static design whatever changed. The static display section only changes with the design.
-    mLiveDisplay.SetGainDb(gainDb);
-    if (dynamicChanged) mStaticDisplay.SetGainDb(gainDb);
+    mLiveDisplay.SetGainDb(args.gainDb);
+    if (c.dynamic) mStaticDisplay.SetGainDb(args.gainDb);
 
     mLastArgs = args;
     mConfigured = true;
+    return true;
 }
 
 void BandProcessor::ResetMeters() noexcept {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/dsp/BandDesign.h"
 #include "core/dsp/BiquadSection.h"
 #include "core/dsp/DynamicSection.h"
 #include "core/dsp/GainSmoother.h"
@@ -15,8 +16,9 @@
 // meters. The plug-in keeps two sets of eight: the audio set, which runs, and
 // the display set, which holds the same design for the EQ display.
 //
-// Threads: Prepare, Configure and ProcessSample of the audio set run only on
-// the engine's owner (a block, or a writer that holds the engine); the display
+// Threads: Prepare, Configure, Adopt and ProcessSample of the audio set run only
+// on the engine's owner (a block, or a writer that holds the engine), which
+// adopts designs made by other threads (BandDesign); the display
 // set is configured under the plug-in's main lock and never runs. The
 // meters, holds, configured type, section coefficients and the display-read
 // flag may be read from the user-interface thread at any time.
@@ -52,8 +54,18 @@ public:
     // the arguments leave as they were since the last Configure (after
     // Prepare) is not designed again: the band ends exactly as a design of
     // everything would leave it.
+    // Configure is BandDesign::Design into the band's own design followed by Adopt.
     void Configure(double thresholdDb, double ratio, double attackMs, double releaseMs, double rangeDb,
                    int type, double freq, double q, double gainDb);
+    // Configure again with the last Configure's settings (nothing is designed; the meters start
+    // again as after every Configure). Nothing before the first Configure since Prepare.
+    void Reconfigure();
+    // Takes a design made elsewhere (another thread, the same rate) exactly as Configure with its
+    // settings would design the band; no design is computed. False, with the band unchanged, for
+    // a design that is not valid or was made for another rate.
+    bool Adopt(const BandDesign& design);
+    bool Configured() const noexcept { return mConfigured; }
+    const BandDesign::Settings& LastSettings() const noexcept { return mLastArgs; }
 
     struct Output {
         double a, b;
@@ -177,14 +189,11 @@ private:
     DynamicSection mStaticDisplay;
     SectionCascade mCascade[2];
 
-    // The arguments of the last Configure since Prepare (valid when mConfigured is set).
-    struct ConfigureArgs {
-        double thresholdDb, ratio, attackMs, releaseMs, rangeDb;
-        int type;
-        double freq, q, gainDb;
-    };
-    ConfigureArgs mLastArgs{};
+    // The settings of the last Configure or Adopt since Prepare (valid when mConfigured is set).
+    BandDesign::Settings mLastArgs{};
     bool mConfigured = false;
+    // What Configure designs into before the band adopts it.
+    BandDesign mOwnDesign;
 
     double mGainDb = 0.0;
     double mStaticGain = 1.0;

@@ -16,7 +16,6 @@ void MeanSquareWindow::Setup(double lengthSeconds, double overlap, double fs, bo
 }
 
 void MeanSquareWindow::Clear() noexcept {
-    std::fill_n(mBuffer.begin(), std::min(mLength, Capacity()), 0.0);
     mPosition = 0;
     mSum = 0.0;
     mRemoved = 0.0;

@@ -15,7 +15,9 @@ public:
     // grows when the window is longer than it (allocation) and is kept otherwise. With `live` false
     // only the settings are taken: the window is not stepped until a live Setup.
     void Setup(double lengthSeconds, double overlap, double fs, bool halve, bool live = true);
-    // Zeroes the window and the measurement; length, overlap and halving stay.
+    // Zeroes the window and the measurement; length, overlap and halving stay. It takes no time
+    // whatever the length: the samples stored before are never read again (until the window has
+    // filled, a step removes nothing from the sum), which measures as a window of zeros does.
     void Clear() noexcept;
     // The samples of a window of that length at that rate.
     static int LengthFor(double lengthSeconds, double fs) noexcept {
@@ -49,7 +51,7 @@ public:
             const double n = static_cast<double>(mLength);
             mUpdated = false;
             mSum += v;
-            mRemoved = mBuffer[mPosition];
+            mRemoved = mFull ? mBuffer[mPosition] : 0.0;
             mBuffer[mPosition] = v;
             ++mPosition;
             ++mCounter;

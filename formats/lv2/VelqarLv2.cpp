@@ -2,10 +2,14 @@
 
 #include "core/Velqar.h"
 #include "formats/lv2/VelqarLv2Info.h"
+#include "formats/lv2/VelqarLv2UserPreset.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <filesystem>
+#include <vector>
 #include <string>
 
 namespace velqar::lv2 {
@@ -14,11 +18,31 @@ namespace {
 
 const std::string kPluginUriText(kPluginUri);
 
+/// The user's default preset, which the new instance holds until its first block plays the host's
+/// ports, goes to the host's preset list (VelqarLv2UserPreset.h). Without one nothing is written.
+void ExportUserDefaultPreset(const Velqar& plug) {
+    std::error_code ec;
+    if (!std::filesystem::exists(IXMLPreset::DefaultPresetPath(plug.FormatFolder()), ec)) return;
+    std::vector<std::string> names;
+    std::vector<float> values;
+    for (int i = 0; i < plug.NParams(); ++i) {
+        names.emplace_back(plug.GetParam(i)->GetName());
+        values.push_back(static_cast<float>(plug.GetParam(i)->Value()));
+    }
+    try {
+        WriteUserDefaultPreset(UserLv2Folder(), UserDefaultPresetTurtle(ParameterSymbols(names), values));
+    } catch (const std::exception&) {
+        // A name without a symbol of its own: no preset rather than a wrong one.
+    }
+}
+
 } // namespace
 
 VelqarLV2::VelqarLV2(std::unique_ptr<Velqar> plug, double sampleRate, const LV2_Feature* const* features)
     : IPlugLV2(std::move(plug), kPluginUriText, kNumMeterPorts, sampleRate, features),
-      mVelqar(static_cast<Velqar&>(Plug())), mInlineDisplay(mVelqar, features) {}
+      mVelqar(static_cast<Velqar&>(Plug())), mInlineDisplay(mVelqar, features) {
+    ExportUserDefaultPreset(mVelqar);
+}
 
 void VelqarLV2::ReadMeters(float* values, int nMeters) {
     for (int m = 0; m < nMeters; ++m) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace iplug {
@@ -68,7 +69,12 @@ IPlugLV2::IPlugLV2(std::unique_ptr<IPlugAPIBase> plug, std::string pluginUri, in
     ReadFeatures(features);
 
     mPorts.assign(static_cast<std::size_t>(mLayout.NPorts()), nullptr);
-    mSeen = std::vector<std::atomic<float>>(static_cast<std::size_t>(mLayout.nParams));
+    mSeen.assign(static_cast<std::size_t>(mLayout.nParams), std::numeric_limits<float>::quiet_NaN());
+    mHeld = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(mLayout.nParams));
+    mPortHolds = std::make_unique<std::atomic<float>[]>(static_cast<std::size_t>(mLayout.nParams));
+    mLastWritten.assign(static_cast<std::size_t>(mLayout.nParams), std::numeric_limits<float>::quiet_NaN());
+    for (int i = 0; i < mLayout.nParams; ++i)
+        mPortHolds[static_cast<std::size_t>(i)].store(std::numeric_limits<float>::quiet_NaN());
     mMeterValues.assign(static_cast<std::size_t>(mLayout.nMeters), 0.0f);
     const auto frames = static_cast<std::size_t>(mMaxBlock);
     mInScratch.assign(4, std::vector<double>(frames));
@@ -85,13 +91,6 @@ IPlugLV2::IPlugLV2(std::unique_ptr<IPlugAPIBase> plug, std::string pluginUri, in
     mPlug->SetHostInfo("");
     mPlug->SetHost(this);
     mPlug->OnParamReset(kReset);
-    // Hosts start every control port at its default: a port that still holds it has not been
-    // written, and the value the plug-in starts with (the editor size it keeps, say) stays.
-    for (int i = 0; i < mLayout.nParams; ++i) {
-        const IParam* param = mPlug->GetParam(i);
-        mSeen[static_cast<std::size_t>(i)].store(param != nullptr ? static_cast<float>(param->GetDefault()) : 0.0f,
-                                                 std::memory_order_relaxed);
-    }
 }
 
 IPlugLV2::~IPlugLV2() {
@@ -139,8 +138,11 @@ void IPlugLV2::ReadFeatures(const LV2_Feature* const* features) {
 void IPlugLV2::SetHostSink(Lv2HostSink* sink) {
     // Whatever waited was for another UI, or for none: the new one reads every value as it opens.
     mEdits.DropEdits();
+    std::fill(mLastWritten.begin(), mLastWritten.end(), std::numeric_limits<float>::quiet_NaN());
     mSinkThread.store(sink != nullptr ? std::this_thread::get_id() : std::thread::id{});
     mSink.store(sink);
+    // A gesture cannot outlive its UI.
+    for (int i = 0; i < mLayout.nParams; ++i) mHeld[static_cast<std::size_t>(i)].store(0);
 }
 
 bool IPlugLV2::OnSinkThread() const {
@@ -151,32 +153,59 @@ void IPlugLV2::DeliverPendingEdits() {
     Lv2HostSink* sink = mSink.load();
     if (sink == nullptr || !OnSinkThread()) return;
     mEdits.TakeEdits([&](int paramIdx, double normalizedValue) {
-        const IParam* param = mPlug->GetParam(paramIdx);
-        if (param != nullptr) sink->WriteParam(paramIdx, static_cast<float>(param->FromNormalized(normalizedValue)));
+        WriteToSink(*sink, paramIdx, normalizedValue);
         return true;
     });
 }
 
+void IPlugLV2::WriteToSink(Lv2HostSink& sink, int paramIdx, double normalizedValue) {
+    const IParam* param = mPlug->GetParam(paramIdx);
+    if (param == nullptr || paramIdx >= mLayout.nParams) return;
+    const auto at = static_cast<std::size_t>(paramIdx);
+    const auto plain = static_cast<float>(param->FromNormalized(normalizedValue));
+    // Left out only while the port holds the last value written too: with a write on its way, a
+    // value like the port's undoes it. Should the port move after all, the next block plays it.
+    const float holds = mPortHolds[at].load(std::memory_order_relaxed);
+    const float written = mLastWritten[at];
+    if (plain == holds && (std::isnan(written) || written == holds)) return;
+    mLastWritten[at] = plain;
+    sink.WriteParam(paramIdx, plain);
+}
+
 void IPlugLV2::BeginParamEdit(int paramIdx) {
     // A gesture means something only where the user makes it.
-    if (Lv2HostSink* sink = mSink.load(); sink != nullptr && OnSinkThread()) sink->TouchParam(paramIdx, true);
+    Lv2HostSink* sink = mSink.load();
+    if (sink == nullptr || !OnSinkThread()) return;
+    if (paramIdx >= 0 && paramIdx < mLayout.nParams) mHeld[static_cast<std::size_t>(paramIdx)].fetch_add(1);
+    sink->TouchParam(paramIdx, true);
 }
 
 void IPlugLV2::PerformParamEdit(int paramIdx, double normalizedValue) {
     Lv2HostSink* sink = mSink.load();
-    if (sink == nullptr) return;
+    if (sink == nullptr) {
+        // No UI to tell the host: the next block plays the ports again, so that what the host shows
+        // is what plays.
+        mResync.store(true, std::memory_order_release);
+        return;
+    }
     if (!OnSinkThread()) {
         mEdits.NoteEdit(paramIdx, normalizedValue);
         return;
     }
     // An older value of the same parameter waiting would arrive after this one.
     mEdits.DropEdit(paramIdx);
-    if (const IParam* param = mPlug->GetParam(paramIdx))
-        sink->WriteParam(paramIdx, static_cast<float>(param->FromNormalized(normalizedValue)));
+    WriteToSink(*sink, paramIdx, normalizedValue);
 }
 
 void IPlugLV2::EndParamEdit(int paramIdx) {
-    if (Lv2HostSink* sink = mSink.load(); sink != nullptr && OnSinkThread()) sink->TouchParam(paramIdx, false);
+    Lv2HostSink* sink = mSink.load();
+    if (sink == nullptr || !OnSinkThread()) return;
+    sink->TouchParam(paramIdx, false);
+    if (paramIdx < 0 || paramIdx >= mLayout.nParams) return;
+    std::atomic<int>& held = mHeld[static_cast<std::size_t>(paramIdx)];
+    int count = held.load();
+    while (count > 0 && !held.compare_exchange_weak(count, count - 1)) {
+    }
 }
 
 void IPlugLV2::ParametersChanged() {
@@ -217,33 +246,46 @@ const void* IPlugLV2::ExtensionData(const char* uri) {
 
 // ---- processing -----------------------------------------------------------------------------------
 
-float IPlugLV2::PortValue(int paramIdx) const {
-    const IParam* param = mPlug->GetParam(paramIdx);
-    return param != nullptr ? static_cast<float>(param->Value()) : 0.0f;
-}
-
-void IPlugLV2::SeeCurrentValues() {
-    for (int i = 0; i < mLayout.nParams; ++i)
-        mSeen[static_cast<std::size_t>(i)].store(PortValue(i), std::memory_order_relaxed);
+void IPlugLV2::ForgetSeenValues() {
+    mResync.store(true, std::memory_order_release);
 }
 
 void IPlugLV2::ApplyControlPorts() {
+    // After a (re)start every port counts; the seen values are the audio thread's alone.
+    const bool all = mResync.exchange(false, std::memory_order_acquire);
     for (int i = 0; i < mLayout.nParams; ++i) {
-        const auto* port = static_cast<const float*>(mPorts[static_cast<std::size_t>(i)]);
+        const auto at = static_cast<std::size_t>(i);
+        const auto* port = static_cast<const float*>(mPorts[at]);
         if (port == nullptr) continue;
         const float value = *port;
-        std::atomic<float>& seen = mSeen[static_cast<std::size_t>(i)];
-        // Only what the host changed; a value that is no number changes nothing.
-        if (value == seen.load(std::memory_order_relaxed) || !std::isfinite(value)) continue;
-        seen.store(value, std::memory_order_relaxed);
+        // A value that is no number changes nothing: the one before stays.
+        if (!std::isfinite(value)) continue;
+        const bool changed = value != mSeen[at];
+        mSeen[at] = value;
+        if (changed) mPortHolds[at].store(value, std::memory_order_relaxed);
+        // The user's hand on a control is the value until the gesture ends.
+        if (mHeld[at].load(std::memory_order_relaxed) > 0) continue;
+        if (!all && !changed) continue;
         IParam* param = mPlug->GetParam(i);
         if (param == nullptr) continue;
         // The host's own value replaces an edit of ours that it has not heard of yet.
-        mEdits.DropEdit(i);
-        // A value that is the current one at single precision keeps the current value, as automation
-        // does in the other formats.
-        if (value != static_cast<float>(param->Value())) param->SetFromHost(value);
-        mPlug->OnParamChange(i, kHost, -1);
+        if (changed) mEdits.DropEdit(i);
+        // Out of range is clamped (and a stepped value rounded), as the parameter holds it. A value
+        // that is the current one at single precision keeps the current value, as automation does in
+        // the other formats.
+        const bool differs = static_cast<float>(param->Constrain(value)) != static_cast<float>(param->Value());
+        if (all) {
+            // The host's values as a whole after a (re)start: a recall of its settings, where they
+            // differ.
+            if (!differs) continue;
+            param->SetFromHost(value);
+            mPlug->OnParamChange(i, kPresetRecall, -1);
+        } else {
+            // A port the host changed is its automation, also when it only sends back the value
+            // the plug-in holds (the handler then finds nothing to change, as in the other formats).
+            if (differs) param->SetFromHost(value);
+            mPlug->OnParamChange(i, kHost, -1);
+        }
         mPlug->MarkParamForEditor(i);
     }
     if (const auto* enable = static_cast<const float*>(mPorts[static_cast<std::size_t>(mLayout.Enable())])) {
@@ -354,9 +396,9 @@ LV2_State_Status IPlugLV2::RestoreState(LV2_State_Retrieve_Function retrieve, LV
         return LV2_STATE_ERR_UNKNOWN;
     }
     const int pos = mPlug->SetStateChunk(chunk, 0);
-    // What the state set is what the ports are taken to hold: a value the host writes afterwards
-    // counts where it differs.
-    SeeCurrentValues();
+    // The ports own the values: whatever the host writes on them (or has written before, or never
+    // writes again) is what the next block plays.
+    ForgetSeenValues();
     if (pos != chunk.Size()) {
         LogError("the state chunk could not be read to its end");
         return LV2_STATE_ERR_UNKNOWN;

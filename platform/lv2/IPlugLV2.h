@@ -10,18 +10,33 @@
 // An instance's LV2_Handle is its IPlugLV2*: the UI reaches the wrapper, and through Plug() the
 // plug-in, by instance-access.
 //
-// The host owns the control ports. run() keeps the last value it saw on each of them and runs the
-// parameter handler (source Host, as automation in the other formats) only for those whose value
-// changed. Changes that start in the plug-in (editor, menus, undo, presets) reach the host only
-// through the UI's write function: the plug-in hands them to the Lv2HostSink the UI installs, on the
-// user-interface thread; made elsewhere, they wait in a queue the UI's idle call empties
-// (DeliverPendingEdits). Without a sink (no UI) there is nothing to tell.
+// The host's control ports are the only owner of every parameter value: the instance plays what its
+// input ports say, from its first block. Each run() reads every connected parameter port; a value
+// that is no finite number changes nothing, one out of range is clamped (IParam::Constrain), and the
+// parameter handler runs for a port whose value differs from the one run() saw there before. The
+// first block, and the first block after a restored state, take every port whose value differs from
+// the plug-in's as a recall of the host's values (source kPresetRecall): the host's controls, not a
+// user default preset or a state's copy of the values, decide what plays.
 //
-// State. The state interface saves the plug-in's state chunk as one property (atom:Chunk) and
-// restores it whole or not at all: a damaged chunk is refused with a message through the log
-// feature, and the state before it stays. After a restore, the values the state set are the last
-// ones seen on the control ports: a value the host writes afterwards overrides the state only where
-// it differs.
+// Changes that start in the plug-in (editor, menus, undo, presets) reach the host only through the
+// UI's write function: the plug-in hands them to the Lv2HostSink the UI installs, on the
+// user-interface thread; made elsewhere, they wait in a queue the UI's idle call empties
+// (DeliverPendingEdits). Without a sink (no UI) there is no one to tell: the next block takes every
+// port again where it differs, as after a restore. Otherwise the plug-in keeps such a
+// value until the host writes its port: a port the host has not changed since the last block is not
+// applied again, so that a write on its way does not put the value before it back. While the user
+// holds a control (between the editor's begin and end of a gesture) its port is not applied at all:
+// the host's writes of the gesture arrive there one after the other, and from its end the port counts
+// again as soon as the host changes it (a write the host refuses, its port left as it was, leaves the
+// user's value playing until the host changes that port). A value the port
+// held at the last block is not written again, unless a write of another value may be on its way.
+//
+// State. The state interface saves the plug-in's state chunk as one property (atom:Chunk), the same
+// chunk the other formats save, and restores it whole or not at all: a damaged chunk is refused with
+// a message through the log feature, and the state before it stays. The chunk's parameter values are
+// a copy for the other formats and for older builds: once a state is restored, the next block plays
+// the ports again, whatever order the host writes them in (before the state, after it, or not at
+// all), so the values a host shows are the values played.
 
 #include "platform/plug/HostNotices.h"
 #include "platform/plug/IPlugAPIBase.h"
@@ -122,15 +137,15 @@ protected:
     virtual void ReadMeters(float* values, int nMeters) {}
 
 private:
-    /// Applies the control ports the host changed since the last run.
+    /// Applies the control ports: every one after a (re)start, else those the host changed.
     void ApplyControlPorts();
-    /// The parameter's current value as a port holds it.
-    float PortValue(int paramIdx) const;
-    /// Takes the values the plug-in holds as the last seen on every control port.
-    void SeeCurrentValues();
+    /// Forgets the values seen on the ports: the next block takes every port that differs.
+    void ForgetSeenValues();
     void ProcessPiece(int start, int frames);
     void WriteOutputPorts();
     void LogError(const char* text) const;
+    /// Hands a value of the plug-in's own to the sink, unless the parameter's port holds it already.
+    void WriteToSink(Lv2HostSink& sink, int paramIdx, double normalizedValue);
     /// Whether the calling thread is the user-interface thread of the installed sink.
     bool OnSinkThread() const;
     void ReadFeatures(const LV2_Feature* const* features);
@@ -156,8 +171,16 @@ private:
 
     /// The host's buffers, by port index.
     std::vector<void*> mPorts;
-    /// The last value seen on each parameter's control port (written by a restore too).
-    std::vector<std::atomic<float>> mSeen;
+    /// The last value run() saw on each parameter's control port (audio thread).
+    std::vector<float> mSeen;
+    /// The same, for the user-interface thread: a write of the value the port holds is left out.
+    std::unique_ptr<std::atomic<float>[]> mPortHolds;
+    /// The last value handed to the sink for each parameter (user-interface thread; NaN: none).
+    std::vector<float> mLastWritten;
+    /// Set (by a restore) for the next block to take every port again.
+    std::atomic<bool> mResync{true};
+    /// The gestures the user holds on each parameter (user-interface thread; read by run()).
+    std::unique_ptr<std::atomic<int>[]> mHeld;
     /// The enable port's last value.
     float mSeenEnable = 1.0f;
     std::vector<float> mMeterValues;

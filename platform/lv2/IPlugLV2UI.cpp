@@ -112,10 +112,7 @@ std::unique_ptr<IPlugLV2UI> IPlugLV2UI::Create(LV2UI_Write_Function write, LV2UI
 IPlugLV2UI::IPlugLV2UI(IPlugLV2& plugin, LV2UI_Write_Function write, LV2UI_Controller controller,
                        const HostFeatures& features)
     : mPlugin(plugin), mPlug(plugin.Plug()), mWrite(write), mController(controller), mResize(features.resize),
-      mTouch(features.touch), mEchoes(mPlug.NParams()),
-      mHostValues(static_cast<std::size_t>(mPlug.NParams()), kNoValue),
-      mDeferred(static_cast<std::size_t>(mPlug.NParams()), kNoValue),
-      mRewrite(static_cast<std::size_t>(mPlug.NParams()), false) {}
+      mTouch(features.touch), mDeferred(static_cast<std::size_t>(mPlug.NParams()), kNoValue) {}
 
 IPlugLV2UI::~IPlugLV2UI() {
     // Nothing reaches the host once the UI goes: the sink first, then the editor.
@@ -124,30 +121,20 @@ IPlugLV2UI::~IPlugLV2UI() {
 }
 
 void IPlugLV2UI::PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
-    if (format != 0 || size != sizeof(float) || !buffer || port >= mHostValues.size()) return;
+    if (format != 0 || size != sizeof(float) || !buffer || port >= mDeferred.size()) return;
     const int idx = static_cast<int>(port);
-    IParam* param = mPlug.GetParam(idx);
     float value = 0.f;
     std::memcpy(&value, buffer, sizeof value);
-    if (!param || !std::isfinite(value)) return;
-    if (mEchoes.TakeEvent(idx, value)) return;
-    mHostValues[port] = value;
-    if (mEchoes.Grabbed(idx)) {
-        mRewrite[port] = true;
-        return;
-    }
-    if (static_cast<float>(param->Value()) == value) return;
-    // Edits the change makes to other parameters wait for the idle call: the host is calling us.
-    mInHostCall = true;
-    mPlug.SetParameterValueFromHost(idx, param->ToNormalized(value));
-    mInHostCall = false;
+    if (!mPlug.GetParam(idx) || !std::isfinite(value)) return;
+    // The instance takes the host's value from its port at its next block and marks it for the
+    // editor then; the editor's control shows the instance's value again at the next idle tick.
+    mPlug.MarkParamForEditor(idx);
 }
 
 int IPlugLV2UI::Idle() {
     WriteDeferred();
     mPlugin.DeliverPendingEdits();
     if (IEditorView* editor = mPlug.GetEditor()) editor->OnWindowTimer();
-    mEchoes.Idle();
     FollowEditorSize();
     return 0;
 }
@@ -159,7 +146,10 @@ int IPlugLV2UI::HostResize(int width, int height) {
     mToldWidth = width;
     mToldHeight = height;
     editor->ConstrainWindowSize(width, height);
+    // The editor's size parameters go to the host after its call.
+    mInHostCall = true;
     editor->OnHostResize(width, height);
+    mInHostCall = false;
     return 0;
 }
 
@@ -175,35 +165,18 @@ void IPlugLV2UI::FollowEditorSize() {
 }
 
 void IPlugLV2UI::WriteParam(int paramIdx, float plainValue) {
-    if (paramIdx < 0 || paramIdx >= static_cast<int>(mHostValues.size()) || !std::isfinite(plainValue))
-        return;
+    if (paramIdx < 0 || paramIdx >= static_cast<int>(mDeferred.size()) || !std::isfinite(plainValue)) return;
     if (mInHostCall) {
         mDeferred[static_cast<std::size_t>(paramIdx)] = plainValue;
         mAnyDeferred = true;
         return;
     }
-    Write(paramIdx, plainValue);
+    mWrite(mController, static_cast<uint32_t>(paramIdx), sizeof plainValue, 0, &plainValue);
 }
 
 void IPlugLV2UI::TouchParam(int paramIdx, bool grabbed) {
-    if (paramIdx < 0 || paramIdx >= static_cast<int>(mHostValues.size())) return;
-    const auto port = static_cast<std::size_t>(paramIdx);
-    mEchoes.Grab(paramIdx, grabbed);
-    if (!grabbed && !mEchoes.Grabbed(paramIdx) && mRewrite[port]) {
-        // The host changed the port while the user held it: the user's value is the one that stays.
-        mRewrite[port] = false;
-        if (const IParam* param = mPlug.GetParam(paramIdx))
-            Write(paramIdx, static_cast<float>(param->Value()));
-    }
+    if (paramIdx < 0 || paramIdx >= static_cast<int>(mDeferred.size())) return;
     if (mTouch) mTouch->touch(mTouch->handle, static_cast<uint32_t>(paramIdx), grabbed);
-}
-
-void IPlugLV2UI::Write(int port, float value) {
-    float& held = mHostValues[static_cast<std::size_t>(port)];
-    if (held == value) return;
-    held = value;
-    mEchoes.Written(port, value);
-    mWrite(mController, static_cast<uint32_t>(port), sizeof value, 0, &value);
 }
 
 void IPlugLV2UI::WriteDeferred() {
@@ -213,7 +186,7 @@ void IPlugLV2UI::WriteDeferred() {
         if (std::isnan(mDeferred[i])) continue;
         const float value = mDeferred[i];
         mDeferred[i] = kNoValue;
-        Write(static_cast<int>(i), value);
+        WriteParam(static_cast<int>(i), value);
     }
 }
 

@@ -9,16 +9,14 @@
 //
 // Changes that start in the plug-in (editor, menus, undo, presets) come here as the plug-in's
 // Lv2HostSink and go to the host through the write function, with gestures through ui:touch when
-// the host offers it. A write of the value the host already holds is left out. Writes that arise
-// while the host is calling the UI wait for the next idle call.
+// the host offers it. Writes that arise while the host is calling the UI wait for the next idle call.
 //
-// The host's port events reach the plug-in at once, as a controller-side change does in the other
-// formats, and the editor at its next idle tick. An event that only sends back a value the UI wrote
-// is left alone (Lv2EchoFilter). While the user holds a control, the host's own events for its port
-// wait: the user's value is written again when the gesture ends.
+// The host's ports own every value: the UI never sets a parameter itself. A port event tells the UI
+// what the host holds; the instance plays it from its next block, and the editor shows what the
+// instance plays at its next idle tick. So an event that only sends back an older write of the UI's
+// moves nothing, and a control the user holds follows the user's hand until the gesture ends.
 
 #include "platform/lv2/IPlugLV2.h"
-#include "platform/lv2/Lv2EchoFilter.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/ui/ui.h>
@@ -45,7 +43,8 @@ public:
     IPlugLV2UI(const IPlugLV2UI&) = delete;
     IPlugLV2UI& operator=(const IPlugLV2UI&) = delete;
 
-    /// A port's value from the host (format 0: one float); other formats and ports are ignored.
+    /// A port's value from the host (format 0: one float): the editor shows it once the instance
+    /// plays it; other formats and ports are ignored.
     void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer);
     /// The host's idle call: pending edits, window events, idle tick, repaint, size. Returns 0.
     int Idle();
@@ -69,7 +68,6 @@ private:
     void WriteParam(int paramIdx, float plainValue) override;
     void TouchParam(int paramIdx, bool grabbed) override;
 
-    void Write(int port, float value);
     /// Writes what waited for the end of a host call.
     void WriteDeferred();
     /// Tells the host the editor's window size when it changed.
@@ -81,14 +79,9 @@ private:
     LV2UI_Controller mController;
     const LV2UI_Resize* mResize;
     const LV2UI_Touch* mTouch;
-    Lv2EchoFilter mEchoes;
-    /// What the host holds on each parameter port as far as the UI knows (NaN: not known yet).
-    std::vector<float> mHostValues;
     /// Writes made while the host calls the UI, by port (NaN: none).
     std::vector<float> mDeferred;
     bool mAnyDeferred = false;
-    /// Ports whose host event a gesture held back: written again when it ends.
-    std::vector<bool> mRewrite;
     bool mInHostCall = false;
     int mToldWidth = 0;
     int mToldHeight = 0;

@@ -36,7 +36,8 @@ struct VelqarTestAccess {
           mAboutBoxPending(p.mAboutBoxPending),
           mUpdatePagePending(p.mUpdatePagePending),
           mControlsBuilt(p.mControlsBuilt),
-          mBandLoopSampleMajor(p.mBandLoopSampleMajor) {}
+          mBandLoopSampleMajor(p.mBandLoopSampleMajor),
+          mAudioWorkSeen(p.mAudioWorkSeen) {}
     decltype(Velqar::mAudioBands)& mAudioBands;
     decltype(Velqar::mOversampler)& mOversampler;
     decltype(Velqar::mMeterRefreshFlag)& mMeterRefreshFlag;
@@ -69,6 +70,16 @@ struct VelqarTestAccess {
     decltype(Velqar::mUpdatePagePending)& mUpdatePagePending;
     decltype(Velqar::mControlsBuilt)& mControlsBuilt;
     decltype(Velqar::mBandLoopSampleMajor)& mBandLoopSampleMajor;
+    decltype(Velqar::mAudioWorkSeen)& mAudioWorkSeen;
+    static constexpr uint32_t kWorkAllBands = Velqar::kWorkAllBands;
+    static constexpr uint32_t kWorkFactor = Velqar::kWorkFactor;
+    static constexpr uint32_t kWorkBandStates = Velqar::kWorkBandStates;
+    static constexpr uint32_t kWorkLoudnessMode = Velqar::kWorkLoudnessMode;
+    static constexpr uint32_t kWorkLoudnessRestart = Velqar::kWorkLoudnessRestart;
+    static constexpr uint32_t kWorkListenFilters = Velqar::kWorkListenFilters;
+    static constexpr uint32_t kWorkMainMeters = Velqar::kWorkMainMeters;
+    static constexpr uint32_t kWorkMeterMode = Velqar::kWorkMeterMode;
+    static constexpr uint32_t kBlockLeftSilent = Velqar::kBlockLeftSilent;
 };
 
 inline VelqarTestAccess Internals(Velqar& p) {

@@ -183,8 +183,7 @@ private:
     }
 
     // Port events for the parameter ports whose host value changed since the UI last heard of it
-    // (a value the UI wrote itself is not sent back). A port without a value (after a restored state)
-    // tells nothing.
+    // (a value the UI wrote itself is not sent back).
     void TellPortChanges() {
         if (mUi == nullptr || mDescriptor->port_event == nullptr) return;
         for (const ParamDescription& p : mInstance.Params()) {

@@ -1,5 +1,7 @@
 #include "tools/velqar-host/Lv2Plugin.h"
 
+#include "core/StateDiagnosis.h"
+
 #include "tools/velqar-host/HostSettings.h"
 #include "tools/velqar-host/ParamText.h"
 
@@ -804,11 +806,13 @@ bool Lv2Instance::SetState(const std::vector<std::uint8_t>& bytes) {
                        LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
                        mWorld->features.data()) != LV2_STATE_SUCCESS)
         return false;
-    // An LV2 host keeps its port values beside the plug-in's state and sets them with it. A state file
-    // holds the state alone: until a preset or a setting writes one, the host has no value of its own
-    // for a parameter port, and its ports hold no number (which the plug-in leaves unapplied) rather
-    // than values from before the state that would replace the state's.
-    for (const ParamDescription& p : mParams) mHost[p.id].store(std::numeric_limits<float>::quiet_NaN());
+    // An LV2 host keeps its port values beside the plug-in's state and sets them with it: the ports
+    // own the values, and the plug-in plays them from its next block. A state file holds the state
+    // alone, so its port values are the ones the state's document names (parameter i is port i).
+    const std::vector<double> values =
+        StateParamValues(std::span<const std::uint8_t>(bytes.data(), static_cast<std::size_t>(flagAt - bytes.begin())));
+    for (const ParamDescription& p : mParams)
+        if (p.id < values.size()) mHost[p.id].store(static_cast<float>(values[p.id]));
     if (mEnablePort >= 0) mHost[static_cast<std::size_t>(mEnablePort)].store(bypass != 0 ? 0.0f : 1.0f);
     return true;
 }

@@ -52,7 +52,7 @@ public:
     /// The port's range in plain values.
     double Minimum(ParamID id) const;
     double Maximum(ParamID id) const;
-    /// The value the host holds on the port (NaN: none since a state was restored).
+    /// The value the host holds on the port.
     double PortValue(ParamID id) const;
     /// "NAME=VALUE": a number is the plain value (in range, a whole step of a stepped port), any other
     /// text the label of one of the port's scale points. "Bypass=on|off" sets the lv2:enabled port.

@@ -3,6 +3,7 @@
 
 #include "StateTestSupport.h"
 
+#include "core/StateDiagnosis.h"
 #include "support/DamagedStates.h"
 
 using namespace state_test;
@@ -155,4 +156,25 @@ TEST_F(StateCheckTest, WhatTodaysFilesCarryPasses) {
     const size_t first = doc.find("            <Param ");
     ExpectSound(ChunkAround(doc.substr(0, first) + "            <Param name=\"Mix\" val=\"55\" />\n" +
                             doc.substr(end)));
+}
+
+// A host that keeps every value beside the plug-in's state (LV2's ports) reads them from a state file:
+// the values the plug-in holds after restoring it, and nothing from a damaged one.
+TEST_F(StateCheckTest, AStatesValuesAreThoseItsRestoreGives) {
+    const std::vector<double> set = SetAllAwayFromDefaults();
+    iplug::IByteChunk saved;
+    ASSERT_TRUE(Plug().SaveState(saved));
+    const std::string sound = Bytes(saved);
+    const auto values = [](const std::string& bytes) {
+        return StateParamValues(
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    };
+    EXPECT_EQ(values(sound), set);
+    ResetAllToDefaults();
+    ASSERT_EQ(Plug().LoadState(saved, 0), saved.Size());
+    EXPECT_EQ(Values(), set);
+    for (const velqar_test::DamagedState& d : velqar_test::DamagedStatesOf(sound)) {
+        SCOPED_TRACE(d.what);
+        EXPECT_TRUE(values(d.chunk).empty());
+    }
 }

@@ -1,7 +1,7 @@
 // The LV2 plug-in in a lilv host: state through lilv's state functions (a damaged chunk refused,
-// logged, and the state before it kept), the port values a host writes after a restore, the
-// presets against the factory presets' recall, the latency port against OS Mode, the enable port,
-// unconnected ports, and the plug-in's own edits through the UI's sink.
+// logged, and the state before it kept), the presets against the factory presets' recall, the
+// latency port against OS Mode, the enable port, unconnected ports, and the plug-in's own edits
+// through the UI's sink.
 
 #include "formats/lv2/Lv2TestHost.h"
 #include "core/PresetParamTable.h"
@@ -76,31 +76,6 @@ TEST_F(Lv2Host, StateSavedAndRestoredThroughLilv) {
     for (const auto& [symbol, value] : kSettings) EXPECT_EQ(other.Control(symbol), value) << symbol;
     EXPECT_TRUE(other.Log().Errors().empty());
     lilv_state_free(reread);
-    lilv_state_free(state);
-}
-
-TEST_F(Lv2Host, PortValuesAfterARestoreCountOnlyWhereTheyDiffer) {
-    Instance host(world, Instance::Kind::Linked);
-    host.Activate();
-    host.Control("threshold_1") = -31.0f;
-    host.Control("gain_2") = 4.0f;
-    host.Run(64);
-    LilvState* state = host.SaveState();
-    ASSERT_NE(state, nullptr);
-
-    host.Control("threshold_1") = -12.0f;
-    host.Control("gain_2") = -3.0f;
-    host.Run(64);
-    // The state comes back without its port values: the host's stale ports hold what it had before.
-    host.RestoreState(state, false);
-    EXPECT_EQ(host.Product().ParamAt(BandParam(0, kFilter_Threshold))->Value(), -31.0);
-    EXPECT_EQ(host.Product().ParamAt(BandParam(1, kFilter_Gain))->Value(), 4.0);
-    // The host writes the state's value on one port and its own on the other: only the latter counts.
-    host.Control("threshold_1") = -31.0f;
-    host.Control("gain_2") = 1.5f;
-    host.Run(64);
-    EXPECT_EQ(host.Product().ParamAt(BandParam(0, kFilter_Threshold))->Value(), -31.0);
-    EXPECT_EQ(host.Product().ParamAt(BandParam(1, kFilter_Gain))->Value(), 1.5);
     lilv_state_free(state);
 }
 
@@ -461,10 +436,19 @@ TEST_F(Lv2Host, TheBundlesBinaryRunsAndKeepsItsState) {
 }
 
 // run() applies what the host changed on its ports, nothing else: an edit of the plug-in's own that
-// the host has not written back stays, and the host's next change of that port wins.
+// went to the host through the UI and that the host has not written back yet stays, and the host's
+// next change of that port wins. Without a UI to tell the host, the next block plays the port.
 TEST_F(Lv2Host, RunAppliesOnlyWhatTheHostChanged) {
+    struct Sink : iplug::Lv2HostSink {
+        int writes = 0;
+        void WriteParam(int, float) override { ++writes; }
+        void TouchParam(int, bool) override {}
+    } sink;
     Instance host(world, Instance::Kind::Linked);
     host.Activate();
+    host.Run(64); // the first block plays every port
+    auto* wrapper = static_cast<iplug::IPlugLV2*>(lilv_instance_get_handle(host.Get()));
+    wrapper->SetHostSink(&sink);
     Velqar& plug = host.Product();
     const int gain = BandParam(0, kFilter_Gain);
     const int freq = BandParam(0, kFilter_Freq);
@@ -473,7 +457,14 @@ TEST_F(Lv2Host, RunAppliesOnlyWhatTheHostChanged) {
     host.Run(64);
     EXPECT_EQ(plug.ParamAt(gain)->Value(), 5.0);
     EXPECT_EQ(plug.ParamAt(freq)->Value(), 2000.0);
+    EXPECT_EQ(sink.writes, 1);
     host.Control("gain_1") = -1.0f;
+    host.Run(64);
+    EXPECT_EQ(plug.ParamAt(gain)->Value(), -1.0);
+    EXPECT_EQ(plug.ParamAt(freq)->Value(), 2000.0);
+
+    wrapper->SetHostSink(nullptr);
+    plug.SendParameterValueFromUI(gain, plug.ParamAt(gain)->ToNormalized(5.0));
     host.Run(64);
     EXPECT_EQ(plug.ParamAt(gain)->Value(), -1.0);
     EXPECT_EQ(plug.ParamAt(freq)->Value(), 2000.0);

@@ -240,6 +240,8 @@ public:
     void RestoreState(const LilvState* state, bool ports = true) {
         lilv_state_restore(state, mInstance, ports ? &Instance::SetPortValue : nullptr, this, 0, mFeatures.data());
     }
+    /// Writes a state's port values to the host's ports alone, as a host that keeps them itself does.
+    void SetPortsFrom(const LilvState* state) { lilv_state_emit_port_values(state, &Instance::SetPortValue, this); }
 
 private:
     static const void* GetPortValue(const char* symbol, void* data, uint32_t* size, uint32_t* type) {

@@ -1,6 +1,6 @@
-// The LV2 wrapper with run() on one thread and the UI on another: the sink hears only on the UI's
-// thread, and once both are done it has heard the last edit the plug-in made by itself, whatever the
-// interleaving.
+// The LV2 wrapper with run() on one thread and the UI on another (with gestures held and let go
+// while the blocks run): the sink hears only on the UI's thread, and once both are done it has heard
+// the last edit the plug-in made by itself, whatever the interleaving.
 
 #include "core/Velqar.h"
 #include "core/VelqarParams.h"
@@ -51,6 +51,8 @@ TEST(Lv2Threads, EditsFromRunReachTheSinkOnTheUiThreadOnly) {
                                                 : static_cast<void*>(&controls[static_cast<std::size_t>(p)]));
     }
     descriptor.activate(handle);
+    // The first block plays the host's ports: the editor's edits count from then on.
+    descriptor.run(handle, kBlock);
 
     Sink sink;
     std::atomic<bool> sinkSet{false};
@@ -60,8 +62,13 @@ TEST(Lv2Threads, EditsFromRunReachTheSinkOnTheUiThreadOnly) {
         wrapper->SetHostSink(&sink);
         sinkSet = true;
         const int gain = BandParam(2, kFilter_Gain);
+        // A control the user holds and lets go while the blocks run (its port then decides again).
+        const int held = BandParam(3, kFilter_Gain);
         for (int n = 0; !audioDone.load(); ++n) {
             plug.SendParameterValueFromUI(gain, (n % 10) / 10.0);
+            plug.BeginInformHostOfParamChangeFromUI(held);
+            plug.SendParameterValueFromUI(held, (n % 7) / 7.0);
+            plug.EndInformHostOfParamChangeFromUI(held);
             wrapper->DeliverPendingEdits();
             std::this_thread::yield();
         }

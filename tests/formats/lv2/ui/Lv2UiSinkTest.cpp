@@ -1,6 +1,6 @@
 // The LV2 UI between a small plug-in and a recording host, without a window: which features it needs,
-// what it writes and touches for the plug-in's own changes, what the host's port events do to the
-// parameters, and how it follows and takes sizes.
+// what it writes and touches for the plug-in's own changes, that the parameters follow the host's
+// ports (in run()) and never its port events, and how it follows and takes sizes.
 
 #include "platform/lv2/IPlugLV2.h"
 #include "platform/lv2/IPlugLV2UI.h"
@@ -141,6 +141,13 @@ protected:
         auto plug = std::make_unique<SmallPlug>();
         small = plug.get();
         wrapper = std::make_unique<iplug::IPlugLV2>(std::move(plug), "urn:test:small", 0, 48000.0, nullptr);
+        // The host's control ports, at the parameters' defaults; the audio ports stay unconnected.
+        ports.assign(static_cast<std::size_t>(kNumParams), 0.f);
+        for (int i = 0; i < kNumParams; ++i) {
+            ports[static_cast<std::size_t>(i)] = static_cast<float>(small->GetParam(i)->GetDefault());
+            iplug::IPlugLV2::ConnectPort(wrapper.get(), static_cast<uint32_t>(i), &ports[static_cast<std::size_t>(i)]);
+        }
+        wrapper->RunBlock(0);
         descriptor = iplug::IPlugLV2UI::MakeDescriptor("urn:test:small#ui");
         resize = {this, &Lv2UiSink::ResizeOf};
         touch = {this, &Lv2UiSink::TouchOf};
@@ -171,6 +178,13 @@ protected:
         ui = descriptor.instantiate(&descriptor, "urn:test:small", "/bundle/", &Lv2UiSink::WriteOf, this,
                                     &widget, list.data());
         return ui;
+    }
+    // The host's turn: a block (no frames) with the ports as they are.
+    void Run() { wrapper->RunBlock(0); }
+    // The host takes the writes it was told of (the port holds the last one).
+    void HostTakesWrites() {
+        for (const HostEvent& e : events)
+            if (e.kind == HostEvent::kWrite) ports[e.port] = e.value;
     }
     // A host tells a new UI every control input's value.
     void TellAll() {
@@ -227,6 +241,7 @@ protected:
     LV2UI_Widget widget = nullptr;
     std::vector<HostEvent> events;
     std::vector<std::pair<int, int>> sizes;
+    std::vector<float> ports;
     bool inHostCall = false;
     bool echoAtOnce = false; // the host sends every write back from inside the write
 };
@@ -284,56 +299,84 @@ TEST_F(Lv2UiSink, WithoutTouchOnlyTheValuesGo) {
     EXPECT_EQ(events, (std::vector<HostEvent>{Write(kGain, -12.f), Write(kGain, 24.f)}));
 }
 
-TEST_F(Lv2UiSink, ValuesTheHostHoldsAreNotWrittenAgain) {
+TEST_F(Lv2UiSink, ValuesThePortsHoldAreNotWrittenAgain) {
     ASSERT_NE(Open(), nullptr);
     TellAll();
-    // A recall that reports every parameter: only the changed one goes.
+    // A recall that reports every parameter, each in a gesture of its own: only the changed one goes.
     small->GetParam(kGain)->Set(6.0);
-    for (int i = 0; i < kNumParams; ++i)
+    for (int i = 0; i < kNumParams; ++i) {
+        small->BeginInformHostOfParamChange(i);
         small->InformHostOfParamChange(i, small->GetParam(i)->GetNormalized());
-    EXPECT_EQ(events, (std::vector<HostEvent>{Write(kGain, 6.f)}));
+        small->EndInformHostOfParamChange(i);
+    }
+    std::vector<HostEvent> writes;
+    for (const HostEvent& e : events)
+        if (e.kind == HostEvent::kWrite) writes.push_back(e);
+    EXPECT_EQ(writes, (std::vector<HostEvent>{Write(kGain, 6.f)}));
+    // Within a gesture that has written, a value like the port's goes too: it undoes one on its way.
+    events.clear();
+    EditorGesture(kFreq, {0.5, small->GetParam(kFreq)->ToNormalized(1000.0)});
+    EXPECT_EQ(events, (std::vector<HostEvent>{Grab(kFreq), Write(kFreq, Plain(kFreq, 0.5)), Write(kFreq, 1000.f),
+                                              Release(kFreq)}));
 }
 
-TEST_F(Lv2UiSink, HostEventsMoveTheParameterAndTheEditorAtTheNextIdle) {
+TEST_F(Lv2UiSink, PortEventsLeaveTheParametersToTheNextBlock) {
     ASSERT_NE(Open(), nullptr);
     TellAll();
     small->changes.clear();
     small->Editor()->shown.clear();
+    // The UI only hears of it: the parameter is the port's once the instance runs.
     PortEvent(kGain, 12.f);
+    EXPECT_EQ(small->GetParam(kGain)->Value(), 0.0);
+    EXPECT_TRUE(small->changes.empty());
+    ports[kGain] = 12.f;
+    Run();
     EXPECT_EQ(small->GetParam(kGain)->Value(), 12.0);
     ASSERT_EQ(small->changes.size(), 1u);
     EXPECT_EQ(small->changes[0], std::make_pair(static_cast<int>(kGain), iplug::kHost));
-    EXPECT_TRUE(small->Editor()->shown.empty()) << "controls change on the idle tick only";
     Idle();
-    EXPECT_EQ(small->Editor()->shown, (std::vector<std::pair<int, double>>{{kGain, 0.75}}));
-    // The same value again, one the host cannot hold, an unknown port: nothing happens.
-    PortEvent(kGain, 12.f);
+    const auto& shown = small->Editor()->shown;
+    EXPECT_NE(std::find(shown.begin(), shown.end(), std::make_pair(static_cast<int>(kGain), 0.75)), shown.end());
+    // Values the host cannot hold, an unknown port, another format: nothing happens.
     PortEvent(kGain, NAN);
     PortEvent(kNumParams + 3, 1.f);
     float wrongSize[2] = {1.f, 1.f};
     descriptor.port_event(ui, kGain, sizeof wrongSize, 0, wrongSize);
     descriptor.port_event(ui, kGain, sizeof(float), 77, wrongSize);
+    Run();
     EXPECT_EQ(small->changes.size(), 1u);
     EXPECT_EQ(small->GetParam(kGain)->Value(), 12.0);
     EXPECT_TRUE(events.empty()) << "the host's change does not go back to it";
 }
 
-TEST_F(Lv2UiSink, EchoesOfTheEditorsWritesMoveNothingBack) {
+// The host takes the editor's writes a turn late and runs the instance in between: the stale values on
+// its port, and their echoes, move nothing back while the user drags, nor after.
+TEST_F(Lv2UiSink, StalePortsAndEchoesMoveNothingBack) {
     ASSERT_NE(Open(), nullptr);
     TellAll();
     small->BeginInformHostOfParamChangeFromUI(kGain);
-    for (double v : {0.25, 0.5, 0.75}) small->SendParameterValueFromUI(kGain, v);
-    // The host sends the first two back late, in the gesture and after it.
-    PortEvent(kGain, -12.f);
+    std::vector<float> written;
+    for (double v : {0.25, 0.5, 0.75}) {
+        small->SendParameterValueFromUI(kGain, v);
+        Run(); // the port still holds the value before
+        EXPECT_EQ(small->GetParam(kGain)->Value(), Plain(kGain, v));
+        HostTakesWrites();
+        PortEvent(kGain, ports[kGain]);
+    }
+    // One write on its way when the gesture ends: the port holds the one before.
+    small->SendParameterValueFromUI(kGain, 1.0);
+    ports[kGain] = 12.f;
+    Run();
     small->EndInformHostOfParamChangeFromUI(kGain);
-    PortEvent(kGain, 0.f);
-    PortEvent(kGain, 12.f);
+    HostTakesWrites();
+    Run();
     Idle();
-    EXPECT_EQ(small->GetParam(kGain)->Value(), 12.0);
+    EXPECT_EQ(small->GetParam(kGain)->Value(), 24.0);
     EXPECT_EQ(events, (std::vector<HostEvent>{Grab(kGain), Write(kGain, -12.f), Write(kGain, 0.f),
-                                              Write(kGain, 12.f), Release(kGain)}));
-    // After the echoes, the host's own change moves the parameter again.
-    PortEvent(kGain, 0.f);
+                                              Write(kGain, 12.f), Write(kGain, 24.f), Release(kGain)}));
+    // Afterwards the host's own change moves the parameter again.
+    ports[kGain] = 0.f;
+    Run();
     EXPECT_EQ(small->GetParam(kGain)->Value(), 0.0);
 }
 
@@ -349,29 +392,51 @@ TEST_F(Lv2UiSink, EchoesFromInsideTheWriteMoveNothingBack) {
     for (const auto& [idx, source] : small->changes) EXPECT_NE(source, iplug::kHost) << idx;
 }
 
-TEST_F(Lv2UiSink, TheUsersValueStaysWhenTheHostMovesAHeldControl) {
+// A control the user holds follows the user's hand whatever its port says; once let go, the host's
+// next change of the port counts again (a write on its way does not put the value before it back).
+TEST_F(Lv2UiSink, AHeldControlFollowsTheUserThenItsPort) {
     ASSERT_NE(Open(), nullptr);
     TellAll();
     small->BeginInformHostOfParamChangeFromUI(kGain);
     small->SendParameterValueFromUI(kGain, 0.75);
-    PortEvent(kGain, -6.f); // the host's automation, which should have yielded
+    ports[kGain] = -6.f; // the host's automation, which should have yielded
+    PortEvent(kGain, -6.f);
+    Run();
     EXPECT_EQ(small->GetParam(kGain)->Value(), 12.0);
     small->EndInformHostOfParamChangeFromUI(kGain);
-    EXPECT_EQ(events,
-              (std::vector<HostEvent>{Grab(kGain), Write(kGain, 12.f), Write(kGain, 12.f), Release(kGain)}));
+    EXPECT_EQ(events, (std::vector<HostEvent>{Grab(kGain), Write(kGain, 12.f), Release(kGain)}));
+    Run();
+    EXPECT_EQ(small->GetParam(kGain)->Value(), 12.0);
+    ports[kGain] = -3.f;
+    Run();
+    EXPECT_EQ(small->GetParam(kGain)->Value(), -3.0);
+    // A host that took the user's value leaves it; its port's change still reaches the handler as
+    // the host's (which finds nothing to change), as automation that sends a value back does in the
+    // other formats.
+    EditorGesture(kGain, {0.25});
+    HostTakesWrites();
+    small->changes.clear();
+    Run();
+    EXPECT_EQ(small->GetParam(kGain)->Value(), -12.0);
+    EXPECT_EQ(small->changes, (std::vector<std::pair<int, iplug::ParamChangeSource>>{{kGain, iplug::kHost}}));
 }
 
-TEST_F(Lv2UiSink, EditsAHostEventCausesWaitForTheIdleCall) {
+// An edit the plug-in makes in run() (the exclusive solo) goes to the host at the UI's next idle call.
+TEST_F(Lv2UiSink, EditsARunCausesWaitForTheIdleCall) {
     ASSERT_NE(Open(), nullptr);
     TellAll();
-    PortEvent(kSoloB, 1.f);
-    inHostCall = true;
-    PortEvent(kSoloA, 1.f); // un-solos B, which the host must hear of
-    inHostCall = false;
+    ports[kSoloB] = 1.f;
+    Run();
+    ports[kSoloA] = 1.f; // un-solos B, which the host must hear of
+    Run();
     EXPECT_EQ(small->GetParam(kSoloB)->Value(), 0.0);
     EXPECT_TRUE(events.empty());
     Idle();
     EXPECT_EQ(events, (std::vector<HostEvent>{Write(kSoloB, 0.f)}));
+    // Until the host writes it, the port's stale value moves nothing back.
+    Run();
+    EXPECT_EQ(small->GetParam(kSoloB)->Value(), 0.0);
+    EXPECT_EQ(small->GetParam(kSoloA)->Value(), 1.0);
 }
 
 TEST_F(Lv2UiSink, EditsFromAnotherThreadGoOutAtTheIdleCall) {
@@ -425,10 +490,13 @@ TEST_F(Lv2UiSink, AfterCleanupNothingReachesTheHost) {
     EditorGesture(kGain, {0.25});
     wrapper->DeliverPendingEdits();
     EXPECT_TRUE(events.empty());
+    // A change no host heard of is not played past the next block: the port's value is.
+    Run();
+    EXPECT_EQ(small->GetParam(kGain)->Value(), 0.0);
     // A new UI opens on the same plug-in.
     ASSERT_NE(Open(), nullptr);
-    EditorGesture(kGain, {0.5});
-    EXPECT_EQ(events.size(), 3u);
+    EditorGesture(kGain, {0.75});
+    EXPECT_EQ(events, (std::vector<HostEvent>{Grab(kGain), Write(kGain, 12.f), Release(kGain)}));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The LV2 UI in a host of the test's own: lilv finds the bundle and instantiates the plug-in, the UI
 // descriptor comes from the same binary (dlopen, lv2ui_descriptor), and the UI gets a parent window
 // on a private X server, instance-access, ui:resize, ui:touch and a write function that records.
-// The plug-in never runs: port events reach the editor with the transport stopped. The user's
+// The host runs the plug-in a block at a time between the UI's idle calls, as hosts do. The user's
 // gestures are X pointer events (xdotool) on the editor's window; every step waits for a condition
 // with a generous limit.
 
@@ -135,6 +135,8 @@ protected:
                                        isAudio ? audio[p].data() : static_cast<void*>(&controls[p]));
         }
         lilv_node_free(audioClass);
+        lilv_instance_activate(instance);
+        Run();
 
         // The UI's binary, as the plug-in's description names it.
         LilvUIs* uis = lilv_plugin_get_uis(plugin);
@@ -159,7 +161,10 @@ protected:
 
     void TearDown() override {
         CloseUi();
-        if (instance) lilv_instance_free(instance);
+        if (instance) {
+            lilv_instance_deactivate(instance);
+            lilv_instance_free(instance);
+        }
         if (module) dlclose(module);
         if (world) lilv_world_free(world);
         if (dpy) {
@@ -206,9 +211,15 @@ protected:
             EXPECT_EQ(idle->idle(uiHandle), 0);
         }
     }
+    // One block of the host's, with its ports as they are.
+    void Run() { lilv_instance_run(instance, 64); }
+    // The host's turns: a block, then the writes it takes late, then the UI's idle call.
     bool PumpUntil(const std::function<bool()>& done) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < end) {
+            Run();
+            for (const HostEvent& e : pending) controls[e.port] = e.value;
+            pending.clear();
             Idle();
             if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -240,9 +251,13 @@ protected:
         const auto of = EventsOf(port);
         return !of.empty() && of.back().kind == HostEvent::kRelease;
     }
-    // The host's port takes what the UI writes.
+    // The host's port takes what the UI writes, at once or (lateHost) after its next block.
     void HostTakes(const HostEvent& e) {
-        if (e.kind == HostEvent::kWrite) controls[e.port] = e.value;
+        if (e.kind != HostEvent::kWrite) return;
+        if (lateHost)
+            pending.push_back(e);
+        else
+            controls[e.port] = e.value;
     }
 
     static void WriteOf(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol,
@@ -288,6 +303,8 @@ protected:
     LV2UI_Widget widget = nullptr;
     const LV2UI_Idle_Interface* idle = nullptr;
     std::vector<HostEvent> events;
+    std::vector<HostEvent> pending;
+    bool lateHost = false;
     std::vector<std::pair<int, int>> sizes;
 };
 
@@ -343,7 +360,9 @@ TEST_F(Lv2Ui, NoUiWithoutInstanceAccess) {
     EXPECT_TRUE(OpenUi(true));
 }
 
-TEST_F(Lv2Ui, PortEventsMoveTheParameterAndTheEditorWithoutRun) {
+// The host's values reach the parameter through its ports at the next block, and the editor at its
+// next idle tick; a port event alone moves nothing, and tells the host nothing back.
+TEST_F(Lv2Ui, HostValuesReachTheParameterAndTheEditorThroughItsPorts) {
     ASSERT_TRUE(OpenUi());
     struct Change {
         int param;
@@ -351,9 +370,13 @@ TEST_F(Lv2Ui, PortEventsMoveTheParameterAndTheEditorWithoutRun) {
     };
     for (const Change& c : {Change{kFreq1, 1000.f}, Change{kActive1, 1.f}, Change{kMix, 50.f}}) {
         SCOPED_TRACE(c.param);
-        ASSERT_NE(Value(c.param), c.value);
+        const float before = Value(c.param);
+        ASSERT_NE(before, c.value);
         PortEvent(static_cast<uint32_t>(c.param), c.value);
-        EXPECT_EQ(Value(c.param), c.value) << "the parameter follows at once";
+        EXPECT_EQ(Value(c.param), before) << "the UI does not set the parameter";
+        controls[static_cast<std::size_t>(c.param)] = c.value;
+        Run();
+        EXPECT_EQ(Value(c.param), c.value) << "the block plays the port";
         const double normalized = Plug().GetParam(c.param)->GetNormalized();
         EXPECT_TRUE(PumpUntil([&] { return std::abs(Shown(c.param) - normalized) < 1e-9; }))
             << "the editor shows " << Shown(c.param) << ", not " << normalized;
@@ -361,15 +384,19 @@ TEST_F(Lv2Ui, PortEventsMoveTheParameterAndTheEditorWithoutRun) {
     for (int i = 0; i < 5; ++i) Idle();
     for (const HostEvent& e : events)
         ADD_FAILURE() << "a host change went back to the host: port " << e.port << " = " << e.value;
-    // Values the host cannot hold leave the parameter as it is.
-    for (float bad : {NAN, INFINITY}) {
+    // Values that are no number leave the parameter as it is.
+    for (float bad : {NAN, INFINITY, -INFINITY}) {
+        controls[kFreq1] = bad;
         PortEvent(kFreq1, bad);
+        Run();
         EXPECT_EQ(Value(kFreq1), 1000.f);
     }
 }
 
 TEST_F(Lv2Ui, DragReachesTheHostInPlainUnitsWithinOneGestureThroughItsEchoes) {
     ASSERT_TRUE(OpenUi());
+    // The host's ports take each write a block late: the blocks between see the stale values.
+    lateHost = true;
     const float before = Value(kFreq1);
     const std::string w = std::to_string(parent);
     // Band 1's frequency knob, design rectangle (70, 532, 130, 554); the editor opens at scale 1.
@@ -389,7 +416,11 @@ TEST_F(Lv2Ui, DragReachesTheHostInPlainUnitsWithinOneGestureThroughItsEchoes) {
     ASSERT_TRUE(PumpUntil([&] { return Released(kFreq1); })) << "the gesture did not end";
     for (; echoed < events.size(); ++echoed)
         if (events[echoed].kind == HostEvent::kWrite) PortEvent(events[echoed].port, events[echoed].value);
-    for (int i = 0; i < 5; ++i) Idle();
+    PumpUntil([&] { return pending.empty(); });
+    for (int i = 0; i < 5; ++i) {
+        Run();
+        Idle();
+    }
 
     const std::vector<HostEvent> freq = EventsOf(kFreq1);
     ASSERT_GE(freq.size(), 3u);
