@@ -66,6 +66,13 @@ struct TerminateSignals {
     TerminateSignals& operator=(const TerminateSignals&) = delete;
 };
 
+// The plug-in takes what the host set before its state is read: a VST3 or VST2 instance at once, an
+// LV2 plug-in in its next run.
+template <class Inst> void TakeSettings(Inst&) {}
+void TakeSettings(Lv2Instance& inst) {
+    inst.ApplyPorts();
+}
+
 // Plays the input file (or silence) through the plug-in on a thread of its own at real-time pace,
 // in a loop, as a DAW's audio thread does while the editor is open. The plug-in is set up and
 // activated when the player is made, before the state and settings come (a DAW's order, as in
@@ -103,6 +110,8 @@ public:
         if (mStopped) return;
         mStop.store(true);
         if (mThread.joinable()) mThread.join();
+        // A value the host set after the last block still reaches the plug-in (and the state saved).
+        TakeSettings(mInst);
         mInst.SetActive(false);
         mStopped = true;
     }
@@ -168,13 +177,6 @@ std::string Number(double v) {
     std::ostringstream s;
     s << v;
     return s.str();
-}
-
-// The plug-in takes what the host set before its state is read: a VST3 or VST2 instance at once, an
-// LV2 plug-in in its next run.
-template <class Inst> void TakeSettings(Inst&) {}
-void TakeSettings(Lv2Instance& inst) {
-    inst.ApplyPorts();
 }
 
 // The settings of the options, in order: state, preset, the editor's size and scale, the --set list.
