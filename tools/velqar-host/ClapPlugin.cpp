@@ -554,7 +554,7 @@ bool ClapInstance::SetState(const std::vector<std::uint8_t>& bytes) {
                                         auto* in = static_cast<Bytes*>(s->ctx);
                                         const auto take = std::min<std::size_t>(static_cast<std::size_t>(n),
                                                                                 in->data.size() - in->pos);
-                                        std::memcpy(b, in->data.data() + in->pos, take);
+                                        if (take > 0) std::memcpy(b, in->data.data() + in->pos, take);
                                         in->pos += take;
                                         return static_cast<int64_t>(take);
                                     }};

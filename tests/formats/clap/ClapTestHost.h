@@ -340,7 +340,7 @@ struct ClapStream {
                               const std::size_t left = self->bytes.size() - self->pos;
                               const auto take =
                                   std::min<std::size_t>({static_cast<std::size_t>(n), self->chunk, left});
-                              std::memcpy(b, self->bytes.data() + self->pos, take);
+                              if (take > 0) std::memcpy(b, self->bytes.data() + self->pos, take);
                               self->pos += take;
                               return static_cast<int64_t>(take);
                           }};
