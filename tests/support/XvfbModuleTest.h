@@ -1,4 +1,4 @@
-// A test run through the built modules ("vst3", "vst2", "lv2" as its parameter) whose suite shares one
+// A test run through the built modules ("vst3", "vst2", "lv2", "clap" as its parameter) whose suite shares one
 // private X server.
 #pragma once
 
@@ -19,7 +19,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(Server()->Ok()) << "Xvfb could not be started"; }
     bool Vst2() const { return GetParam() == "vst2"; }
     bool Lv2() const { return GetParam() == "lv2"; }
-    const std::string& Module() const { return Vst2() ? kVst2 : Lv2() ? kLv2 : kVst3; }
+    bool Clap() const { return GetParam() == "clap"; }
+    const std::string& Module() const { return Vst2() ? kVst2 : Lv2() ? kLv2 : Clap() ? kClap : kVst3; }
 
 private:
     static std::unique_ptr<XvfbDisplay>& Server() {

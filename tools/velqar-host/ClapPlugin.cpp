@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <ostream>
 
 namespace vhost {
@@ -30,14 +31,80 @@ struct ClapInstance::Host {
     const clap::clap_plugin_latency* latency = nullptr;
     const clap::clap_plugin_audio_ports* ports = nullptr;
     const clap::clap_plugin_render* render = nullptr;
+    const clap::clap_plugin_gui* gui = nullptr;
+    const clap::clap_plugin_timer_support* timerCallbacks = nullptr;
+    const clap::clap_plugin_posix_fd_support* fdCallbacks = nullptr;
     // What the plug-in asked for (any thread may ask).
     std::atomic<bool> restart{false}, callback{false}, flush{false}, latencyChanged{false};
+    // Held around a block, and by the main thread around what must not overlap one (a flush, a restart).
+    std::mutex processLock;
+    // The values the plug-in sent (from process on the audio thread, or from a flush), by id, plain.
+    std::mutex editLock;
+    std::vector<std::pair<clap::clap_id, double>> edits;
+    std::function<void(ParamID, double)> onEdit;
+    std::atomic<bool> recordEdits{false}; // only while someone listens
+    // The editor's services, on the main thread.
+    std::vector<ClapInstance::Timer> timers;
+    std::vector<ClapInstance::Descriptor> fds;
+    clap::clap_id nextTimer = 1;
+    std::function<bool(uint32_t, uint32_t)> onResize;
+
+    const clap::clap_output_events outEvents{this, [](const clap::clap_output_events* l, const clap::clap_event_header* e) {
+                                                 auto* self = static_cast<Host*>(l->ctx);
+                                                 if (e == nullptr || e->space_id != clap::kClapCoreEventSpaceId ||
+                                                     e->type != clap::CLAP_EVENT_PARAM_VALUE)
+                                                     return true;
+                                                 if (!self->recordEdits.load()) return true;
+                                                 const auto* v = reinterpret_cast<const clap::clap_event_param_value*>(e);
+                                                 const std::lock_guard lock(self->editLock);
+                                                 self->edits.emplace_back(v->param_id, v->value);
+                                                 return true;
+                                             }};
 
     clap::clap_host_params hostParams{[](const clap::clap_host*, uint32_t) {},
                                       [](const clap::clap_host*, clap::clap_id, uint32_t) {},
                                       [](const clap::clap_host* h) { Of(h)->flush.store(true); }};
     clap::clap_host_latency hostLatency{[](const clap::clap_host* h) { Of(h)->latencyChanged.store(true); }};
     clap::clap_host_state hostState{[](const clap::clap_host*) {}};
+    clap::clap_host_gui hostGui{[](const clap::clap_host*) {},
+                                [](const clap::clap_host* h, uint32_t width, uint32_t height) {
+                                    Host* self = Of(h);
+                                    return self->onResize && self->onResize(width, height);
+                                },
+                                [](const clap::clap_host*) { return false; }, [](const clap::clap_host*) { return false; },
+                                [](const clap::clap_host*, bool) {}};
+    clap::clap_host_timer_support hostTimers{
+        [](const clap::clap_host* h, uint32_t periodMs, clap::clap_id* id) {
+            Host* self = Of(h);
+            if (id == nullptr) return false;
+            // Hosts round tiny periods up; velqar-host ticks at most every millisecond.
+            const std::chrono::milliseconds period{std::max<uint32_t>(periodMs, 1)};
+            *id = self->nextTimer++;
+            self->timers.push_back({*id, period, std::chrono::steady_clock::now() + period});
+            return true;
+        },
+        [](const clap::clap_host* h, clap::clap_id id) {
+            auto& t = Of(h)->timers;
+            return std::erase_if(t, [id](const ClapInstance::Timer& x) { return x.id == id; }) > 0;
+        }};
+    clap::clap_host_posix_fd_support hostFds{
+        [](const clap::clap_host* h, int fd, uint32_t flags) {
+            auto& f = Of(h)->fds;
+            if (fd < 0 || std::any_of(f.begin(), f.end(), [fd](const auto& d) { return d.fd == fd; })) return false;
+            f.push_back({fd, flags});
+            return true;
+        },
+        [](const clap::clap_host* h, int fd, uint32_t flags) {
+            for (auto& d : Of(h)->fds)
+                if (d.fd == fd) {
+                    d.flags = flags;
+                    return true;
+                }
+            return false;
+        },
+        [](const clap::clap_host* h, int fd) {
+            return std::erase_if(Of(h)->fds, [fd](const ClapInstance::Descriptor& d) { return d.fd == fd; }) > 0;
+        }};
     // The plug-in's messages: velqar-host names what it refuses itself, in one line (see
     // FailDamagedState), and keeps them out of its output.
     clap::clap_host_log hostLog{[](const clap::clap_host*, clap::clap_log_severity, const char*) {}};
@@ -58,6 +125,9 @@ struct ClapInstance::Host {
             if (name == clap::CLAP_EXT_LATENCY) return &self->hostLatency;
             if (name == clap::CLAP_EXT_STATE) return &self->hostState;
             if (name == clap::CLAP_EXT_LOG) return &self->hostLog;
+            if (name == clap::CLAP_EXT_GUI) return &self->hostGui;
+            if (name == clap::CLAP_EXT_TIMER_SUPPORT) return &self->hostTimers;
+            if (name == clap::CLAP_EXT_POSIX_FD_SUPPORT) return &self->hostFds;
             return nullptr;
         };
         host.request_restart = [](const clap::clap_host* h) { Of(h)->restart.store(true); };
@@ -98,11 +168,6 @@ struct InputEvents {
         values.push_back(ev);
     }
 };
-
-/// The plug-in's output events: velqar-host records no automation and takes them all.
-const clap::clap_output_events kOutputEvents{nullptr, [](const clap::clap_output_events*, const clap::clap_event_header*) {
-                                                 return true;
-                                             }};
 
 constexpr std::size_t kBypassFlagSize = 4;
 
@@ -163,6 +228,9 @@ std::unique_ptr<ClapInstance> ClapInstance::Load(const std::string& path, std::s
     h.latency = static_cast<const clap::clap_plugin_latency*>(ext(clap::CLAP_EXT_LATENCY));
     h.ports = static_cast<const clap::clap_plugin_audio_ports*>(ext(clap::CLAP_EXT_AUDIO_PORTS));
     h.render = static_cast<const clap::clap_plugin_render*>(ext(clap::CLAP_EXT_RENDER));
+    h.gui = static_cast<const clap::clap_plugin_gui*>(ext(clap::CLAP_EXT_GUI));
+    h.timerCallbacks = static_cast<const clap::clap_plugin_timer_support*>(ext(clap::CLAP_EXT_TIMER_SUPPORT));
+    h.fdCallbacks = static_cast<const clap::clap_plugin_posix_fd_support*>(ext(clap::CLAP_EXT_POSIX_FD_SUPPORT));
     if (h.params != nullptr) {
         const uint32_t n = h.params->count(h.plugin);
         for (uint32_t i = 0; i < n; ++i) {
@@ -228,12 +296,13 @@ void ClapInstance::Flush(const void* inputEvents) {
     // velqar-host sets values between blocks as a host with its transport stopped does: processing
     // stops, the main thread flushes, processing starts again. What the values change reaches the
     // host at once then (a restart for a new latency), before the next block.
+    const std::lock_guard lock(mHost->processLock);
     const bool processing = mProcessing;
     if (processing) {
         mHost->plugin->stop_processing(mHost->plugin);
         mProcessing = false;
     }
-    mHost->params->flush(mHost->plugin, in, &kOutputEvents);
+    mHost->params->flush(mHost->plugin, in, &mHost->outEvents);
     if (processing) mProcessing = mHost->plugin->start_processing(mHost->plugin);
 }
 
@@ -334,6 +403,7 @@ void ClapInstance::RunHostLoop() {
     Host& h = *mHost;
     // A restart: deactivate and activate again, where the plug-in tells its new latency.
     if (h.restart.exchange(false) && mActive) {
+        const std::lock_guard lock(h.processLock);
         SetActive(false);
         SetActive(true);
     }
@@ -344,6 +414,7 @@ void ClapInstance::RunHostLoop() {
 
 bool ClapInstance::Process(const std::vector<std::vector<double*>>& inputs,
                            const std::vector<std::vector<double*>>& outputs, int frames, ParameterChangeList*) {
+    const std::lock_guard lock(mHost->processLock);
     if (!mActive || frames <= 0 || frames > mMaxBlock || inputs.empty() || outputs.empty()) return false;
     if (mBypassed) {
         // The host's bypass: the input passes, delayed by the latency the host compensates.
@@ -398,11 +469,52 @@ bool ClapInstance::Process(const std::vector<std::vector<double*>>& inputs,
         out.data32 = out32.data();
     out.channel_count = static_cast<uint32_t>(out64.size());
     InputEvents none;
-    clap::clap_process process{-1, static_cast<uint32_t>(frames), nullptr, in, &out, 2, 1, &none.list, &kOutputEvents};
+    clap::clap_process process{-1, static_cast<uint32_t>(frames), nullptr, in, &out, 2, 1, &none.list, &mHost->outEvents};
     if (mHost->plugin->process(mHost->plugin, &process) == clap::CLAP_PROCESS_ERROR) return false;
     if (!mUse64)
         for (std::size_t c = 0; c < out32.size(); ++c) std::copy_n(out32[c], n, outputs[0][c]);
     return true;
+}
+
+// ---- the editor ---------------------------------------------------------------------------------------
+
+const clap::clap_plugin* ClapInstance::Plugin() const {
+    return mHost->plugin;
+}
+const clap::clap_plugin_gui* ClapInstance::Gui() const {
+    return mHost->gui;
+}
+const clap::clap_plugin_timer_support* ClapInstance::TimerCallbacks() const {
+    return mHost->timerCallbacks;
+}
+const clap::clap_plugin_posix_fd_support* ClapInstance::FdCallbacks() const {
+    return mHost->fdCallbacks;
+}
+const std::vector<ClapInstance::Timer>& ClapInstance::Timers() const {
+    return mHost->timers;
+}
+std::vector<ClapInstance::Timer>& ClapInstance::Timers() {
+    return mHost->timers;
+}
+const std::vector<ClapInstance::Descriptor>& ClapInstance::Descriptors() const {
+    return mHost->fds;
+}
+void ClapInstance::OnResizeRequest(std::function<bool(std::uint32_t, std::uint32_t)> handler) {
+    mHost->onResize = std::move(handler);
+}
+void ClapInstance::OnEdit(std::function<void(ParamID, double)> handler) {
+    mHost->recordEdits.store(static_cast<bool>(handler));
+    mHost->onEdit = std::move(handler);
+}
+
+void ClapInstance::DeliverEdits() {
+    std::vector<std::pair<clap::clap_id, double>> edits;
+    {
+        const std::lock_guard lock(mHost->editLock);
+        edits.swap(mHost->edits);
+    }
+    if (!mHost->onEdit) return;
+    for (const auto& [id, plain] : edits) mHost->onEdit(id, ToNormalized(id, plain));
 }
 
 // ---- state ----------------------------------------------------------------------------------------
@@ -442,7 +554,7 @@ bool ClapInstance::SetState(const std::vector<std::uint8_t>& bytes) {
                                         auto* in = static_cast<Bytes*>(s->ctx);
                                         const auto take = std::min<std::size_t>(static_cast<std::size_t>(n),
                                                                                 in->data.size() - in->pos);
-                                        std::memcpy(b, in->data.data() + in->pos, take);
+                                        if (take > 0) std::memcpy(b, in->data.data() + in->pos, take);
                                         in->pos += take;
                                         return static_cast<int64_t>(take);
                                     }};

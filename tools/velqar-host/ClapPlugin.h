@@ -1,12 +1,16 @@
 #pragma once
 // A CLAP module loaded the way a CLAP host loads it (dlopen, clap_entry, the plugin factory), and one
-// instance of its plug-in driven through its extensions. velqar-host is one thread: its main thread,
-// which processes offline too, as CLAP allows a host that offers no thread-check. The calls
+// instance of its plug-in driven through its extensions. The main thread makes every call but process,
+// which comes from the main thread (offline commands) or from one audio thread ("edit"); the host's
+// own lock keeps the main thread's flushes and restarts out of a block in progress. The calls
 // velqar-host's commands make carry the same names as for a VST3 instance.
 
+#include "platform/clap/ClapAbi.h"
 #include "tools/velqar-host/PluginInstance.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -62,6 +66,34 @@ public:
     // ---- state: the plug-in's chunk, then the host's bypass as a 32-bit integer (the VST3 bytes) ----
     bool GetState(std::vector<std::uint8_t>& bytes);
     bool SetState(const std::vector<std::uint8_t>& bytes);
+
+    // ---- the editor: the gui extension, driven by velqar-host's timers and descriptors ----
+    const iplug::clap::clap_plugin* Plugin() const;
+    /// The plug-in's gui extension; null when it has none.
+    const iplug::clap::clap_plugin_gui* Gui() const;
+    const iplug::clap::clap_plugin_timer_support* TimerCallbacks() const;
+    const iplug::clap::clap_plugin_posix_fd_support* FdCallbacks() const;
+    /// A timer the plug-in registered (timer-support).
+    struct Timer {
+        iplug::clap::clap_id id = 0;
+        std::chrono::milliseconds period{0};
+        std::chrono::steady_clock::time_point next{};
+    };
+    /// A descriptor the plug-in registered (posix-fd-support) with its CLAP_POSIX_FD_* flags.
+    struct Descriptor {
+        int fd = -1;
+        std::uint32_t flags = 0;
+    };
+    const std::vector<Timer>& Timers() const;
+    std::vector<Timer>& Timers();
+    const std::vector<Descriptor>& Descriptors() const;
+    /// Answers the plug-in's gui.request_resize (main thread); null refuses.
+    void OnResizeRequest(std::function<bool(std::uint32_t, std::uint32_t)> handler);
+    /// Receives the values the plug-in sends the host (its editor's edits), on the main thread in
+    /// DeliverEdits(): parameter id and normalized value.
+    void OnEdit(std::function<void(ParamID, double)> handler);
+    /// Hands the values the plug-in sent since the last call to the OnEdit handler.
+    void DeliverEdits();
 
     /// Prints the plug-in, its ports and parameters, as "velqar-host info" does.
     void PrintInfo(std::ostream& out);

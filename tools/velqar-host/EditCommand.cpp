@@ -3,6 +3,7 @@
 
 #include "tools/velqar-host/AudioFile.h"
 #include "tools/velqar-host/AudioStream.h"
+#include "tools/velqar-host/ClapPlugin.h"
 #include "tools/velqar-host/CommandLine.h"
 #include "tools/velqar-host/EditorHost.h"
 #include "tools/velqar-host/HostRunLoop.h"
@@ -65,6 +66,13 @@ struct TerminateSignals {
     TerminateSignals& operator=(const TerminateSignals&) = delete;
 };
 
+// The plug-in takes what the host set before its state is read: a VST3 or VST2 instance at once, an
+// LV2 plug-in in its next run.
+template <class Inst> void TakeSettings(Inst&) {}
+void TakeSettings(Lv2Instance& inst) {
+    inst.ApplyPorts();
+}
+
 // Plays the input file (or silence) through the plug-in on a thread of its own at real-time pace,
 // in a loop, as a DAW's audio thread does while the editor is open. The plug-in is set up and
 // activated when the player is made, before the state and settings come (a DAW's order, as in
@@ -102,6 +110,8 @@ public:
         if (mStopped) return;
         mStop.store(true);
         if (mThread.joinable()) mThread.join();
+        // A value the host set after the last block still reaches the plug-in (and the state saved).
+        TakeSettings(mInst);
         mInst.SetActive(false);
         mStopped = true;
     }
@@ -167,13 +177,6 @@ std::string Number(double v) {
     std::ostringstream s;
     s << v;
     return s.str();
-}
-
-// The plug-in takes what the host set before its state is read: a VST3 or VST2 instance at once, an
-// LV2 plug-in in its next run.
-template <class Inst> void TakeSettings(Inst&) {}
-void TakeSettings(Lv2Instance& inst) {
-    inst.ApplyPorts();
 }
 
 // The settings of the options, in order: state, preset, the editor's size and scale, the --set list.
@@ -362,6 +365,21 @@ template <class Body> void WithPlugin(const std::string& plugin, Body body) {
         inst->OnEdit(nullptr);
         return;
     }
+    if (IsClapModule(plugin)) {
+        std::unique_ptr<ClapInstance> inst = ClapInstance::Load(plugin, error);
+        if (!inst) Fail(error);
+        const std::string title = inst->Name();
+        // The values the plug-in sends the host (its editor's edits), handed over on the main thread.
+        auto log = [&inst](std::ostream& out) {
+            inst->OnEdit([&out, i = inst.get()](ParamID id, double value) {
+                for (const ParamDescription& p : i->Params())
+                    if (p.id == id) out << p.title << " = " << i->ValueText(id, value) << "\n";
+            });
+        };
+        body(*inst, title, log);
+        inst->OnEdit(nullptr);
+        return;
+    }
     if (IsVst2Module(plugin)) {
         std::unique_ptr<Vst2Instance> inst = Vst2Instance::Load(plugin, kHostName, error);
         if (!inst) Fail(error);
@@ -538,8 +556,9 @@ int RunSnapshotCommand(const std::vector<std::string>& args, std::ostream& out, 
 
 const char* const kEditDetails =
     "Opens the plug-in's editor in a window titled after the plug-in, as a DAW does on Linux (the\n"
-    "VST3 view with velqar-host's run loop, the VST2 editor opcodes, or the LV2 bundle's X11 UI with\n"
-    "its idle calls, given the running instance), plays IN.wav through the\n"
+    "VST3 view with velqar-host's run loop, the VST2 editor opcodes, the LV2 bundle's X11 UI with\n"
+    "its idle calls, given the running instance, or the CLAP module's gui with velqar-host's timers\n"
+    "and descriptors), plays IN.wav through the\n"
     "plug-in in a loop at real-time pace (silence without --input), prints one line per parameter\n"
     "edit the editor makes (\"NAME = VALUE\") and, when the window is closed or SIGTERM arrives,\n"
     "saves the state. Needs an X display.\n"
@@ -551,14 +570,15 @@ const char* const kEditDetails =
     "  --state-out FILE   save the plug-in's state when the editor closes\n"
     "  --input IN.wav     the audio played through the plug-in while the editor is open\n"
     "  --content-scale S  the host's content scale given to a VST3 editor (its desktop's pixels per\n"
-    "                     logical pixel), or to an LV2 editor as ui:scaleFactor when it opens\n"
+    "                     logical pixel), to a CLAP editor (gui.set_scale), or to an LV2 editor as\n"
+    "                     ui:scaleFactor when it opens\n"
     "  --commands         read the host's own actions from standard input while the editor is open,\n"
     "                     one a line, each answered \"done: LINE\" or \"failed: LINE: REASON\":\n"
     "                       set NAME=VALUE   set a parameter, as generic controls or automation do\n"
     "                                        (LV2: the port's value, also told to the editor)\n"
     "                       preset NAME      recall a factory preset\n"
     "                       state FILE       restore a state saved with --state-out\n"
-    "                       content-scale S  change the content scale (VST3)\n"
+    "                       content-scale S  change the content scale (VST3, CLAP)\n"
     "  -h, --help         show this help\n";
 
 const char* const kSnapshotDetails =

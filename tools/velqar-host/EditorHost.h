@@ -1,8 +1,8 @@
 #pragma once
 // A plug-in's editor in velqar-host's window, driven as a DAW drives it on
 // Linux: the VST3 view with velqar-host's frame and run loop, the VST2 editor
-// opcodes with an idle call per frame, or an LV2 plug-in's X11 UI with its idle
-// interface.
+// opcodes with an idle call per frame, an LV2 plug-in's X11 UI with its idle
+// interface, or a CLAP plug-in's gui with velqar-host's timers and descriptors.
 
 #include <chrono>
 #include <functional>
@@ -11,6 +11,7 @@
 
 namespace vhost {
 
+class ClapInstance;
 class HostWindow;
 class Lv2Instance;
 class PluginInstance;
@@ -73,5 +74,6 @@ private:
 std::unique_ptr<EditorHost> MakeEditorHost(PluginInstance& instance);
 std::unique_ptr<EditorHost> MakeEditorHost(Vst2Instance& instance);
 std::unique_ptr<EditorHost> MakeEditorHost(Lv2Instance& instance);
+std::unique_ptr<EditorHost> MakeEditorHost(ClapInstance& instance);
 
 } // namespace vhost

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -126,7 +127,10 @@ public:
         mHost.url = "";
         mHost.version = "1.0";
         mHost.get_extension = &GetExtension;
-        mHost.request_restart = [](const clap::clap_host* h) { Self(h)->Count(Self(h)->restarts); };
+        mHost.request_restart = [](const clap::clap_host* h) {
+            Self(h)->Count(Self(h)->restarts);
+            if (Self(h)->onRestart) Self(h)->onRestart();
+        };
         mHost.request_process = [](const clap::clap_host*) {};
         mHost.request_callback = [](const clap::clap_host* h) { Self(h)->Count(Self(h)->callbacks); };
     }
@@ -144,6 +148,8 @@ public:
     uint32_t resizeWidth = 0, resizeHeight = 0;
     /// Answered to request_resize.
     bool acceptResize = true;
+    /// What the host does inside request_restart, after counting it (a host that restarts at once).
+    std::function<void()> onRestart;
 
     /// Waits until counter has reached at least n (the plug-in's message thread makes its requests
     /// on its own time); true when it has.
@@ -334,7 +340,7 @@ struct ClapStream {
                               const std::size_t left = self->bytes.size() - self->pos;
                               const auto take =
                                   std::min<std::size_t>({static_cast<std::size_t>(n), self->chunk, left});
-                              std::memcpy(b, self->bytes.data() + self->pos, take);
+                              if (take > 0) std::memcpy(b, self->bytes.data() + self->pos, take);
                               self->pos += take;
                               return static_cast<int64_t>(take);
                           }};

@@ -162,6 +162,26 @@ TEST_P(EditorControls, GesturesReachTheHostAndItsSavedState) {
                                                host.LastValue("Q 1").value_or("-"), "1456", "786"}));
 }
 
+// The host's own settings (edit --commands) while the editor is open and audio plays: a new OS Mode
+// changes the latency, which the plug-in has the host take (a restart, with the audio thread running);
+// both settings are in the state saved at the end.
+TEST_P(EditorControls, TheHostsSettingsWhileItPlaysReachTheSavedState) {
+    velqar_test::TempDir dir;
+    const std::string log = dir.File("edits.log"), state = dir.File("state.bin");
+    Screen screen;
+    ASSERT_TRUE(screen.Ok());
+    EditProcess host(Module(), log, state, true);
+    ASSERT_TRUE(host.Started());
+    Window top = 0;
+    ASSERT_TRUE(WaitFor([&] { return (top = screen.TopLevel("Velqar")) != 0; })) << "no window titled Velqar";
+    ASSERT_TRUE(WaitFor([&] { return screen.EditorShown(top) == Size{1364, 734}; }));
+    for (const char* action : {"set Active 2=Static", "set OS Mode=2x", "set Active 3=Dynamic"})
+        EXPECT_EQ(host.Act(action), std::string("done: ") + action);
+    ASSERT_EQ(host.Terminate(), 0);
+    EXPECT_EQ(SavedTexts(Module(), state, {"Active 2", "OS Mode", "Active 3"}),
+              (std::vector<std::string>{"Static", "2x", "Dynamic"}));
+}
+
 // The --set values give the bands of the in-process reference picture; silence is played.
 TEST_P(EditorControls, SnapshotMatchesTheInProcessPicture) {
     if (velqar_test::UpdatingReferencePictures()) GTEST_SKIP() << "the reference is written in-process";
@@ -182,6 +202,6 @@ TEST_P(EditorControls, SnapshotMatchesTheInProcessPicture) {
     EXPECT_TRUE(velqar_test::PicturesMatch(actual.s, expected.s));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachModule, EditorControls, ::testing::Values("vst3", "vst2", "lv2"));
+INSTANTIATE_TEST_SUITE_P(EachModule, EditorControls, ::testing::Values("vst3", "vst2", "lv2", "clap"));
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 #include "support/XvfbModuleTest.h"
 
+#include "tools/velqar-host/ClapPlugin.h"
 #include "tools/velqar-host/EditorHost.h"
 #include "tools/velqar-host/HostObjects.h"
 #include "tools/velqar-host/HostRunLoop.h"
@@ -37,6 +38,7 @@ using namespace vhost;
 
 namespace {
 
+using velqar_test::kClap;
 using velqar_test::kHost;
 using velqar_test::kLv2;
 using velqar_test::kVst3;
@@ -121,6 +123,12 @@ TEST_P(EditorWindow, OpensAndClosesFiftyTimesWhileProcessing) {
         OpenAndCloseWhileProcessing(*inst);
         return;
     }
+    if (Clap()) {
+        std::unique_ptr<ClapInstance> inst = ClapInstance::Load(kClap, error);
+        ASSERT_TRUE(inst) << error;
+        OpenAndCloseWhileProcessing(*inst);
+        return;
+    }
     std::unique_ptr<PluginModule> module = PluginModule::Load(kVst3, error);
     ASSERT_TRUE(module) << error;
     HostApplication host("velqar-host");
@@ -139,8 +147,8 @@ TEST_P(EditorWindow, SnapshotIsTheEditorsSize) {
     } cases[] = {
         {{}, 1364, 734},
         {{"--size", "1500x800", "--scale", "1.25"}, 1875, 1000},
-        // The host's content scale multiplies the editor's own (VST3, and LV2's ui:scaleFactor; VST2 has
-        // no such call).
+        // The host's content scale multiplies the editor's own (VST3, LV2's ui:scaleFactor, CLAP's
+        // gui.set_scale; VST2 has no such call).
         {{"--content-scale", "1.5"}, 2046, 1101},
     };
     velqar_test::TempDir dir;
@@ -198,7 +206,7 @@ TEST_P(EditorWindow, EditSavesTheStateOnTerminate) {
 // host's thread stays asleep, and takes it again when the window shows; the editor then shows what
 // changed meanwhile.
 TEST_P(EditorWindow, AVst3ViewHoldsNoTimerWhileItsWindowIsHidden) {
-    if (GetParam() != "vst3") GTEST_SKIP() << "VST2 and LV2 editors have no timer of their own (idle calls)";
+    if (GetParam() != "vst3") GTEST_SKIP() << "VST2 and LV2 editors have no timer of their own (idle calls), CLAP's the host's";
     std::string error;
     std::unique_ptr<PluginModule> module = PluginModule::Load(kVst3, error);
     ASSERT_TRUE(module) << error;
@@ -245,7 +253,7 @@ TEST_P(EditorWindow, AVst3ViewHoldsNoTimerWhileItsWindowIsHidden) {
     inst.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(EachModule, EditorWindow, ::testing::Values("vst3", "vst2", "lv2"));
+INSTANTIATE_TEST_SUITE_P(EachModule, EditorWindow, ::testing::Values("vst3", "vst2", "lv2", "clap"));
 
 // Window tools find velqar-host's window as they find a desktop application's: by its class and by its
 // process on its machine.

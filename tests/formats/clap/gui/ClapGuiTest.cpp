@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #undef None
 
 #include <chrono>
@@ -65,7 +66,11 @@ protected:
         const auto* fd = PluginExtension<clap::clap_plugin_posix_fd_support>(inst.plugin, clap::CLAP_EXT_POSIX_FD_SUPPORT);
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < limit) {
-            for (const auto& t : std::vector(inst.host.timers)) timer->on_timer(inst.plugin, t.id);
+            for (const auto& t : std::vector(inst.host.timers)) {
+                ++ticking;
+                timer->on_timer(inst.plugin, t.id);
+                --ticking;
+            }
             for (const auto& [d, flags] : std::vector(inst.host.fds)) fd->on_fd(inst.plugin, d, clap::CLAP_POSIX_FD_READ);
             XSync(dpy, False);
             if (done()) return true;
@@ -81,10 +86,22 @@ protected:
         return inst.gui->set_parent(inst.plugin, &window) && inst.gui->show(inst.plugin);
     }
 
+    /// The editor's pixel at (x, y) of its window (0 when there is none).
+    unsigned long Pixel(int x, int y) {
+        const Window child = Child();
+        if (child == 0) return 0;
+        XImage* image = XGetImage(dpy, child, x, y, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long p = image != nullptr ? XGetPixel(image, 0, 0) & 0xFFFFFFul : 0;
+        if (image != nullptr) XDestroyImage(image);
+        return p;
+    }
+
     static inline XvfbDisplay* server = nullptr;
+    int ticking = 0; // inside a timer call of Pump's
     TempDataHome home;
     Display* dpy = nullptr;
     Window parent = 0;
+    std::thread::id mainThread = std::this_thread::get_id();
 };
 
 TEST_F(ClapGui, EmbedsResizesAndCloses) {
@@ -147,6 +164,48 @@ TEST_F(ClapGui, ThePluginDestroyedWithItsEditorOpenClosesIt) {
     }
     XSync(dpy, False);
     EXPECT_EQ(Child(), 0u);
+}
+
+// The user picks a new OS Mode in the editor of an active plug-in: the latency changes, and the restart
+// it needs is not asked for inside the handling of the click (a host may restart at once, closing the
+// editor in the middle of its event) but at the editor's next timer tick, on the main thread, and
+// nothing of the editor is used after it: this host destroys the editor inside request_restart.
+TEST_F(ClapGui, ARestartAskedWhileTheEditorHandlesAnEventGoesOutAtItsNextTick) {
+    ClapInstance inst;
+    ASSERT_NE(inst.plugin, nullptr);
+    ASSERT_TRUE(inst.Activate());
+    const auto* latency = PluginExtension<clap::clap_plugin_latency>(inst.plugin, clap::CLAP_EXT_LATENCY);
+    ASSERT_NE(latency, nullptr);
+    const uint32_t latencyBefore = latency->get(inst.plugin);
+    ASSERT_TRUE(Open(inst));
+    int cw = 0, ch = 0;
+    ASSERT_TRUE(Pump(inst, [&] { return ChildSize(cw, ch) && cw == 1364 && ch == 734; })) << cw << "x" << ch;
+    // The oversampling menu (its button at design (149, 59)) and its item "2x" below it.
+    const unsigned long itemBefore = Pixel(147, 96);
+    const std::string child = std::to_string(Child());
+    bool onMain = false, inTick = false;
+    int restartsSeen = -1;
+    inst.host.onRestart = [&] {
+        onMain = std::this_thread::get_id() == mainThread;
+        inTick = ticking > 0;
+        restartsSeen = inst.host.restarts.load();
+        inst.gui->destroy(inst.plugin);
+    };
+    ASSERT_TRUE(XDoTool({"mousemove", "--window", child, "149", "59", "click", "1"}));
+    ASSERT_TRUE(Pump(inst, [&] { return Pixel(147, 96) != itemBefore; })) << "the menu did not open";
+    ASSERT_TRUE(XDoTool({"mousemove", "--window", child, "147", "96", "click", "1"}));
+    EXPECT_TRUE(Pump(inst, [&] { return inst.host.restarts.load() > 0; })) << "no restart was asked for";
+    EXPECT_EQ(restartsSeen, 1);
+    EXPECT_TRUE(onMain);
+    EXPECT_TRUE(inTick) << "the restart did not come from the editor's timer tick";
+    XSync(dpy, False);
+    EXPECT_EQ(Child(), 0u);
+    EXPECT_TRUE(inst.host.timers.empty());
+    // The host's restart: the new latency is read at the next activation.
+    inst.host.onRestart = nullptr;
+    inst.Deactivate();
+    ASSERT_TRUE(inst.Activate());
+    EXPECT_GT(latency->get(inst.plugin), latencyBefore);
 }
 
 } // namespace
