@@ -1,7 +1,7 @@
 #pragma once
 // Our declarations of the CLAP binary interface (CLAP 1.x): only what Velqar's wrapper, its tests and
-// velqar-host use. Every type is a C struct of plain data and function pointers, laid out as the
-// specification lays it out on Linux x86-64 and AArch64 (LP64); the static_asserts at the end hold
+// velqar-host use. Every type is a C struct of plain data and function pointers, laid out as CLAP hosts
+// lay it out on Linux x86-64 and AArch64 (LP64); the static_asserts at the end hold
 // the sizes and offsets that hosts depend on.
 
 #include <cstddef>

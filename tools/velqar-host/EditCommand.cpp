@@ -348,6 +348,16 @@ struct Vst3Loaded {
     }
 };
 
+// Prints each edit an instance reports as "NAME = VALUE" on the stream it is given.
+template <class Inst> auto EditPrinter(Inst& inst) {
+    return [&inst](std::ostream& out) {
+        inst.OnEdit([&out, &inst](ParamID id, double value) {
+            for (const ParamDescription& p : inst.Params())
+                if (p.id == id) out << p.title << " = " << inst.ValueText(id, value) << "\n";
+        });
+    };
+}
+
 template <class Body> void WithPlugin(const std::string& plugin, Body body) {
     std::string error;
     if (IsLv2Bundle(plugin)) {
@@ -355,12 +365,7 @@ template <class Body> void WithPlugin(const std::string& plugin, Body body) {
         if (!inst) Fail(error);
         const std::string title = inst->Name();
         // The values the editor writes to the host's ports.
-        auto log = [&inst](std::ostream& out) {
-            inst->OnEdit([&out, i = inst.get()](ParamID id, double value) {
-                for (const ParamDescription& p : i->Params())
-                    if (p.id == id) out << p.title << " = " << i->ValueText(id, value) << "\n";
-            });
-        };
+        auto log = EditPrinter(*inst);
         body(*inst, title, log);
         inst->OnEdit(nullptr);
         return;
@@ -370,12 +375,7 @@ template <class Body> void WithPlugin(const std::string& plugin, Body body) {
         if (!inst) Fail(error);
         const std::string title = inst->Name();
         // The values the plug-in sends the host (its editor's edits), handed over on the main thread.
-        auto log = [&inst](std::ostream& out) {
-            inst->OnEdit([&out, i = inst.get()](ParamID id, double value) {
-                for (const ParamDescription& p : i->Params())
-                    if (p.id == id) out << p.title << " = " << i->ValueText(id, value) << "\n";
-            });
-        };
+        auto log = EditPrinter(*inst);
         body(*inst, title, log);
         inst->OnEdit(nullptr);
         return;

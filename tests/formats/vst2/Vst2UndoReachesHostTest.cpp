@@ -1,8 +1,14 @@
+// Gestures on the graph's band handles reach the VST2 host as the user's edits:
+// audioMasterBeginEdit before a parameter's first audioMasterAutomate, audioMasterEndEdit at the
+// release, and one begin/automate/end for a wheel notch or a double-click, so that a host in touch or
+// latch mode records them.
+//
 // The editor's undo and redo in the VST2 wrapper reach the host as an edit of every parameter they
 // move, each one a gesture of its own (audioMasterBeginEdit, audioMasterAutomate with the value the
 // parameter now holds, audioMasterEndEdit), as an edit made on a control does.
 
 #include "Vst2TestHost.h"
+#include "support/GraphGestures.h"
 #include "support/UndoGestures.h"
 
 #include "core/EditorIds.h"
@@ -80,6 +86,27 @@ TEST_F(Vst2UndoReachesHost, EveryParameterAnUndoOrRedoMovesIsOneEditOfTheHost) {
         *plug, user,
         {[&](int idx) { return Value(idx); }, [&] { host.Clear(); }, [&] { Undo(); }, [&] { Redo(); },
          [&](int idx, const char* step) { ExpectOneGestureWithItsValue(idx, step); }});
+}
+
+TEST_F(Vst2UndoReachesHost, EveryParameterAGraphGestureMovesIsAnEditOfTheHost) {
+    velqar_test::CheckGraphGesturesReachTheHost(
+        *plug, *g, user,
+        [&](int idx, double plain) {
+            FromHost(idx, plain);
+        },
+        {[&] { host.Clear(); },
+         [&] {
+             std::vector<velqar_test::HostEdit> out;
+             for (const HostCall& c : host.Calls()) {
+                 if (c.opcode == audioMasterBeginEdit) out.push_back({'b', c.index, 0.0});
+                 if (c.opcode == audioMasterAutomate) out.push_back({'v', c.index, c.opt});
+                 if (c.opcode == audioMasterEndEdit) out.push_back({'e', c.index, 0.0});
+             }
+             return out;
+         },
+         [&](int idx) {
+             return static_cast<double>(static_cast<float>(plug->GetParam(idx)->GetNormalized()));
+         }});
 }
 
 } // namespace

@@ -1,9 +1,15 @@
+// Gestures on the graph's band handles reach the VST3 host's component handler as the user's edits:
+// beginEdit before a parameter's first performEdit, endEdit at the release, and one
+// beginEdit/performEdit/endEdit for a wheel notch or a double-click, so that a host in touch or
+// latch mode records them.
+//
 // The editor's undo and redo in the VST3 wrapper reach the host's component handler as an edit of
 // every parameter they move, each one a gesture of its own (beginEdit, performEdit with the value
 // the parameter now holds, endEdit), as an edit made on a control does: the host records it and
 // keeps its own reading of the value.
 
 #include "VelqarVst3Instance.h"
+#include "support/GraphGestures.h"
 #include "support/UndoGestures.h"
 #include "core/EditorIds.h"
 #include "core/VelqarParams.h"
@@ -83,6 +89,39 @@ TEST_F(UndoReachesHost, EveryParameterAnUndoOrRedoMovesIsOneEditOfTheHost) {
         *plug, user,
         {[&](int idx) { return Value(idx); }, [&] { ClearHandler(); }, [&] { Undo(); }, [&] { Redo(); },
          [&](int idx, const char* step) { ExpectOneGestureWithItsValue(idx, step); }});
+}
+
+TEST_F(UndoReachesHost, EveryParameterAGraphGestureMovesIsAnEditOfTheHost) {
+    velqar_test::CheckGraphGesturesReachTheHost(
+        *plug, *g, user,
+        [&](int idx, double plain) {
+            v.w->setParamNormalized(static_cast<ParamID>(idx), plug->GetParam(idx)->ToNormalized(plain));
+        },
+        {[&] { v.handler.Clear(); },
+         [&] {
+             std::vector<velqar_test::HostEdit> out;
+             for (const Handler::Event& e : v.handler.Events()) {
+                 if (e.what == "begin") out.push_back({'b', static_cast<int>(e.id), 0.0});
+                 if (e.what == "perform") out.push_back({'v', static_cast<int>(e.id), e.value});
+                 if (e.what == "end") out.push_back({'e', static_cast<int>(e.id), 0.0});
+             }
+             return out;
+         },
+         [&](int idx) { return plug->GetParam(idx)->GetNormalized(); }});
+}
+
+// A control's wheel notch is an edit of its own too (no press opens a gesture for it), while a run
+// of notches stays one undo entry.
+TEST_F(UndoReachesHost, AWheelNotchOnAKnobIsOneEditOfTheHost) {
+    const int q = BandParam(2, kFilter_Q);
+    plug->ClearHistory();
+    v.handler.Clear();
+    user.Wheel(q, 2);
+    std::string kinds;
+    for (const Handler::Event& e : v.handler.Events())
+        if (e.id == static_cast<ParamID>(q)) kinds += e.what.front();
+    EXPECT_EQ(kinds, "bpebpe");
+    EXPECT_EQ(plug->NumEntries(), 1);
 }
 
 } // namespace
