@@ -8,6 +8,8 @@
 #include "support/TempDataHome.h"
 #include "tools/velqar-host/AudioFile.h"
 
+#include "ProcessArguments.h"
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -33,37 +35,11 @@ using velqar_test::kVst3;
 constexpr int kRate = 48000;
 constexpr int kFrames = 24000;
 
-// Both formats run the same plug-in code on the same samples. A value VST3 carries as a normalised
-// double may reach a parameter a rounding away from the plain value an LV2 port carries: the outputs
-// agree to below one 32-bit step at full scale (about -140 dBFS); most settings give the same bits.
-constexpr double kSameOutput = 1e-7;
-
-std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-std::vector<std::string> Sets(const std::vector<std::string>& assignments) {
-    std::vector<std::string> args;
-    for (const std::string& a : assignments) args.insert(args.end(), {"--set", a});
-    return args;
-}
-
-// Every band dynamic and working on the test signal.
-std::vector<std::string> DynamicBands() {
-    std::vector<std::string> sets;
-    for (int b = 1; b <= 8; ++b) {
-        const std::string n = std::to_string(b);
-        sets.insert(sets.end(), {"Active " + n + "=Dynamic", "Threshold " + n + "=-40", "Ratio " + n + "=4",
-                                 "Range " + n + "=-24"});
-    }
-    return sets;
-}
-
-std::vector<std::string> StaticBands() {
-    return {"Active 1=Static", "Type 1=Peak EQ", "Freq 1=1000", "Gain 1=10",
-            "Active 2=Static", "Freq 2=200",     "Gain 2=-6",   "Active 5=Static"};
-}
+using velqar_test::DynamicBands;
+using velqar_test::Joined;
+using velqar_test::kSameOutput;
+using velqar_test::Sets;
+using velqar_test::StaticBands;
 
 class Lv2Host : public ::testing::Test {
 protected:
